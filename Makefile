@@ -1,0 +1,32 @@
+# The two commands an operator or developer needs: `make run` and `make test`.
+# Both install what is missing (scripts/install-deps) before they build.
+
+PRESET := $(if $(CI),ci,dev)
+JOBS := $(shell nproc)
+
+.PHONY: all deps build run test bench clean
+
+all: build
+
+deps:
+	./scripts/install-deps
+
+build: deps
+	cmake --preset $(PRESET)
+	cmake --build --preset $(PRESET) -j $(JOBS)
+
+test: build
+	ctest --preset $(PRESET) -j $(JOBS)
+
+run: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target otbor
+	./build/release/app/otbor $(ARGS)
+
+bench: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	./bench/run-benchmarks build/release
+
+clean:
+	rm -rf build
