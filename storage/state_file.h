@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "controller/control_state.h"
+
+namespace otbor {
+
+inline constexpr const char* kStateFileName = "mytunes.log";
+inline constexpr const char* kLogFileName = "mylog.log";
+
+// Empty when a save succeeded; otherwise what failed, one Russian sentence for the operator.
+using SaveProblem = std::optional<std::string>;
+
+// Replaces the state file in `directory` with the current setpoints and statistics
+// (atomically: at every moment it is the old or the new complete file), then appends
+// one record to the process log. The first failing step ends the save. A note ticked
+// for the log is cleared only once its record has been written.
+SaveProblem SaveAndLog(ControlState& state, const std::filesystem::path& directory);
+
+// Restores the setpoints and statistics from the state file in `directory`. A line
+// that cannot be applied leaves its field as it was; loading goes on with the next.
+void LoadState(ControlState& state, const std::filesystem::path& directory);
+
+}  // namespace otbor
