@@ -1,0 +1,100 @@
+#include "controller/period_tick.h"
+
+#include <utility>
+
+#include "controller/evaluate_cycle.h"
+#include "controller/text_forms.h"
+
+namespace otbor {
+namespace {
+
+constexpr double kMillilitresPerMs = 0.146 / 150;  // the valve delivers 0.146 ml per 150 ms
+constexpr double kMsPerHour = 3600000;
+constexpr double kHoursPerDay = 24;
+constexpr char kNoEstimate[] = "99:99:99";
+
+double Plain(const std::string& text) { return PlainNumber(text).value_or(0); }
+
+double Divide(double dividend, double divisor) { return divisor == 0 ? 0 : dividend / divisor; }
+
+}  // namespace
+
+PeriodTicker::PeriodTicker(ControlState& state, TickWiring wiring)
+    : state_(state), wiring_(std::move(wiring)) {}
+
+void PeriodTicker::PeriodTick() {
+    if (IsCycleBoundary()) CloseCycle();
+    CountPeriod();
+    AccountVolumes();
+    if (state_.Che) RunAlarm();
+    StartPulse();
+}
+
+bool PeriodTicker::IsCycleBoundary() const {
+    return LenientNumber(state_.T2[0]) <= Plain(state_.ciklov);
+}
+
+// The evaluation sets the open time of the coming cycle; the record saved here
+// carries the finished cycle's volume, which is cleared only after the save.
+void PeriodTicker::CloseCycle() {
+    state_.ciklov = "-1";
+    const double open = RoundHalfEven(EvaluateCycle(state_, wiring_.sensorFile), 0);
+    state_.otkr = NumberText(open);
+    wiring_.pulseTimer.SetInterval(static_cast<int>(open));
+    wiring_.saveAndLog();
+    state_.mlcikl = "0";
+}
+
+void PeriodTicker::CountPeriod() {
+    state_.ciklov = NumberText(LenientNumber(state_.ciklov) + 1);
+    state_.cici = NumberText(LenientNumber(state_.cici) + 1);
+    state_.La = TimeForm(Plain(state_.cikl) * Plain(state_.cici) / kMsPerHour / kHoursPerDay);
+}
+
+// Volumes follow `otkr` on every tick, whether or not a pulse was emitted.
+void PeriodTicker::AccountVolumes() {
+    const double perPeriod = Plain(state_.otkr) * kMillilitresPerMs;
+    const double cikl = Plain(state_.cikl);
+    state_.ml = RoundedText(perPeriod + LenientNumber(state_.ml), 2);
+    state_.mlcikl = RoundedText(perPeriod + LenientNumber(state_.mlcikl), 2);
+    state_.otb = RoundedText(Divide(perPeriod, cikl) * kMsPerHour, 1);
+    state_.srotb = RoundedText(
+        Divide(Divide(Plain(state_.ml), Plain(state_.cici)), cikl) * kMsPerHour, 1);
+}
+
+// The sound is synchronous, so when due it ends before this tick's pulse starts.
+void PeriodTicker::RunAlarm() {
+    state_.volu = RoundedText(Plain(state_.otkr) * kMillilitresPerMs + LenientNumber(state_.volu), 2);
+    if (LenientNumber(state_.T2[4]) <= LenientNumber(state_.volu)) {
+        wiring_.sound.Play(wiring_.alarmSound);
+    }
+    const double averageRate = Plain(state_.srotb);
+    if (averageRate > 0 && LenientNumber(state_.otkr) > 0) {
+        const double hoursLeft = (Plain(state_.T2[4]) - Plain(state_.volu)) / averageRate;
+        state_.TimeRest = TimeForm(hoursLeft / kHoursPerDay);
+    } else {
+        state_.TimeRest = kNoEstimate;
+    }
+}
+
+void PeriodTicker::StartPulse() {
+    if (wiring_.pulseTimer.Interval() > 0) {
+        // Counted as a pulse even when the write failed: at exit the valve is then
+        // closed once more, which is harmless.
+        pulseInProgress_ = true;
+        wiring_.valve.Write(1);
+    }
+    wiring_.pulseTimer.Enable();
+}
+
+void PeriodTicker::PulseEnd() {
+    wiring_.valve.Write(0);
+    pulseInProgress_ = false;
+    wiring_.pulseTimer.Disable();
+}
+
+void PeriodTicker::CloseValveIfPulsing() {
+    if (pulseInProgress_) PulseEnd();
+}
+
+}  // namespace otbor

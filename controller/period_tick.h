@@ -1,0 +1,56 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+
+#include "controller/control_state.h"
+#include "controller/pulse_timer.h"
+#include "devices/sound_player.h"
+#include "devices/valve_output.h"
+
+namespace otbor {
+
+// What the period tick reaches outside the state: the valve, the alarm sound, the
+// timer that ends each pulse, the save, and the two files it reads.
+struct TickWiring {
+    ValveOutput& valve;
+    SoundPlayer& sound;
+    PulseTimer& pulseTimer;
+    std::function<void()> saveAndLog;
+    std::filesystem::path sensorFile;
+    std::filesystem::path alarmSound;
+};
+
+// The controller's main loop: the period timer calls PeriodTick every 2500 ms and the
+// pulse timer calls PulseEnd, so the valve opens for `otkr` ms in every period.
+//
+// A damaged state file can restore texts that are not numbers, or a `cikl` of 0. A
+// reading that fails counts as 0 and a division by zero gives 0, so a tick never
+// stops and never shows anything but a number.
+class PeriodTicker {
+public:
+    PeriodTicker(ControlState& state, TickWiring wiring);
+
+    void PeriodTick();
+    void PulseEnd();
+
+    // Closes the valve when the program ends in the middle of a pulse, so that a
+    // stopped program never leaves the column draining.
+    void CloseValveIfPulsing();
+
+    bool PulseInProgress() const { return pulseInProgress_; }
+
+private:
+    bool IsCycleBoundary() const;
+    void CloseCycle();
+    void CountPeriod();
+    void AccountVolumes();
+    void RunAlarm();
+    void StartPulse();
+
+    ControlState& state_;
+    TickWiring wiring_;
+    bool pulseInProgress_ = false;
+};
+
+}  // namespace otbor

@@ -1,0 +1,291 @@
+#include "controller/period_tick.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "controller/commands.h"
+#include "controller/text_forms.h"
+#include "tests/fakes/fake_devices.h"
+
+namespace otbor {
+namespace {
+
+using testing::ManualPulseTimer;
+using testing::RecordingSound;
+using testing::RecordingValve;
+
+class PeriodTickTest : public ::testing::Test {
+protected:
+    PeriodTickTest() {
+        std::filesystem::create_directories(dir_);
+    }
+    ~PeriodTickTest() override { std::filesystem::remove_all(dir_); }
+
+    // A logger file whose every line reads the given dephlegmator and packing values.
+    void WriteSensorFile(double dephlegmator, double packing, int lines = 3) {
+        std::ofstream file(dir_ / "temp.txt", std::ios::binary);
+        for (int i = 0; i < lines; ++i) {
+            char line[64];
+            std::snprintf(line, sizeof line, "12:00:%02d %9.3f %9.3f %9.3f\r\n", i, dephlegmator,
+                          packing, 20.5);
+            file << line;
+        }
+    }
+
+    void Ticks(int count) {
+        for (int i = 0; i < count; ++i) ticker_.PeriodTick();
+    }
+
+    // One full period: the tick and, when a pulse started, its end.
+    void Period() {
+        ticker_.PeriodTick();
+        if (timer_.WouldExpire()) ticker_.PulseEnd();
+    }
+
+    const std::filesystem::path dir_ =
+        std::filesystem::temp_directory_path() / ("otbor-tick-" + std::to_string(getpid()));
+    ControlState state_;
+    RecordingValve valve_;
+    RecordingSound sound_;
+    ManualPulseTimer timer_;
+    std::vector<ControlState> saved_;
+    PeriodTicker ticker_{state_,
+                         {valve_, sound_, timer_, [this] { saved_.push_back(state_); },
+                          dir_ / "temp.txt", "18.WAV"}};
+};
+
+TEST_F(PeriodTickTest, ACycleSpansOnePeriodMoreThanItsSetting) {
+    std::vector<std::string> shown;
+    std::vector<std::size_t> saves;
+    for (int tick = 1; tick <= 13; ++tick) {
+        ticker_.PeriodTick();
+        shown.push_back(state_.ciklov);
+        saves.push_back(saved_.size());
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"1", "2", "3", "4", "5", "0", "1", "2", "3", "4",
+                                               "5", "0", "1"}));
+    EXPECT_EQ(saves, (std::vector<std::size_t>{0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 2, 2}));
+}
+
+TEST_F(PeriodTickTest, LoweringThePeriodsBelowTheCountEndsTheCycleAtOnce) {
+    MoveSpinner(state_, 0, 100);
+    Ticks(8);
+    ASSERT_EQ(state_.ciklov, "8");
+    MoveSpinner(state_, 0, 60);
+    ticker_.PeriodTick();
+    EXPECT_EQ(saved_.size(), 1u);
+    EXPECT_EQ(state_.ciklov, "0");
+}
+
+TEST_F(PeriodTickTest, ARestoredOpenTimeCountsVolumeButEmitsNoPulseBeforeTheFirstBoundary) {
+    state_.otkr = "713";
+    std::vector<std::string> ml;
+    for (int tick = 0; tick < 5; ++tick) {
+        Period();
+        ml.push_back(state_.ml);
+    }
+    EXPECT_EQ(ml, (std::vector<std::string>{"0.69", "1.38", "2.07", "2.76", "3.45"}));
+    EXPECT_EQ(state_.mlcikl, "3.45");
+    EXPECT_TRUE(valve_.writes.empty());
+}
+
+TEST_F(PeriodTickTest, ABoundarySetsThePulseOfTheComingCycle) {
+    WriteSensorFile(70, 78);
+    Ticks(5);
+    ticker_.PeriodTick();
+    EXPECT_EQ(state_.otkr, "713");
+    EXPECT_EQ(timer_.interval, 713);
+    EXPECT_EQ(valve_.writes, (std::vector<std::uint8_t>{1}));
+    EXPECT_TRUE(timer_.enabled);
+    EXPECT_TRUE(ticker_.PulseInProgress());
+
+    ticker_.PulseEnd();
+    EXPECT_EQ(valve_.writes, (std::vector<std::uint8_t>{1, 0}));
+    EXPECT_FALSE(timer_.enabled);
+
+    Period();  // every following period of the cycle pulses the same
+    EXPECT_EQ(valve_.writes, (std::vector<std::uint8_t>{1, 0, 1, 0}));
+}
+
+TEST_F(PeriodTickTest, AShutValveIsNeverWritten) {
+    WriteSensorFile(70, 78.4);  // packing above threshold + tolerance
+    for (int tick = 0; tick < 12; ++tick) Period();
+    EXPECT_EQ(state_.otkr, "0");
+    EXPECT_EQ(timer_.interval, 0);
+    EXPECT_TRUE(valve_.writes.empty());
+    EXPECT_FALSE(timer_.WouldExpire());
+}
+
+TEST_F(PeriodTickTest, AMissingSensorFileKeepsTheValveShut) {
+    state_.otkr = "713";
+    Ticks(6);
+    EXPECT_EQ(state_.otkr, "0");
+    EXPECT_TRUE(valve_.writes.empty());
+}
+
+TEST_F(PeriodTickTest, TheBoundaryRecordCarriesTheNewOpenTimeAndTheFinishedCycle) {
+    state_.otkr = "713";
+    Ticks(5);
+    const ControlState beforeBoundary = state_;
+    WriteSensorFile(70, 78.15);
+    ticker_.PeriodTick();
+
+    ASSERT_EQ(saved_.size(), 1u);
+    const ControlState& record = saved_[0];
+    EXPECT_EQ(record.T[2], "78.15");
+    EXPECT_EQ(record.T[1], "70");
+    EXPECT_EQ(record.otkr, "130");
+    EXPECT_EQ(record.mlcikl, "3.45");
+    EXPECT_EQ(record.ml, beforeBoundary.ml);
+    EXPECT_EQ(record.La, beforeBoundary.La);
+    EXPECT_EQ(record.ciklov, "-1");
+
+    // After the save the new cycle starts from an empty volume and adds the new open time.
+    EXPECT_EQ(state_.ciklov, "0");
+    EXPECT_EQ(state_.mlcikl, RoundedText(130 * 0.146 / 150, 2));
+}
+
+TEST_F(PeriodTickTest, RatesAndOperatingTime) {
+    state_.otkr = "713";
+    Ticks(2);
+    EXPECT_EQ(state_.cici, "2");
+    EXPECT_EQ(state_.La, "00:00:05");
+    EXPECT_EQ(state_.otb, "999.3");    // 0.6939867 ml per 2.5 s
+    EXPECT_EQ(state_.srotb, "993.6");  // from the rounded 1.38 ml over two periods
+}
+
+TEST_F(PeriodTickTest, AStatisticsResetStartsTheCountAgain) {
+    state_.otkr = "713";
+    Ticks(3);
+    ResetStatistics(state_);
+    ticker_.PeriodTick();
+    EXPECT_EQ(state_.ciklov, "1");
+    EXPECT_EQ(state_.cici, "2");
+    EXPECT_EQ(state_.La, "00:00:05");
+    EXPECT_EQ(state_.ml, "0.69");
+    EXPECT_EQ(state_.mlcikl, "2.76");  // the running cycle keeps its volume
+}
+
+TEST_F(PeriodTickTest, TheAlarmSoundsOnEveryTickOnceTheVolumeIsReached) {
+    state_.otkr = "713";
+    state_.Che = true;
+    state_.volu = "499.43";
+    ticker_.PeriodTick();
+    EXPECT_EQ(state_.volu, "500.12");
+    EXPECT_EQ(sound_.played.size(), 1u);
+    ticker_.PeriodTick();
+    ticker_.PeriodTick();
+    EXPECT_EQ(sound_.played.size(), 3u);
+    EXPECT_EQ(sound_.played[0], "18.WAV");
+}
+
+TEST_F(PeriodTickTest, TheAlarmSoundsBeforeThePulseStarts) {
+    WriteSensorFile(70, 78);
+    Ticks(5);
+    state_.Che = true;
+    state_.volu = "600";
+    struct OrderCheckingSound : SoundPlayer {
+        const RecordingValve* valve;
+        std::size_t writesWhenPlayed = 99;
+        void Play(const std::filesystem::path&) override { writesWhenPlayed = valve->writes.size(); }
+    } sound;
+    sound.valve = &valve_;
+    PeriodTicker ticker(state_, {valve_, sound, timer_, [] {}, dir_ / "temp.txt", "18.WAV"});
+    ticker.PeriodTick();
+    EXPECT_EQ(sound.writesWhenPlayed, 0u);
+    EXPECT_EQ(valve_.writes.size(), 1u);
+}
+
+TEST_F(PeriodTickTest, TimeLeftUntilTheAlarmVolume) {
+    state_.Che = true;
+    state_.otkr = "713";
+    ticker_.PeriodTick();
+    EXPECT_EQ(state_.volu, "0.69");
+    EXPECT_EQ(state_.TimeRest, "00:30:09");  // 499.31 ml at 993.6 ml/h
+
+    state_.volu = "600";
+    ticker_.PeriodTick();
+    EXPECT_EQ(state_.TimeRest.front(), '-');  // past the alarm volume the estimate goes negative
+}
+
+TEST_F(PeriodTickTest, NoEstimateWithTheValveShutOrWithoutARate) {
+    state_.Che = true;
+    ticker_.PeriodTick();  // otkr 0
+    EXPECT_EQ(state_.TimeRest, "99:99:99");
+
+    state_.otkr = "713";
+    state_.cikl = "0";  // no average rate can be formed
+    ticker_.PeriodTick();
+    EXPECT_EQ(state_.TimeRest, "99:99:99");
+}
+
+TEST_F(PeriodTickTest, TheAlarmOffLeavesItsReadOutsAlone) {
+    state_.otkr = "713";
+    state_.volu = "12.5";
+    state_.TimeRest = "00:10:00";
+    Ticks(8);
+    EXPECT_EQ(state_.volu, "12.5");
+    EXPECT_EQ(state_.TimeRest, "00:10:00");
+    EXPECT_TRUE(sound_.played.empty());
+}
+
+TEST_F(PeriodTickTest, AValveThatFailsDoesNotStopTheCount) {
+    WriteSensorFile(70, 78);
+    valve_.failing = true;
+    for (int tick = 0; tick < 8; ++tick) Period();
+    EXPECT_EQ(state_.cici, "8");
+    EXPECT_EQ(state_.otkr, "713");
+}
+
+TEST_F(PeriodTickTest, ClosingDuringAPulseShutsTheValve) {
+    ticker_.CloseValveIfPulsing();
+    EXPECT_TRUE(valve_.writes.empty());
+
+    WriteSensorFile(70, 78);
+    Ticks(6);
+    ASSERT_TRUE(ticker_.PulseInProgress());
+    ticker_.CloseValveIfPulsing();
+    EXPECT_EQ(valve_.writes, (std::vector<std::uint8_t>{1, 0}));
+
+    ticker_.CloseValveIfPulsing();  // after the pulse has ended nothing more is written
+    EXPECT_EQ(valve_.writes.size(), 2u);
+}
+
+// Texts a damaged state file can restore never stop a tick and never show anything
+// but numbers and times.
+TEST_F(PeriodTickTest, DamagedTextsReadAsZero) {
+    const char* damaged[] = {"", "abc", "0", "-nan", "inf", "1e999", "1e308", " 7 8 "};
+    for (const char* text : damaged) {
+        for (std::string ControlState::*field :
+             {&ControlState::cikl, &ControlState::otkr, &ControlState::ml, &ControlState::cici,
+              &ControlState::srotb, &ControlState::volu, &ControlState::ciklov}) {
+            ControlState state;
+            state.Che = true;
+            state.*field = text;
+            RecordingValve valve;
+            RecordingSound sound;
+            ManualPulseTimer timer;
+            PeriodTicker ticker(state, {valve, sound, timer, [] {}, dir_ / "none.txt", "18.WAV"});
+            for (int tick = 0; tick < 7; ++tick) ticker.PeriodTick();
+
+            // `cikl` is never written by the tick, so only the fields it writes are checked.
+            for (const std::string* shown : {&state.otkr, &state.ml, &state.cici,
+                                              &state.srotb, &state.volu, &state.mlcikl, &state.otb,
+                                              &state.ciklov}) {
+                EXPECT_TRUE(PlainNumber(*shown).has_value())
+                    << "\"" << *shown << "\" after restoring \"" << text << "\"";
+            }
+            for (const std::string* time : {&state.La, &state.TimeRest}) {
+                EXPECT_EQ(time->find_first_not_of("-0123456789:"), std::string::npos) << *time;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace otbor
