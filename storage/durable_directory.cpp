@@ -1,0 +1,103 @@
+#include "storage/durable_directory.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace otbor {
+namespace {
+
+constexpr mode_t kNewFileMode = 0666;  // narrowed by the umask, like any file the user creates
+
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
+// Closes the descriptor it holds when it goes out of scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd(fd) {}
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const { return fd; }
+    bool valid() const { return fd >= 0; }
+
+private:
+    int fd;
+};
+
+std::error_code WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return LastError();
+        if (written == 0) return std::make_error_code(std::errc::io_error);
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+std::error_code WriteAndFlush(int fd, std::string_view data) {
+    if (const std::error_code error = WriteAll(fd, data)) return error;
+    if (::fsync(fd) != 0) return LastError();
+    return {};
+}
+
+}  // namespace
+
+DurableDirectory::DurableDirectory(const std::filesystem::path& path)
+    : descriptor(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (descriptor < 0) openError = LastError();
+}
+
+DurableDirectory::~DurableDirectory() {
+    if (descriptor >= 0) ::close(descriptor);
+}
+
+std::error_code DurableDirectory::Replace(const std::string& name, std::string_view content) {
+    if (openError) return openError;
+
+    // A leftover temporary file comes from a save that died; it is removed first, so
+    // that whatever it is (even a link) is never written through.
+    const std::string temporary = name + ".tmp";
+    ::unlinkat(descriptor, temporary.c_str(), 0);
+    std::error_code error;
+    {
+        const Descriptor file(::openat(descriptor, temporary.c_str(),
+                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                       kNewFileMode));
+        if (!file.valid()) return LastError();
+        error = WriteAndFlush(file.get(), content);
+    }
+    if (!error && ::renameat(descriptor, temporary.c_str(), descriptor, name.c_str()) != 0) {
+        error = LastError();
+    }
+    if (error) {
+        ::unlinkat(descriptor, temporary.c_str(), 0);
+        return error;
+    }
+    // The rename itself reaches the disk only with the directory. Some file systems
+    // cannot flush a directory (EINVAL); they have nothing to flush.
+    if (::fsync(descriptor) != 0 && errno != EINVAL) return LastError();
+    return {};
+}
+
+std::error_code DurableDirectory::Append(const std::string& name, std::string_view record) {
+    if (openError) return openError;
+
+    const Descriptor file(::openat(descriptor, name.c_str(),
+                                   O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kNewFileMode));
+    if (!file.valid()) return LastError();
+    struct stat before {};
+    if (::fstat(file.get(), &before) != 0) return LastError();
+
+    const std::error_code error = WriteAndFlush(file.get(), record);
+    if (error) ::ftruncate(file.get(), before.st_size);
+    return error;
+}
+
+}  // namespace otbor

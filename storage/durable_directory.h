@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace otbor {
+
+// A directory opened for writing files in it so that a crash, a kill or a power cut
+// never leaves a file half written.
+class DurableDirectory {
+public:
+    explicit DurableDirectory(const std::filesystem::path& path);
+    ~DurableDirectory();
+    DurableDirectory(const DurableDirectory&) = delete;
+    DurableDirectory& operator=(const DurableDirectory&) = delete;
+
+    // Why the directory could not be opened; then every write fails with it.
+    std::error_code OpenError() const { return openError; }
+
+    // Replaces file `name` by `content`: at every moment `name` is either the old or
+    // the new complete file. The new content is written to "<name>.tmp" first; a kill
+    // may leave that file behind, and the next replace writes over it.
+    std::error_code Replace(const std::string& name, std::string_view content);
+
+    // Appends `record` to file `name` (created when missing) in one write and flushes
+    // it to the disk. On a failure the file is cut back to its old length, so it never
+    // ends in a part of a record.
+    std::error_code Append(const std::string& name, std::string_view record);
+
+private:
+    int descriptor = -1;
+    std::error_code openError;
+};
+
+}  // namespace otbor

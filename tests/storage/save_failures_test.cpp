@@ -1,0 +1,198 @@
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "storage/state_file.h"
+#include "storage_test_support.h"
+
+namespace otbor {
+namespace {
+
+using storage_test::ReadFile;
+using storage_test::TempDirectory;
+
+namespace fs = std::filesystem;
+
+// A small tmpfs mounted over a test directory, for faults that a normal directory
+// cannot show. Needs root; `error` says why it could not be mounted.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const fs::path& where) : where(where) {
+        if (::geteuid() != 0) {
+            error = "needs root to mount a tmpfs";
+        } else if (::mount("tmpfs", where.c_str(), "tmpfs", 0, "size=64k") != 0) {
+            error = std::string("mount failed: ") + std::strerror(errno);
+        }
+    }
+    ~SmallFileSystem() {
+        if (error.empty()) ::umount2(where.c_str(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool MakeReadOnly() {
+        return ::mount("tmpfs", where.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k") == 0;
+    }
+
+    fs::path where;
+    std::string error;
+};
+
+// Writes blocks into `file` until the file system is full.
+void FillUp(const fs::path& file) {
+    std::ofstream output(file, std::ios::binary);
+    const std::string block(4096, 'x');
+    while (output.write(block.data(), static_cast<std::streamsize>(block.size())) &&
+           output.flush()) {
+    }
+}
+
+// A state different from the one first saved, with a note that must not be lost.
+ControlState ChangedStateWithNote() {
+    ControlState state;
+    state.T[1] = "99.9";
+    state.Text = "заметка";
+    state.Ch = true;
+    return state;
+}
+
+void ExpectNoteKept(const ControlState& state) {
+    EXPECT_TRUE(state.Ch);
+    EXPECT_EQ(state.Text, "заметка");
+}
+
+TEST(SaveFailuresTest, FullDiskKeepsTheOldStateAndTheNote) {
+    TempDirectory directory;
+    SmallFileSystem disk(directory.path());
+    if (!disk.error.empty()) GTEST_SKIP() << disk.error;
+
+    ControlState fresh;
+    ASSERT_EQ(SaveAndLog(fresh, directory.path()), std::nullopt);
+    const std::string oldState = ReadFile(directory.path() / "mytunes.log");
+    const std::string oldLog = ReadFile(directory.path() / "mylog.log");
+    FillUp(directory.path() / "filler");
+
+    ControlState state = ChangedStateWithNote();
+    const SaveProblem problem = SaveAndLog(state, directory.path());
+    EXPECT_EQ(problem, "Не удалось сохранить состояние в mytunes.log: нет места на диске.");
+    EXPECT_EQ(ReadFile(directory.path() / "mytunes.log"), oldState);
+    EXPECT_EQ(ReadFile(directory.path() / "mylog.log"), oldLog) << "no record without the state";
+    EXPECT_FALSE(fs::exists(directory.path() / "mytunes.log.tmp"));
+    ExpectNoteKept(state);
+
+    fs::remove(directory.path() / "filler");
+    EXPECT_EQ(SaveAndLog(state, directory.path()), std::nullopt);
+    EXPECT_NE(ReadFile(directory.path() / "mylog.log").find("заметка"), std::string::npos);
+    EXPECT_FALSE(state.Ch);
+}
+
+TEST(SaveFailuresTest, ReadOnlyDirectoryKeepsTheOldState) {
+    TempDirectory directory;
+    ControlState fresh;
+    std::optional<SmallFileSystem> disk;
+    std::string reason;
+    if (::geteuid() == 0) {
+        // Root writes through any permission bits; only a read-only mount stops it.
+        disk.emplace(directory.path());
+        if (!disk->error.empty()) GTEST_SKIP() << disk->error;
+        ASSERT_EQ(SaveAndLog(fresh, directory.path()), std::nullopt);
+        if (!disk->MakeReadOnly())
+            GTEST_SKIP() << "remount read-only failed: " << std::strerror(errno);
+        reason = "диск доступен только для чтения";
+    } else {
+        ASSERT_EQ(SaveAndLog(fresh, directory.path()), std::nullopt);
+        fs::permissions(directory.path(), fs::perms::owner_read | fs::perms::owner_exec);
+        reason = "нет прав на запись";
+    }
+    const std::string oldState = ReadFile(directory.path() / "mytunes.log");
+
+    ControlState state = ChangedStateWithNote();
+    const SaveProblem problem = SaveAndLog(state, directory.path());
+    EXPECT_EQ(problem, "Не удалось сохранить состояние в mytunes.log: " + reason + ".");
+    EXPECT_EQ(ReadFile(directory.path() / "mytunes.log"), oldState);
+    ExpectNoteKept(state);
+}
+
+TEST(SaveFailuresTest, LogThatCannotBeOpenedIsReportedAfterTheStateIsSaved) {
+    TempDirectory directory;
+    fs::create_directory(directory.path() / "mylog.log");
+    ControlState state = ChangedStateWithNote();
+
+    const SaveProblem problem = SaveAndLog(state, directory.path());
+    EXPECT_EQ(problem,
+              "Состояние сохранено, но не удалось дописать запись в журнал mylog.log: "
+              "на месте файла находится папка.");
+    EXPECT_EQ(ReadFile(directory.path() / "mytunes.log").substr(0, 6), "99.9\r\n");
+    ExpectNoteKept(state);
+}
+
+// Restores the file size limit and the signal it raises when the test ends.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        oldHandler = ::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails with EFBIG
+        rlimit limit = old;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        ::signal(SIGXFSZ, oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old{};
+    sighandler_t oldHandler;
+};
+
+TEST(SaveFailuresTest, ARecordCutShortIsTakenBackFromTheLog) {
+    TempDirectory directory;
+    ControlState fresh;
+    ASSERT_EQ(SaveAndLog(fresh, directory.path()), std::nullopt);
+    const std::string oldLog = ReadFile(directory.path() / "mylog.log");
+
+    ControlState state = ChangedStateWithNote();
+    SaveProblem problem;
+    {
+        // Room for the state file and for part of the next record only.
+        const FileSizeLimit limit(oldLog.size() + 50);
+        problem = SaveAndLog(state, directory.path());
+    }
+    EXPECT_EQ(problem,
+              "Состояние сохранено, но не удалось дописать запись в журнал mylog.log: "
+              "файл слишком велик.");
+    EXPECT_EQ(ReadFile(directory.path() / "mylog.log"), oldLog);
+    ExpectNoteKept(state);
+}
+
+TEST(SaveFailuresTest, MissingDirectory) {
+    TempDirectory directory;
+    ControlState state;
+    const SaveProblem problem = SaveAndLog(state, directory.path() / "absent");
+    EXPECT_EQ(problem, "Не удалось сохранить состояние в mytunes.log: папка не найдена.");
+    EXPECT_FALSE(fs::exists(directory.path() / "absent"));
+}
+
+TEST(SaveFailuresTest, StateFileThatIsAFolderIsReported) {
+    TempDirectory directory;
+    fs::create_directories(directory.path() / "mytunes.log" / "inside");
+    ControlState state;
+    EXPECT_EQ(SaveAndLog(state, directory.path()),
+              "Не удалось сохранить состояние в mytunes.log: на месте файла находится папка.");
+    EXPECT_TRUE(fs::exists(directory.path() / "mytunes.log" / "inside"));
+    EXPECT_FALSE(fs::exists(directory.path() / "mylog.log"));
+}
+
+}  // namespace
+}  // namespace otbor
