@@ -106,11 +106,11 @@ TEST(SaveFailuresTest, ReadOnlyDirectoryKeepsTheOldState) {
         ASSERT_EQ(SaveAndLog(fresh, directory.path()), std::nullopt);
         if (!disk->MakeReadOnly())
             GTEST_SKIP() << "remount read-only failed: " << std::strerror(errno);
-        reason = "диск доступен только для чтения";
+        reason = "файловая система доступна только для чтения";
     } else {
         ASSERT_EQ(SaveAndLog(fresh, directory.path()), std::nullopt);
         fs::permissions(directory.path(), fs::perms::owner_read | fs::perms::owner_exec);
-        reason = "нет прав на запись";
+        reason = "нет прав доступа";
     }
     const std::string oldState = ReadFile(directory.path() / "mytunes.log");
 
@@ -129,7 +129,7 @@ TEST(SaveFailuresTest, LogThatCannotBeOpenedIsReportedAfterTheStateIsSaved) {
     const SaveProblem problem = SaveAndLog(state, directory.path());
     EXPECT_EQ(problem,
               "Состояние сохранено, но не удалось дописать запись в журнал mylog.log: "
-              "на месте файла находится папка.");
+              "это каталог.");
     EXPECT_EQ(ReadFile(directory.path() / "mytunes.log").substr(0, 6), "99.9\r\n");
     ExpectNoteKept(state);
 }
@@ -180,7 +180,7 @@ TEST(SaveFailuresTest, MissingDirectory) {
     TempDirectory directory;
     ControlState state;
     const SaveProblem problem = SaveAndLog(state, directory.path() / "absent");
-    EXPECT_EQ(problem, "Не удалось сохранить состояние в mytunes.log: папка не найдена.");
+    EXPECT_EQ(problem, "Не удалось сохранить состояние в mytunes.log: нет такого файла или устройства.");
     EXPECT_FALSE(fs::exists(directory.path() / "absent"));
 }
 
@@ -189,7 +189,7 @@ TEST(SaveFailuresTest, StateFileThatIsAFolderIsReported) {
     fs::create_directories(directory.path() / "mytunes.log" / "inside");
     ControlState state;
     EXPECT_EQ(SaveAndLog(state, directory.path()),
-              "Не удалось сохранить состояние в mytunes.log: на месте файла находится папка.");
+              "Не удалось сохранить состояние в mytunes.log: это каталог.");
     EXPECT_TRUE(fs::exists(directory.path() / "mytunes.log" / "inside"));
     EXPECT_FALSE(fs::exists(directory.path() / "mylog.log"));
 }

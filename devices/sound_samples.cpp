@@ -1,0 +1,84 @@
+#include "devices/sound_samples.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <system_error>
+
+#include <sndfile.h>
+
+namespace otbor {
+namespace {
+
+constexpr sf_count_t kChunkFrames = 4096;
+
+constexpr int kToneRate = 44100;
+constexpr double kToneHertz = 880.0;
+constexpr double kToneSeconds = 0.3;
+constexpr double kToneFadeSeconds = 0.01;  // softens the clicks at both ends
+constexpr double kToneAmplitude = 0.4 * 32767.0;
+
+struct SoundFileCloser {
+    void operator()(SNDFILE* file) const { sf_close(file); }
+};
+using SoundFile = std::unique_ptr<SNDFILE, SoundFileCloser>;
+
+// Reads chunk by chunk rather than trusting the frame count in the header, which a
+// damaged file may overstate.
+std::vector<std::int16_t> ReadSamples(SNDFILE* file, const SF_INFO& info) {
+    const sf_count_t maxFrames = sf_count_t{info.samplerate} * kLongestSound.count();
+    std::vector<std::int16_t> samples;
+    sf_count_t frames = 0;
+    while (frames < maxFrames) {
+        const sf_count_t wanted = std::min(kChunkFrames, maxFrames - frames);
+        samples.resize(static_cast<std::size_t>((frames + wanted) * info.channels));
+        const sf_count_t got = sf_readf_short(file, samples.data() + frames * info.channels,
+                                              wanted);
+        if (got <= 0) break;
+        frames += got;
+    }
+    samples.resize(static_cast<std::size_t>(frames * info.channels));
+    return samples;
+}
+
+}  // namespace
+
+std::size_t SoundSamples::Frames() const {
+    return channels > 0 ? interleaved.size() / static_cast<std::size_t>(channels) : 0;
+}
+
+std::chrono::microseconds SoundSamples::Length() const {
+    if (rate <= 0) return {};
+    return std::chrono::microseconds(static_cast<std::int64_t>(Frames()) * 1'000'000 / rate);
+}
+
+std::optional<SoundSamples> DecodeSoundFile(const std::filesystem::path& file) {
+    // A FIFO or a device under the sound's name would block the read forever.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
+
+    SF_INFO info{};
+    const SoundFile sound(sf_open(file.c_str(), SFM_READ, &info));
+    if (!sound || info.samplerate <= 0 || info.channels <= 0) return std::nullopt;
+
+    SoundSamples samples{info.samplerate, info.channels, ReadSamples(sound.get(), info)};
+    if (samples.interleaved.empty()) return std::nullopt;
+    return samples;
+}
+
+SoundSamples DefaultTone() {
+    const int frames = static_cast<int>(kToneRate * kToneSeconds);
+    const int fadeFrames = static_cast<int>(kToneRate * kToneFadeSeconds);
+    SoundSamples tone{kToneRate, 1, std::vector<std::int16_t>(static_cast<std::size_t>(frames))};
+    for (int i = 0; i < frames; ++i) {
+        const double fade =
+            std::min({1.0, double(i) / fadeFrames, double(frames - i) / fadeFrames});
+        const double wave = std::sin(2.0 * std::numbers::pi * kToneHertz * i / kToneRate);
+        tone.interleaved[static_cast<std::size_t>(i)] =
+            static_cast<std::int16_t>(std::lround(kToneAmplitude * fade * wave));
+    }
+    return tone;
+}
+
+}  // namespace otbor

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace otbor {
+
+// A sound ready for the audio device: 16-bit samples, channels interleaved.
+struct SoundSamples {
+    int rate = 0;
+    int channels = 0;
+    std::vector<std::int16_t> interleaved;
+
+    std::size_t Frames() const;
+    std::chrono::microseconds Length() const;
+};
+
+// Sounds longer than this are cut short: the period tick waits for the whole sound,
+// and a long file must not stall the controller for minutes nor fill the memory.
+inline constexpr std::chrono::seconds kLongestSound{60};
+
+// The file's sound, in any format the sound file library reads (WAV of any common
+// sample width, mono or stereo, any rate); nullopt when it is missing, is not a
+// regular file, cannot be decoded or holds no samples.
+std::optional<SoundSamples> DecodeSoundFile(const std::filesystem::path& file);
+
+// The short beep played instead of a sound file that cannot be played.
+SoundSamples DefaultTone();
+
+}  // namespace otbor

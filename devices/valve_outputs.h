@@ -1,0 +1,46 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "devices/valve_output.h"
+
+namespace otbor {
+
+// Where the valve byte goes, as the operator names it on the command line:
+//   auto             /dev/parport0 when it can be claimed, otherwise none (the default)
+//   ppdev:/dev/parportN   the Linux ppdev driver
+//   io:888 or io:0x378    direct port I/O, root and x86 only, used only when asked for
+//   trace:FILE       no hardware: one timed line per write appended to FILE
+//   none             nothing is written
+enum class PortKind { kAuto, kPpdev, kIoPort, kTrace, kNone };
+
+struct PortSpec {
+    PortKind kind = PortKind::kAuto;
+    std::filesystem::path path;  // the ppdev device or the trace file
+    std::uint16_t ioPort = 0;    // the I/O address for kIoPort
+
+    // A trace stands in for the port: the valve is simulated, not driven.
+    bool IsSimulation() const { return kind == PortKind::kTrace; }
+
+    bool operator==(const PortSpec&) const = default;
+};
+
+inline constexpr std::string_view kDefaultPortSpec = "auto";
+inline constexpr std::string_view kDefaultParallelPort = "/dev/parport0";
+
+// nullopt for an unknown kind or a missing or malformed target.
+std::optional<PortSpec> ParsePortSpec(std::string_view text);
+
+// Never null. An output that cannot be opened comes back not open, with Problem()
+// saying why; destroying an output never writes to the port. `origin` is the moment
+// trace times count from, normally the program's start.
+std::unique_ptr<ValveOutput> OpenValveOutput(
+    const PortSpec& spec,
+    std::chrono::steady_clock::time_point origin = std::chrono::steady_clock::now());
+
+}  // namespace otbor

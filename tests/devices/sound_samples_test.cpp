@@ -1,0 +1,58 @@
+#include "devices/sound_samples.h"
+
+#include <cstdint>
+#include <fstream>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include "tests/devices/scratch_dir.h"
+#include "tests/devices/sound_file_writer.h"
+
+namespace otbor {
+namespace {
+
+using testing::At32Bits;
+using testing::WriteSoundFile;
+
+TEST(DecodeSoundFileTest, WideStereoBecomesInterleaved16Bit) {
+    const testing::ScratchDir dir;
+    const std::vector<std::int16_t> expected = {1000, -1000, 32767, -32768, 0, 5, -7, 12345};
+    std::vector<std::int32_t> at24Bits;
+    for (std::int16_t sample : expected) at24Bits.push_back(At32Bits(sample) | 0x5500);
+    WriteSoundFile(dir / "wide.wav", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_24, at24Bits);
+
+    const auto sound = DecodeSoundFile(dir / "wide.wav");
+    ASSERT_TRUE(sound.has_value());
+    EXPECT_EQ(sound->rate, 48000);
+    EXPECT_EQ(sound->channels, 2);
+    EXPECT_EQ(sound->Frames(), expected.size() / 2);
+    EXPECT_EQ(sound->interleaved, expected);
+}
+
+TEST(DecodeSoundFileTest, NothingPlayableGivesNothing) {
+    const testing::ScratchDir dir;
+    WriteSoundFile(dir / "empty.wav", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, {});
+    std::ofstream(dir / "text.wav") << "this is not a sound\n";
+    for (const auto& file :
+         {dir / "missing.wav", dir / "empty.wav", dir / "text.wav", dir.Path()}) {
+        EXPECT_FALSE(DecodeSoundFile(file).has_value()) << file;
+    }
+}
+
+TEST(DecodeSoundFileTest, OverlongSoundIsCutShort) {
+    const testing::ScratchDir dir;
+    const int rate = 8000;
+    const auto seconds = kLongestSound.count() + 1;
+    WriteSoundFile(dir / "long.wav", rate, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                   std::vector<std::int32_t>(static_cast<std::size_t>(rate * seconds)));
+
+    const auto sound = DecodeSoundFile(dir / "long.wav");
+    ASSERT_TRUE(sound.has_value());
+    EXPECT_EQ(sound->Frames(), static_cast<std::size_t>(rate * kLongestSound.count()));
+    EXPECT_EQ(sound->Length(), kLongestSound);
+}
+
+}  // namespace
+}  // namespace otbor

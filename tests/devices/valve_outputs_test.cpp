@@ -1,0 +1,151 @@
+#include "devices/valve_outputs.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "tests/devices/scratch_dir.h"
+
+namespace otbor {
+namespace {
+
+using ::testing::HasSubstr;
+
+struct ParseCase {
+    std::string text;
+    std::optional<PortSpec> expected;
+};
+
+TEST(ParsePortSpecTest, KindsAndTargets) {
+    const ParseCase cases[] = {
+        {"auto", PortSpec{PortKind::kAuto, {}, 0}},
+        {"none", PortSpec{PortKind::kNone, {}, 0}},
+        {"ppdev:/dev/parport0", PortSpec{PortKind::kPpdev, "/dev/parport0", 0}},
+        {"ppdev:/dev/parport1", PortSpec{PortKind::kPpdev, "/dev/parport1", 0}},
+        {"io:888", PortSpec{PortKind::kIoPort, {}, 888}},
+        {"io:0x378", PortSpec{PortKind::kIoPort, {}, 888}},
+        {"io:0X378", PortSpec{PortKind::kIoPort, {}, 888}},
+        {"io:0888", PortSpec{PortKind::kIoPort, {}, 888}},
+        {"io:0", PortSpec{PortKind::kIoPort, {}, 0}},
+        {"io:65535", PortSpec{PortKind::kIoPort, {}, 65535}},
+        {"io:0xffff", PortSpec{PortKind::kIoPort, {}, 65535}},
+        {"trace:/tmp/valve.txt", PortSpec{PortKind::kTrace, "/tmp/valve.txt", 0}},
+        {"trace:valve.txt", PortSpec{PortKind::kTrace, "valve.txt", 0}},
+        {"trace:c:/a:b", PortSpec{PortKind::kTrace, "c:/a:b", 0}},
+        // Malformed or unknown.
+        {"", std::nullopt},
+        {"ppdev:", std::nullopt},
+        {"ppdev", std::nullopt},
+        {"io:", std::nullopt},
+        {"io:abc", std::nullopt},
+        {"io:70000", std::nullopt},
+        {"io:65536", std::nullopt},
+        {"io:0x10000", std::nullopt},
+        {"io:-1", std::nullopt},
+        {"io:+888", std::nullopt},
+        {"io:0x", std::nullopt},
+        {"io: 888", std::nullopt},
+        {"io:888 ", std::nullopt},
+        {"io:888x", std::nullopt},
+        {"io:99999999999999999999999", std::nullopt},
+        {"bogus", std::nullopt},
+        {"bogus:x", std::nullopt},
+        {"trace:", std::nullopt},
+        {std::string("trace:a\0b", 9), std::nullopt},
+        {"Auto", std::nullopt},
+        {"auto:", std::nullopt},
+        {"none:x", std::nullopt},
+        {" auto", std::nullopt},
+    };
+    for (const ParseCase& c : cases) {
+        EXPECT_EQ(ParsePortSpec(c.text), c.expected) << "spec text \"" << c.text << "\"";
+    }
+}
+
+TEST(ParsePortSpecTest, OnlyTraceIsSimulation) {
+    for (const char* text : {"auto", "none", "ppdev:/dev/parport0", "io:888"}) {
+        EXPECT_FALSE(ParsePortSpec(text)->IsSimulation()) << text;
+    }
+    EXPECT_TRUE(ParsePortSpec("trace:valve.txt")->IsSimulation());
+}
+
+std::string ReadAll(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(PpdevOutputTest, PathsThatAreNoParallelPortAreRefusedClearly) {
+    const testing::ScratchDir dir;
+    const std::filesystem::path regular = dir / "not-a-port";
+    std::ofstream(regular) << "x";
+
+    struct Case {
+        std::filesystem::path path;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"/dev/null", "/dev/null не является параллельным портом"},
+        {regular, regular.string() + " не является параллельным портом"},
+        {dir / "missing", "не удалось открыть параллельный порт " + (dir / "missing").string() +
+                              ": нет такого файла или устройства"},
+    };
+    for (const Case& c : cases) {
+        const auto output = OpenValveOutput(PortSpec{PortKind::kPpdev, c.path, 0});
+        ASSERT_NE(output, nullptr);
+        EXPECT_FALSE(output->IsOpen()) << c.path;
+        EXPECT_FALSE(output->Write(1)) << c.path;
+        EXPECT_EQ(output->Problem(), c.problem) << c.path;
+    }
+    EXPECT_EQ(ReadAll(regular), "x") << "the refused file must be left untouched";
+}
+
+TEST(AutoOutputTest, FallsBackToNoneWithoutAParallelPort) {
+    if (std::filesystem::exists(kDefaultParallelPort)) {
+        GTEST_SKIP() << "this machine has " << kDefaultParallelPort;
+    }
+    const auto output = OpenValveOutput(*ParsePortSpec(kDefaultPortSpec));
+    ASSERT_NE(output, nullptr);
+    EXPECT_FALSE(output->IsOpen());
+    EXPECT_TRUE(output->Write(1)) << "writing nothing is not a failure";
+    EXPECT_THAT(output->Problem(), HasSubstr("параллельный порт не найден"));
+    EXPECT_THAT(output->Problem(), HasSubstr("/dev/parport0"));
+}
+
+TEST(NoneOutputTest, WritesNothingAndSaysTheValveIsNotDriven) {
+    const auto output = OpenValveOutput(*ParsePortSpec("none"));
+    ASSERT_NE(output, nullptr);
+    EXPECT_FALSE(output->IsOpen());
+    EXPECT_TRUE(output->Write(1));
+    EXPECT_TRUE(output->Write(0));
+    EXPECT_THAT(output->Problem(), HasSubstr("клапан не управляется"));
+}
+
+// ioperm as root would succeed, and the test must never touch a real I/O port, so the
+// refusal is checked in a child that has given up root first; the child never writes.
+TEST(IoPortOutputDeathTest, RefusedWithoutRawIoPermission) {
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+                std::fputs("could not give up root", stderr);
+                std::_Exit(2);
+            }
+            const auto output = OpenValveOutput(*ParsePortSpec("io:888"));
+            std::fputs(output->Problem().c_str(), stderr);
+            std::_Exit(output->IsOpen() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0),
+        "нет доступа к порту ввода-вывода 888 \\(0x378\\): (нужны права root|операция не "
+        "поддерживается системой)|прямой доступ к порту ввода-вывода 888 \\(0x378\\) на этой "
+        "машине не поддерживается");
+}
+
+}  // namespace
+}  // namespace otbor
