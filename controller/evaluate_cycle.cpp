@@ -1,7 +1,139 @@
 #include "controller/evaluate_cycle.h"
 
-namespace otbor {
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
 
-double EvaluateCycle(ControlState&, const std::filesystem::path&) { return 0; }
+#include "controller/line_heads.h"
+#include "controller/number_text_sum.h"
+#include "controller/read_lenient.h"
+#include "controller/text_forms.h"
+
+namespace otbor {
+namespace {
+
+// The sensor line's fields, by 1-based byte position; nothing past the last is read.
+struct FieldPositions {
+    std::size_t first;
+    std::size_t last;
+};
+constexpr FieldPositions kDephlegmatorField{10, 18};
+constexpr FieldPositions kPackingField{20, 28};
+constexpr FieldPositions kThirdField{30, 38};
+constexpr std::size_t kLineHeadLength = kThirdField.last;
+
+// Readings at or below this are a sensor that is missing or not yet warm.
+constexpr double kValidReadingAbove = 10;
+
+constexpr double kLawNumerator = 1783.676;
+constexpr double kLawSlope = 22.5;
+constexpr double kLawOffset = 2.5;
+constexpr double kMaxOpenTime = 750;
+constexpr double kMinOpenTime = 70;
+
+constexpr int kAverageDecimals = 3;
+
+// What the line holds at `positions`: empty where the line does not reach, shorter
+// where it ends inside the field.
+std::string_view Field(std::string_view line, FieldPositions positions) {
+    if (line.size() < positions.first) return {};
+    return line.substr(positions.first - 1, positions.last - positions.first + 1);
+}
+
+// The valid readings of one averaged channel.
+struct Channel {
+    NumberTextSum sum;
+    long long count = 0;
+
+    void Take(std::string_view field) {
+        const ReadNumber reading = ReadLenient(field);
+        if (reading.value <= kValidReadingAbove) return;
+        ++count;
+        sum.Add(reading);
+    }
+
+    std::string AverageText() const {
+        if (count == 0) return "0";
+        return RoundedText(sum.Value() / static_cast<double>(count), kAverageDecimals);
+    }
+};
+
+struct SensorReadings {
+    Channel dephlegmator;
+    Channel packing;
+    // Only the last line's third field counts, so it is read once, at the end.
+    std::optional<std::string> lastThirdField;
+};
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Nothing when the file cannot be opened or read to its end.
+std::optional<SensorReadings> ReadSensorFile(const std::filesystem::path& sensorFile) {
+    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(sensorFile.c_str(), "rb"));
+    if (!file) return std::nullopt;
+
+    SensorReadings readings;
+    LineHeads lines(file.get(), kLineHeadLength);
+    while (const std::optional<std::string_view> line = lines.Next()) {
+        readings.dephlegmator.Take(Field(*line, kDephlegmatorField));
+        readings.packing.Take(Field(*line, kPackingField));
+        readings.lastThirdField = Field(*line, kThirdField);
+    }
+    if (lines.Failed()) return std::nullopt;
+    return readings;
+}
+
+// The hyperbola of the law. Where it cannot be formed, with no tolerance or a zero
+// divisor (which lies where the packing is below its threshold and 750 ms applies
+// anyway), it gives 0, so that nothing but the law's own override can open the valve.
+double HyperbolaOpenTime(double delta, double tol) {
+    if (tol == 0) return 0;
+    const double divisor = (delta / tol) * kLawSlope + kLawOffset;
+    if (divisor == 0 || !std::isfinite(divisor)) return 0;
+    const double open = std::fabs(kLawNumerator / divisor);
+    return std::isfinite(open) ? open : 0;
+}
+
+}  // namespace
+
+double EvaluateCycle(ControlState& state, const std::filesystem::path& sensorFile) {
+    const std::optional<SensorReadings> readings = ReadSensorFile(sensorFile);
+    if (readings) {
+        // The logger starts a fresh file; a file that cannot be removed is read again
+        // next cycle, which loses nothing.
+        std::error_code ignored;
+        std::filesystem::remove(sensorFile, ignored);
+    }
+
+    const SensorReadings cycle = readings.value_or(SensorReadings{});
+    state.T[1] = cycle.dephlegmator.AverageText();
+    state.T[2] = cycle.packing.AverageText();
+    if (cycle.lastThirdField) state.T3 = NumberText(LenientNumber(*cycle.lastThirdField));
+
+    // Without both channels the law cannot tell a cold column from a missing sensor.
+    if (cycle.dephlegmator.count == 0 || cycle.packing.count == 0) return 0;
+    return OpenTime(state);
+}
+
+double OpenTime(const ControlState& state) {
+    const double packing = LenientNumber(state.T[2]);
+    const double packingThreshold = LenientNumber(state.T2[2]);
+    const double delta = packing - packingThreshold;
+    // A tolerance text that is not a number (only a damaged state file gives one)
+    // counts as no tolerance: any packing above its threshold then stops the take-off.
+    const double tol = PlainNumber(state.T2[3]).value_or(0);
+
+    double open = HyperbolaOpenTime(delta, tol);
+    if (packingThreshold > packing) open = kMaxOpenTime;
+    const bool dephlegmatorTooWarm = LenientNumber(state.T[1]) - LenientNumber(state.T2[1]) > 0;
+    if (open < kMinOpenTime || delta > tol || dephlegmatorTooWarm) open = 0;
+    return open;
+}
 
 }  // namespace otbor
