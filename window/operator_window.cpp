@@ -1,0 +1,206 @@
+#include "window/operator_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include "controller/commands.h"
+#include "window/setpoint_spinner.h"
+
+namespace otbor {
+namespace {
+
+const QString kTitle = QStringLiteral("ШИМ-управление отбором");
+constexpr QSize kClientSize(253, 621);
+
+const QColor kPink(0xFF, 0xC0, 0xC0);
+const QColor kPaleYellow(0xFF, 0xFF, 0xC0);
+const QColor kRed(0xFF, 0x80, 0x80);
+const QColor kYellow(0xFF, 0xFF, 0x00);
+const QColor kCyan(0x80, 0xFF, 0xFF);
+
+ReadoutLook Centred(std::optional<QColor> background = std::nullopt) {
+    return {Weight::Bold, true, background};
+}
+
+constexpr ReadoutLook kRegular{Weight::Regular, false, std::nullopt};
+
+}  // namespace
+
+OperatorWindow::OperatorWindow(ControlState& state, QWidget* parent)
+    : QWidget(parent), state_(state) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(kTitle);
+    setFont(ControlFont(Weight::Regular));
+    resize(kClientSize);
+
+    BuildTemperatureFrame();
+    BuildPeriodFrame();
+    BuildStatisticsFrame();
+    BuildAlarmFrame();
+    BuildNoteFrame();
+    SetFocusOrder();
+    ShowState();
+    spinners_[3]->setFocus();
+}
+
+void OperatorWindow::BuildTemperatureFrame() {
+    QWidget* frame = AddFrame(this, "Frame1", QStringLiteral("Температура, градусов"), Weight::Bold,
+                              {0, 0, 3735, 1215});
+    AddCaption(frame, "Label9", QStringLiteral("За цикл"), {960, 240, 720, 195});
+    AddCaption(frame, "Label8", QStringLiteral("Порог"), {1920, 240, 555, 195});
+    AddCaption(frame, "Label10", QStringLiteral("Допуск"), {2880, 240, 675, 195});
+    AddCaption(frame, "Label6", QStringLiteral("Дефлегм"), {120, 480, 840, 195});
+    AddCaption(frame, "Label7", QStringLiteral("Насадка"), {120, 840, 780, 195});
+    AddField(frame, "T(1)", state_.T[1], {960, 480, 735, 240}, Centred(kPink));
+    AddField(frame, "T(2)", state_.T[2], {960, 840, 735, 240}, Centred(kPaleYellow));
+    AddField(frame, "T2(1)", state_.T2[1], {1800, 480, 735, 240}, Centred(kRed));
+    AddSpinner(frame, 1, {2520, 480, 255, 240});
+    AddField(frame, "T2(2)", state_.T2[2], {1800, 840, 735, 240}, Centred(kYellow));
+    AddSpinner(frame, 2, {2520, 840, 255, 240});
+    AddField(frame, "T2(3)", state_.T2[3], {2880, 840, 495, 240}, Centred(kCyan));
+    AddSpinner(frame, 3, {3360, 840, 255, 240});
+}
+
+void OperatorWindow::BuildPeriodFrame() {
+    QWidget* frame = AddFrame(this, "Frame2", QStringLiteral("Периодичность, миллисекунд"),
+                              Weight::Bold, {0, 1200, 3735, 1695});
+    AddCaption(frame, "Label11", QStringLiteral("Длительность периода"), {240, 240, 2085, 195});
+    AddField(frame, "cikl", state_.cikl, {2520, 240, 855, 255}, Centred());
+    AddCaption(frame, "Label12", QStringLiteral("В том числе отбор"), {360, 600, 1665, 195});
+    AddField(frame, "otkr", state_.otkr, {2520, 600, 855, 255}, Centred());
+    AddCaption(frame, "Label13", QStringLiteral("Периодов в цикле"), {360, 960, 1635, 195});
+    AddField(frame, "T2(0)", state_.T2[0], {2520, 960, 615, 240}, Centred());
+    AddSpinner(frame, 0, {3120, 960, 255, 240});
+    AddCaption(frame, "Label14", QStringLiteral("Идёт период номер"), {360, 1320, 1755, 195});
+    AddField(frame, "ciklov", state_.ciklov, {2520, 1320, 615, 255}, Centred());
+}
+
+void OperatorWindow::BuildStatisticsFrame() {
+    QWidget* frame =
+        AddFrame(this, "Frame4", QStringLiteral("Статистика"), Weight::Bold, {0, 2880, 3735, 3375});
+    AddCaption(frame, "Label15", QStringLiteral("Периодов с начала замеров"),
+               {120, 360, 2550, 195});
+    AddField(frame, "cici", state_.cici, {2760, 360, 615, 255});
+    AddCaption(frame, "Label16", QStringLiteral("Время работы"), {120, 720, 1290, 195});
+    AddField(frame, "La", state_.La, {2280, 720, 1095, 255});
+    // The caption's first letter is a Latin O, as the operators have always seen it.
+    AddCaption(frame, "Label3", QStringLiteral("Oбъем всего"), {120, 1080, 1185, 195});
+    AddField(frame, "ml", state_.ml, {2280, 1080, 1095, 255});
+    AddCaption(frame, "Label4", QStringLiteral("Объем за цикл"), {120, 1440, 1365, 195});
+    AddField(frame, "mlcikl", state_.mlcikl, {2280, 1440, 1095, 255});
+
+    // The caption's first letter is a Latin C, as the operators have always seen it.
+    reset_ = new QPushButton(QStringLiteral("Cброс статистики"), frame);
+    reset_->setObjectName(QStringLiteral("Command1"));
+    reset_->setGeometry(ToPixels({840, 1800, 2055, 375}));
+    reset_->setFont(ControlFont(Weight::Regular));
+    reset_->setAutoDefault(false);
+    connect(reset_, &QPushButton::clicked, this, &OperatorWindow::OnResetClicked);
+
+    QWidget* rates = AddFrame(frame, "Frame3", QStringLiteral("Скорость отбора, мл/час"),
+                              Weight::Regular, {240, 2280, 3255, 975});
+    AddCaption(rates, "Label2", QStringLiteral("С начала замеров"), {240, 240, 1635, 195});
+    AddField(rates, "srotb", state_.srotb, {2160, 240, 855, 255});
+    AddCaption(rates, "Label1(0)", QStringLiteral("В текущем цикле"), {240, 600, 1560, 195});
+    AddField(rates, "otb", state_.otb, {2160, 600, 855, 255});
+}
+
+void OperatorWindow::BuildAlarmFrame() {
+    QWidget* frame = AddFrame(this, "Frame5", QString(), Weight::Bold, {0, 6240, 3735, 1335});
+    alarm_ =
+        AddFrameCheckBox(frame, "Che", QStringLiteral("Включение будильника"), {360, 0, 2415, 255});
+    connect(alarm_, &QCheckBox::clicked, this, &OperatorWindow::OnAlarmClicked);
+    AddCaption(frame, "Label5(2)", QStringLiteral("Включить звук, набрав"), {120, 240, 2085, 195});
+    AddField(frame, "T2(4)", state_.T2[4], {2280, 240, 735, 240}, Centred(kPink));
+    AddSpinner(frame, 4, {3000, 240, 255, 240});
+    AddCaption(frame, "Label5(0)", QStringLiteral("Набрано уже,  мл"), {120, 600, 1590, 195});
+    AddField(frame, "volu", state_.volu, {2280, 600, 735, 255}, kRegular);
+    AddCaption(frame, "Label5(1)", QStringLiteral("Осталось времени"), {120, 960, 1695, 255});
+    AddField(frame, "TimeRest", state_.TimeRest, {2280, 960, 735, 255}, kRegular);
+}
+
+void OperatorWindow::BuildNoteFrame() {
+    QWidget* frame = AddFrame(this, "Frame6", QString(), Weight::Bold, {0, 7680, 3735, 1575});
+    noteWanted_ =
+        AddFrameCheckBox(frame, "Ch", QStringLiteral("Добавка текста в лог"), {600, 0, 2295, 255});
+    connect(noteWanted_, &QCheckBox::clicked, this, [this](bool checked) { state_.Ch = checked; });
+
+    note_ = new QPlainTextEdit(frame);
+    note_->setObjectName(QStringLiteral("Text"));
+    note_->setGeometry(ToPixels({120, 240, 3495, 1215}));
+    note_->setFont(ControlFont(Weight::Regular));
+    note_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    note_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab moves on to the next control, so the focus order goes all the way round.
+    note_->setTabChangesFocus(true);
+    connect(note_, &QPlainTextEdit::textChanged, this, &OperatorWindow::OnNoteEdited);
+}
+
+void OperatorWindow::AddField(QWidget* frame, const char* name, const std::string& text,
+                              Twips place, ReadoutLook look) {
+    readouts_.push_back({AddReadout(frame, name, place, look), &text});
+}
+
+void OperatorWindow::AddSpinner(QWidget* frame, int index, Twips place) {
+    auto* spinner = new SetpointSpinner(kSpinners.at(static_cast<std::size_t>(index)), frame);
+    spinner->setObjectName(QStringLiteral("V(%1)").arg(index));
+    spinner->setGeometry(ToPixels(place));
+    connect(spinner, &SetpointSpinner::Moved, this,
+            [this, index](int position) { OnSpinnerMoved(index, position); });
+    spinners_.at(static_cast<std::size_t>(index)) = spinner;
+}
+
+void OperatorWindow::SetFocusOrder() {
+    QWidget* const order[] = {spinners_[3], spinners_[1], spinners_[2], spinners_[0], reset_,
+                              alarm_,       spinners_[4], note_,        noteWanted_};
+    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+void OperatorWindow::ShowState() {
+    for (const Readout& readout : readouts_) {
+        readout.label->setText(QString::fromStdString(*readout.text));
+    }
+    for (std::size_t i = 0; i < spinners_.size(); ++i) spinners_[i]->SetPosition(state_.V[i]);
+    alarm_->setChecked(state_.Che);
+    noteWanted_->setChecked(state_.Ch);
+    const QString note = QString::fromStdString(state_.Text);
+    if (note != note_->toPlainText()) {
+        const QSignalBlocker quiet(note_);
+        note_->setPlainText(note);
+    }
+}
+
+void OperatorWindow::SetTitleSuffix(const QString& suffix) { setWindowTitle(kTitle + suffix); }
+
+void OperatorWindow::OnSpinnerMoved(int index, int position) {
+    MoveSpinner(state_, index, position);
+    ShowState();
+}
+
+void OperatorWindow::OnAlarmClicked(bool checked) {
+    state_.Che = checked;
+    ResetAlarm(state_);
+    ShowState();
+}
+
+void OperatorWindow::OnResetClicked() {
+    ResetStatistics(state_);
+    ShowState();
+}
+
+void OperatorWindow::OnNoteEdited() { state_.Text = note_->toPlainText().toStdString(); }
+
+void OperatorWindow::closeEvent(QCloseEvent* event) {
+    if (!closing_) {
+        closing_ = true;
+        emit Closing();
+    }
+    event->accept();
+}
+
+}  // namespace otbor

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include <QWidget>
+
+#include "controller/control_state.h"
+#include "window/window_controls.h"
+
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace otbor {
+
+class SetpointSpinner;
+
+// The operator's only window, "Form1": every quantity of the state in a field named
+// after it, the five setpoint spinners, the alarm and note check boxes, the note and
+// the statistics reset. The layout is fixed; resizing the window moves nothing.
+//
+// The window edits the state it is given. Its own handlers refresh it after they
+// change the state; whoever else changes the state calls ShowState().
+class OperatorWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit OperatorWindow(ControlState& state, QWidget* parent = nullptr);
+
+    // Shows the state in every field, spinner, check box and the note.
+    void ShowState();
+
+    // The title is "ШИМ-управление отбором" followed by `suffix`.
+    void SetTitleSuffix(const QString& suffix);
+
+signals:
+    // The window is closing; emitted once, by the first close event, which is never
+    // refused.
+    void Closing();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct Readout {
+        QLabel* label;
+        const std::string* text;
+    };
+
+    void BuildTemperatureFrame();
+    void BuildPeriodFrame();
+    void BuildStatisticsFrame();
+    void BuildAlarmFrame();
+    void BuildNoteFrame();
+    void AddField(QWidget* frame, const char* name, const std::string& text, Twips place,
+                  ReadoutLook look = {});
+    void AddSpinner(QWidget* frame, int index, Twips place);
+    void SetFocusOrder();
+
+    void OnSpinnerMoved(int index, int position);
+    void OnAlarmClicked(bool checked);
+    void OnResetClicked();
+    void OnNoteEdited();
+
+    ControlState& state_;
+    std::vector<Readout> readouts_;
+    std::array<SetpointSpinner*, kSpinnerCount> spinners_{};
+    QCheckBox* alarm_ = nullptr;
+    QCheckBox* noteWanted_ = nullptr;
+    QPlainTextEdit* note_ = nullptr;
+    QPushButton* reset_ = nullptr;
+    bool closing_ = false;
+};
+
+}  // namespace otbor
