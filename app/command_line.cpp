@@ -1,0 +1,81 @@
+#include "app/command_line.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QDir>
+
+#include "devices/valve_outputs.h"
+
+namespace otbor {
+namespace {
+
+constexpr char kVersion[] = "otbor " OTBOR_VERSION "\n";
+
+constexpr char kHelp[] =
+    "Использование: otbor [--sensor-file ФАЙЛ] [--port ПОРТ]\n"
+    "ШИМ-управление клапаном отбора ректификационной колонны.\n"
+    "\n"
+    "  --sensor-file ФАЙЛ  файл датчиков, который пишет регистратор температур\n"
+    "                      (по умолчанию ~/111111/temp.txt)\n"
+    "  --port ПОРТ         выход на клапан:\n"
+    "                        auto                 /dev/parport0, если он есть (по умолчанию)\n"
+    "                        ppdev:/dev/parportN  параллельный порт через ppdev\n"
+    "                        io:888               прямой доступ к порту (только root, x86)\n"
+    "                        trace:ФАЙЛ           без клапана: каждая запись порта — строка в ФАЙЛ\n"
+    "                        none                 ничего не писать\n"
+    "  -h, --help          показать эту справку\n"
+    "  -v, --version       показать версию\n"
+    "\n"
+    "Файлы mytunes.log, mylog.log и 18.WAV находятся в рабочем каталоге.\n";
+
+std::string Utf8(const QString& text) { return text.toStdString(); }
+
+EarlyExit Refusal(const std::string& problem) {
+    return {"otbor: " + problem + "\nСправка: otbor --help\n", 2};
+}
+
+}  // namespace
+
+std::filesystem::path DefaultSensorFile() {
+#ifdef Q_OS_WIN
+    return "c:\\111111\\temp.txt";
+#else
+    return std::filesystem::path(QDir::homePath().toStdString()) / "111111" / "temp.txt";
+#endif
+}
+
+std::variant<Options, EarlyExit> ParseCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    const QCommandLineOption sensorFile("sensor-file", QString(), "file");
+    const QCommandLineOption port("port", QString(), "spec");
+    const QCommandLineOption help(QStringList{"h", "help"});
+    const QCommandLineOption version(QStringList{"v", "version"});
+    parser.addOptions({sensorFile, port, help, version});
+
+    if (!parser.parse(arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty()) return Refusal("неизвестный параметр «" + Utf8(unknown.first()) + "»");
+        return Refusal("после параметра нужно значение");
+    }
+    if (parser.isSet(help)) return EarlyExit{kHelp, 0};
+    if (parser.isSet(version)) return EarlyExit{kVersion, 0};
+    if (!parser.positionalArguments().isEmpty()) {
+        return Refusal("лишний аргумент «" + Utf8(parser.positionalArguments().first()) + "»");
+    }
+
+    Options options;
+    options.sensorFile = DefaultSensorFile();
+    if (parser.isSet(sensorFile)) {
+        if (parser.value(sensorFile).isEmpty()) return Refusal("пустое имя файла датчиков");
+        options.sensorFile = parser.value(sensorFile).toStdString();
+    }
+    if (parser.isSet(port)) {
+        const std::string spec = Utf8(parser.value(port));
+        const std::optional<PortSpec> parsed = ParsePortSpec(spec);
+        if (!parsed) return Refusal("непонятный порт «" + spec + "»");
+        options.port = *parsed;
+    }
+    return options;
+}
+
+}  // namespace otbor

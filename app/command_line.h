@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QStringList>
+
+#include <filesystem>
+#include <string>
+#include <variant>
+
+#include "devices/valve_outputs.h"
+
+namespace otbor {
+
+struct Options {
+    std::filesystem::path sensorFile;
+    PortSpec port;  // auto unless told otherwise
+};
+
+// What the program is asked to do before it opens its window: run with the
+// options, or print a text (help, version or an error) and exit with a status.
+struct EarlyExit {
+    std::string text;
+    int status;
+};
+
+// Reads `otbor [--sensor-file PATH] [--port SPEC] [--help] [--version]`.
+std::variant<Options, EarlyExit> ParseCommandLine(const QStringList& arguments);
+
+// Where the outside logger writes its readings unless told otherwise.
+std::filesystem::path DefaultSensorFile();
+
+}  // namespace otbor

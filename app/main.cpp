@@ -1,0 +1,27 @@
+#include <QApplication>
+#include <QStringList>
+
+#include <chrono>
+#include <cstdio>
+#include <variant>
+
+#include "app/command_line.h"
+#include "app/session.h"
+
+int main(int argc, char* argv[]) {
+    const auto programStart = std::chrono::steady_clock::now();
+
+    // Read before the application exists, so that --help works without a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const auto parsed = otbor::ParseCommandLine(arguments);
+    if (const auto* exit = std::get_if<otbor::EarlyExit>(&parsed)) {
+        std::fputs(exit->text.c_str(), exit->status == 0 ? stdout : stderr);
+        return exit->status;
+    }
+
+    QApplication application(argc, argv);
+    otbor::Session session(std::get<otbor::Options>(parsed), programStart);
+    session.Start();
+    return QApplication::exec();
+}

@@ -1,0 +1,113 @@
+#include "app/session.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <fstream>
+
+#include "storage/state_file.h"
+
+namespace otbor {
+namespace {
+
+constexpr int kPeriodMs = 2500;
+constexpr char kAlarmSoundFile[] = "18.WAV";
+
+void PrintProblem(const std::string& problem) {
+    std::fprintf(stderr, "otbor: %s\n", problem.c_str());
+}
+
+}  // namespace
+
+Session::Session(const Options& options, std::chrono::steady_clock::time_point programStart,
+                 QObject* parent)
+    : QObject(parent),
+      workingDirectory_(std::filesystem::current_path()),
+      valve_(OpenValveOutput(options.port, programStart)),
+      simulated_(options.port.IsSimulation()),
+      window_(state_),
+      pulseTimer_([this] { OnPulseTimer(); }),
+      ticker_(state_, {*valve_, sound_, pulseTimer_, [this] { SaveAndReport(); },
+                       options.sensorFile, workingDirectory_ / kAlarmSoundFile}) {
+    periodTimer_.setTimerType(Qt::PreciseTimer);
+    periodTimer_.setInterval(kPeriodMs);
+    connect(&periodTimer_, &QTimer::timeout, this, &Session::RunPeriodTick);
+    periodTimer_.start();
+    pulseTimer_.Enable();  // with its interval of 0 it does not expire yet
+
+    connect(&window_, &OperatorWindow::Closing, this, &Session::ShutDown);
+    connect(&terminationSignals_, &TerminationSignals::received, &window_, &QWidget::close);
+    // A session that ends without closing the window still saves and closes the valve.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &Session::ShutDown);
+}
+
+Session::~Session() { ShutDown(); }
+
+void Session::Start() {
+    const bool stateFileReadable =
+        std::ifstream(workingDirectory_ / kStateFileName, std::ios::binary).is_open();
+    if (stateFileReadable) {
+        LoadState(state_, workingDirectory_);
+    } else {
+        SaveAndLog(state_, workingDirectory_);  // creates it at once; a failure stays silent
+    }
+    window_.ShowState();
+    ShowProblems();
+    window_.show();
+}
+
+void Session::RunPeriodTick() {
+    ticker_.PeriodTick();
+    window_.ShowState();
+    ShowProblems();
+}
+
+void Session::OnPulseTimer() {
+    ticker_.PulseEnd();
+    ShowProblems();
+}
+
+void Session::SaveAndReport() {
+    const SaveProblem problem = SaveAndLog(state_, workingDirectory_);
+    saveProblem_ = problem.value_or("");
+    if (problem) PrintProblem(*problem);
+}
+
+// Runs once, however the program is asked to end: the valve is shut first, so a
+// slow disk cannot keep the column draining, then the state is saved.
+void Session::ShutDown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    periodTimer_.stop();
+    pulseTimer_.Disable();
+    ticker_.CloseValveIfPulsing();
+    SaveAndReport();
+    window_.ShowState();
+}
+
+// The title tells the operator when the valve is not driven or the state is not
+// saved; stderr gets one line each time that changes.
+void Session::ShowProblems() {
+    QStringList problems;
+    if (simulated_) {
+        problems << "имитация";
+    } else if (!valve_->IsOpen()) {
+        problems << "порт не открыт";
+    } else if (!valve_->Problem().empty()) {
+        problems << "ошибка порта";
+    }
+    if (!saveProblem_.empty()) problems << "ошибка сохранения";
+
+    const QString suffix = problems.isEmpty() ? QString() : " — " + problems.join(", ");
+    if (suffix != shownSuffix_) {
+        shownSuffix_ = suffix;
+        window_.SetTitleSuffix(suffix);
+    }
+    const std::string valveProblem = valve_->Problem();
+    if (valveProblem != printedValveProblem_) {
+        printedValveProblem_ = valveProblem;
+        if (!valveProblem.empty()) PrintProblem(valveProblem);
+    }
+}
+
+}  // namespace otbor

@@ -1,0 +1,63 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace otbor {
+namespace {
+
+std::variant<Options, EarlyExit> Parse(QStringList arguments) {
+    arguments.prepend("otbor");
+    return ParseCommandLine(arguments);
+}
+
+TEST(CommandLineTest, WithoutOptionsTheDefaultsHold) {
+    const auto parsed = Parse({});
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed));
+    const Options& options = std::get<Options>(parsed);
+    EXPECT_EQ(options.sensorFile, DefaultSensorFile());
+    EXPECT_EQ(options.sensorFile.filename(), "temp.txt");
+    EXPECT_EQ(options.sensorFile.parent_path().filename(), "111111");
+    EXPECT_EQ(options.port.kind, PortKind::kAuto);
+}
+
+TEST(CommandLineTest, SensorFileAndPort) {
+    const auto parsed = Parse({"--sensor-file", "/tmp/t.txt", "--port=trace:/tmp/trace.txt"});
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed));
+    const Options& options = std::get<Options>(parsed);
+    EXPECT_EQ(options.sensorFile, "/tmp/t.txt");
+    EXPECT_EQ(options.port.kind, PortKind::kTrace);
+    EXPECT_EQ(options.port.path, "/tmp/trace.txt");
+}
+
+TEST(CommandLineTest, HelpAndVersionExitAtOnce) {
+    for (const char* option : {"--help", "-h", "--version", "-v"}) {
+        const auto parsed = Parse({option});
+        ASSERT_TRUE(std::holds_alternative<EarlyExit>(parsed)) << option;
+        EXPECT_EQ(std::get<EarlyExit>(parsed).status, 0) << option;
+        EXPECT_FALSE(std::get<EarlyExit>(parsed).text.empty()) << option;
+    }
+    EXPECT_NE(std::get<EarlyExit>(Parse({"--help"})).text.find("--port"), std::string::npos);
+}
+
+TEST(CommandLineTest, MistakesAreRefusedInRussian) {
+    const struct {
+        QStringList arguments;
+        const char* says;
+    } cases[] = {
+        {{"--bogus"}, "неизвестный параметр «bogus»"},
+        {{"--port"}, "после параметра нужно значение"},
+        {{"--port", "lpt1"}, "непонятный порт «lpt1»"},
+        {{"--sensor-file", ""}, "пустое имя файла датчиков"},
+        {{"extra"}, "лишний аргумент «extra»"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = Parse(c.arguments);
+        ASSERT_TRUE(std::holds_alternative<EarlyExit>(parsed)) << c.says;
+        const EarlyExit& exit = std::get<EarlyExit>(parsed);
+        EXPECT_EQ(exit.status, 2) << c.says;
+        EXPECT_NE(exit.text.find(c.says), std::string::npos) << exit.text;
+    }
+}
+
+}  // namespace
+}  // namespace otbor

@@ -1,0 +1,235 @@
+#include "app/session.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+#include "storage/state_file.h"
+
+namespace otbor {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+// Records in a log whose notes have no line breaks of their own.
+std::vector<std::string> Records(const fs::path& log) {
+    std::vector<std::string> records;
+    const std::string content = ReadFile(log);
+    for (std::size_t start = 0, end; (end = content.find("\r\n", start)) != std::string::npos;
+         start = end + 2) {
+        records.push_back(content.substr(start, end - start));
+    }
+    return records;
+}
+
+// Each test runs in a working directory of its own, as the program does.
+class SessionTest : public ::testing::Test {
+protected:
+    SessionTest() {
+        char pattern[] = "/tmp/otbor-session-XXXXXX";
+        dir_ = mkdtemp(pattern);
+        previous_ = fs::current_path();
+        fs::current_path(dir_);
+    }
+    ~SessionTest() override {
+        session_.reset();
+        fs::current_path(previous_);
+        fs::remove_all(dir_);
+    }
+
+    Session& StartSession(const char* port = "none") {
+        Options options;
+        options.sensorFile = dir_ / "temp.txt";
+        options.port = *ParsePortSpec(port);
+        session_ = std::make_unique<Session>(options, std::chrono::steady_clock::now());
+        session_->Start();
+        return *session_;
+    }
+
+    template <typename Widget = QLabel>
+    Widget* Find(const char* name) {
+        auto* widget = session_->Window().findChild<Widget*>(name);
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    std::string Shown(const char* name) { return Find(name)->text().toStdString(); }
+
+    // A logger file that makes the next boundary open the valve for 713 ms.
+    void WriteSensorFile() {
+        std::ofstream(dir_ / "temp.txt") << "12:00:00     70.000    78.000    20.000\n";
+    }
+
+    bool WaitUntilClosed() {
+        for (int waited = 0; waited < 5000 && session_->Window().isVisible(); waited += 5) {
+            QApplication::processEvents();
+            QThread::msleep(5);
+        }
+        return !session_->Window().isVisible();
+    }
+
+    fs::path dir_;
+    fs::path previous_;
+    std::unique_ptr<Session> session_;
+};
+
+// Notes what is on the disk at the moment the window is first shown.
+class ShowWatcher : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show && !seen) {
+            seen = true;
+            bothFilesExisted = fs::exists(kStateFileName) && fs::exists(kLogFileName);
+        }
+        return false;
+    }
+    bool seen = false;
+    bool bothFilesExisted = false;
+};
+
+TEST_F(SessionTest, AFirstStartCreatesBothFilesBeforeTheWindowIsShown) {
+    Options options;
+    options.sensorFile = dir_ / "temp.txt";
+    options.port = *ParsePortSpec("none");
+    session_ = std::make_unique<Session>(options, std::chrono::steady_clock::now());
+    ShowWatcher watcher;
+    session_->Window().installEventFilter(&watcher);
+    session_->Start();
+
+    ASSERT_TRUE(watcher.seen);
+    EXPECT_TRUE(watcher.bothFilesExisted);
+    ControlState fresh;
+    ControlState restored;
+    LoadState(restored, dir_);
+    EXPECT_EQ(restored.V, fresh.V);
+    EXPECT_EQ(restored.cikl, "2500");
+    EXPECT_EQ(Records(kLogFileName).size(), 1u);
+    EXPECT_EQ(Shown("T(1)"), "55");
+    EXPECT_EQ(Shown("La"), "0");
+    EXPECT_EQ(Shown("T2(3)"), "0.3");
+}
+
+TEST_F(SessionTest, AStateFileWrittenByTheProgramIsRestored) {
+    ControlState saved;
+    MoveSpinner(saved, 2, 785);
+    MoveSpinner(saved, 4, 1200);
+    saved.otkr = "713";
+    saved.ml = "12.34";
+    saved.cici = "96";
+    saved.ciklov = "3";
+    saved.La = "00:04:00";
+    ASSERT_FALSE(SaveAndLog(saved, dir_));
+
+    StartSession();
+    EXPECT_EQ(Shown("T2(2)"), "78.5");
+    EXPECT_EQ(Shown("T2(4)"), "1200");
+    EXPECT_EQ(Shown("otkr"), "713");
+    EXPECT_EQ(Shown("ml"), "12.34");
+    EXPECT_EQ(Shown("cici"), "96");
+    for (const char* fresh : {"ciklov", "La", "mlcikl", "otb", "TimeRest"}) {
+        EXPECT_EQ(Shown(fresh), "0") << fresh;
+    }
+    EXPECT_EQ(Records(kLogFileName).size(), 1u);  // restoring appends nothing
+}
+
+TEST_F(SessionTest, AStateFileThatCannotBeReadIsTreatedAsMissing) {
+    ControlState saved;
+    saved.ml = "12.34";
+    ASSERT_FALSE(SaveAndLog(saved, dir_));
+    chmod(kStateFileName, 0);
+    chmod(kLogFileName, 0666);
+    chmod(dir_.c_str(), 0777);
+
+    // Root reads every file, so the start runs as an ordinary user for the moment.
+    const bool asRoot = geteuid() == 0;
+    if (asRoot) {
+        ASSERT_EQ(seteuid(65534), 0);
+    }
+    StartSession();
+    if (asRoot) {
+        ASSERT_EQ(seteuid(0), 0);
+    }
+
+    EXPECT_EQ(Shown("ml"), "0");
+    ControlState restored;
+    LoadState(restored, dir_);
+    EXPECT_EQ(restored.ml, "0");  // the save at start replaced it
+    EXPECT_EQ(Records(kLogFileName).size(), 2u);
+}
+
+TEST_F(SessionTest, ClosingSavesAndPutsATickedNoteIntoTheRecord) {
+    StartSession();
+    Find<QPlainTextEdit>("Text")->setPlainText("отбор голов");
+    Find<QCheckBox>("Ch")->click();
+    session_->Window().close();
+
+    const auto records = Records(kLogFileName);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_TRUE(records[1].ends_with("отбор голов")) << records[1];
+    EXPECT_FALSE(Find<QCheckBox>("Ch")->isChecked());
+}
+
+TEST_F(SessionTest, SigtermSavesLikeAClose) {
+    StartSession();
+    raise(SIGTERM);
+    ASSERT_TRUE(WaitUntilClosed());
+    EXPECT_EQ(Records(kLogFileName).size(), 2u);
+}
+
+TEST_F(SessionTest, AStatisticsResetShowsOnTheNextTick) {
+    StartSession();
+    for (int tick = 0; tick < 3; ++tick) session_->RunPeriodTick();
+    Find<QPushButton>("Command1")->click();
+    session_->RunPeriodTick();
+    EXPECT_EQ(Shown("ciklov"), "1");
+    EXPECT_EQ(Shown("cici"), "2");
+    EXPECT_EQ(Shown("La"), "00:00:05");
+}
+
+TEST_F(SessionTest, ClosingDuringAPulseShutsTheValve) {
+    const fs::path trace = dir_ / "trace.txt";
+    StartSession(("trace:" + trace.string()).c_str());
+    WriteSensorFile();
+    for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+    ASSERT_EQ(Shown("otkr"), "713");
+    ASSERT_TRUE(ReadFile(trace).ends_with(" 1\n"));
+
+    session_->Window().close();
+    EXPECT_TRUE(ReadFile(trace).ends_with(" 0\n"));
+}
+
+TEST_F(SessionTest, TheTitleSaysWhenTheValveIsNotDrivenOrTheStateNotSaved) {
+    StartSession("none");
+    EXPECT_EQ(session_->Window().windowTitle(), "ШИМ-управление отбором — порт не открыт");
+    session_.reset();
+
+    StartSession(("trace:" + (dir_ / "trace.txt").string()).c_str());
+    EXPECT_EQ(session_->Window().windowTitle(), "ШИМ-управление отбором — имитация");
+
+    fs::remove(kStateFileName);
+    fs::create_directory(kStateFileName);  // nothing can replace it now
+    for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+    EXPECT_EQ(session_->Window().windowTitle(),
+              "ШИМ-управление отбором — имитация, ошибка сохранения");
+}
+
+}  // namespace
+}  // namespace otbor
