@@ -18,10 +18,12 @@ build: deps
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
 
+# The program keeps mytunes.log and mylog.log in its working directory: run/ here.
 run: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target otbor
-	./build/release/app/otbor $(ARGS)
+	mkdir -p run
+	cd run && ../build/release/app/otbor $(ARGS)
 
 bench: deps
 	cmake --preset release

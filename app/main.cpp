@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "app/command_line.h"
+#include "app/display.h"
 #include "app/session.h"
 
 int main(int argc, char* argv[]) {
@@ -20,6 +21,12 @@ int main(int argc, char* argv[]) {
         return exit->status;
     }
 
+    if (!otbor::HasDisplay()) {
+        std::fputs("otbor: нет графического дисплея: окну негде открыться (не заданы DISPLAY и "
+                   "WAYLAND_DISPLAY)\n",
+                   stderr);
+        return 1;
+    }
     QApplication application(argc, argv);
     otbor::Session session(std::get<otbor::Options>(parsed), programStart);
     session.Start();
