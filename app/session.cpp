@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "storage/state_file.h"
@@ -15,6 +16,14 @@ constexpr char kAlarmSoundFile[] = "18.WAV";
 
 void PrintProblem(const std::string& problem) {
     std::fprintf(stderr, "otbor: %s\n", problem.c_str());
+}
+
+// Qt ends the process with exit() from inside the event loop when the display goes
+// away (the X server dies or the desktop session ends), so no destructor runs then.
+Session* liveSession = nullptr;
+
+void ShutDownAtExit() {
+    if (liveSession != nullptr) liveSession->ShutDown();
 }
 
 }  // namespace
@@ -39,9 +48,17 @@ Session::Session(const Options& options, std::chrono::steady_clock::time_point p
     connect(&terminationSignals_, &TerminationSignals::received, &window_, &QWidget::close);
     // A session that ends without closing the window still saves and closes the valve.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Session::ShutDown);
+    connect(qApp, &QGuiApplication::commitDataRequest, &window_, &QWidget::close);
+
+    static const bool atExitRegistered = std::atexit(ShutDownAtExit) == 0;
+    if (!atExitRegistered) PrintProblem("аварийное сохранение при потере дисплея недоступно");
+    liveSession = this;
 }
 
-Session::~Session() { ShutDown(); }
+Session::~Session() {
+    ShutDown();
+    liveSession = nullptr;
+}
 
 void Session::Start() {
     const bool stateFileReadable =

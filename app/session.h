@@ -39,10 +39,12 @@ public:
     // What the period timer runs; tests call it to drive time by hand.
     void RunPeriodTick();
 
+    // Shuts the valve if a pulse is on and saves, once, however the program ends.
+    void ShutDown();
+
 private:
     void OnPulseTimer();
     void SaveAndReport();
-    void ShutDown();
     void ShowProblems();
 
     const std::filesystem::path workingDirectory_;

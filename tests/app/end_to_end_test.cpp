@@ -45,13 +45,19 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit)
     return true;
 }
 
-pid_t StartProgram(const fs::path& dir) {
+// Starts the program in `dir` on the given X display, or offscreen without one.
+pid_t StartProgram(const fs::path& dir, const char* display = nullptr) {
     const std::string sensor = (dir / "temp.txt").string();
     const std::string port = "trace:" + (dir / "trace.txt").string();
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(127);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (display != nullptr) {
+            setenv("DISPLAY", display, 1);
+            setenv("QT_QPA_PLATFORM", "xcb", 1);
+        } else {
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        }
         freopen("stderr.txt", "w", stderr);
         execl(OTBOR_BINARY, "otbor", "--sensor-file", sensor.c_str(), "--port", port.c_str(),
               static_cast<char*>(nullptr));
@@ -66,17 +72,21 @@ std::string LogField(const std::string& record, int field) {
     return zone.substr(0, zone.find(' '));
 }
 
-TEST(EndToEndTest, FirstCycleBoundaryPulsesTheValveAndTerminationSaves) {
+// A working directory with a logger file whose averages (70.1 and 78) open the valve
+// for 713 ms at the first boundary.
+fs::path PreparedDirectory() {
     char pattern[] = "/tmp/otbor-e2e-XXXXXX";
     const fs::path dir = mkdtemp(pattern);
-    {
-        std::ofstream sensor(dir / "temp.txt", std::ios::binary);
-        for (const char* line : {"12:00:01     70.00     77.90     21.0\r\n",
-                                 "12:00:02     70.20     78.10     21.5\r\n"}) {
-            sensor << line;
-        }
+    std::ofstream sensor(dir / "temp.txt", std::ios::binary);
+    for (const char* line : {"12:00:01     70.00     77.90     21.0\r\n",
+                             "12:00:02     70.20     78.10     21.5\r\n"}) {
+        sensor << line;
     }
+    return dir;
+}
 
+TEST(EndToEndTest, FirstCycleBoundaryPulsesTheValveAndTerminationSaves) {
+    const fs::path dir = PreparedDirectory();
     const pid_t pid = StartProgram(dir);
     ASSERT_GT(pid, 0);
     const bool evaluated = WaitFor([&] { return !fs::exists(dir / "temp.txt"); }, 25s);
@@ -91,7 +101,6 @@ TEST(EndToEndTest, FirstCycleBoundaryPulsesTheValveAndTerminationSaves) {
     ASSERT_TRUE(exited);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 
-    // Averages 70.1 and 78 with the threshold at 78: 713 ms for the coming cycle.
     const std::vector<std::string> state = Split(ReadFile(dir / "mytunes.log"), "\r\n");
     ASSERT_EQ(state.size(), 13u);
     EXPECT_EQ(state[0], "70.1");
@@ -125,6 +134,41 @@ TEST(EndToEndTest, FirstCycleBoundaryPulsesTheValveAndTerminationSaves) {
     }
     EXPECT_EQ(ReadFile(dir / "stderr.txt").find("otbor:"), std::string::npos)
         << ReadFile(dir / "stderr.txt");
+    fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// Losing the display in the middle of a pulse (the X server dies, the desktop session
+// ends) makes Qt end the program at once; the valve must still be closed and the state saved.
+TEST(EndToEndTest, LosingTheDisplayDuringAPulseClosesTheValveAndSaves) {
+    if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    const fs::path dir = PreparedDirectory();
+    const std::string display = ":" + std::to_string(100 + getpid() % 800);
+    const pid_t server = fork();
+    if (server == 0) {
+        freopen("/dev/null", "w", stderr);
+        execl("/usr/bin/Xvfb", "Xvfb", display.c_str(), "-screen", "0", "640x700x24", "-nolisten",
+              "tcp", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(socket); }, 10s)) << "Xvfb did not start";
+
+    const pid_t pid = StartProgram(dir, display.c_str());
+    const bool pulsing = WaitFor([&] { return ReadFile(dir / "trace.txt").ends_with(" 1\n"); }, 25s);
+    kill(server, SIGKILL);
+    waitpid(server, nullptr, 0);
+    int status = -1;
+    const bool exited = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10s);
+    if (!exited) kill(pid, SIGKILL);
+
+    ASSERT_TRUE(pulsing) << ReadFile(dir / "stderr.txt");
+    ASSERT_TRUE(exited);
+    EXPECT_TRUE(ReadFile(dir / "trace.txt").ends_with(" 0\n")) << ReadFile(dir / "trace.txt");
+    EXPECT_EQ(Split(ReadFile(dir / "mylog.log"), "\r\n").size(), 3u);
     fs::remove_all(dir);
 }
 
