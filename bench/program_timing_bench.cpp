@@ -1,0 +1,378 @@
+// The built program as an operator runs it, offscreen, with a trace in place of the port
+// and a sensor file kept full of readings for a steady 713 ms pulse: how exact the
+// pulses and the period starts are on an idle machine and with every core busy, how
+// fast the window comes up, how much memory the program holds and how much CPU it
+// takes while it waits. Prints tables of figures beside their targets; the exit code
+// is 0 whatever they show, since a busy machine can miss a target without a fault.
+//
+//   otbor_program_timing_bench OTBOR [STARTUP_PROBE] [--pulse-seconds N] [--idle-seconds N]
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/busy_cores.h"
+#include "bench/child_process.h"
+#include "bench/report_table.h"
+#include "bench/sample_summary.h"
+#include "bench/scratch_folder.h"
+#include "bench/trace_figures.h"
+
+namespace otbor {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Dephlegmator 70 under its threshold of 78, packing exactly at its threshold of 78
+// with the tolerance 0.3: 713.47 ms, applied as 713, from the first cycle boundary on.
+constexpr double kOpenTimeMs = 713;
+constexpr char kSensorReadings[] =
+    "12:00:01     70.00     78.00     21.0\r\n"
+    "12:00:02     70.00     78.00     21.0\r\n"
+    "12:00:03     70.00     78.00     21.0\r\n";
+constexpr double kPeriodMs = 2500;
+constexpr int kPeriodsPerCycle = 6;  // the default of 5 periods closes a cycle every sixth tick
+
+constexpr double kPulseMedianIdleMs = 0.3;
+constexpr double kPulseMaxIdleMs = 1;
+constexpr double kPulseMedianLoadedMs = 0.5;
+constexpr double kPulseMaxLoadedMs = 5;
+constexpr double kDriftMs = 2;
+constexpr double kStartupMs = 300;
+constexpr double kPeakMemoryMb = 60;
+constexpr double kIdleCpuPercent = 0.1;
+
+// The idle program starts half a period after the pulsing one, so that their ticks
+// never wake together.
+constexpr auto kIdleStagger = 1250ms;
+constexpr auto kIdleWarmUp = 5s;
+constexpr auto kStopLimit = 10s;
+constexpr auto kPoll = 20ms;
+
+struct Settings {
+    fs::path otbor;
+    fs::path startupProbe;
+    int pulseSeconds = 85;
+    int idleSeconds = 60;
+    int startupRuns = 10;
+};
+
+struct PulseRun {
+    TraceFigures figures;
+    std::optional<ChildEnd> end;
+    std::string errors;  // what the program printed on stderr
+};
+
+struct IdleRun {
+    std::optional<ChildEnd> end;
+    std::chrono::nanoseconds warmUpCpu{};
+    double idleCpuPercent = 0;
+    int portWrites = 0;
+    std::string errors;
+};
+
+struct StartupRuns {
+    std::vector<double> versionMs;
+    std::vector<double> showMs;
+    std::vector<double> paintMs;
+    int failures = 0;
+};
+
+std::string ReadText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+double Milliseconds(Clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// The program deletes the file at every cycle boundary, as the logger expects; the
+// readings go back at once, and whole, through a rename.
+void KeepSensorFile(const fs::path& file) {
+    if (fs::exists(file)) return;
+    const fs::path fresh = file.string() + ".new";
+    std::ofstream(fresh, std::ios::binary) << kSensorReadings;
+    fs::rename(fresh, file);
+}
+
+// SIGTERM in the middle of a pulse would close it early and spoil its width.
+bool BetweenPulses(const fs::path& trace) {
+    const std::string text = ReadText(trace);
+    return text.empty() || text.ends_with(" 0\n");
+}
+
+std::vector<std::string> ProgramArguments(const fs::path& sensorFile, const fs::path& trace) {
+    return {"--sensor-file", sensorFile.string(), "--port", "trace:" + trace.string()};
+}
+
+PulseRun RunPulses(const Settings& settings) {
+    const ScratchFolder folder;
+    const fs::path sensorFile = folder.Path() / "temp.txt";
+    const fs::path trace = folder.Path() / "trace.txt";
+    KeepSensorFile(sensorFile);
+    ChildProcess program(settings.otbor, ProgramArguments(sensorFile, trace), folder.Path());
+
+    const auto end = Clock::now() + std::chrono::seconds(settings.pulseSeconds);
+    const auto latest = end + std::chrono::milliseconds(static_cast<int>(kPeriodMs));
+    while (Clock::now() < latest && (Clock::now() < end || !BetweenPulses(trace))) {
+        KeepSensorFile(sensorFile);
+        std::this_thread::sleep_for(kPoll);
+    }
+    PulseRun run;
+    run.end = program.Terminate(kStopLimit);
+    run.figures = ReadTraceFigures(trace, kOpenTimeMs, kPeriodMs, kPeriodsPerCycle);
+    run.errors = ReadText(folder.Path() / "stderr.txt");
+    return run;
+}
+
+// No sensor file ever comes, so every cycle closes with the valve shut: the program
+// only ticks, shows and saves.
+IdleRun RunIdle(const Settings& settings) {
+    const ScratchFolder folder;
+    const fs::path trace = folder.Path() / "trace.txt";
+    ChildProcess program(settings.otbor, ProgramArguments(folder.Path() / "temp.txt", trace),
+                         folder.Path());
+    IdleRun run;
+    std::this_thread::sleep_for(kIdleWarmUp);
+    run.warmUpCpu = program.CpuTimeSoFar();
+    const auto idleStart = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(settings.idleSeconds));
+    const auto idleCpu = program.CpuTimeSoFar() - run.warmUpCpu;
+    run.idleCpuPercent = 100.0 * Milliseconds(idleCpu) / Milliseconds(Clock::now() - idleStart);
+    run.end = program.Terminate(kStopLimit);
+    const std::string writes = ReadText(trace);
+    run.portWrites = static_cast<int>(std::count(writes.begin(), writes.end(), '\n'));
+    run.errors = ReadText(folder.Path() / "stderr.txt");
+    return run;
+}
+
+struct ProbeTimes {
+    double showMs;
+    double paintMs;  // negative when no paint came
+};
+
+std::optional<ProbeTimes> ProbeOnce(const fs::path& probe) {
+    const ScratchFolder folder;
+    ChildProcess child(probe, {}, folder.Path());
+    const std::optional<ChildEnd> end = child.Wait(20s);
+    if (!end || !end->ExitedWithZero()) return std::nullopt;
+    std::istringstream out(ReadText(folder.Path() / "stdout.txt"));
+    std::string showWord, paintWord;
+    double showMs = -1, paintMs = -1;
+    if (!(out >> showWord >> showMs >> paintWord >> paintMs)) return std::nullopt;
+    return ProbeTimes{showMs, paintMs};
+}
+
+StartupRuns RunStartups(const Settings& settings) {
+    StartupRuns runs;
+    for (int i = 0; i < settings.startupRuns; ++i) {
+        const ScratchFolder folder;
+        ChildProcess version(settings.otbor, {"--version"}, folder.Path());
+        const std::optional<ChildEnd> end = version.Wait(10s);
+        if (end && end->ExitedWithZero()) {
+            runs.versionMs.push_back(Milliseconds(end->wallTime));
+        } else {
+            ++runs.failures;
+        }
+    }
+    for (int i = 0; i < settings.startupRuns; ++i) {
+        const auto times = ProbeOnce(settings.startupProbe);
+        if (!times) {
+            ++runs.failures;
+            continue;
+        }
+        runs.showMs.push_back(times->showMs);
+        if (times->paintMs >= 0) runs.paintMs.push_back(times->paintMs);
+    }
+    return runs;
+}
+
+std::string MedianAndMax(const SampleSummary& summary, int decimals) {
+    return Figure(summary.median, decimals, "") + " / " + Figure(summary.max, decimals, "мс");
+}
+
+std::string AtMost(double limit, int decimals, const std::string& unit) {
+    return "≤ " + Figure(limit, decimals, unit);
+}
+
+double LargestMagnitude(const std::vector<double>& values) {
+    double largest = 0;
+    for (double value : values) {
+        if (std::abs(value) > std::abs(largest)) largest = value;
+    }
+    return largest;
+}
+
+// The program's own complaints begin with its name; the toolkit's notes do not count.
+std::vector<std::string> ProgramMessages(const std::string& errors) {
+    std::vector<std::string> messages;
+    std::istringstream lines(errors);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("otbor:")) messages.push_back(line);
+    }
+    return messages;
+}
+
+void AddEnding(ReportTable& table, const std::optional<ChildEnd>& end, const std::string& errors) {
+    table.Add("Пиковая память (ru_maxrss)", end ? Figure(end->PeakResidentMb(), 1, "МБ") : "—",
+              AtMost(kPeakMemoryMb, 0, "МБ"),
+              ReportTable::Judge(end && end->PeakResidentMb() <= kPeakMemoryMb));
+    table.Add("Завершение по SIGTERM", end && end->ExitedWithZero() ? "код 0" : "не код 0", "код 0",
+              ReportTable::Judge(end && end->ExitedWithZero()));
+    const std::vector<std::string> messages = ProgramMessages(errors);
+    table.Add("Сообщений «otbor:» в stderr",
+              messages.empty() ? "0" : std::to_string(messages.size()) + ": " + messages.front(),
+              "0", ReportTable::Judge(messages.empty()));
+}
+
+void PrintPulseRun(const std::string& title, const PulseRun& run, double medianLimit,
+                   double maxLimit) {
+    const TraceFigures& figures = run.figures;
+    const SampleSummary width = Summarize(figures.pulseWidthErrors);
+    const SampleSummary plain = Summarize(figures.plainStartErrors);
+    const SampleSummary boundary = Summarize(figures.boundaryStartErrors);
+    const double drift = figures.plainStartErrors.empty() ? 0 : figures.plainStartErrors.back();
+
+    ReportTable table(title);
+    table.Add("Импульсов 1 → 0", std::to_string(width.count) + " за " +
+                                     Figure(figures.firstToLastStartMs / 1000, 1, "с"));
+    table.Add("Записей порта вне пар 1 → 0", std::to_string(figures.unpairedWrites), "0",
+              ReportTable::Judge(figures.unpairedWrites == 0));
+    table.Add("Ширина импульса − 713 мс: медиана", Figure(width.median, 3, "мс"),
+              AtMost(medianLimit, 1, "мс"),
+              ReportTable::Judge(width.count > 0 && width.median <= medianLimit));
+    table.Add("Ширина импульса − 713 мс: p99", Figure(width.p99, 3, "мс"));
+    table.Add("Ширина импульса − 713 мс: максимум", Figure(width.max, 3, "мс"),
+              AtMost(maxLimit, 0, "мс"),
+              ReportTable::Judge(width.count > 0 && width.max <= maxLimit));
+    table.Add("Отсчёт начала периода", "от первого обычного такта, k × 2500 мс");
+    table.Add("Начало периода, обычные такты (" + std::to_string(plain.count) + "): медиана",
+              Figure(plain.median, 3, "мс"));
+    table.Add("Начало периода, обычные такты: наибольшее по модулю",
+              Figure(LargestMagnitude(figures.plainStartErrors), 3, "мс"));
+    table.Add("Начало периода, обычные такты: последнее (дрейф)", Figure(drift, 3, "мс"),
+              "|…| " + AtMost(kDriftMs, 0, "мс"),
+              ReportTable::Judge(plain.count > 0 && std::abs(drift) <= kDriftMs));
+    table.Add("Начало периода, такты границы цикла (" + std::to_string(boundary.count) +
+                  "): медиана / максимум",
+              MedianAndMax(boundary, 3));
+    AddEnding(table, run.end, run.errors);
+    table.Print();
+}
+
+void PrintStartupAndIdle(const StartupRuns& startups, const IdleRun& idle,
+                         const Settings& settings) {
+    const SampleSummary version = Summarize(startups.versionMs);
+    const SampleSummary show = Summarize(startups.showMs);
+    const SampleSummary paint = Summarize(startups.paintMs);
+    const bool painted = paint.count > 0;
+    const SampleSummary& shown = painted ? paint : show;
+    const std::string shownEvent = painted ? "первого Paint" : "Show (Paint не пришёл)";
+
+    ReportTable table("Запуск и простой");
+    table.Add("otbor --version, весь процесс: медиана / максимум", MedianAndMax(version, 1));
+    table.Add("От начала main до Show: медиана / максимум", MedianAndMax(show, 1));
+    table.Add("От начала main до " + shownEvent + ": медиана", Figure(shown.median, 1, "мс"),
+              AtMost(kStartupMs, 0, "мс"),
+              ReportTable::Judge(shown.count > 0 && shown.median <= kStartupMs));
+    table.Add("От начала main до " + shownEvent + ": максимум", Figure(shown.max, 1, "мс"),
+              AtMost(kStartupMs, 0, "мс"),
+              ReportTable::Judge(shown.count > 0 && shown.max <= kStartupMs));
+    table.Add("Неудачных запусков", std::to_string(startups.failures), "0",
+              ReportTable::Judge(startups.failures == 0));
+    table.Add(
+        "ЦП в простое, " + std::to_string(settings.idleSeconds) + " с после прогрева",
+        Figure(idle.idleCpuPercent, 3, "% ядра"), AtMost(kIdleCpuPercent, 1, "% ядра"),
+        ReportTable::Judge(idle.warmUpCpu.count() >= 0 && idle.idleCpuPercent <= kIdleCpuPercent));
+    table.Add("ЦП за первые " + std::to_string(kIdleWarmUp.count()) + " с (запуск)",
+              Figure(Milliseconds(idle.warmUpCpu), 1, "мс"));
+    if (idle.end) {
+        const double percent =
+            100.0 * Milliseconds(idle.end->CpuTime()) / Milliseconds(idle.end->wallTime);
+        table.Add("ЦП за весь прогон с запуском (wait4: utime+stime)",
+                  Figure(percent, 3, "% ядра"));
+    }
+    table.Add("Записей порта в простое", std::to_string(idle.portWrites), "0",
+              ReportTable::Judge(idle.portWrites == 0));
+    AddEnding(table, idle.end, idle.errors);
+    table.Print();
+}
+
+std::optional<Settings> ReadSettings(int argc, char* argv[]) {
+    Settings settings;
+    std::vector<std::string> paths;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (word == "--pulse-seconds" && hasValue) {
+            settings.pulseSeconds = std::atoi(argv[++i]);
+        } else if (word == "--idle-seconds" && hasValue) {
+            settings.idleSeconds = std::atoi(argv[++i]);
+        } else {
+            paths.push_back(word);
+        }
+    }
+    if (paths.empty() || paths.size() > 2) return std::nullopt;
+    settings.otbor = fs::absolute(paths[0]);
+    settings.startupProbe = paths.size() == 2 ? fs::absolute(paths[1])
+                                              : fs::read_symlink("/proc/self/exe").parent_path() /
+                                                    "otbor_startup_probe";
+    return settings;
+}
+
+}  // namespace
+}  // namespace otbor
+
+int main(int argc, char* argv[]) {
+    using namespace otbor;
+    const std::optional<Settings> settings = ReadSettings(argc, argv);
+    if (!settings) {
+        std::fprintf(stderr,
+                     "Использование: %s OTBOR [ПРОБА_ЗАПУСКА] [--pulse-seconds N] "
+                     "[--idle-seconds N]\n",
+                     argv[0]);
+        return 2;
+    }
+    std::printf("Программа целиком: %s, импульсы %d с на прогон, простой %d с\n\n",
+                settings->otbor.c_str(), settings->pulseSeconds, settings->idleSeconds);
+    std::fflush(stdout);
+
+    const StartupRuns startups = RunStartups(*settings);
+
+    // Both programs sleep nearly all the time, so the idle one may share the quiet run.
+    std::future<IdleRun> idle = std::async(std::launch::async, [&] {
+        std::this_thread::sleep_for(kIdleStagger);
+        return RunIdle(*settings);
+    });
+    const PulseRun quiet = RunPulses(*settings);
+    const IdleRun idleRun = idle.get();
+
+    PulseRun loaded;
+    int busyThreads = 0;
+    {
+        const BusyCores busy;
+        busyThreads = busy.Count();
+        loaded = RunPulses(*settings);
+    }
+
+    PrintStartupAndIdle(startups, idleRun, *settings);
+    PrintPulseRun("Машина свободна", quiet, kPulseMedianIdleMs, kPulseMaxIdleMs);
+    PrintPulseRun("Все ядра заняты: " + std::to_string(busyThreads) + " крутящихся потоков", loaded,
+                  kPulseMedianLoadedMs, kPulseMaxLoadedMs);
+    return 0;
+}

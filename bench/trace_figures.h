@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+namespace otbor {
+
+// What the port trace of one run says about the valve's timing, in milliseconds.
+struct TraceFigures {
+    // (close − open) − the set open time, for every 1 followed by a 0.
+    std::vector<double> pulseWidthErrors;
+    // For each pulse: its start − (reference start + k periods). The reference is the
+    // first tick that does not close a cycle: a closing tick also reads the sensor file
+    // and saves before its pulse, and as the reference that delay would shift every
+    // other error. Closing ticks, the first pulse among them, are kept apart.
+    std::vector<double> plainStartErrors;
+    std::vector<double> boundaryStartErrors;
+    double firstToLastStartMs = 0;
+    // Writes that break the 1, 0, 1, 0 … order: a pulse never closed or closed twice.
+    int unpairedWrites = 0;
+};
+
+// Reads the lines "<seconds> <byte>" that the trace port appends.
+TraceFigures ReadTraceFigures(const std::filesystem::path& trace, double openTimeMs,
+                              double periodMs, int periodsPerCycle);
+
+}  // namespace otbor
