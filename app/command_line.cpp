@@ -47,7 +47,7 @@ std::filesystem::path DefaultSensorFile() {
 std::variant<Options, EarlyExit> ParseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     const QCommandLineOption sensorFile("sensor-file", QString(), "file");
-    const QCommandLineOption port("port", QString(), "spec");
+    const QCommandLineOption port("port", QString(), "port");
     const QCommandLineOption help(QStringList{"h", "help"});
     const QCommandLineOption version(QStringList{"v", "version"});
     parser.addOptions({sensorFile, port, help, version});
@@ -70,9 +70,9 @@ std::variant<Options, EarlyExit> ParseCommandLine(const QStringList& arguments) 
         options.sensorFile = parser.value(sensorFile).toStdString();
     }
     if (parser.isSet(port)) {
-        const std::string spec = Utf8(parser.value(port));
-        const std::optional<PortSpec> parsed = ParsePortSpec(spec);
-        if (!parsed) return Refusal("непонятный порт «" + spec + "»");
+        const std::string portText = Utf8(parser.value(port));
+        const std::optional<PortSpec> parsed = ParsePortSpec(portText);
+        if (!parsed) return Refusal("непонятный порт «" + portText + "»");
         options.port = *parsed;
     }
     return options;

@@ -22,7 +22,7 @@ struct EarlyExit {
     int status;
 };
 
-// Reads `otbor [--sensor-file PATH] [--port SPEC] [--help] [--version]`.
+// Reads `otbor [--sensor-file PATH] [--port PORT] [--help] [--version]`.
 std::variant<Options, EarlyExit> ParseCommandLine(const QStringList& arguments);
 
 // Where the outside logger writes its readings unless told otherwise.

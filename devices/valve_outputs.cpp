@@ -64,12 +64,12 @@ std::optional<PortSpec> ParsePortSpec(std::string_view text) {
     return PortSpec{kind == "ppdev" ? PortKind::kPpdev : PortKind::kTrace, *path, 0};
 }
 
-std::unique_ptr<ValveOutput> OpenValveOutput(const PortSpec& spec,
+std::unique_ptr<ValveOutput> OpenValveOutput(const PortSpec& port,
                                              std::chrono::steady_clock::time_point origin) {
-    switch (spec.kind) {
-    case PortKind::kPpdev: return std::make_unique<PpdevOutput>(spec.path);
-    case PortKind::kIoPort: return std::make_unique<IoPortOutput>(spec.ioPort);
-    case PortKind::kTrace: return std::make_unique<TraceOutput>(spec.path, origin);
+    switch (port.kind) {
+    case PortKind::kPpdev: return std::make_unique<PpdevOutput>(port.path);
+    case PortKind::kIoPort: return std::make_unique<IoPortOutput>(port.ioPort);
+    case PortKind::kTrace: return std::make_unique<TraceOutput>(port.path, origin);
     case PortKind::kNone:
         return std::make_unique<NoOutput>("вывод на порт отключён, клапан не управляется");
     case PortKind::kAuto: break;

@@ -40,7 +40,7 @@ std::optional<PortSpec> ParsePortSpec(std::string_view text);
 // saying why; destroying an output never writes to the port. `origin` is the moment
 // trace times count from, normally the program's start.
 std::unique_ptr<ValveOutput> OpenValveOutput(
-    const PortSpec& spec,
+    const PortSpec& port,
     std::chrono::steady_clock::time_point origin = std::chrono::steady_clock::now());
 
 }  // namespace otbor

@@ -56,10 +56,10 @@ PrecisePulseTimer::~PrecisePulseTimer() {
 }
 
 void PrecisePulseTimer::Arm(int milliseconds) {
-    itimerspec spec{};
-    spec.it_value.tv_sec = milliseconds / 1000;
-    spec.it_value.tv_nsec = static_cast<long>(milliseconds % 1000) * 1'000'000L;
-    timerfd_settime(fd_, 0, &spec, nullptr);
+    itimerspec expiry{};
+    expiry.it_value.tv_sec = milliseconds / 1000;
+    expiry.it_value.tv_nsec = static_cast<long>(milliseconds % 1000) * 1'000'000L;
+    timerfd_settime(fd_, 0, &expiry, nullptr);
 }
 
 void PrecisePulseTimer::Disarm() {

@@ -66,7 +66,7 @@ TEST(ParsePortSpecTest, KindsAndTargets) {
         {" auto", std::nullopt},
     };
     for (const ParseCase& c : cases) {
-        EXPECT_EQ(ParsePortSpec(c.text), c.expected) << "spec text \"" << c.text << "\"";
+        EXPECT_EQ(ParsePortSpec(c.text), c.expected) << "port text \"" << c.text << "\"";
     }
 }
 
