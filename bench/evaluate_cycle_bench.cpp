@@ -2,7 +2,6 @@
 // lines; prints the lines per second of both and how many times faster EvaluateCycle is.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 
 #include "bench/naive_evaluate_cycle.h"
 #include "controller/evaluate_cycle.h"
+#include "tests/support/scratch_directory.h"
 
 namespace otbor {
 namespace {
@@ -48,14 +48,7 @@ void WriteLoggerLines(const fs::path& file) {
 // file, every run gets a fresh copy of it.
 class CycleFiles {
 public:
-    CycleFiles() {
-        std::string pattern = (fs::temp_directory_path() / "otbor-bench-XXXXXX").string();
-        folder_ = ::mkdtemp(pattern.data());
-        WriteLoggerLines(Master());
-    }
-    ~CycleFiles() { fs::remove_all(folder_); }
-    CycleFiles(const CycleFiles&) = delete;
-    CycleFiles& operator=(const CycleFiles&) = delete;
+    CycleFiles() { WriteLoggerLines(Master()); }
 
     fs::path Master() const { return folder_ / "cycle.txt"; }
     fs::path SensorFile() const { return folder_ / "temp.txt"; }
@@ -64,7 +57,7 @@ public:
     }
 
 private:
-    fs::path folder_;
+    testing::ScratchDirectory folder_;
 };
 
 const CycleFiles* cycleFiles = nullptr;

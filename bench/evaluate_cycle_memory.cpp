@@ -1,7 +1,6 @@
 // EvaluateCycle on a sensor file of one line of 1 GB without a line break: prints the
 // peak resident memory and the time, and fails when the memory passes 20 MB.
 
-#include <stdlib.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "controller/evaluate_cycle.h"
+#include "tests/support/scratch_directory.h"
 
 namespace fs = std::filesystem;
 
@@ -35,12 +35,7 @@ long PeakResidentKb() {
 }  // namespace
 
 int main() {
-    std::string pattern = (fs::temp_directory_path() / "otbor-memory-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        std::fprintf(stderr, "Не удалось создать временную папку\n");
-        return 1;
-    }
-    const fs::path folder = pattern;
+    const otbor::testing::ScratchDirectory folder;
     const fs::path sensorFile = folder / "temp.txt";
     WriteOneLineFile(sensorFile);
 
@@ -49,7 +44,6 @@ int main() {
     const double open = otbor::EvaluateCycle(state, sensorFile);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     const long peakKb = PeakResidentKb();
-    fs::remove_all(folder);
 
     std::printf(
         "Одна строка в 1 ГБ: пиковая память %.1f МБ, время %.2f с "

@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <optional>
 #include <sstream>
@@ -25,8 +24,9 @@
 #include "bench/child_process.h"
 #include "bench/report_table.h"
 #include "bench/sample_summary.h"
-#include "bench/scratch_folder.h"
 #include "bench/trace_figures.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_directory.h"
 
 namespace otbor {
 namespace {
@@ -34,6 +34,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using testing::ReadFile;
+using testing::ScratchDirectory;
+using testing::WriteFile;
 
 // Dephlegmator 70 under its threshold of 78, packing exactly at its threshold of 78
 // with the tolerance 0.3: 713.47 ms, applied as 713, from the first cycle boundary on.
@@ -90,13 +93,6 @@ struct StartupRuns {
     int failures = 0;
 };
 
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 double Milliseconds(Clock::duration duration) {
     return std::chrono::duration<double, std::milli>(duration).count();
 }
@@ -106,13 +102,13 @@ double Milliseconds(Clock::duration duration) {
 void KeepSensorFile(const fs::path& file) {
     if (fs::exists(file)) return;
     const fs::path fresh = file.string() + ".new";
-    std::ofstream(fresh, std::ios::binary) << kSensorReadings;
+    WriteFile(fresh, kSensorReadings);
     fs::rename(fresh, file);
 }
 
 // SIGTERM in the middle of a pulse would close it early and spoil its width.
 bool BetweenPulses(const fs::path& trace) {
-    const std::string text = ReadText(trace);
+    const std::string text = ReadFile(trace);
     return text.empty() || text.ends_with(" 0\n");
 }
 
@@ -121,7 +117,7 @@ std::vector<std::string> ProgramArguments(const fs::path& sensorFile, const fs::
 }
 
 PulseRun RunPulses(const Settings& settings) {
-    const ScratchFolder folder;
+    const ScratchDirectory folder;
     const fs::path sensorFile = folder.Path() / "temp.txt";
     const fs::path trace = folder.Path() / "trace.txt";
     KeepSensorFile(sensorFile);
@@ -136,14 +132,14 @@ PulseRun RunPulses(const Settings& settings) {
     PulseRun run;
     run.end = program.Terminate(kStopLimit);
     run.figures = ReadTraceFigures(trace, kOpenTimeMs, kPeriodMs, kPeriodsPerCycle);
-    run.errors = ReadText(folder.Path() / "stderr.txt");
+    run.errors = ReadFile(folder.Path() / "stderr.txt");
     return run;
 }
 
 // No sensor file ever comes, so every cycle closes with the valve shut: the program
 // only ticks, shows and saves.
 IdleRun RunIdle(const Settings& settings) {
-    const ScratchFolder folder;
+    const ScratchDirectory folder;
     const fs::path trace = folder.Path() / "trace.txt";
     ChildProcess program(settings.otbor, ProgramArguments(folder.Path() / "temp.txt", trace),
                          folder.Path());
@@ -155,9 +151,9 @@ IdleRun RunIdle(const Settings& settings) {
     const auto idleCpu = program.CpuTimeSoFar() - run.warmUpCpu;
     run.idleCpuPercent = 100.0 * Milliseconds(idleCpu) / Milliseconds(Clock::now() - idleStart);
     run.end = program.Terminate(kStopLimit);
-    const std::string writes = ReadText(trace);
+    const std::string writes = ReadFile(trace);
     run.portWrites = static_cast<int>(std::count(writes.begin(), writes.end(), '\n'));
-    run.errors = ReadText(folder.Path() / "stderr.txt");
+    run.errors = ReadFile(folder.Path() / "stderr.txt");
     return run;
 }
 
@@ -167,11 +163,11 @@ struct ProbeTimes {
 };
 
 std::optional<ProbeTimes> ProbeOnce(const fs::path& probe) {
-    const ScratchFolder folder;
+    const ScratchDirectory folder;
     ChildProcess child(probe, {}, folder.Path());
     const std::optional<ChildEnd> end = child.Wait(20s);
     if (!end || !end->ExitedWithZero()) return std::nullopt;
-    std::istringstream out(ReadText(folder.Path() / "stdout.txt"));
+    std::istringstream out(ReadFile(folder.Path() / "stdout.txt"));
     std::string showWord, paintWord;
     double showMs = -1, paintMs = -1;
     if (!(out >> showWord >> showMs >> paintWord >> paintMs)) return std::nullopt;
@@ -181,7 +177,7 @@ std::optional<ProbeTimes> ProbeOnce(const fs::path& probe) {
 StartupRuns RunStartups(const Settings& settings) {
     StartupRuns runs;
     for (int i = 0; i < settings.startupRuns; ++i) {
-        const ScratchFolder folder;
+        const ScratchDirectory folder;
         ChildProcess version(settings.otbor, {"--version"}, folder.Path());
         const std::optional<ChildEnd> end = version.Wait(10s);
         if (end && end->ExitedWithZero()) {

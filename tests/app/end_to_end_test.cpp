@@ -9,23 +9,21 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_directory.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
+using otbor::testing::ReadFile;
+using otbor::testing::ScratchDirectory;
+using otbor::testing::WriteFile;
 
 std::vector<std::string> Split(const std::string& text, const std::string& separator) {
     std::vector<std::string> parts;
@@ -72,21 +70,18 @@ std::string LogField(const std::string& record, int field) {
     return zone.substr(0, zone.find(' '));
 }
 
-// A working directory with a logger file whose averages (70.1 and 78) open the valve
+// A logger file in the working directory whose averages (70.1 and 78) open the valve
 // for 713 ms at the first boundary.
-fs::path PreparedDirectory() {
-    char pattern[] = "/tmp/otbor-e2e-XXXXXX";
-    const fs::path dir = mkdtemp(pattern);
-    std::ofstream sensor(dir / "temp.txt", std::ios::binary);
-    for (const char* line : {"12:00:01     70.00     77.90     21.0\r\n",
-                             "12:00:02     70.20     78.10     21.5\r\n"}) {
-        sensor << line;
-    }
-    return dir;
+void WriteSensorFile(const fs::path& dir) {
+    WriteFile(dir / "temp.txt",
+              "12:00:01     70.00     77.90     21.0\r\n"
+              "12:00:02     70.20     78.10     21.5\r\n");
 }
 
 TEST(EndToEndTest, FirstCycleBoundaryPulsesTheValveAndTerminationSaves) {
-    const fs::path dir = PreparedDirectory();
+    const ScratchDirectory scratch;
+    const fs::path& dir = scratch.Path();
+    WriteSensorFile(dir);
     const pid_t pid = StartProgram(dir);
     ASSERT_GT(pid, 0);
     const bool evaluated = WaitFor([&] { return !fs::exists(dir / "temp.txt"); }, 25s);
@@ -134,7 +129,6 @@ TEST(EndToEndTest, FirstCycleBoundaryPulsesTheValveAndTerminationSaves) {
     }
     EXPECT_EQ(ReadFile(dir / "stderr.txt").find("otbor:"), std::string::npos)
         << ReadFile(dir / "stderr.txt");
-    fs::remove_all(dir);
 }
 
 }  // namespace
@@ -145,7 +139,9 @@ namespace {
 // ends) makes Qt end the program at once; the valve must still be closed and the state saved.
 TEST(EndToEndTest, LosingTheDisplayDuringAPulseClosesTheValveAndSaves) {
     if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    const fs::path dir = PreparedDirectory();
+    const ScratchDirectory scratch;
+    const fs::path& dir = scratch.Path();
+    WriteSensorFile(dir);
     const std::string display = ":" + std::to_string(100 + getpid() % 800);
     const pid_t server = fork();
     if (server == 0) {
@@ -169,7 +165,6 @@ TEST(EndToEndTest, LosingTheDisplayDuringAPulseClosesTheValveAndSaves) {
     ASSERT_TRUE(exited);
     EXPECT_TRUE(ReadFile(dir / "trace.txt").ends_with(" 0\n")) << ReadFile(dir / "trace.txt");
     EXPECT_EQ(Split(ReadFile(dir / "mylog.log"), "\r\n").size(), 3u);
-    fs::remove_all(dir);
 }
 
 }  // namespace

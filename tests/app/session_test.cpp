@@ -13,21 +13,17 @@
 
 #include <csignal>
 #include <fstream>
-#include <sstream>
 
 #include "storage/state_file.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_directory.h"
 
 namespace otbor {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream content;
-    content << file.rdbuf();
-    return content.str();
-}
+using testing::ReadFile;
 
 // Records in a log whose notes have no line breaks of their own.
 std::vector<std::string> Records(const fs::path& log) {
@@ -43,16 +39,10 @@ std::vector<std::string> Records(const fs::path& log) {
 // Each test runs in a working directory of its own, as the program does.
 class SessionTest : public ::testing::Test {
 protected:
-    SessionTest() {
-        char pattern[] = "/tmp/otbor-session-XXXXXX";
-        dir_ = mkdtemp(pattern);
-        previous_ = fs::current_path();
-        fs::current_path(dir_);
-    }
+    SessionTest() { fs::current_path(dir_.Path()); }
     ~SessionTest() override {
         session_.reset();
         fs::current_path(previous_);
-        fs::remove_all(dir_);
     }
 
     Session& StartSession(const char* port = "none") {
@@ -86,8 +76,9 @@ protected:
         return !session_->Window().isVisible();
     }
 
-    fs::path dir_;
-    fs::path previous_;
+    // Members go away after the destructor has led the test back out of the directory.
+    const testing::ScratchDirectory dir_;
+    const fs::path previous_ = fs::current_path();
     std::unique_ptr<Session> session_;
 };
 
@@ -118,7 +109,7 @@ TEST_F(SessionTest, AFirstStartCreatesBothFilesBeforeTheWindowIsShown) {
     EXPECT_TRUE(watcher.bothFilesExisted);
     ControlState fresh;
     ControlState restored;
-    LoadState(restored, dir_);
+    LoadState(restored, dir_.Path());
     EXPECT_EQ(restored.V, fresh.V);
     EXPECT_EQ(restored.cikl, "2500");
     EXPECT_EQ(Records(kLogFileName).size(), 1u);
@@ -136,7 +127,7 @@ TEST_F(SessionTest, AStateFileWrittenByTheProgramIsRestored) {
     saved.cici = "96";
     saved.ciklov = "3";
     saved.La = "00:04:00";
-    ASSERT_FALSE(SaveAndLog(saved, dir_));
+    ASSERT_FALSE(SaveAndLog(saved, dir_.Path()));
 
     StartSession();
     EXPECT_EQ(Shown("T2(2)"), "78.5");
@@ -153,10 +144,10 @@ TEST_F(SessionTest, AStateFileWrittenByTheProgramIsRestored) {
 TEST_F(SessionTest, AStateFileThatCannotBeReadIsTreatedAsMissing) {
     ControlState saved;
     saved.ml = "12.34";
-    ASSERT_FALSE(SaveAndLog(saved, dir_));
+    ASSERT_FALSE(SaveAndLog(saved, dir_.Path()));
     chmod(kStateFileName, 0);
     chmod(kLogFileName, 0666);
-    chmod(dir_.c_str(), 0777);
+    chmod(dir_.Path().c_str(), 0777);
 
     // Root reads every file, so the start runs as an ordinary user for the moment.
     const bool asRoot = geteuid() == 0;
@@ -170,7 +161,7 @@ TEST_F(SessionTest, AStateFileThatCannotBeReadIsTreatedAsMissing) {
 
     EXPECT_EQ(Shown("ml"), "0");
     ControlState restored;
-    LoadState(restored, dir_);
+    LoadState(restored, dir_.Path());
     EXPECT_EQ(restored.ml, "0");  // the save at start replaced it
     EXPECT_EQ(Records(kLogFileName).size(), 2u);
 }

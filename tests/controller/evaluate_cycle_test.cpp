@@ -1,13 +1,15 @@
 #include "controller/evaluate_cycle.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_directory.h"
 
 namespace otbor {
 namespace {
@@ -35,22 +37,13 @@ struct SensorCase {
     const char* third;
 };
 
-class EvaluateCycleTest : public testing::Test {
+class EvaluateCycleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        directory_ = fs::temp_directory_path() /
-                     ("otbor-evaluate-" + std::to_string(::getpid()) + "-" + test->name());
-        fs::create_directories(directory_);
-        sensorFile_ = directory_ / "temp.txt";
         state_.T3 = "12.5";  // a reading from an earlier cycle
     }
-    void TearDown() override { fs::remove_all(directory_); }
 
-    void WriteSensorFile(std::string_view contents) {
-        std::ofstream(sensorFile_, std::ios::binary)
-            .write(contents.data(), static_cast<std::streamsize>(contents.size()));
-    }
+    void WriteSensorFile(std::string_view contents) { testing::WriteFile(sensorFile_, contents); }
 
     double Evaluate() { return EvaluateCycle(state_, sensorFile_); }
 
@@ -66,8 +59,8 @@ protected:
         return open;
     }
 
-    fs::path directory_;
-    fs::path sensorFile_;
+    const testing::ScratchDirectory directory_;
+    const fs::path sensorFile_ = directory_ / "temp.txt";
     ControlState state_;
 };
 

@@ -1,7 +1,6 @@
 #include "controller/period_tick.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -10,7 +9,8 @@
 
 #include "controller/commands.h"
 #include "controller/text_forms.h"
-#include "tests/fakes/fake_devices.h"
+#include "tests/support/fake_devices.h"
+#include "tests/support/scratch_directory.h"
 
 namespace otbor {
 namespace {
@@ -18,14 +18,10 @@ namespace {
 using testing::ManualPulseTimer;
 using testing::RecordingSound;
 using testing::RecordingValve;
+using testing::ScratchDirectory;
 
 class PeriodTickTest : public ::testing::Test {
 protected:
-    PeriodTickTest() {
-        std::filesystem::create_directories(dir_);
-    }
-    ~PeriodTickTest() override { std::filesystem::remove_all(dir_); }
-
     // A logger file whose every line reads the given dephlegmator and packing values.
     void WriteSensorFile(double dephlegmator, double packing, int lines = 3) {
         std::ofstream file(dir_ / "temp.txt", std::ios::binary);
@@ -47,8 +43,7 @@ protected:
         if (timer_.WouldExpire()) ticker_.PulseEnd();
     }
 
-    const std::filesystem::path dir_ =
-        std::filesystem::temp_directory_path() / ("otbor-tick-" + std::to_string(getpid()));
+    const ScratchDirectory dir_;
     ControlState state_;
     RecordingValve valve_;
     RecordingSound sound_;

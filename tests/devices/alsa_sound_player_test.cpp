@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,8 +12,9 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include "tests/devices/scratch_dir.h"
 #include "tests/devices/sound_file_writer.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_directory.h"
 
 namespace otbor {
 namespace {
@@ -52,15 +52,14 @@ protected:
     std::filesystem::path RawFile() const { return dir_ / "played.raw"; }
 
     std::vector<std::int16_t> PlayedSamples() const {
-        std::ifstream in(RawFile(), std::ios::binary);
-        const std::string bytes(std::istreambuf_iterator<char>(in), {});
+        const std::string bytes = testing::ReadFile(RawFile());
         std::vector<std::int16_t> samples(bytes.size() / sizeof(std::int16_t));
         std::copy_n(bytes.data(), samples.size() * sizeof(std::int16_t),
                     reinterpret_cast<char*>(samples.data()));
         return samples;
     }
 
-    testing::ScratchDir dir_;
+    testing::ScratchDirectory dir_;
     AlsaSoundPlayer player_;
 };
 

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include "tests/devices/scratch_dir.h"
 #include "tests/devices/sound_file_writer.h"
+#include "tests/support/scratch_directory.h"
 
 namespace otbor {
 namespace {
@@ -17,7 +17,7 @@ using testing::At32Bits;
 using testing::WriteSoundFile;
 
 TEST(DecodeSoundFileTest, WideStereoBecomesInterleaved16Bit) {
-    const testing::ScratchDir dir;
+    const testing::ScratchDirectory dir;
     const std::vector<std::int16_t> expected = {1000, -1000, 32767, -32768, 0, 5, -7, 12345};
     std::vector<std::int32_t> at24Bits;
     for (std::int16_t sample : expected) at24Bits.push_back(At32Bits(sample) | 0x5500);
@@ -32,7 +32,7 @@ TEST(DecodeSoundFileTest, WideStereoBecomesInterleaved16Bit) {
 }
 
 TEST(DecodeSoundFileTest, NothingPlayableGivesNothing) {
-    const testing::ScratchDir dir;
+    const testing::ScratchDirectory dir;
     WriteSoundFile(dir / "empty.wav", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, {});
     std::ofstream(dir / "text.wav") << "this is not a sound\n";
     for (const auto& file :
@@ -42,7 +42,7 @@ TEST(DecodeSoundFileTest, NothingPlayableGivesNothing) {
 }
 
 TEST(DecodeSoundFileTest, OverlongSoundIsCutShort) {
-    const testing::ScratchDir dir;
+    const testing::ScratchDirectory dir;
     const int rate = 8000;
     const auto seconds = kLongestSound.count() + 1;
     WriteSoundFile(dir / "long.wav", rate, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16,

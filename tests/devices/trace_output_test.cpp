@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "devices/valve_outputs.h"
-#include "tests/devices/scratch_dir.h"
+#include "tests/support/scratch_directory.h"
 
 namespace otbor {
 namespace {
@@ -42,7 +42,7 @@ TraceLine ParseTraceLine(const std::string& line) {
 }
 
 TEST(TraceOutputTest, OneTimedLinePerWriteAndNothingOnDestruction) {
-    const testing::ScratchDir dir;
+    const testing::ScratchDirectory dir;
     const auto file = dir / "valve.txt";
     const std::vector<std::uint8_t> written = {1, 0, 1, 0, 255};
     {
@@ -67,7 +67,7 @@ TEST(TraceOutputTest, OneTimedLinePerWriteAndNothingOnDestruction) {
 }
 
 TEST(TraceOutputTest, AppendsToAnExistingFile) {
-    const testing::ScratchDir dir;
+    const testing::ScratchDirectory dir;
     const auto file = dir / "valve.txt";
     std::ofstream(file) << "earlier run\n";
 
@@ -92,7 +92,7 @@ TEST(TraceOutputTest, KeepsTheDecimalPointUnderALocaleWithADecimalComma) {
     }
     if (!switched) GTEST_SKIP() << "no locale with a decimal comma is installed";
 
-    const testing::ScratchDir dir;
+    const testing::ScratchDirectory dir;
     const auto file = dir / "valve.txt";
     TraceOutput(file).Write(1);
     std::setlocale(LC_NUMERIC, previous.c_str());
@@ -103,7 +103,7 @@ TEST(TraceOutputTest, KeepsTheDecimalPointUnderALocaleWithADecimalComma) {
 }
 
 TEST(TraceOutputTest, UnopenableFileGivesANotOpenOutputWithTheReason) {
-    const testing::ScratchDir dir;
+    const testing::ScratchDirectory dir;
     struct Case {
         std::filesystem::path file;
         std::string reason;

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
@@ -12,7 +11,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "tests/devices/scratch_dir.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_directory.h"
 
 namespace otbor {
 namespace {
@@ -77,13 +77,8 @@ TEST(ParsePortSpecTest, OnlyTraceIsSimulation) {
     EXPECT_TRUE(ParsePortSpec("trace:valve.txt")->IsSimulation());
 }
 
-std::string ReadAll(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(PpdevOutputTest, PathsThatAreNoParallelPortAreRefusedClearly) {
-    const testing::ScratchDir dir;
+    const testing::ScratchDirectory dir;
     const std::filesystem::path regular = dir / "not-a-port";
     std::ofstream(regular) << "x";
 
@@ -104,7 +99,7 @@ TEST(PpdevOutputTest, PathsThatAreNoParallelPortAreRefusedClearly) {
         EXPECT_FALSE(output->Write(1)) << c.path;
         EXPECT_EQ(output->Problem(), c.problem) << c.path;
     }
-    EXPECT_EQ(ReadAll(regular), "x") << "the refused file must be left untouched";
+    EXPECT_EQ(testing::ReadFile(regular), "x") << "the refused file must be left untouched";
 }
 
 TEST(AutoOutputTest, FallsBackToNoneWithoutAParallelPort) {

@@ -11,14 +11,15 @@
 
 #include "storage/state_file.h"
 #include "storage/state_layout.h"
-#include "storage_test_support.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_directory.h"
 
 namespace otbor {
 namespace {
 
-using storage_test::ReadFile;
-using storage_test::TempDirectory;
-using storage_test::WriteFile;
+using testing::ReadFile;
+using testing::ScratchDirectory;
+using testing::WriteFile;
 
 namespace fs = std::filesystem;
 
@@ -51,13 +52,13 @@ std::set<std::string> FileNames(const fs::path& directory) {
 
 TEST(CrashSafetyTest, AKilledSaveLeavesTheOldOrTheNewCompleteStateFile) {
     constexpr int kKills = 250;
-    TempDirectory directory;
+    ScratchDirectory directory;
     const ControlState first = StateWithTemperature("11.111", 1230);
     const ControlState second = StateWithTemperature("22.222", 4560);
     const std::string firstText = StateFileText(first);
     const std::string secondText = StateFileText(second);
     ControlState initial = first;
-    ASSERT_EQ(SaveAndLog(initial, directory.path()), std::nullopt);
+    ASSERT_EQ(SaveAndLog(initial, directory.Path()), std::nullopt);
 
     std::mt19937 random(7);
     std::uniform_int_distribution<int> delayMicroseconds(0, 2000);
@@ -69,7 +70,7 @@ TEST(CrashSafetyTest, AKilledSaveLeavesTheOldOrTheNewCompleteStateFile) {
         ASSERT_EQ(::pipe(started), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
-        if (child == 0) SaveForever(directory.path(), first, second, started[1]);
+        if (child == 0) SaveForever(directory.Path(), first, second, started[1]);
 
         char byte = 0;
         const bool childStarted = ::read(started[0], &byte, 1) == 1;
@@ -81,13 +82,13 @@ TEST(CrashSafetyTest, AKilledSaveLeavesTheOldOrTheNewCompleteStateFile) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(childStarted && WIFSIGNALED(status)) << "the saver stopped on its own";
 
-        const std::string content = ReadFile(directory.path() / "mytunes.log");
+        const std::string content = ReadFile(directory.Path() / "mytunes.log");
         ASSERT_TRUE(content == firstText || content == secondText)
             << "kill " << kill << " left " << content.size() << " bytes";
         ++(content == firstText ? killsLeavingFirst : killsLeavingSecond);
 
         // A kill may leave the temporary file of the save it stopped, never more.
-        std::set<std::string> names = FileNames(directory.path());
+        std::set<std::string> names = FileNames(directory.Path());
         leftovers += static_cast<int>(names.erase("mytunes.log.tmp"));
         EXPECT_EQ(names, (std::set<std::string>{"mylog.log", "mytunes.log"})) << "kill " << kill;
     }
@@ -98,17 +99,17 @@ TEST(CrashSafetyTest, AKilledSaveLeavesTheOldOrTheNewCompleteStateFile) {
 }
 
 TEST(CrashSafetyTest, ALeftoverTemporaryFileIsReplacedNotWrittenThrough) {
-    TempDirectory directory;
-    const fs::path elsewhere = directory.path() / "elsewhere";
+    ScratchDirectory directory;
+    const fs::path elsewhere = directory.Path() / "elsewhere";
     WriteFile(elsewhere, "keep me");
-    fs::create_directory(directory.path() / "work");
-    fs::create_symlink(elsewhere, directory.path() / "work" / "mytunes.log.tmp");
+    fs::create_directory(directory.Path() / "work");
+    fs::create_symlink(elsewhere, directory.Path() / "work" / "mytunes.log.tmp");
 
     ControlState state;
-    ASSERT_EQ(SaveAndLog(state, directory.path() / "work"), std::nullopt);
+    ASSERT_EQ(SaveAndLog(state, directory.Path() / "work"), std::nullopt);
     EXPECT_EQ(ReadFile(elsewhere), "keep me");
-    EXPECT_EQ(ReadFile(directory.path() / "work" / "mytunes.log"), StateFileText(state));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(directory.path() / "work" / "mytunes.log.tmp")));
+    EXPECT_EQ(ReadFile(directory.Path() / "work" / "mytunes.log"), StateFileText(state));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(directory.Path() / "work" / "mytunes.log.tmp")));
 }
 
 }  // namespace

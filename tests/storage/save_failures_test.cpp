@@ -11,13 +11,14 @@
 #include <gtest/gtest.h>
 
 #include "storage/state_file.h"
-#include "storage_test_support.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_directory.h"
 
 namespace otbor {
 namespace {
 
-using storage_test::ReadFile;
-using storage_test::TempDirectory;
+using testing::ReadFile;
+using testing::ScratchDirectory;
 
 namespace fs = std::filesystem;
 
@@ -70,67 +71,67 @@ void ExpectNoteKept(const ControlState& state) {
 }
 
 TEST(SaveFailuresTest, FullDiskKeepsTheOldStateAndTheNote) {
-    TempDirectory directory;
-    SmallFileSystem disk(directory.path());
+    ScratchDirectory directory;
+    SmallFileSystem disk(directory.Path());
     if (!disk.error.empty()) GTEST_SKIP() << disk.error;
 
     ControlState fresh;
-    ASSERT_EQ(SaveAndLog(fresh, directory.path()), std::nullopt);
-    const std::string oldState = ReadFile(directory.path() / "mytunes.log");
-    const std::string oldLog = ReadFile(directory.path() / "mylog.log");
-    FillUp(directory.path() / "filler");
+    ASSERT_EQ(SaveAndLog(fresh, directory.Path()), std::nullopt);
+    const std::string oldState = ReadFile(directory.Path() / "mytunes.log");
+    const std::string oldLog = ReadFile(directory.Path() / "mylog.log");
+    FillUp(directory.Path() / "filler");
 
     ControlState state = ChangedStateWithNote();
-    const SaveProblem problem = SaveAndLog(state, directory.path());
+    const SaveProblem problem = SaveAndLog(state, directory.Path());
     EXPECT_EQ(problem, "Не удалось сохранить состояние в mytunes.log: нет места на диске.");
-    EXPECT_EQ(ReadFile(directory.path() / "mytunes.log"), oldState);
-    EXPECT_EQ(ReadFile(directory.path() / "mylog.log"), oldLog) << "no record without the state";
-    EXPECT_FALSE(fs::exists(directory.path() / "mytunes.log.tmp"));
+    EXPECT_EQ(ReadFile(directory.Path() / "mytunes.log"), oldState);
+    EXPECT_EQ(ReadFile(directory.Path() / "mylog.log"), oldLog) << "no record without the state";
+    EXPECT_FALSE(fs::exists(directory.Path() / "mytunes.log.tmp"));
     ExpectNoteKept(state);
 
-    fs::remove(directory.path() / "filler");
-    EXPECT_EQ(SaveAndLog(state, directory.path()), std::nullopt);
-    EXPECT_NE(ReadFile(directory.path() / "mylog.log").find("заметка"), std::string::npos);
+    fs::remove(directory.Path() / "filler");
+    EXPECT_EQ(SaveAndLog(state, directory.Path()), std::nullopt);
+    EXPECT_NE(ReadFile(directory.Path() / "mylog.log").find("заметка"), std::string::npos);
     EXPECT_FALSE(state.Ch);
 }
 
 TEST(SaveFailuresTest, ReadOnlyDirectoryKeepsTheOldState) {
-    TempDirectory directory;
+    ScratchDirectory directory;
     ControlState fresh;
     std::optional<SmallFileSystem> disk;
     std::string reason;
     if (::geteuid() == 0) {
         // Root writes through any permission bits; only a read-only mount stops it.
-        disk.emplace(directory.path());
+        disk.emplace(directory.Path());
         if (!disk->error.empty()) GTEST_SKIP() << disk->error;
-        ASSERT_EQ(SaveAndLog(fresh, directory.path()), std::nullopt);
+        ASSERT_EQ(SaveAndLog(fresh, directory.Path()), std::nullopt);
         if (!disk->MakeReadOnly())
             GTEST_SKIP() << "remount read-only failed: " << std::strerror(errno);
         reason = "файловая система доступна только для чтения";
     } else {
-        ASSERT_EQ(SaveAndLog(fresh, directory.path()), std::nullopt);
-        fs::permissions(directory.path(), fs::perms::owner_read | fs::perms::owner_exec);
+        ASSERT_EQ(SaveAndLog(fresh, directory.Path()), std::nullopt);
+        fs::permissions(directory.Path(), fs::perms::owner_read | fs::perms::owner_exec);
         reason = "нет прав доступа";
     }
-    const std::string oldState = ReadFile(directory.path() / "mytunes.log");
+    const std::string oldState = ReadFile(directory.Path() / "mytunes.log");
 
     ControlState state = ChangedStateWithNote();
-    const SaveProblem problem = SaveAndLog(state, directory.path());
+    const SaveProblem problem = SaveAndLog(state, directory.Path());
     EXPECT_EQ(problem, "Не удалось сохранить состояние в mytunes.log: " + reason + ".");
-    EXPECT_EQ(ReadFile(directory.path() / "mytunes.log"), oldState);
+    EXPECT_EQ(ReadFile(directory.Path() / "mytunes.log"), oldState);
     ExpectNoteKept(state);
 }
 
 TEST(SaveFailuresTest, LogThatCannotBeOpenedIsReportedAfterTheStateIsSaved) {
-    TempDirectory directory;
-    fs::create_directory(directory.path() / "mylog.log");
+    ScratchDirectory directory;
+    fs::create_directory(directory.Path() / "mylog.log");
     ControlState state = ChangedStateWithNote();
 
-    const SaveProblem problem = SaveAndLog(state, directory.path());
+    const SaveProblem problem = SaveAndLog(state, directory.Path());
     EXPECT_EQ(problem,
               "Состояние сохранено, но не удалось дописать запись в журнал mylog.log: "
               "это каталог.");
-    EXPECT_EQ(ReadFile(directory.path() / "mytunes.log").substr(0, 6), "99.9\r\n");
+    EXPECT_EQ(ReadFile(directory.Path() / "mytunes.log").substr(0, 6), "99.9\r\n");
     ExpectNoteKept(state);
 }
 
@@ -157,41 +158,41 @@ private:
 };
 
 TEST(SaveFailuresTest, ARecordCutShortIsTakenBackFromTheLog) {
-    TempDirectory directory;
+    ScratchDirectory directory;
     ControlState fresh;
-    ASSERT_EQ(SaveAndLog(fresh, directory.path()), std::nullopt);
-    const std::string oldLog = ReadFile(directory.path() / "mylog.log");
+    ASSERT_EQ(SaveAndLog(fresh, directory.Path()), std::nullopt);
+    const std::string oldLog = ReadFile(directory.Path() / "mylog.log");
 
     ControlState state = ChangedStateWithNote();
     SaveProblem problem;
     {
         // Room for the state file and for part of the next record only.
         const FileSizeLimit limit(oldLog.size() + 50);
-        problem = SaveAndLog(state, directory.path());
+        problem = SaveAndLog(state, directory.Path());
     }
     EXPECT_EQ(problem,
               "Состояние сохранено, но не удалось дописать запись в журнал mylog.log: "
               "файл слишком велик.");
-    EXPECT_EQ(ReadFile(directory.path() / "mylog.log"), oldLog);
+    EXPECT_EQ(ReadFile(directory.Path() / "mylog.log"), oldLog);
     ExpectNoteKept(state);
 }
 
 TEST(SaveFailuresTest, MissingDirectory) {
-    TempDirectory directory;
+    ScratchDirectory directory;
     ControlState state;
-    const SaveProblem problem = SaveAndLog(state, directory.path() / "absent");
+    const SaveProblem problem = SaveAndLog(state, directory.Path() / "absent");
     EXPECT_EQ(problem, "Не удалось сохранить состояние в mytunes.log: нет такого файла или устройства.");
-    EXPECT_FALSE(fs::exists(directory.path() / "absent"));
+    EXPECT_FALSE(fs::exists(directory.Path() / "absent"));
 }
 
 TEST(SaveFailuresTest, StateFileThatIsAFolderIsReported) {
-    TempDirectory directory;
-    fs::create_directories(directory.path() / "mytunes.log" / "inside");
+    ScratchDirectory directory;
+    fs::create_directories(directory.Path() / "mytunes.log" / "inside");
     ControlState state;
-    EXPECT_EQ(SaveAndLog(state, directory.path()),
+    EXPECT_EQ(SaveAndLog(state, directory.Path()),
               "Не удалось сохранить состояние в mytunes.log: это каталог.");
-    EXPECT_TRUE(fs::exists(directory.path() / "mytunes.log" / "inside"));
-    EXPECT_FALSE(fs::exists(directory.path() / "mylog.log"));
+    EXPECT_TRUE(fs::exists(directory.Path() / "mytunes.log" / "inside"));
+    EXPECT_FALSE(fs::exists(directory.Path() / "mylog.log"));
 }
 
 }  // namespace

@@ -3,14 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "storage_test_support.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_directory.h"
 
 namespace otbor {
 namespace {
 
 using storage_test::Describe;
-using storage_test::ReadFile;
-using storage_test::TempDirectory;
-using storage_test::WriteFile;
+using testing::ReadFile;
+using testing::ScratchDirectory;
+using testing::WriteFile;
 
 // Fourteen columns per field: each chunk below is one field with its padding.
 constexpr std::string_view kFreshRecord =
@@ -27,19 +29,19 @@ constexpr std::string_view kFreshRecord =
     "\r\n";           // no note
 
 TEST(StateFileTest, FirstStartWritesTheInitialValuesAndOneRecord) {
-    TempDirectory directory;
+    ScratchDirectory directory;
     ControlState state;
 
-    EXPECT_EQ(SaveAndLog(state, directory.path()), std::nullopt);
+    EXPECT_EQ(SaveAndLog(state, directory.Path()), std::nullopt);
 
     EXPECT_EQ(
-        ReadFile(directory.path() / "mytunes.log"),
+        ReadFile(directory.Path() / "mytunes.log"),
         "55\r\n 780 \r\n55\r\n 780 \r\n 3 \r\n2500\r\n0\r\n 50 \r\n0\r\n0\r\n0\r\n 500 \r\n0\r\n");
-    EXPECT_EQ(ReadFile(directory.path() / "mylog.log"), kFreshRecord);
+    EXPECT_EQ(ReadFile(directory.Path() / "mylog.log"), kFreshRecord);
 }
 
 TEST(StateFileTest, EverySavedFieldIsRestoredExactly) {
-    TempDirectory directory;
+    ScratchDirectory directory;
     ControlState saved;
     saved.T[1] = "78.125";
     saved.T[2] = "80.5";
@@ -51,7 +53,7 @@ TEST(StateFileTest, EverySavedFieldIsRestoredExactly) {
     saved.volu = "3.45";
     const int positions[kSpinnerCount] = {120, 785, 800, 5, 1230};
     for (int i = 0; i < kSpinnerCount; ++i) MoveSpinner(saved, i, positions[i]);
-    ASSERT_EQ(SaveAndLog(saved, directory.path()), std::nullopt);
+    ASSERT_EQ(SaveAndLog(saved, directory.Path()), std::nullopt);
 
     // The fields the file does not hold keep whatever the window shows at start.
     ControlState restored;
@@ -61,57 +63,57 @@ TEST(StateFileTest, EverySavedFieldIsRestoredExactly) {
     expected.La = restored.La;
     expected.T3 = restored.T3;
 
-    LoadState(restored, directory.path());
+    LoadState(restored, directory.Path());
     EXPECT_EQ(Describe(restored), Describe(expected));
     EXPECT_EQ(restored.T2[1], "78.5");
     EXPECT_EQ(restored.T2[0], "12");
 }
 
 TEST(StateFileTest, MissingOrUnreadableStateFileChangesNothing) {
-    TempDirectory directory;
+    ScratchDirectory directory;
     ControlState state;
-    LoadState(state, directory.path());
+    LoadState(state, directory.Path());
     EXPECT_EQ(Describe(state), Describe(ControlState{}));
 
-    std::filesystem::create_directory(directory.path() / "mytunes.log");
-    LoadState(state, directory.path());
+    std::filesystem::create_directory(directory.Path() / "mytunes.log");
+    LoadState(state, directory.Path());
     EXPECT_EQ(Describe(state), Describe(ControlState{}));
 }
 
 TEST(StateFileTest, ANoteGoesIntoExactlyOneRecord) {
-    TempDirectory directory;
+    ScratchDirectory directory;
     ControlState state;
     state.Text = "первая строка\nвторая строка";
     state.Ch = true;
 
-    ASSERT_EQ(SaveAndLog(state, directory.path()), std::nullopt);
+    ASSERT_EQ(SaveAndLog(state, directory.Path()), std::nullopt);
     EXPECT_EQ(state.Text, "");
     EXPECT_FALSE(state.Ch);
-    ASSERT_EQ(SaveAndLog(state, directory.path()), std::nullopt);
+    ASSERT_EQ(SaveAndLog(state, directory.Path()), std::nullopt);
 
-    const std::string log = ReadFile(directory.path() / "mylog.log");
+    const std::string log = ReadFile(directory.Path() / "mylog.log");
     const std::string withNote =
         std::string(kFreshRecord.substr(0, 140)) + "первая строка\r\nвторая строка\r\n";
     EXPECT_EQ(log, withNote + std::string(kFreshRecord));
 }
 
 TEST(StateFileTest, AnUntickedNoteStaysOutOfTheLogAndInTheWindow) {
-    TempDirectory directory;
+    ScratchDirectory directory;
     ControlState state;
     state.Text = "ещё не готово";
 
-    ASSERT_EQ(SaveAndLog(state, directory.path()), std::nullopt);
+    ASSERT_EQ(SaveAndLog(state, directory.Path()), std::nullopt);
     EXPECT_EQ(state.Text, "ещё не готово");
-    EXPECT_EQ(ReadFile(directory.path() / "mylog.log"), kFreshRecord);
+    EXPECT_EQ(ReadFile(directory.Path() / "mylog.log"), kFreshRecord);
 }
 
 TEST(StateFileTest, TheLogOnlyGrows) {
-    TempDirectory directory;
-    WriteFile(directory.path() / "mylog.log", "earlier record\r\n");
+    ScratchDirectory directory;
+    WriteFile(directory.Path() / "mylog.log", "earlier record\r\n");
     ControlState state;
 
-    ASSERT_EQ(SaveAndLog(state, directory.path()), std::nullopt);
-    EXPECT_EQ(ReadFile(directory.path() / "mylog.log"),
+    ASSERT_EQ(SaveAndLog(state, directory.Path()), std::nullopt);
+    EXPECT_EQ(ReadFile(directory.Path() / "mylog.log"),
               "earlier record\r\n" + std::string(kFreshRecord));
 }
 

@@ -1,37 +1,8 @@
 #include "storage_test_support.h"
 
-#include <stdlib.h>
-
-#include <fstream>
 #include <sstream>
-#include <stdexcept>
 
 namespace otbor::storage_test {
-
-TempDirectory::TempDirectory() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "otbor-storage-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root = pattern;
-}
-
-TempDirectory::~TempDirectory() {
-    std::error_code ignored;
-    std::filesystem::permissions(root, std::filesystem::perms::owner_all, ignored);
-    std::filesystem::remove_all(root, ignored);
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream input(path, std::ios::binary);
-    std::ostringstream content;
-    content << input.rdbuf();
-    return content.str();
-}
-
-void WriteFile(const std::filesystem::path& path, std::string_view content) {
-    std::ofstream output(path, std::ios::binary | std::ios::trunc);
-    output.write(content.data(), static_cast<std::streamsize>(content.size()));
-}
 
 std::string Describe(const ControlState& s) {
     std::ostringstream text;

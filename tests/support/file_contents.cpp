@@ -1,0 +1,20 @@
+#include "tests/support/file_contents.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace otbor::testing {
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream input(path, std::ios::binary);
+    std::ostringstream content;
+    content << input.rdbuf();
+    return content.str();
+}
+
+void WriteFile(const std::filesystem::path& path, std::string_view content) {
+    std::ofstream output(path, std::ios::binary | std::ios::trunc);
+    output.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+}  // namespace otbor::testing

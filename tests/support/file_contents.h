@@ -1,0 +1,15 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace otbor::testing {
+
+// The file's bytes as they are; empty when it cannot be read (for example not there yet).
+std::string ReadFile(const std::filesystem::path& path);
+
+// Replaces the file's bytes with `content`, with no translation of line ends.
+void WriteFile(const std::filesystem::path& path, std::string_view content);
+
+}  // namespace otbor::testing
