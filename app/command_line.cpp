@@ -28,8 +28,6 @@ constexpr char kHelp[] =
     "\n"
     "Файлы mytunes.log, mylog.log и 18.WAV находятся в рабочем каталоге.\n";
 
-std::string Utf8(const QString& text) { return text.toStdString(); }
-
 EarlyExit Refusal(const std::string& problem) {
     return {"otbor: " + problem + "\nСправка: otbor --help\n", 2};
 }
@@ -54,13 +52,13 @@ std::variant<Options, EarlyExit> ParseCommandLine(const QStringList& arguments) 
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
-        if (!unknown.isEmpty()) return Refusal("неизвестный параметр «" + Utf8(unknown.first()) + "»");
+        if (!unknown.isEmpty()) return Refusal("неизвестный параметр «" + unknown.first().toStdString() + "»");
         return Refusal("после параметра нужно значение");
     }
     if (parser.isSet(help)) return EarlyExit{kHelp, 0};
     if (parser.isSet(version)) return EarlyExit{kVersion, 0};
     if (!parser.positionalArguments().isEmpty()) {
-        return Refusal("лишний аргумент «" + Utf8(parser.positionalArguments().first()) + "»");
+        return Refusal("лишний аргумент «" + parser.positionalArguments().first().toStdString() + "»");
     }
 
     Options options;
@@ -70,7 +68,7 @@ std::variant<Options, EarlyExit> ParseCommandLine(const QStringList& arguments) 
         options.sensorFile = parser.value(sensorFile).toStdString();
     }
     if (parser.isSet(port)) {
-        const std::string portText = Utf8(parser.value(port));
+        const std::string portText = parser.value(port).toStdString();
         const std::optional<PortSpec> parsed = ParsePortSpec(portText);
         if (!parsed) return Refusal("непонятный порт «" + portText + "»");
         options.port = *parsed;

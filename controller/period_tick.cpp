@@ -17,6 +17,11 @@ double Plain(const std::string& text) { return PlainNumber(text).value_or(0); }
 
 double Divide(double dividend, double divisor) { return divisor == 0 ? 0 : dividend / divisor; }
 
+// What the valve delivers in one period at the current open time.
+double VolumePerPeriod(const ControlState& state) {
+    return Plain(state.otkr) * kMillilitresPerMs;
+}
+
 }  // namespace
 
 PeriodTicker::PeriodTicker(ControlState& state, TickWiring wiring)
@@ -53,7 +58,7 @@ void PeriodTicker::CountPeriod() {
 
 // Volumes follow `otkr` on every tick, whether or not a pulse was emitted.
 void PeriodTicker::AccountVolumes() {
-    const double perPeriod = Plain(state_.otkr) * kMillilitresPerMs;
+    const double perPeriod = VolumePerPeriod(state_);
     const double cikl = Plain(state_.cikl);
     state_.ml = RoundedText(perPeriod + LenientNumber(state_.ml), 2);
     state_.mlcikl = RoundedText(perPeriod + LenientNumber(state_.mlcikl), 2);
@@ -64,7 +69,7 @@ void PeriodTicker::AccountVolumes() {
 
 // The sound is synchronous, so when due it ends before this tick's pulse starts.
 void PeriodTicker::RunAlarm() {
-    state_.volu = RoundedText(Plain(state_.otkr) * kMillilitresPerMs + LenientNumber(state_.volu), 2);
+    state_.volu = RoundedText(VolumePerPeriod(state_) + LenientNumber(state_.volu), 2);
     if (LenientNumber(state_.T2[4]) <= LenientNumber(state_.volu)) {
         wiring_.sound.Play(wiring_.alarmSound);
     }
