@@ -2,8 +2,8 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
-#include <QDir>
 
+#include "controller/sensor_file.h"
 #include "devices/valve_outputs.h"
 
 namespace otbor {
@@ -33,14 +33,6 @@ EarlyExit Refusal(const std::string& problem) {
 }
 
 }  // namespace
-
-std::filesystem::path DefaultSensorFile() {
-#ifdef Q_OS_WIN
-    return "c:\\111111\\temp.txt";
-#else
-    return std::filesystem::path(QDir::homePath().toStdString()) / "111111" / "temp.txt";
-#endif
-}
 
 std::variant<Options, EarlyExit> ParseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;

@@ -25,7 +25,4 @@ struct EarlyExit {
 // Reads `otbor [--sensor-file PATH] [--port PORT] [--help] [--version]`.
 std::variant<Options, EarlyExit> ParseCommandLine(const QStringList& arguments);
 
-// Where the outside logger writes its readings unless told otherwise.
-std::filesystem::path DefaultSensorFile();
-
 }  // namespace otbor

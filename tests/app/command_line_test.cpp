@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "controller/sensor_file.h"
+
 #include <gtest/gtest.h>
 
 namespace otbor {

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <map>
+
+namespace otbor {
+
+// Every kind of trouble the operator must act on. Each is either present, with a
+// text, or not; the order here is the order they are named in the title.
+enum class ProblemKind {
+    kValve,           // the valve is not driven: no port, a failed write, a simulation
+    kSensorData,      // the last cycle had no valid reading of a channel
+    kSensorFileKept,  // the sensor file could not be deleted
+    kSave,            // the state or the log record was not saved
+    kSleep,           // the computer may go to sleep, or has slept
+};
+
+// The one list of the operator's current problems. Whoever finds or clears a problem
+// says so here; the window title and the notifications follow from the list alone.
+class OperatorProblems : public QObject {
+    Q_OBJECT
+
+public:
+    explicit OperatorProblems(QObject* parent = nullptr);
+
+    // Raises `kind` or changes what is said of it. `title` is the few words the window
+    // title shows; `detail` is the whole sentence for stderr and the notification.
+    void Set(ProblemKind kind, const QString& title, const QString& detail);
+    void Clear(ProblemKind kind);
+    bool Has(ProblemKind kind) const;
+
+    // The problems' short texts first, then the program's name; the name alone when
+    // all is well.
+    QString Title() const;
+
+signals:
+    // A problem appeared (or its detail changed); `detail` says what it is.
+    void Started(ProblemKind kind, const QString& detail);
+    // A problem went away; `detail` is what it had been.
+    void Cleared(ProblemKind kind, const QString& detail);
+    // The title changed.
+    void TitleChanged(const QString& title);
+
+private:
+    struct Entry {
+        QString title;
+        QString detail;
+    };
+
+    std::map<ProblemKind, Entry> current_;
+};
+
+}  // namespace otbor
