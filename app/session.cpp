@@ -44,6 +44,9 @@ Session::Session(const Options& options, std::chrono::steady_clock::time_point p
     periodTimer_.start();
     pulseTimer_.Enable();  // with its interval of 0 it does not expire yet
 
+    connect(&problems_, &OperatorProblems::TitleChanged, &window_, &QWidget::setWindowTitle);
+    connect(&problems_, &OperatorProblems::Started, this,
+            [](ProblemKind, const QString& detail) { PrintProblem(detail.toStdString()); });
     connect(&window_, &OperatorWindow::Closing, this, &Session::ShutDown);
     connect(&terminationSignals_, &TerminationSignals::received, &window_, &QWidget::close);
     // A session that ends without closing the window still saves and closes the valve.
@@ -86,8 +89,12 @@ void Session::OnPulseTimer() {
 
 void Session::SaveAndReport() {
     const SaveProblem problem = SaveAndLog(state_, workingDirectory_);
-    saveProblem_ = problem.value_or("");
-    if (problem) PrintProblem(*problem);
+    if (problem) {
+        problems_.Set(ProblemKind::kSave, QStringLiteral("ошибка сохранения"),
+                      QString::fromStdString(*problem));
+    } else {
+        problems_.Clear(ProblemKind::kSave);
+    }
 }
 
 // Runs once, however the program is asked to end: the valve is shut first, so a
@@ -102,28 +109,18 @@ void Session::ShutDown() {
     window_.ShowState();
 }
 
-// The title tells the operator when the valve is not driven or the state is not
-// saved; stderr gets one line each time that changes.
+// The valve's state is asked after every write, since a write may fail or recover.
 void Session::ShowProblems() {
-    QStringList problems;
-    if (simulated_) {
-        problems << "имитация";
+    const QString detail = QString::fromStdString(valve_->Problem());
+    if (simulated_ && detail.isEmpty()) {
+        problems_.Set(ProblemKind::kValve, QStringLiteral("имитация"),
+                      QStringLiteral("клапан не управляется: вывод порта идёт в файл трассировки"));
     } else if (!valve_->IsOpen()) {
-        problems << "порт не открыт";
-    } else if (!valve_->Problem().empty()) {
-        problems << "ошибка порта";
-    }
-    if (!saveProblem_.empty()) problems << "ошибка сохранения";
-
-    const QString suffix = problems.isEmpty() ? QString() : " — " + problems.join(", ");
-    if (suffix != shownSuffix_) {
-        shownSuffix_ = suffix;
-        window_.SetTitleSuffix(suffix);
-    }
-    const std::string valveProblem = valve_->Problem();
-    if (valveProblem != printedValveProblem_) {
-        printedValveProblem_ = valveProblem;
-        if (!valveProblem.empty()) PrintProblem(valveProblem);
+        problems_.Set(ProblemKind::kValve, QStringLiteral("порт не открыт"), detail);
+    } else if (!detail.isEmpty()) {
+        problems_.Set(ProblemKind::kValve, QStringLiteral("ошибка порта"), detail);
+    } else {
+        problems_.Clear(ProblemKind::kValve);
     }
 }
 

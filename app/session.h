@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/operator_problems.h"
 #include "app/termination_signals.h"
 #include "controller/control_state.h"
 #include "controller/period_tick.h"
@@ -35,6 +36,7 @@ public:
     void Start();
 
     OperatorWindow& Window() { return window_; }
+    OperatorProblems& Problems() { return problems_; }
 
     // What the period timer runs; tests call it to drive time by hand.
     void RunPeriodTick();
@@ -57,10 +59,8 @@ private:
     PrecisePulseTimer pulseTimer_;
     PeriodTicker ticker_;
     TerminationSignals terminationSignals_;
+    OperatorProblems problems_;
     bool shutDown_ = false;
-    std::string saveProblem_;
-    std::string printedValveProblem_;
-    QString shownSuffix_;
 };
 
 }  // namespace otbor

@@ -209,17 +209,17 @@ TEST_F(SessionTest, ClosingDuringAPulseShutsTheValve) {
 
 TEST_F(SessionTest, TheTitleSaysWhenTheValveIsNotDrivenOrTheStateNotSaved) {
     StartSession("none");
-    EXPECT_EQ(session_->Window().windowTitle(), "ШИМ-управление отбором — порт не открыт");
+    EXPECT_EQ(session_->Window().windowTitle(), "порт не открыт — ШИМ-управление отбором");
     session_.reset();
 
     StartSession(("trace:" + (dir_ / "trace.txt").string()).c_str());
-    EXPECT_EQ(session_->Window().windowTitle(), "ШИМ-управление отбором — имитация");
+    EXPECT_EQ(session_->Window().windowTitle(), "имитация — ШИМ-управление отбором");
 
     fs::remove(kStateFileName);
     fs::create_directory(kStateFileName);  // nothing can replace it now
     for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
     EXPECT_EQ(session_->Window().windowTitle(),
-              "ШИМ-управление отбором — имитация, ошибка сохранения");
+              "имитация; ошибка сохранения — ШИМ-управление отбором");
 }
 
 }  // namespace
