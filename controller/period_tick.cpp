@@ -102,4 +102,9 @@ void PeriodTicker::CloseValveIfPulsing() {
     if (pulseInProgress_) PulseEnd();
 }
 
+void PeriodTicker::HoldPulsesUntilBoundary() {
+    CloseValveIfPulsing();
+    wiring_.pulseTimer.SetInterval(0);
+}
+
 }  // namespace otbor

@@ -38,10 +38,16 @@ public:
     // stopped program never leaves the column draining.
     void CloseValveIfPulsing();
 
+    // Goes on as after a start: closes the valve if a pulse is on, and starts no pulse
+    // until the next cycle boundary has set the open time anew.
+    void HoldPulsesUntilBoundary();
+
     bool PulseInProgress() const { return pulseInProgress_; }
 
-private:
+    // Whether the next PeriodTick closes a cycle.
     bool IsCycleBoundary() const;
+
+private:
     void CloseCycle();
     void CountPeriod();
     void AccountVolumes();

@@ -251,6 +251,33 @@ TEST_F(PeriodTickTest, ClosingDuringAPulseShutsTheValve) {
     EXPECT_EQ(valve_.writes.size(), 2u);
 }
 
+// After a sleep the open time of before no longer holds: the valve closes at once and
+// stays shut until the next boundary, as after a start, while the count goes on.
+TEST_F(PeriodTickTest, HeldPulsesWaitForTheNextBoundary) {
+    ticker_.HoldPulsesUntilBoundary();  // nothing pulsing: nothing is written
+    EXPECT_TRUE(valve_.writes.empty());
+
+    WriteSensorFile(70, 78);
+    Ticks(6);
+    ASSERT_TRUE(ticker_.PulseInProgress());
+    ticker_.HoldPulsesUntilBoundary();
+    EXPECT_EQ(valve_.writes, (std::vector<std::uint8_t>{1, 0}));
+    EXPECT_FALSE(ticker_.PulseInProgress());
+    EXPECT_FALSE(timer_.WouldExpire());
+
+    for (int period = 0; period < 5; ++period) Period();
+    EXPECT_EQ(valve_.writes.size(), 2u);
+    EXPECT_EQ(state_.otkr, "713");  // shown and accounted as after a restart
+    EXPECT_EQ(state_.ciklov, "5");
+
+    WriteSensorFile(70, 78);
+    ASSERT_TRUE(ticker_.IsCycleBoundary());
+    ticker_.PeriodTick();
+    EXPECT_EQ(valve_.writes, (std::vector<std::uint8_t>{1, 0, 1}));
+    EXPECT_EQ(timer_.interval, 713);
+    EXPECT_FALSE(ticker_.IsCycleBoundary());
+}
+
 // Texts a damaged state file can restore never stop a tick and never show anything
 // but numbers and times.
 TEST_F(PeriodTickTest, DamagedTextsReadAsZero) {
