@@ -14,7 +14,8 @@ enum class ProblemKind {
     kSensorData,      // the last cycle had no valid reading of a channel
     kSensorFileKept,  // the sensor file could not be deleted
     kSave,            // the state or the log record was not saved
-    kSleep,           // the computer may go to sleep, or has slept
+    kSleep,           // the computer may go to sleep
+    kSlept,           // the computer slept: no pulses until the next cycle boundary
 };
 
 // The one list of the operator's current problems. Whoever finds or clears a problem

@@ -37,7 +37,8 @@ Session::Session(const Options& options, std::chrono::steady_clock::time_point p
       window_(state_),
       pulseTimer_([this] { OnPulseTimer(); }),
       ticker_(state_, {*valve_, sound_, pulseTimer_, [this] { SaveAndReport(); },
-                       options.sensorFile, workingDirectory_ / kAlarmSoundFile}) {
+                       options.sensorFile, workingDirectory_ / kAlarmSoundFile}),
+      sleepGuard_(QDBusConnection::systemBus()) {
     periodTimer_.setTimerType(Qt::PreciseTimer);
     periodTimer_.setInterval(kPeriodMs);
     connect(&periodTimer_, &QTimer::timeout, this, &Session::RunPeriodTick);
@@ -52,6 +53,15 @@ Session::Session(const Options& options, std::chrono::steady_clock::time_point p
     // A session that ends without closing the window still saves and closes the valve.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Session::ShutDown);
     connect(qApp, &QGuiApplication::commitDataRequest, &window_, &QWidget::close);
+
+    connect(&sleepGuard_, &SleepGuard::KeptAwake, this,
+            [this] { problems_.Clear(ProblemKind::kSleep); });
+    connect(&sleepGuard_, &SleepGuard::MaySleep, this, [this](const QString& detail) {
+        problems_.Set(ProblemKind::kSleep, QStringLiteral("компьютер может уснуть"), detail);
+    });
+    connect(&sleepGuard_, &SleepGuard::SleepComing, this, &Session::OnSleepComing);
+    connect(&sleepGuard_, &SleepGuard::Resumed, this, &Session::OnResumed);
+    connect(&sleepGuard_, &SleepGuard::ShutdownComing, &window_, &QWidget::close);
 
     static const bool atExitRegistered = std::atexit(ShutDownAtExit) == 0;
     if (!atExitRegistered) PrintProblem("аварийное сохранение при потере дисплея недоступно");
@@ -73,11 +83,14 @@ void Session::Start() {
     }
     window_.ShowState();
     ShowProblems();
+    sleepGuard_.Start();
     window_.show();
 }
 
 void Session::RunPeriodTick() {
+    const bool boundary = ticker_.IsCycleBoundary();
     ticker_.PeriodTick();
+    if (boundary) problems_.Clear(ProblemKind::kSlept);
     window_.ShowState();
     ShowProblems();
 }
@@ -107,6 +120,28 @@ void Session::ShutDown() {
     ticker_.CloseValveIfPulsing();
     SaveAndReport();
     window_.ShowState();
+}
+
+// The sleep may follow within moments: no tick may open the valve again before it,
+// and the state is saved as at a close.
+void Session::OnSleepComing() {
+    if (shutDown_) return;
+    periodTimer_.stop();
+    ticker_.HoldPulsesUntilBoundary();
+    SaveAndReport();
+    window_.ShowState();
+    ShowProblems();
+}
+
+// The temperatures of before the sleep no longer hold, so the valve stays shut until
+// the next boundary has read fresh ones.
+void Session::OnResumed() {
+    if (shutDown_) return;
+    ticker_.HoldPulsesUntilBoundary();
+    problems_.Set(ProblemKind::kSlept, QStringLiteral("компьютер спал"),
+                  QStringLiteral("компьютер спал: клапан закрыт до конца цикла, отбор "
+                                 "продолжится по свежим показаниям"));
+    periodTimer_.start();
 }
 
 // The valve's state is asked after every write, since a write may fail or recover.

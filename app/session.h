@@ -10,6 +10,7 @@
 
 #include "app/command_line.h"
 #include "app/operator_problems.h"
+#include "app/sleep_guard.h"
 #include "app/termination_signals.h"
 #include "controller/control_state.h"
 #include "controller/period_tick.h"
@@ -48,6 +49,8 @@ private:
     void OnPulseTimer();
     void SaveAndReport();
     void ShowProblems();
+    void OnSleepComing();
+    void OnResumed();
 
     const std::filesystem::path workingDirectory_;
     ControlState state_;
@@ -60,6 +63,7 @@ private:
     PeriodTicker ticker_;
     TerminationSignals terminationSignals_;
     OperatorProblems problems_;
+    SleepGuard sleepGuard_;
     bool shutDown_ = false;
 };
 

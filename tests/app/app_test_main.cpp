@@ -3,12 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "tests/app/private_logind.h"
 
 // The session tests need a running application; without a display they use Qt's
-// offscreen platform.
+// offscreen platform. They also need a logind of their own, started before the
+// application (and so Qt's D-Bus) exists; listing the tests needs neither.
 int main(int argc, char* argv[]) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    std::unique_ptr<otbor::testing::PrivateLogind> logind;
+    if (!::testing::GTEST_FLAG(list_tests)) {
+        logind = std::make_unique<otbor::testing::PrivateLogind>();
+    }
+    QApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }

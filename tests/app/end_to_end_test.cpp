@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/app/private_logind.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
 
@@ -21,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using otbor::testing::LockModesHeldBy;
 using otbor::testing::ReadFile;
 using otbor::testing::ScratchDirectory;
 using otbor::testing::WriteFile;
@@ -43,8 +46,10 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit)
     return true;
 }
 
-// Starts the program in `dir` on the given X display, or offscreen without one.
-pid_t StartProgram(const fs::path& dir, const char* display = nullptr) {
+// Starts the program in `dir` on the given X display, or offscreen without one; on the
+// test program's own system bus unless another is given.
+pid_t StartProgram(const fs::path& dir, const char* display = nullptr,
+                   const char* systemBus = nullptr) {
     const std::string sensor = (dir / "temp.txt").string();
     const std::string port = "trace:" + (dir / "trace.txt").string();
     const pid_t pid = fork();
@@ -56,6 +61,7 @@ pid_t StartProgram(const fs::path& dir, const char* display = nullptr) {
         } else {
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
         }
+        if (systemBus != nullptr) setenv("DBUS_SYSTEM_BUS_ADDRESS", systemBus, 1);
         freopen("stderr.txt", "w", stderr);
         execl(OTBOR_BINARY, "otbor", "--sensor-file", sensor.c_str(), "--port", port.c_str(),
               static_cast<char*>(nullptr));
@@ -68,6 +74,15 @@ pid_t StartProgram(const fs::path& dir, const char* display = nullptr) {
 std::string LogField(const std::string& record, int field) {
     const std::string zone = record.substr(static_cast<std::size_t>(field - 1) * 14, 14);
     return zone.substr(0, zone.find(' '));
+}
+
+// The lines in which the program told of a problem.
+std::vector<std::string> ProblemLines(const fs::path& dir) {
+    std::vector<std::string> problems;
+    for (const std::string& line : Split(ReadFile(dir / "stderr.txt"), "\n")) {
+        if (line.starts_with("otbor:")) problems.push_back(line);
+    }
+    return problems;
 }
 
 // A logger file in the working directory whose averages (70.1 and 78) open the valve
@@ -127,7 +142,8 @@ TEST(EndToEndTest, FirstCycleBoundaryPulsesTheValveAndTerminationSaves) {
         EXPECT_GE(closedAt - openedAt, 0.713) << trace[i] << " / " << trace[i + 1];
         EXPECT_LT(closedAt - openedAt, 2.5) << trace[i] << " / " << trace[i + 1];
     }
-    EXPECT_EQ(ReadFile(dir / "stderr.txt").find("otbor:"), std::string::npos)
+    EXPECT_EQ(ProblemLines(dir), std::vector<std::string>{"otbor: клапан не управляется: вывод "
+                                                          "порта идёт в файл трассировки"})
         << ReadFile(dir / "stderr.txt");
 }
 
@@ -165,6 +181,64 @@ TEST(EndToEndTest, LosingTheDisplayDuringAPulseClosesTheValveAndSaves) {
     ASSERT_TRUE(exited);
     EXPECT_TRUE(ReadFile(dir / "trace.txt").ends_with(" 0\n")) << ReadFile(dir / "trace.txt");
     EXPECT_EQ(Split(ReadFile(dir / "mylog.log"), "\r\n").size(), 3u);
+}
+
+}  // namespace
+
+namespace {
+
+bool WaitForExit(pid_t pid, int& status) {
+    const bool exited = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10s);
+    if (!exited) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    return exited;
+}
+
+// logind's locks last as long as the program, and its shutdown ends the program as a
+// close does.
+TEST(EndToEndTest, TheProgramHoldsItsSleepLocksUntilALogindShutdownEndsIt) {
+    const ScratchDirectory scratch;
+    const fs::path& dir = scratch.Path();
+    ASSERT_TRUE(WaitFor([] { return LockModesHeldBy("otbor").empty(); }, 10s));
+    const pid_t pid = StartProgram(dir);
+    ASSERT_GT(pid, 0);
+    const bool locked = WaitFor(
+        [] { return LockModesHeldBy("otbor") == std::vector<std::string>{"block", "delay"}; }, 20s);
+    if (locked) otbor::testing::EmitPrepareForShutdown(true);
+    int status = -1;
+    const bool exited = WaitForExit(pid, status);
+
+    ASSERT_TRUE(locked) << ReadFile(dir / "stderr.txt");
+    ASSERT_TRUE(exited) << "a shutdown did not end the program";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_EQ(Split(ReadFile(dir / "mylog.log"), "\r\n").size(), 2u);  // the start and the close
+    EXPECT_TRUE(WaitFor([] { return LockModesHeldBy("otbor").empty(); }, 10s));
+}
+
+TEST(EndToEndTest, WithoutASystemBusTheProgramRunsAndSaysTheComputerMaySleep) {
+    const ScratchDirectory scratch;
+    const fs::path& dir = scratch.Path();
+    const std::string noBus = "unix:path=" + (dir / "no-bus").string();
+    const pid_t pid = StartProgram(dir, nullptr, noBus.c_str());
+    ASSERT_GT(pid, 0);
+    const std::string told = "otbor: компьютер может уснуть во время работы: нет связи с "
+                             "системной шиной D-Bus; запретите сон в настройках электропитания";
+    const bool shown = WaitFor(
+        [&] { return ReadFile(dir / "stderr.txt").find(told) != std::string::npos; }, 20s);
+    const bool running = waitpid(pid, nullptr, WNOHANG) == 0;
+    kill(pid, SIGTERM);
+    int status = -1;
+    const bool exited = WaitForExit(pid, status);
+
+    ASSERT_TRUE(shown) << ReadFile(dir / "stderr.txt");
+    EXPECT_TRUE(running);
+    ASSERT_TRUE(exited);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    const std::vector<std::string> problems = ProblemLines(dir);
+    EXPECT_EQ(std::count(problems.begin(), problems.end(), told), 1) << ReadFile(dir / "stderr.txt");
+    EXPECT_EQ(Split(ReadFile(dir / "mylog.log"), "\r\n").size(), 2u);
 }
 
 }  // namespace

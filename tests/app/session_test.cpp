@@ -13,8 +13,10 @@
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 
 #include "storage/state_file.h"
+#include "tests/app/private_logind.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
 
@@ -23,7 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using testing::LockModesHeldBy;
 using testing::ReadFile;
+using Modes = std::vector<std::string>;
 
 // Records in a log whose notes have no line breaks of their own.
 std::vector<std::string> Records(const fs::path& log) {
@@ -66,6 +70,25 @@ protected:
     // A logger file that makes the next boundary open the valve for 713 ms.
     void WriteSensorFile() {
         std::ofstream(dir_ / "temp.txt") << "12:00:00     70.000    78.000    20.000\n";
+    }
+
+    std::string Title() { return session_->Window().windowTitle().toStdString(); }
+    bool TitleSays(const char* problem) { return Title().find(problem) != std::string::npos; }
+
+    // Lets the event loop take what D-Bus delivers until `done` holds. The pulse timer
+    // counts on a socket notifier and is held still meanwhile, so a pulse that ends
+    // here was ended by the session, not by its timer.
+    static bool WaitForDelivery(const std::function<bool()>& done) {
+        for (int waited = 0; waited < 10000 && !done(); waited += 5) {
+            QApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+            QThread::msleep(5);
+        }
+        return done();
+    }
+
+    // Sessions of earlier tests may still be giving their locks back.
+    static bool NoLocksHeld() {
+        return WaitForDelivery([] { return LockModesHeldBy("otbor").empty(); });
     }
 
     bool WaitUntilClosed() {
@@ -220,6 +243,91 @@ TEST_F(SessionTest, TheTitleSaysWhenTheValveIsNotDrivenOrTheStateNotSaved) {
     for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
     EXPECT_EQ(session_->Window().windowTitle(),
               "имитация; ошибка сохранения — ШИМ-управление отбором");
+}
+
+TEST_F(SessionTest, WhileItRunsTheComputerIsKeptAwake) {
+    ASSERT_TRUE(NoLocksHeld());
+    StartSession();
+    const std::string why = "идёт управление клапаном отбора";
+    const std::vector<testing::Inhibitor> held = {{"sleep:idle", "otbor", why, "block"},
+                                                  {"sleep:shutdown", "otbor", why, "delay"}};
+    EXPECT_TRUE(WaitForDelivery([&] { return testing::ListInhibitors() == held; }));
+    EXPECT_FALSE(TitleSays("уснуть")) << Title();
+
+    session_.reset();
+    EXPECT_TRUE(NoLocksHeld());
+}
+
+TEST_F(SessionTest, ASleepShutsThePulsingValveAtOnceAndTheWakeWaitsForTheNextBoundary) {
+    ASSERT_TRUE(NoLocksHeld());
+    const fs::path trace = dir_ / "trace.txt";
+    StartSession(("trace:" + trace.string()).c_str());
+    ASSERT_TRUE(WaitForDelivery([] { return LockModesHeldBy("otbor") == Modes{"block", "delay"}; }));
+    WriteSensorFile();
+    for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+    ASSERT_TRUE(ReadFile(trace).ends_with(" 1\n"));
+    const std::size_t records = Records(kLogFileName).size();
+
+    testing::EmitPrepareForSleep(true);
+    ASSERT_TRUE(WaitForDelivery([&] { return ReadFile(trace).ends_with(" 0\n"); }));
+    EXPECT_EQ(Records(kLogFileName).size(), records + 1);
+    // With the valve shut the delay lock is given back, so the computer may sleep.
+    EXPECT_TRUE(WaitForDelivery([] { return LockModesHeldBy("otbor") == Modes{"block"}; }));
+    EXPECT_FALSE(TitleSays("компьютер спал")) << Title();
+
+    testing::EmitPrepareForSleep(false);
+    ASSERT_TRUE(WaitForDelivery([&] { return TitleSays("компьютер спал"); })) << Title();
+    EXPECT_TRUE(WaitForDelivery([] { return LockModesHeldBy("otbor") == Modes{"block", "delay"}; }));
+
+    // The rest of the cycle runs on the temperatures of before the sleep: no pulse.
+    const std::string shut = ReadFile(trace);
+    for (int tick = 0; tick < 10 && Shown("ciklov") != "5"; ++tick) session_->RunPeriodTick();
+    ASSERT_EQ(Shown("ciklov"), "5");
+    EXPECT_EQ(ReadFile(trace), shut);
+    EXPECT_EQ(Shown("otkr"), "713");
+    EXPECT_TRUE(TitleSays("компьютер спал")) << Title();
+
+    WriteSensorFile();
+    session_->RunPeriodTick();  // the boundary reads fresh temperatures
+    EXPECT_TRUE(ReadFile(trace).ends_with(" 1\n"));
+    EXPECT_FALSE(TitleSays("компьютер спал")) << Title();
+}
+
+TEST_F(SessionTest, AShutdownShutsTheValveAndSavesLikeAClose) {
+    ASSERT_TRUE(NoLocksHeld());
+    const fs::path trace = dir_ / "trace.txt";
+    StartSession(("trace:" + trace.string()).c_str());
+    ASSERT_TRUE(WaitForDelivery([] { return LockModesHeldBy("otbor").size() == 2; }));
+    WriteSensorFile();
+    for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+    ASSERT_TRUE(ReadFile(trace).ends_with(" 1\n"));
+
+    testing::EmitPrepareForShutdown(true);
+    ASSERT_TRUE(WaitForDelivery([&] { return !session_->Window().isVisible(); }));
+    EXPECT_TRUE(ReadFile(trace).ends_with(" 0\n"));
+    EXPECT_EQ(Records(kLogFileName).size(), 3u);  // the start, the boundary and the close
+}
+
+// Where polkit lets the user take no block lock (a remote login, a locked-down
+// desktop) the operator is told; a delay lock still lets the valve close first.
+TEST_F(SessionTest, ARefusedLockIsShownAndTheControllerRunsOn) {
+    struct Case {
+        std::initializer_list<const char*> refused;
+        Modes held;
+    };
+    for (const Case& refusal : {Case{{"block"}, {"delay"}}, Case{{"block", "delay"}, {}}}) {
+        ASSERT_TRUE(NoLocksHeld());
+        testing::RefuseInhibitLocks(refusal.refused);
+        StartSession();
+        EXPECT_TRUE(WaitForDelivery([&] { return TitleSays("компьютер может уснуть"); }))
+            << Title();
+        EXPECT_TRUE(WaitForDelivery([&] { return LockModesHeldBy("otbor") == refusal.held; }))
+            << refusal.held.size();
+        session_->RunPeriodTick();
+        EXPECT_EQ(Shown("ciklov"), "1");
+        session_.reset();
+        testing::ResetLogind();
+    }
 }
 
 }  // namespace

@@ -1,0 +1,154 @@
+#include "tests/app/private_logind.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QStringList>
+#include <QVariantList>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+namespace otbor::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kService = QStringLiteral("org.freedesktop.login1");
+const QString kPath = QStringLiteral("/org/freedesktop/login1");
+const QString kManager = QStringLiteral("org.freedesktop.login1.Manager");
+const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
+
+// Runs a helper that goes away with the test program, however that ends, with its
+// output in `log`.
+pid_t StartHelper(const std::vector<std::string>& command, const std::filesystem::path& log) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, STDOUT_FILENO);
+        dup2(out, STDERR_FILENO);
+        std::vector<char*> argv;
+        for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+void Stop(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+}
+
+// Asked with dbus-send, since Qt must not meet the bus before its address is set.
+bool LogindAnswers(const std::string& address) {
+    const std::string command =
+        "/usr/bin/dbus-send --bus='" + address +
+        "' --print-reply --dest=org.freedesktop.login1 /org/freedesktop/login1 "
+        "org.freedesktop.login1.Manager.ListInhibitors >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+QDBusMessage Call(const QString& interface, const QString& method, const QVariantList& args) {
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, interface, method);
+    call.setArguments(args);
+    const QDBusMessage reply = QDBusConnection::systemBus().call(call);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        throw std::runtime_error("logind " + method.toStdString() + ": " +
+                                 reply.errorMessage().toStdString());
+    }
+    return reply;
+}
+
+void EmitManagerSignal(const QString& name, bool starting) {
+    Call(kMock, QStringLiteral("EmitSignal"),
+         {kManager, name, QStringLiteral("b"), QVariant(QVariantList{starting})});
+}
+
+}  // namespace
+
+PrivateLogind::PrivateLogind() {
+    const std::string address = "unix:path=" + (dir_ / "system_bus_socket").string();
+    bus_ = StartHelper({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
+                        "--address=" + address},
+                       dir_ / "dbus-daemon.log");
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+    logind_ = StartHelper({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"},
+                          dir_ / "logind.log");
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!LogindAnswers(address)) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            throw std::runtime_error("the private logind did not come up (python3-dbusmock?)");
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+PrivateLogind::~PrivateLogind() {
+    Stop(logind_);
+    Stop(bus_);
+}
+
+std::vector<Inhibitor> ListInhibitors() {
+    const QDBusMessage reply = Call(kManager, QStringLiteral("ListInhibitors"), {});
+    std::vector<Inhibitor> inhibitors;
+    const QDBusArgument list = reply.arguments().at(0).value<QDBusArgument>();
+    list.beginArray();
+    while (!list.atEnd()) {
+        QString what, who, why, mode;
+        uint uid = 0, pid = 0;
+        list.beginStructure();
+        list >> what >> who >> why >> mode >> uid >> pid;
+        list.endStructure();
+        inhibitors.push_back(
+            {what.toStdString(), who.toStdString(), why.toStdString(), mode.toStdString()});
+    }
+    list.endArray();
+    return inhibitors;
+}
+
+std::vector<std::string> LockModesHeldBy(const std::string& who) {
+    std::vector<std::string> modes;
+    for (const Inhibitor& inhibitor : ListInhibitors()) {
+        if (inhibitor.who == who) modes.push_back(inhibitor.mode);
+    }
+    return modes;
+}
+
+void EmitPrepareForSleep(bool starting) {
+    EmitManagerSignal(QStringLiteral("PrepareForSleep"), starting);
+}
+
+void EmitPrepareForShutdown(bool starting) {
+    EmitManagerSignal(QStringLiteral("PrepareForShutdown"), starting);
+}
+
+// The template's own Inhibit still hands out the locks that are not refused.
+void RefuseInhibitLocks(std::initializer_list<const char*> modes) {
+    QStringList quoted;
+    for (const char* mode : modes) quoted << QStringLiteral("'%1'").arg(QLatin1String(mode));
+    const QString code =
+        QStringLiteral(
+            "if args[3] in (%1,):\n"
+            "    raise dbus.exceptions.DBusException('Access denied',"
+            " name='org.freedesktop.DBus.Error.AccessDenied')\n"
+            "ret = sys.modules['dbusmock.templates.logind'].Inhibit(self, *args)\n")
+            .arg(quoted.join(QLatin1Char(',')));
+    Call(kMock, QStringLiteral("AddMethod"),
+         {kManager, QStringLiteral("Inhibit"), QStringLiteral("ssss"), QStringLiteral("h"), code});
+}
+
+void ResetLogind() { Call(kMock, QStringLiteral("Reset"), {}); }
+
+}  // namespace otbor::testing
