@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <limits>
+#include <system_error>
 #include <string>
 
 #include "devices/gpio_output.h"
@@ -96,9 +97,14 @@ std::optional<PortSpec> ParseSerial(std::string_view target) {
 }
 
 std::unique_ptr<ValveOutput> OpenAutomatically() {
-    auto port = std::make_unique<PpdevOutput>(std::filesystem::path(kDefaultParallelPort));
+    const std::filesystem::path device(kDefaultParallelPort);
+    auto port = std::make_unique<PpdevOutput>(device);
     if (port->IsOpen()) return port;
-    return std::make_unique<NoOutput>("параллельный порт не найден, клапан не управляется (" +
+    // A port that is there but busy or forbidden is not "not found".
+    std::error_code ignored;
+    const char* what = std::filesystem::exists(device, ignored) ? "параллельный порт не открыт"
+                                                                : "параллельный порт не найден";
+    return std::make_unique<NoOutput>(std::string(what) + ", клапан не управляется (" +
                                       port->Problem() + ")");
 }
 

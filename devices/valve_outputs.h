@@ -49,8 +49,9 @@ inline constexpr std::string_view kDefaultParallelPort = "/dev/parport0";
 std::optional<PortSpec> ParsePortSpec(std::string_view text);
 
 // Never null. An output that opens is written closed (0) at once: a run that ended in
-// the middle of a pulse may have left the valve open. An output that cannot be opened
-// comes back not open, with Problem() saying why. Destroying an output never writes to
+// the middle of a pulse may have left the valve open; when that write fails the output
+// stays open with Problem() saying so. An output that cannot be opened comes back not
+// open, with Problem() saying why. Destroying an output never writes to
 // the port. `origin` is the moment trace times count from, normally the program's start.
 std::unique_ptr<ValveOutput> OpenValveOutput(
     const PortSpec& port,

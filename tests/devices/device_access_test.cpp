@@ -117,8 +117,8 @@ TEST(AccessRefusedTextTest, NamesTheGroupThatOwnsTheDeviceAndHowToJoinIt) {
     if (lp == nullptr) GTEST_SKIP() << "this system has no lp group";
     const testing::ScratchDirectory dir;
     const std::string udev =
-        "нет прав доступа (у группы устройства нет доступа к нему: нужны права root или "
-        "правило udev, дающее доступ группе)";
+        "нет прав доступа (устройство доступно только root: запустите программу от root или "
+        "откройте устройство группе правилом udev)";
     struct Case {
         const char* name;
         gid_t group;

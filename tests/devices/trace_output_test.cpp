@@ -86,6 +86,14 @@ TEST(TraceOutputTest, OpeningClosesTheValveThatAKilledRunLeftOpen) {
     EXPECT_LT(start.seconds, 5.0) << "written when the output opens, not at a later tick";
 }
 
+TEST(TraceOutputTest, AFailedStartWriteIsReportedAtOnce) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    const auto output = OpenValveOutput(*ParsePortSpec("trace:/dev/full"));
+    EXPECT_TRUE(output->IsOpen());
+    EXPECT_EQ(output->Problem(),
+              "не удалось записать в файл трассировки /dev/full: нет места на диске");
+}
+
 TEST(TraceOutputTest, AppendsToAnExistingFile) {
     const testing::ScratchDirectory dir;
     const auto file = dir / "valve.txt";
