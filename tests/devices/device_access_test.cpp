@@ -24,7 +24,6 @@ namespace otbor {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::HasSubstr;
 
 // Another program's hold on a device node: its own descriptor with an exclusive flock.
 class HeldElsewhere {

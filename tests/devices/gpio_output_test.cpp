@@ -1,9 +1,7 @@
 #include "devices/gpio_output.h"
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include <unistd.h>
 
