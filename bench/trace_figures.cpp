@@ -46,7 +46,10 @@ TraceFigures ReadTraceFigures(const std::filesystem::path& trace, double openTim
     const std::vector<PortWrite> writes = ReadWrites(trace);
     TraceFigures figures;
     std::vector<double> starts;
-    for (std::size_t i = 0; i < writes.size(); ++i) {
+    // The program writes the valve closed once at start, before any pulse.
+    std::size_t first = 0;
+    if (!writes.empty() && writes.front().value == 0) first = 1;
+    for (std::size_t i = first; i < writes.size(); ++i) {
         const bool opens = writes[i].value == 1;
         const bool closedNext = i + 1 < writes.size() && writes[i + 1].value == 0;
         if (opens && closedNext) {

@@ -16,7 +16,8 @@ struct TraceFigures {
     std::vector<double> plainStartErrors;
     std::vector<double> boundaryStartErrors;
     double firstToLastStartMs = 0;
-    // Writes that break the 1, 0, 1, 0 … order: a pulse never closed or closed twice.
+    // Writes that break the 1, 0, 1, 0 … order after the closing write at start: a pulse
+    // never closed or closed twice.
     int unpairedWrites = 0;
 };
 

@@ -9,18 +9,20 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "devices/device_lock.h"
 #include "devices/system_error_text.h"
 
 namespace otbor {
 
 PpdevOutput::PpdevOutput(std::filesystem::path device) : device_(std::move(device)) {
     // O_NOCTTY: a mistyped path naming a terminal must not become our controlling tty.
-    fd_ = ::open(device_.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
-    if (fd_ < 0) {
-        problem_ = "не удалось открыть параллельный порт " + device_.string() + ": " +
-                   SystemErrorText(errno);
+    // The lock comes first: PPCLAIM would wait while another program holds the port.
+    LockedDevice port = OpenLockedDevice(device_, O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (port.fd < 0) {
+        problem_ = "не удалось открыть параллельный порт " + device_.string() + ": " + port.reason;
         return;
     }
+    fd_ = port.fd;
     if (::ioctl(fd_, PPCLAIM) != 0) {
         const int error = errno;
         problem_ = error == ENOTTY

@@ -8,8 +8,9 @@
 
 namespace otbor {
 
-// A parallel port through the Linux ppdev driver (/dev/parportN): the port is claimed
-// for the program's whole run and released on destruction, which writes nothing.
+// A parallel port through the Linux ppdev driver (/dev/parportN): the port is locked
+// against other programs and claimed for the program's whole run, and released on
+// destruction, which writes nothing.
 class PpdevOutput : public ValveOutput {
 public:
     explicit PpdevOutput(std::filesystem::path device);

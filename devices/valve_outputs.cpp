@@ -2,11 +2,14 @@
 
 #include <charconv>
 #include <limits>
+#include <system_error>
 #include <string>
 
+#include "devices/gpio_output.h"
 #include "devices/io_port_output.h"
 #include "devices/no_output.h"
 #include "devices/ppdev_output.h"
+#include "devices/serial_output.h"
 #include "devices/trace_output.h"
 
 namespace otbor {
@@ -29,52 +32,130 @@ std::optional<std::uint16_t> ParseIoPort(std::string_view text) {
     return static_cast<std::uint16_t>(value);
 }
 
-// A NUL would silently cut the path short when it reaches open().
+// Empty text names nothing, and a NUL would silently cut a name short when it reaches
+// the system.
+bool IsUsableName(std::string_view text) {
+    return !text.empty() && text.find('\0') == std::string_view::npos;
+}
+
 std::optional<std::filesystem::path> ParsePath(std::string_view text) {
-    if (text.empty() || text.find('\0') != std::string_view::npos) return std::nullopt;
+    if (!IsUsableName(text)) return std::nullopt;
     return std::filesystem::path(std::string(text));
 }
 
+// Takes ":word" off the end of `text`; whether it was there.
+bool TakeSuffix(std::string_view& text, std::string_view word) {
+    if (text.size() <= word.size() || !text.ends_with(word) ||
+        text[text.size() - word.size() - 1] != ':') {
+        return false;
+    }
+    text.remove_suffix(word.size() + 1);
+    return true;
+}
+
+// The last ':'-separated part of `text`, or all of it.
+std::string_view LastPart(std::string_view text) {
+    const std::size_t colon = text.rfind(':');
+    return colon == std::string_view::npos ? text : text.substr(colon + 1);
+}
+
+bool IsOptionWord(std::string_view part) {
+    return part == "active-low" || part == "dtr" || part == "rts";
+}
+
+// The suffixes are taken from the right, so a chip label or a device path may itself
+// hold colons (/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0).
+std::optional<PortSpec> ParseGpio(std::string_view target) {
+    PortSpec spec{.kind = PortKind::kGpio};
+    spec.activeLow = TakeSuffix(target, "active-low");
+    const std::size_t colon = target.rfind(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    const std::string_view chip = target.substr(0, colon);
+    const std::string_view line = target.substr(colon + 1);
+    if (!IsUsableName(chip) || !IsUsableName(line) || IsOptionWord(line) ||
+        IsOptionWord(LastPart(chip))) {
+        return std::nullopt;
+    }
+    spec.gpioChip = chip;
+    spec.gpioLine = line;
+    return spec;
+}
+
+std::optional<PortSpec> ParseSerial(std::string_view target) {
+    PortSpec spec{.kind = PortKind::kSerial};
+    spec.activeLow = TakeSuffix(target, "active-low");
+    if (TakeSuffix(target, "rts")) {
+        spec.modemLine = ModemLine::kRts;
+    } else {
+        TakeSuffix(target, "dtr");
+    }
+    // An option left over is one repeated or out of order, not a part of the path.
+    const auto path = ParsePath(target);
+    if (!path || IsOptionWord(LastPart(target))) return std::nullopt;
+    spec.path = *path;
+    return spec;
+}
+
 std::unique_ptr<ValveOutput> OpenAutomatically() {
-    auto port = std::make_unique<PpdevOutput>(std::filesystem::path(kDefaultParallelPort));
+    const std::filesystem::path device(kDefaultParallelPort);
+    auto port = std::make_unique<PpdevOutput>(device);
     if (port->IsOpen()) return port;
-    return std::make_unique<NoOutput>("параллельный порт не найден, клапан не управляется (" +
+    // A port that is there but busy or forbidden is not "not found".
+    std::error_code ignored;
+    const char* what = std::filesystem::exists(device, ignored) ? "параллельный порт не открыт"
+                                                                : "параллельный порт не найден";
+    return std::make_unique<NoOutput>(std::string(what) + ", клапан не управляется (" +
                                       port->Problem() + ")");
 }
 
-}  // namespace
-
-std::optional<PortSpec> ParsePortSpec(std::string_view text) {
-    if (text == "auto") return PortSpec{PortKind::kAuto, {}, 0};
-    if (text == "none") return PortSpec{PortKind::kNone, {}, 0};
-
-    const std::size_t colon = text.find(':');
-    if (colon == std::string_view::npos) return std::nullopt;
-    const std::string_view kind = text.substr(0, colon);
-    const std::string_view target = text.substr(colon + 1);
-
-    if (kind == "io") {
-        const auto port = ParseIoPort(target);
-        if (!port) return std::nullopt;
-        return PortSpec{PortKind::kIoPort, {}, *port};
-    }
-    if (kind != "ppdev" && kind != "trace") return std::nullopt;
-    const auto path = ParsePath(target);
-    if (!path) return std::nullopt;
-    return PortSpec{kind == "ppdev" ? PortKind::kPpdev : PortKind::kTrace, *path, 0};
-}
-
-std::unique_ptr<ValveOutput> OpenValveOutput(const PortSpec& port,
-                                             std::chrono::steady_clock::time_point origin) {
+std::unique_ptr<ValveOutput> OpenPort(const PortSpec& port,
+                                      std::chrono::steady_clock::time_point origin) {
     switch (port.kind) {
     case PortKind::kPpdev: return std::make_unique<PpdevOutput>(port.path);
     case PortKind::kIoPort: return std::make_unique<IoPortOutput>(port.ioPort);
+    case PortKind::kGpio:
+        return std::make_unique<GpioOutput>(port.gpioChip, port.gpioLine, port.activeLow);
+    case PortKind::kSerial:
+        return std::make_unique<SerialOutput>(port.path, port.modemLine, port.activeLow);
     case PortKind::kTrace: return std::make_unique<TraceOutput>(port.path, origin);
     case PortKind::kNone:
         return std::make_unique<NoOutput>("вывод на порт отключён, клапан не управляется");
     case PortKind::kAuto: break;
     }
     return OpenAutomatically();
+}
+
+}  // namespace
+
+std::optional<PortSpec> ParsePortSpec(std::string_view text) {
+    if (text == "auto") return PortSpec{.kind = PortKind::kAuto};
+    if (text == "none") return PortSpec{.kind = PortKind::kNone};
+
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    const std::string_view kind = text.substr(0, colon);
+    const std::string_view target = text.substr(colon + 1);
+
+    if (kind == "gpio") return ParseGpio(target);
+    if (kind == "serial") return ParseSerial(target);
+    if (kind == "io") {
+        const auto port = ParseIoPort(target);
+        if (!port) return std::nullopt;
+        return PortSpec{.kind = PortKind::kIoPort, .ioPort = *port};
+    }
+    if (kind != "ppdev" && kind != "trace") return std::nullopt;
+    const auto path = ParsePath(target);
+    if (!path) return std::nullopt;
+    return PortSpec{.kind = kind == "ppdev" ? PortKind::kPpdev : PortKind::kTrace, .path = *path};
+}
+
+std::unique_ptr<ValveOutput> OpenValveOutput(const PortSpec& port,
+                                             std::chrono::steady_clock::time_point origin) {
+    std::unique_ptr<ValveOutput> output = OpenPort(port, origin);
+    // A run killed in the middle of a pulse left the port at 1, and without this the
+    // valve would stay open until a cycle gives a positive open time.
+    if (output->IsOpen()) output->Write(0);
+    return output;
 }
 
 }  // namespace otbor

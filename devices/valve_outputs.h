@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "devices/valve_output.h"
@@ -15,14 +16,25 @@ namespace otbor {
 //   auto             /dev/parport0 when it can be claimed, otherwise none (the default)
 //   ppdev:/dev/parportN   the Linux ppdev driver
 //   io:888 or io:0x378    direct port I/O, root and x86 only, used only when asked for
+//   gpio:CHIP:LINE[:active-low]   a GPIO line; CHIP a name, path, number or label, LINE an
+//                    offset or a line name
+//   serial:DEVICE[:dtr|:rts][:active-low]   a serial port's DTR (default) or RTS line
 //   trace:FILE       no hardware: one timed line per write appended to FILE
 //   none             nothing is written
-enum class PortKind { kAuto, kPpdev, kIoPort, kTrace, kNone };
+// Bit 0 of the byte opens the valve; a GPIO or modem line is driven high (asserted) for
+// an open valve, or low with :active-low.
+enum class PortKind { kAuto, kPpdev, kIoPort, kGpio, kSerial, kTrace, kNone };
+
+enum class ModemLine { kDtr, kRts };
 
 struct PortSpec {
     PortKind kind = PortKind::kAuto;
-    std::filesystem::path path;  // the ppdev device or the trace file
+    std::filesystem::path path{};  // the ppdev or serial device, or the trace file
     std::uint16_t ioPort = 0;    // the I/O address for kIoPort
+    std::string gpioChip{};      // kGpio: a chip name, path, number or label
+    std::string gpioLine{};      // kGpio: a line offset or name
+    ModemLine modemLine = ModemLine::kDtr;  // kSerial
+    bool activeLow = false;                 // kGpio, kSerial: a low line opens the valve
 
     // A trace stands in for the port: the valve is simulated, not driven.
     bool IsSimulation() const { return kind == PortKind::kTrace; }
@@ -36,9 +48,11 @@ inline constexpr std::string_view kDefaultParallelPort = "/dev/parport0";
 // nullopt for an unknown kind or a missing or malformed target.
 std::optional<PortSpec> ParsePortSpec(std::string_view text);
 
-// Never null. An output that cannot be opened comes back not open, with Problem()
-// saying why; destroying an output never writes to the port. `origin` is the moment
-// trace times count from, normally the program's start.
+// Never null. An output that opens is written closed (0) at once: a run that ended in
+// the middle of a pulse may have left the valve open; when that write fails the output
+// stays open with Problem() saying so. An output that cannot be opened comes back not
+// open, with Problem() saying why. Destroying an output never writes to
+// the port. `origin` is the moment trace times count from, normally the program's start.
 std::unique_ptr<ValveOutput> OpenValveOutput(
     const PortSpec& port,
     std::chrono::steady_clock::time_point origin = std::chrono::steady_clock::now());

@@ -100,7 +100,12 @@ TEST(EndToEndTest, FirstCycleBoundaryPulsesTheValveAndTerminationSaves) {
     const pid_t pid = StartProgram(dir);
     ASSERT_GT(pid, 0);
     const bool evaluated = WaitFor([&] { return !fs::exists(dir / "temp.txt"); }, 25s);
-    const bool pulsed = WaitFor([&] { return ReadFile(dir / "trace.txt").ends_with(" 0\n"); }, 5s);
+    const bool pulsed = WaitFor(
+        [&] {
+            const std::string trace = ReadFile(dir / "trace.txt");
+            return trace.find(" 1\n") != std::string::npos && trace.ends_with(" 0\n");
+        },
+        5s);
     kill(pid, SIGTERM);
     int status = -1;
     const bool exited = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10s);
@@ -126,12 +131,13 @@ TEST(EndToEndTest, FirstCycleBoundaryPulsesTheValveAndTerminationSaves) {
     EXPECT_EQ(LogField(log[1], 7), "21.5");
     EXPECT_EQ(LogField(log[1], 8), "3565");  // 5 periods × 713 ms
 
-    // The valve opened once per period from the boundary on, each time for 713 ms or
-    // a little more, and was closed when the program ended.
+    // The valve was written closed at start, opened once per period from the boundary
+    // on, each time for 713 ms or a little more, and was closed when the program ended.
     const std::vector<std::string> trace = Split(ReadFile(dir / "trace.txt"), "\n");
-    ASSERT_GE(trace.size(), 2u);
-    ASSERT_EQ(trace.size() % 2, 0u);
-    for (std::size_t i = 0; i + 1 < trace.size(); i += 2) {
+    ASSERT_GE(trace.size(), 3u);
+    ASSERT_EQ(trace.size() % 2, 1u);
+    EXPECT_TRUE(trace[0].ends_with(" 0")) << trace[0];
+    for (std::size_t i = 1; i + 1 < trace.size(); i += 2) {
         std::istringstream opened(trace[i]), closed(trace[i + 1]);
         double openedAt = 0, closedAt = 0;
         int openValue = -1, closeValue = -1;

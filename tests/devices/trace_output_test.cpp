@@ -50,13 +50,16 @@ TEST(TraceOutputTest, OneTimedLinePerWriteAndNothingOnDestruction) {
         const auto output = OpenValveOutput(PortSpec{PortKind::kTrace, file, 0}, origin);
         ASSERT_TRUE(output->IsOpen()) << output->Problem();
         EXPECT_EQ(output->Problem(), "");
+        ASSERT_EQ(Lines(file).size(), 1u) << "opening writes the valve closed";
         for (std::size_t i = 0; i < written.size(); ++i) {
             EXPECT_TRUE(output->Write(written[i]));
-            EXPECT_EQ(Lines(file).size(), i + 1) << "each write reaches the file at once";
+            EXPECT_EQ(Lines(file).size(), i + 2) << "each write reaches the file at once";
         }
     }
-    const auto lines = Lines(file);
-    ASSERT_EQ(lines.size(), written.size()) << "destroying the output adds no line";
+    std::vector<std::string> lines = Lines(file);
+    ASSERT_EQ(lines.size(), written.size() + 1) << "destroying the output adds no line";
+    EXPECT_EQ(ParseTraceLine(lines.front()).value, 0) << "the start write";
+    lines.erase(lines.begin());
     double previous = 15.0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const TraceLine line = ParseTraceLine(lines[i]);
@@ -64,6 +67,31 @@ TEST(TraceOutputTest, OneTimedLinePerWriteAndNothingOnDestruction) {
         EXPECT_GE(line.seconds, previous) << "times count from the origin and never go back";
         previous = line.seconds;
     }
+}
+
+// A run killed in the middle of a pulse leaves the valve open; the next start closes it
+// before anything else, without waiting for a cycle to give an open time.
+TEST(TraceOutputTest, OpeningClosesTheValveThatAKilledRunLeftOpen) {
+    const testing::ScratchDirectory dir;
+    const auto file = dir / "valve.txt";
+    std::ofstream(file) << "12.500000 1\n";
+
+    const auto output = OpenValveOutput(*ParsePortSpec("trace:" + file.string()));
+    ASSERT_TRUE(output->IsOpen()) << output->Problem();
+
+    const auto lines = Lines(file);
+    ASSERT_EQ(lines.size(), 2u) << "exactly one write at start";
+    const TraceLine start = ParseTraceLine(lines[1]);
+    EXPECT_EQ(start.value, 0);
+    EXPECT_LT(start.seconds, 5.0) << "written when the output opens, not at a later tick";
+}
+
+TEST(TraceOutputTest, AFailedStartWriteIsReportedAtOnce) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    const auto output = OpenValveOutput(*ParsePortSpec("trace:/dev/full"));
+    EXPECT_TRUE(output->IsOpen());
+    EXPECT_EQ(output->Problem(),
+              "не удалось записать в файл трассировки /dev/full: нет места на диске");
 }
 
 TEST(TraceOutputTest, AppendsToAnExistingFile) {

@@ -19,6 +19,14 @@ namespace {
 
 using ::testing::HasSubstr;
 
+PortSpec Gpio(std::string chip, std::string line, bool activeLow) {
+    return {.kind = PortKind::kGpio, .gpioChip = chip, .gpioLine = line, .activeLow = activeLow};
+}
+
+PortSpec Serial(std::filesystem::path device, ModemLine line, bool activeLow) {
+    return {.kind = PortKind::kSerial, .path = device, .modemLine = line, .activeLow = activeLow};
+}
+
 struct ParseCase {
     std::string text;
     std::optional<PortSpec> expected;
@@ -40,6 +48,19 @@ TEST(ParsePortSpecTest, KindsAndTargets) {
         {"trace:/tmp/valve.txt", PortSpec{PortKind::kTrace, "/tmp/valve.txt", 0}},
         {"trace:valve.txt", PortSpec{PortKind::kTrace, "valve.txt", 0}},
         {"trace:c:/a:b", PortSpec{PortKind::kTrace, "c:/a:b", 0}},
+        {"gpio:gpiochip0:17", Gpio("gpiochip0", "17", false)},
+        {"gpio:/dev/gpiochip0:GPIO17", Gpio("/dev/gpiochip0", "GPIO17", false)},
+        {"gpio:pinctrl-bcm2711:17:active-low", Gpio("pinctrl-bcm2711", "17", true)},
+        {"gpio:a:b:c", Gpio("a:b", "c", false)},  // a label may hold a colon
+        {"gpio:gpiochip0:-1", Gpio("gpiochip0", "-1", false)},  // a name, refused on opening
+        {"serial:/dev/ttyUSB0", Serial("/dev/ttyUSB0", ModemLine::kDtr, false)},
+        {"serial:/dev/ttyUSB0:dtr", Serial("/dev/ttyUSB0", ModemLine::kDtr, false)},
+        {"serial:/dev/ttyUSB0:rts", Serial("/dev/ttyUSB0", ModemLine::kRts, false)},
+        {"serial:/dev/ttyACM0:active-low", Serial("/dev/ttyACM0", ModemLine::kDtr, true)},
+        {"serial:/dev/ttyACM0:rts:active-low", Serial("/dev/ttyACM0", ModemLine::kRts, true)},
+        {"serial:/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0:rts",
+         Serial("/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0", ModemLine::kRts, false)},
+        {"serial:ttyUSB0", Serial("ttyUSB0", ModemLine::kDtr, false)},
         // Malformed or unknown.
         {"", std::nullopt},
         {"ppdev:", std::nullopt},
@@ -64,6 +85,27 @@ TEST(ParsePortSpecTest, KindsAndTargets) {
         {"auto:", std::nullopt},
         {"none:x", std::nullopt},
         {" auto", std::nullopt},
+        {"gpio", std::nullopt},
+        {"gpio:", std::nullopt},
+        {"gpio:gpiochip0", std::nullopt},
+        {"gpio:gpiochip0:", std::nullopt},
+        {"gpio::17", std::nullopt},
+        {"gpio:gpiochip0:active-low", std::nullopt},
+        {"gpio:gpiochip0:17:active-low:active-low", std::nullopt},
+        {"gpio:gpiochip0:active-low:17", std::nullopt},
+        {std::string("gpio:gpio\0chip0:17", 18), std::nullopt},
+        {"serial:", std::nullopt},
+        {"serial", std::nullopt},
+        {"serial:dtr", std::nullopt},
+        {"serial::rts", std::nullopt},
+        {"serial::active-low", std::nullopt},
+        {"serial:/dev/ttyUSB0:dtr:rts", std::nullopt},
+        {"serial:/dev/ttyUSB0:rts:rts", std::nullopt},
+        {"serial:/dev/ttyUSB0:active-low:rts", std::nullopt},
+        {"serial:/dev/ttyUSB0:active-low:active-low", std::nullopt},
+        {std::string("serial:/dev/tty\0USB0", 20), std::nullopt},
+        {"Serial:/dev/ttyUSB0", std::nullopt},
+        {"GPIO:gpiochip0:17", std::nullopt},
     };
     for (const ParseCase& c : cases) {
         EXPECT_EQ(ParsePortSpec(c.text), c.expected) << "port text \"" << c.text << "\"";
@@ -71,7 +113,8 @@ TEST(ParsePortSpecTest, KindsAndTargets) {
 }
 
 TEST(ParsePortSpecTest, OnlyTraceIsSimulation) {
-    for (const char* text : {"auto", "none", "ppdev:/dev/parport0", "io:888"}) {
+    for (const char* text : {"auto", "none", "ppdev:/dev/parport0", "io:888", "gpio:gpiochip0:17",
+                             "serial:/dev/ttyUSB0"}) {
         EXPECT_FALSE(ParsePortSpec(text)->IsSimulation()) << text;
     }
     EXPECT_TRUE(ParsePortSpec("trace:valve.txt")->IsSimulation());

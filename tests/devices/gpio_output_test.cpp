@@ -1,0 +1,163 @@
+#include "devices/gpio_output.h"
+
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "devices/gpio_line.h"
+#include "devices/valve_outputs.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_directory.h"
+
+namespace otbor {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+std::unique_ptr<ValveOutput> OpenGpio(const std::string& target) {
+    return OpenValveOutput(*ParsePortSpec("gpio:" + target));
+}
+
+TEST(GpioOutputTest, AChipThatIsNotThereIsNamedWithTheChipsThatAre) {
+    const bool noChips = ListGpioChips().empty();
+    for (const std::string chip : {"otbor-no-such-chip", "/dev/otbor-no-such-chip", "77"}) {
+        const auto output = OpenGpio(chip + ":17");
+        EXPECT_FALSE(output->IsOpen()) << chip;
+        EXPECT_FALSE(output->Write(1)) << chip;
+        EXPECT_THAT(output->Problem(), StartsWith("нет GPIO-чипа «" + chip + "» (")) << chip;
+        if (noChips) {
+            EXPECT_THAT(output->Problem(), HasSubstr("(в системе нет ни одного GPIO-чипа)"));
+        } else {
+            EXPECT_THAT(output->Problem(), HasSubstr("(в системе есть: gpiochip"));
+        }
+    }
+}
+
+TEST(GpioOutputTest, APathThatIsNoChipIsRefusedAsSuch) {
+    const testing::ScratchDirectory dir;
+    const fs::path regular = dir / "gpiochip0";
+    testing::WriteFile(regular, "x");
+    for (const fs::path& path : {fs::path("/dev/null"), regular, dir.Path()}) {
+        const auto output = OpenGpio(path.string() + ":0");
+        EXPECT_FALSE(output->IsOpen()) << path;
+        EXPECT_EQ(output->Problem(), path.string() + " не является GPIO-чипом");
+    }
+    EXPECT_EQ(testing::ReadFile(regular), "x");
+}
+
+// A simulated chip of the kernel's gpio-sim, set up through configfs for one test and
+// torn down after it. Its lines' levels can be read back through sysfs.
+class SimulatedChip {
+public:
+    static constexpr const char* kRoot = "/sys/kernel/config/gpio-sim";
+
+    explicit SimulatedChip(unsigned int lines) : device_(fs::path(kRoot) / Unique()) {
+        std::error_code error;
+        fs::create_directory(device_, error);
+        fs::create_directory(device_ / "bank0", error);
+        fs::create_directory(device_ / "bank0" / "line5", error);
+        if (error) return;
+        testing::WriteFile(device_ / "bank0" / "num_lines", std::to_string(lines));
+        testing::WriteFile(device_ / "bank0" / "label", "otbor-test-" + std::to_string(::getpid()));
+        testing::WriteFile(device_ / "bank0" / "line5" / "name", "VALVE");
+        testing::WriteFile(device_ / "live", "1");
+        chip_ = Trimmed(testing::ReadFile(device_ / "bank0" / "chip_name"));
+        platform_ = Trimmed(testing::ReadFile(device_ / "dev_name"));
+    }
+    ~SimulatedChip() {
+        std::error_code ignored;
+        testing::WriteFile(device_ / "live", "0");
+        fs::remove(device_ / "bank0" / "line5", ignored);
+        fs::remove(device_ / "bank0", ignored);
+        fs::remove(device_, ignored);
+    }
+    SimulatedChip(const SimulatedChip&) = delete;
+    SimulatedChip& operator=(const SimulatedChip&) = delete;
+
+    bool Live() const { return !chip_.empty(); }
+    const std::string& Name() const { return chip_; }
+    std::string Label() const { return "otbor-test-" + std::to_string(::getpid()); }
+
+    // The level the chip's line is driven at: "1" or "0".
+    std::string Level(unsigned int offset) const {
+        return Trimmed(testing::ReadFile(fs::path("/sys/devices/platform") / platform_ / chip_ /
+                                         ("sim_gpio" + std::to_string(offset)) / "value"));
+    }
+
+private:
+    static std::string Unique() { return "otbor-" + std::to_string(::getpid()); }
+    static std::string Trimmed(std::string text) {
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        return text;
+    }
+
+    fs::path device_;
+    std::string chip_;
+    std::string platform_;
+};
+
+class GpioSimTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(SimulatedChip::kRoot)) {
+            GTEST_SKIP() << "the kernel's gpio-sim is not available here (" << SimulatedChip::kRoot
+                         << " does not exist: load the gpio-sim module with configfs mounted)";
+        }
+        chip_ = std::make_unique<SimulatedChip>(8);
+        if (!chip_->Live()) GTEST_SKIP() << "gpio-sim did not create a chip (needs root)";
+    }
+
+    std::unique_ptr<SimulatedChip> chip_;
+};
+
+TEST_F(GpioSimTest, TheLineStartsClosedAndFollowsTheValve) {
+    struct Case {
+        std::string target;
+        unsigned int offset;
+        const char* closed;
+        const char* open;
+    };
+    const Case cases[] = {
+        {chip_->Name() + ":3", 3, "0", "1"},
+        {"/dev/" + chip_->Name() + ":3", 3, "0", "1"},
+        {chip_->Label() + ":VALVE", 5, "0", "1"},
+        {chip_->Name() + ":VALVE:active-low", 5, "1", "0"},
+    };
+    for (const Case& c : cases) {
+        const auto output = OpenGpio(c.target);
+        ASSERT_TRUE(output->IsOpen()) << c.target << ": " << output->Problem();
+        EXPECT_EQ(chip_->Level(c.offset), c.closed) << c.target << " at start";
+        EXPECT_TRUE(output->Write(1));
+        EXPECT_EQ(chip_->Level(c.offset), c.open) << c.target;
+        EXPECT_TRUE(output->Write(0));
+        EXPECT_EQ(chip_->Level(c.offset), c.closed) << c.target;
+        EXPECT_EQ(output->Problem(), "");
+    }
+}
+
+TEST_F(GpioSimTest, AMissingLineIsNamedWithTheLinesTheChipHas) {
+    for (const std::string line : {"8", "99999999999", "NOSUCH"}) {
+        const auto output = OpenGpio(chip_->Name() + ":" + line);
+        EXPECT_FALSE(output->IsOpen());
+        EXPECT_EQ(output->Problem(), "у GPIO-чипа " + chip_->Name() + " нет линии «" + line +
+                                         "» (его линии: 0–7 или их имена)");
+    }
+}
+
+TEST_F(GpioSimTest, ALineHeldElsewhereNamesItsHolder) {
+    const auto first = OpenGpio(chip_->Name() + ":2");
+    ASSERT_TRUE(first->IsOpen()) << first->Problem();
+    const auto second = OpenGpio(chip_->Name() + ":2");
+    EXPECT_FALSE(second->IsOpen());
+    EXPECT_EQ(second->Problem(),
+              "не удалось занять линию «2» GPIO-чипа " + chip_->Name() + ": линию держит «otbor»");
+}
+
+}  // namespace
+}  // namespace otbor
