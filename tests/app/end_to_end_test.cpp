@@ -56,6 +56,8 @@ pid_t StartProgram(const fs::path& dir, const char* display = nullptr) {
         } else {
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
         }
+        // No session bus: the desktop's own must not see the tests' problems.
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=no-bus", 1);
         freopen("stderr.txt", "w", stderr);
         execl(OTBOR_BINARY, "otbor", "--sensor-file", sensor.c_str(), "--port", port.c_str(),
               static_cast<char*>(nullptr));
@@ -127,8 +129,14 @@ TEST(EndToEndTest, FirstCycleBoundaryPulsesTheValveAndTerminationSaves) {
         EXPECT_GE(closedAt - openedAt, 0.713) << trace[i] << " / " << trace[i + 1];
         EXPECT_LT(closedAt - openedAt, 2.5) << trace[i] << " / " << trace[i + 1];
     }
-    EXPECT_EQ(ReadFile(dir / "stderr.txt").find("otbor:"), std::string::npos)
-        << ReadFile(dir / "stderr.txt");
+    // The trace is the one thing to tell: the valve is simulated, not driven.
+    const std::string said = ReadFile(dir / "stderr.txt");
+    const std::string simulation =
+        "otbor: клапан не управляется: вывод порта идёт в файл трассировки\n";
+    const std::size_t told = said.find(simulation);
+    ASSERT_NE(told, std::string::npos) << said;
+    EXPECT_EQ(said.find("otbor:"), told) << said;
+    EXPECT_EQ(said.find("otbor:", told + 1), std::string::npos) << said;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "storage/state_file.h"
+#include "tests/support/fake_devices.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
 
@@ -45,11 +46,17 @@ protected:
         fs::current_path(previous_);
     }
 
-    Session& StartSession(const char* port = "none") {
+    // The output the port names, unless the test gives one of its own.
+    void CreateSession(const char* port, std::unique_ptr<ValveOutput> valve = nullptr) {
         Options options;
         options.sensorFile = dir_ / "temp.txt";
         options.port = *ParsePortSpec(port);
-        session_ = std::make_unique<Session>(options, std::chrono::steady_clock::now());
+        if (!valve) valve = OpenValveOutput(options.port);
+        session_ = std::make_unique<Session>(options, std::move(valve));
+    }
+
+    Session& StartSession(const char* port = "none") {
+        CreateSession(port);
         session_->Start();
         return *session_;
     }
@@ -62,6 +69,7 @@ protected:
     }
 
     std::string Shown(const char* name) { return Find(name)->text().toStdString(); }
+    std::string Title() { return session_->Window().windowTitle().toStdString(); }
 
     // A logger file that makes the next boundary open the valve for 713 ms.
     void WriteSensorFile() {
@@ -97,10 +105,7 @@ public:
 };
 
 TEST_F(SessionTest, AFirstStartCreatesBothFilesBeforeTheWindowIsShown) {
-    Options options;
-    options.sensorFile = dir_ / "temp.txt";
-    options.port = *ParsePortSpec("none");
-    session_ = std::make_unique<Session>(options, std::chrono::steady_clock::now());
+    CreateSession("none");
     ShowWatcher watcher;
     session_->Window().installEventFilter(&watcher);
     session_->Start();
@@ -207,19 +212,48 @@ TEST_F(SessionTest, ClosingDuringAPulseShutsTheValve) {
     EXPECT_TRUE(ReadFile(trace).ends_with(" 0\n"));
 }
 
-TEST_F(SessionTest, TheTitleSaysWhenTheValveIsNotDrivenOrTheStateNotSaved) {
-    StartSession("none");
-    EXPECT_EQ(session_->Window().windowTitle(), "порт не открыт — ШИМ-управление отбором");
+TEST_F(SessionTest, TheTitleNamesTheValveProblemFirstAndTheNameAloneWhenAllIsWell) {
+    auto port = std::make_unique<testing::RecordingValve>();
+    testing::RecordingValve& valve = *port;
+    CreateSession("ppdev:/dev/parport0", std::move(port));
+    session_->Start();
+    EXPECT_EQ(Title(), "ШИМ-управление отбором");
+
+    valve.failing = true;
+    session_->RunPeriodTick();
+    EXPECT_EQ(Title(), "Клапан не подключён — ШИМ-управление отбором");
+    valve.failing = false;
+    session_->RunPeriodTick();
+    EXPECT_EQ(Title(), "ШИМ-управление отбором");
     session_.reset();
 
-    StartSession(("trace:" + (dir_ / "trace.txt").string()).c_str());
-    EXPECT_EQ(session_->Window().windowTitle(), "имитация — ШИМ-управление отбором");
+    StartSession("none");
+    EXPECT_EQ(Title(), "Клапан отключён — ШИМ-управление отбором");
+}
 
+TEST_F(SessionTest, ATraceIsNamedASimulationAndAFailedTraceAnError) {
+    StartSession(("trace:" + (dir_ / "trace.txt").string()).c_str());
+    EXPECT_EQ(Title(), "Имитация клапана — ШИМ-управление отбором");
+    session_.reset();
+
+    StartSession("trace:/dev/full");  // opens, but every write fails
+    WriteSensorFile();
+    for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+    ASSERT_EQ(Shown("otkr"), "713");
+    EXPECT_EQ(Title(), "Ошибка трассировки — ШИМ-управление отбором");
+}
+
+TEST_F(SessionTest, AFailedSaveIsCountedBehindTheValveProblemUntilASaveSucceeds) {
+    StartSession("none");
     fs::remove(kStateFileName);
     fs::create_directory(kStateFileName);  // nothing can replace it now
     for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
-    EXPECT_EQ(session_->Window().windowTitle(),
-              "имитация; ошибка сохранения — ШИМ-управление отбором");
+    EXPECT_EQ(Title(), "Клапан отключён (+1) — ШИМ-управление отбором");
+    EXPECT_TRUE(session_->Problems().Has(ProblemKind::kSave));
+
+    fs::remove(kStateFileName);
+    for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+    EXPECT_EQ(Title(), "Клапан отключён — ШИМ-управление отбором");
 }
 
 }  // namespace
