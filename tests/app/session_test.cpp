@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 
@@ -247,6 +248,7 @@ TEST_F(SessionTest, AFailedSaveIsCountedBehindTheValveProblemUntilASaveSucceeds)
     StartSession("none");
     fs::remove(kStateFileName);
     fs::create_directory(kStateFileName);  // nothing can replace it now
+    ::testing::internal::CaptureStderr();
     for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
     EXPECT_EQ(Title(), "Клапан отключён (+1) — ШИМ-управление отбором");
     EXPECT_TRUE(session_->Problems().Has(ProblemKind::kSave));
@@ -254,6 +256,14 @@ TEST_F(SessionTest, AFailedSaveIsCountedBehindTheValveProblemUntilASaveSucceeds)
     fs::remove(kStateFileName);
     for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
     EXPECT_EQ(Title(), "Клапан отключён — ШИМ-управление отбором");
+
+    // One line when the problem starts, one when it clears.
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const std::size_t started = said.find("otbor: ");
+    ASSERT_NE(started, std::string::npos) << said;
+    EXPECT_NE(said.find(kStateFileName, started), std::string::npos) << said;
+    EXPECT_TRUE(said.ends_with("\notbor: устранено: Ошибка сохранения\n")) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
 }
 
 }  // namespace
