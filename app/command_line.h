@@ -13,6 +13,7 @@ namespace otbor {
 struct Options {
     std::filesystem::path sensorFile;
     PortSpec port;  // auto unless told otherwise
+    std::string portText{kDefaultPortSpec};  // as typed, for the messages that name it
 };
 
 // What the program is asked to do before it opens its window: run with the

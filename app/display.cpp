@@ -2,13 +2,64 @@
 
 #include <QtGlobal>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace otbor {
+namespace {
+
+constexpr const char* kDisplayVariables[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+
+// "DISPLAY=:99, WAYLAND_DISPLAY=wayland-0": the settings the operator would check.
+std::string DisplaySettings() {
+    std::string settings;
+    for (const char* variable : kDisplayVariables) {
+        const char* value = std::getenv(variable);
+        if (value == nullptr || *value == '\0') continue;
+        if (!settings.empty()) settings += ", ";
+        settings += std::string(variable) + "=" + value;
+    }
+    return settings;
+}
+
+struct HeldMessage {
+    QtMsgType type;
+    std::string category;
+    QString text;
+};
+
+// What Qt says while it connects, kept back until it is known whether it connected.
+std::vector<HeldMessage> heldMessages;
+// Qt ends a failed platform start with a fatal message and abort(); this ends the
+// program first. Nothing of ours is open yet that an exit would leave in a bad state.
+void HoldConnectionMessage(QtMsgType type, const QMessageLogContext& context,
+                           const QString& text) {
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr,
+                     "otbor: дисплей недоступен (%s): окну негде открыться. Запустите программу "
+                     "в графическом сеансе, когда рабочий стол уже загружен\n",
+                     DisplaySettings().c_str());
+        std::_Exit(1);
+    }
+    heldMessages.push_back({type, context.category ? context.category : "", text});
+}
+
+// Through the handler in place again, as if they had just been said.
+void PassOnHeldMessages() {
+    for (const HeldMessage& message : heldMessages) {
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category.c_str());
+        qt_message_output(message.type, context, message.text);
+    }
+    heldMessages.clear();
+}
+
+}  // namespace
 
 bool HasDisplay() {
 #ifdef Q_OS_LINUX
-    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    for (const char* variable : kDisplayVariables) {
         const char* value = std::getenv(variable);
         if (value != nullptr && *value != '\0') return true;
     }
@@ -16,6 +67,14 @@ bool HasDisplay() {
 #else
     return true;
 #endif
+}
+
+std::unique_ptr<QApplication> ConnectApplication(int& argc, char** argv) {
+    const QtMessageHandler previous = qInstallMessageHandler(HoldConnectionMessage);
+    auto application = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(previous);
+    PassOnHeldMessages();
+    return application;
 }
 
 }  // namespace otbor

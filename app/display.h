@@ -1,9 +1,20 @@
 #pragma once
 
+#include <QApplication>
+
+#include <memory>
+
 namespace otbor {
 
 // Whether the window has somewhere to open. Without a display Qt itself would abort
 // with a message the operator may not read.
 bool HasDisplay();
+
+// The application, connected to the display. When the windowing system cannot be
+// reached (a stale DISPLAY, a Wayland socket that is gone: what an autostart before
+// the desktop is up meets), Qt would print English and abort; the program ends instead
+// with one Russian line naming the display and exit status 1. Qt's own messages of a
+// start that succeeds are passed on unchanged.
+std::unique_ptr<QApplication> ConnectApplication(int& argc, char** argv);
 
 }  // namespace otbor

@@ -3,12 +3,26 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <variant>
 
 #include "app/command_line.h"
+#include "app/directory_lock.h"
 #include "app/display.h"
 #include "app/session.h"
+#include "app/valve_reports.h"
 
+namespace {
+
+int Refuse(const otbor::EarlyExit& exit) {
+    std::fputs(exit.text.c_str(), exit.status == 0 ? stdout : stderr);
+    return exit.status;
+}
+
+}  // namespace
+
+// Every refusal comes before the program touches a file or the valve: a second program
+// in the same directory, a display that cannot be reached, a port that cannot be opened.
 int main(int argc, char* argv[]) {
     const auto programStart = std::chrono::steady_clock::now();
 
@@ -16,10 +30,8 @@ int main(int argc, char* argv[]) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     const auto parsed = otbor::ParseCommandLine(arguments);
-    if (const auto* exit = std::get_if<otbor::EarlyExit>(&parsed)) {
-        std::fputs(exit->text.c_str(), exit->status == 0 ? stdout : stderr);
-        return exit->status;
-    }
+    if (const auto* exit = std::get_if<otbor::EarlyExit>(&parsed)) return Refuse(*exit);
+    const auto& options = std::get<otbor::Options>(parsed);
 
     if (!otbor::HasDisplay()) {
         std::fputs("otbor: нет графического дисплея: окну негде открыться (не заданы DISPLAY и "
@@ -27,8 +39,16 @@ int main(int argc, char* argv[]) {
                    stderr);
         return 1;
     }
-    QApplication application(argc, argv);
-    otbor::Session session(std::get<otbor::Options>(parsed), programStart);
+    const otbor::DirectoryLock lock(std::filesystem::current_path());
+    if (lock.HeldByAnother()) return Refuse({"otbor: " + lock.Problem() + "\n", 1});
+    // A directory that cannot be locked (a file system without flock) still runs.
+    if (!lock.Held()) std::fprintf(stderr, "otbor: %s\n", lock.Problem().c_str());
+
+    auto valve = otbor::OpenValveOutput(options.port, programStart);
+    if (const auto refusal = otbor::PortRefusal(options, *valve)) return Refuse(*refusal);
+    const auto application = otbor::ConnectApplication(argc, argv);
+
+    otbor::Session session(options, std::move(valve));
     session.Start();
     return QApplication::exec();
 }

@@ -1,7 +1,5 @@
 #include "app/operator_problems.h"
 
-#include <QStringList>
-
 namespace otbor {
 namespace {
 
@@ -19,26 +17,26 @@ void OperatorProblems::Set(ProblemKind kind, const QString& title, const QString
     }
     const QString before = Title();
     current_[kind] = {title, detail};
-    emit Started(kind, detail);
+    emit Started(kind, title, detail);
     if (Title() != before) emit TitleChanged(Title());
 }
 
 void OperatorProblems::Clear(ProblemKind kind) {
     const auto found = current_.find(kind);
     if (found == current_.end()) return;
-    const QString detail = found->second.detail;
+    const Entry gone = found->second;
     current_.erase(found);
-    emit Cleared(kind, detail);
+    emit Cleared(kind, gone.title, gone.detail);
     emit TitleChanged(Title());
 }
 
 bool OperatorProblems::Has(ProblemKind kind) const { return current_.contains(kind); }
 
 QString OperatorProblems::Title() const {
-    QStringList parts;
-    for (const auto& [kind, entry] : current_) parts << entry.title;
-    if (parts.isEmpty()) return kProgramTitle;
-    return parts.join(QStringLiteral("; ")) + QStringLiteral(" — ") + kProgramTitle;
+    if (current_.empty()) return kProgramTitle;
+    QString title = current_.begin()->second.title;
+    if (current_.size() > 1) title += QStringLiteral(" (+%1)").arg(current_.size() - 1);
+    return title + QStringLiteral(" — ") + kProgramTitle;
 }
 
 }  // namespace otbor

@@ -8,7 +8,7 @@
 namespace otbor {
 
 // Every kind of trouble the operator must act on. Each is either present, with a
-// text, or not; the order here is the order they are named in the title.
+// text, or not; the order here is their urgency, the most urgent first.
 enum class ProblemKind {
     kValve,           // the valve is not driven: no port, a failed write, a simulation
     kSensorData,      // the last cycle had no valid reading of a channel
@@ -32,15 +32,17 @@ public:
     void Clear(ProblemKind kind);
     bool Has(ProblemKind kind) const;
 
-    // The problems' short texts first, then the program's name; the name alone when
-    // all is well.
+    // The most urgent problem's short text first, then how many more there are, then
+    // the program's name: "Нет данных датчиков (+1) — ШИМ-управление отбором". The
+    // window is 253 px wide, and every window manager cuts a longer title at its end.
+    // The name alone when all is well.
     QString Title() const;
 
 signals:
-    // A problem appeared (or its detail changed); `detail` says what it is.
-    void Started(ProblemKind kind, const QString& detail);
-    // A problem went away; `detail` is what it had been.
-    void Cleared(ProblemKind kind, const QString& detail);
+    // A problem appeared (or its text changed); `detail` says what it is.
+    void Started(ProblemKind kind, const QString& title, const QString& detail);
+    // A problem went away; `title` and `detail` are what it had been.
+    void Cleared(ProblemKind kind, const QString& title, const QString& detail);
     // The title changed.
     void TitleChanged(const QString& title);
 

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <utility>
 
+#include "app/valve_reports.h"
 #include "storage/state_file.h"
 
 namespace otbor {
@@ -28,17 +30,17 @@ void ShutDownAtExit() {
 
 }  // namespace
 
-Session::Session(const Options& options, std::chrono::steady_clock::time_point programStart,
-                 QObject* parent)
+Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QObject* parent)
     : QObject(parent),
       workingDirectory_(std::filesystem::current_path()),
-      valve_(OpenValveOutput(options.port, programStart)),
-      simulated_(options.port.IsSimulation()),
+      valve_(std::move(valve)),
+      portKind_(options.port.kind),
       window_(state_),
       pulseTimer_([this] { OnPulseTimer(); }),
       ticker_(state_, {*valve_, sound_, pulseTimer_, [this] { SaveAndReport(); },
                        options.sensorFile, workingDirectory_ / kAlarmSoundFile}),
-      sleepGuard_(QDBusConnection::systemBus()) {
+      sleepGuard_(QDBusConnection::systemBus()),
+      notifier_(problems_, QDBusConnection::sessionBus()) {
     periodTimer_.setTimerType(Qt::PreciseTimer);
     periodTimer_.setInterval(kPeriodMs);
     connect(&periodTimer_, &QTimer::timeout, this, &Session::RunPeriodTick);
@@ -47,7 +49,13 @@ Session::Session(const Options& options, std::chrono::steady_clock::time_point p
 
     connect(&problems_, &OperatorProblems::TitleChanged, &window_, &QWidget::setWindowTitle);
     connect(&problems_, &OperatorProblems::Started, this,
-            [](ProblemKind, const QString& detail) { PrintProblem(detail.toStdString()); });
+            [](ProblemKind, const QString&, const QString& detail) {
+                PrintProblem(detail.toStdString());
+            });
+    connect(&problems_, &OperatorProblems::Cleared, this,
+            [](ProblemKind, const QString& title, const QString&) {
+                PrintProblem("устранено: " + title.toStdString());
+            });
     connect(&window_, &OperatorWindow::Closing, this, &Session::ShutDown);
     connect(&terminationSignals_, &TerminationSignals::received, &window_, &QWidget::close);
     // A session that ends without closing the window still saves and closes the valve.
@@ -57,7 +65,7 @@ Session::Session(const Options& options, std::chrono::steady_clock::time_point p
     connect(&sleepGuard_, &SleepGuard::KeptAwake, this,
             [this] { problems_.Clear(ProblemKind::kSleep); });
     connect(&sleepGuard_, &SleepGuard::MaySleep, this, [this](const QString& detail) {
-        problems_.Set(ProblemKind::kSleep, QStringLiteral("компьютер может уснуть"), detail);
+        problems_.Set(ProblemKind::kSleep, QStringLiteral("Компьютер может уснуть"), detail);
     });
     connect(&sleepGuard_, &SleepGuard::SleepComing, this, &Session::OnSleepComing);
     connect(&sleepGuard_, &SleepGuard::Resumed, this, &Session::OnResumed);
@@ -103,7 +111,7 @@ void Session::OnPulseTimer() {
 void Session::SaveAndReport() {
     const SaveProblem problem = SaveAndLog(state_, workingDirectory_);
     if (problem) {
-        problems_.Set(ProblemKind::kSave, QStringLiteral("ошибка сохранения"),
+        problems_.Set(ProblemKind::kSave, QStringLiteral("Ошибка сохранения"),
                       QString::fromStdString(*problem));
     } else {
         problems_.Clear(ProblemKind::kSave);
@@ -138,7 +146,7 @@ void Session::OnSleepComing() {
 void Session::OnResumed() {
     if (shutDown_) return;
     ticker_.HoldPulsesUntilBoundary();
-    problems_.Set(ProblemKind::kSlept, QStringLiteral("компьютер спал"),
+    problems_.Set(ProblemKind::kSlept, QStringLiteral("Компьютер спал"),
                   QStringLiteral("компьютер спал: клапан закрыт до конца цикла, отбор "
                                  "продолжится по свежим показаниям"));
     periodTimer_.start();
@@ -146,14 +154,8 @@ void Session::OnResumed() {
 
 // The valve's state is asked after every write, since a write may fail or recover.
 void Session::ShowProblems() {
-    const QString detail = QString::fromStdString(valve_->Problem());
-    if (simulated_ && detail.isEmpty()) {
-        problems_.Set(ProblemKind::kValve, QStringLiteral("имитация"),
-                      QStringLiteral("клапан не управляется: вывод порта идёт в файл трассировки"));
-    } else if (!valve_->IsOpen()) {
-        problems_.Set(ProblemKind::kValve, QStringLiteral("порт не открыт"), detail);
-    } else if (!detail.isEmpty()) {
-        problems_.Set(ProblemKind::kValve, QStringLiteral("ошибка порта"), detail);
+    if (const auto problem = ValveProblemOf(portKind_, *valve_)) {
+        problems_.Set(ProblemKind::kValve, problem->title, problem->detail);
     } else {
         problems_.Clear(ProblemKind::kValve);
     }

@@ -3,12 +3,12 @@
 #include <QObject>
 #include <QTimer>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/command_line.h"
+#include "app/desktop_notifier.h"
 #include "app/operator_problems.h"
 #include "app/sleep_guard.h"
 #include "app/termination_signals.h"
@@ -27,8 +27,8 @@ class Session : public QObject {
     Q_OBJECT
 
 public:
-    // `programStart` is the moment the trace output counts its times from.
-    Session(const Options& options, std::chrono::steady_clock::time_point programStart,
+    // `valve` is the output the options name, already opened.
+    Session(const Options& options, std::unique_ptr<ValveOutput> valve,
             QObject* parent = nullptr);
     ~Session() override;
 
@@ -55,7 +55,7 @@ private:
     const std::filesystem::path workingDirectory_;
     ControlState state_;
     std::unique_ptr<ValveOutput> valve_;
-    const bool simulated_;
+    const PortKind portKind_;
     AlsaSoundPlayer sound_;
     OperatorWindow window_;
     QTimer periodTimer_;
@@ -64,6 +64,7 @@ private:
     TerminationSignals terminationSignals_;
     OperatorProblems problems_;
     SleepGuard sleepGuard_;
+    DesktopNotifier notifier_;
     bool shutDown_ = false;
 };
 

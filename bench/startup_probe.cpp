@@ -61,7 +61,7 @@ int main(int argc, char* argv[]) {
     otbor::Options options;
     options.sensorFile = std::filesystem::current_path() / "temp.txt";
     options.port = *otbor::ParsePortSpec("none");
-    otbor::Session session(options, programStart);
+    otbor::Session session(options, otbor::OpenValveOutput(options.port, programStart));
 
     FirstPaintWatch watch(programStart);
     session.Window().installEventFilter(&watch);

@@ -175,8 +175,6 @@ void OperatorWindow::ShowState() {
     }
 }
 
-void OperatorWindow::SetTitleSuffix(const QString& suffix) { setWindowTitle(kTitle + suffix); }
-
 void OperatorWindow::OnSpinnerMoved(int index, int position) {
     MoveSpinner(state_, index, position);
     ShowState();

@@ -32,9 +32,6 @@ public:
     // Shows the state in every field, spinner, check box and the note.
     void ShowState();
 
-    // The title is "ШИМ-управление отбором" followed by `suffix`.
-    void SetTitleSuffix(const QString& suffix);
-
 signals:
     // The window is closing; emitted once, by the first close event, which is never
     // refused.

@@ -62,6 +62,8 @@ pid_t StartProgram(const fs::path& dir, const char* display = nullptr,
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
         }
         if (systemBus != nullptr) setenv("DBUS_SYSTEM_BUS_ADDRESS", systemBus, 1);
+        // No session bus: the desktop's own must not see the tests' problems.
+        setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=no-bus", 1);
         freopen("stderr.txt", "w", stderr);
         execl(OTBOR_BINARY, "otbor", "--sensor-file", sensor.c_str(), "--port", port.c_str(),
               static_cast<char*>(nullptr));

@@ -11,12 +11,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <functional>
 
 #include "storage/state_file.h"
 #include "tests/app/private_logind.h"
+#include "tests/support/fake_devices.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
 
@@ -49,11 +51,17 @@ protected:
         fs::current_path(previous_);
     }
 
-    Session& StartSession(const char* port = "none") {
+    // The output the port names, unless the test gives one of its own.
+    void CreateSession(const char* port, std::unique_ptr<ValveOutput> valve = nullptr) {
         Options options;
         options.sensorFile = dir_ / "temp.txt";
         options.port = *ParsePortSpec(port);
-        session_ = std::make_unique<Session>(options, std::chrono::steady_clock::now());
+        if (!valve) valve = OpenValveOutput(options.port);
+        session_ = std::make_unique<Session>(options, std::move(valve));
+    }
+
+    Session& StartSession(const char* port = "none") {
+        CreateSession(port);
         session_->Start();
         return *session_;
     }
@@ -66,14 +74,15 @@ protected:
     }
 
     std::string Shown(const char* name) { return Find(name)->text().toStdString(); }
+    std::string Title() { return session_->Window().windowTitle().toStdString(); }
 
     // A logger file that makes the next boundary open the valve for 713 ms.
     void WriteSensorFile() {
         std::ofstream(dir_ / "temp.txt") << "12:00:00     70.000    78.000    20.000\n";
     }
 
-    std::string Title() { return session_->Window().windowTitle().toStdString(); }
-    bool TitleSays(const char* problem) { return Title().find(problem) != std::string::npos; }
+    // The title shows only the most urgent problem, so the others are asked of the list.
+    bool HasProblem(ProblemKind kind) { return session_->Problems().Has(kind); }
 
     // Lets the event loop take what D-Bus delivers until `done` holds. The pulse timer
     // counts on a socket notifier and is held still meanwhile, so a pulse that ends
@@ -120,10 +129,7 @@ public:
 };
 
 TEST_F(SessionTest, AFirstStartCreatesBothFilesBeforeTheWindowIsShown) {
-    Options options;
-    options.sensorFile = dir_ / "temp.txt";
-    options.port = *ParsePortSpec("none");
-    session_ = std::make_unique<Session>(options, std::chrono::steady_clock::now());
+    CreateSession("none");
     ShowWatcher watcher;
     session_->Window().installEventFilter(&watcher);
     session_->Start();
@@ -230,19 +236,57 @@ TEST_F(SessionTest, ClosingDuringAPulseShutsTheValve) {
     EXPECT_TRUE(ReadFile(trace).ends_with(" 0\n"));
 }
 
-TEST_F(SessionTest, TheTitleSaysWhenTheValveIsNotDrivenOrTheStateNotSaved) {
-    StartSession("none");
-    EXPECT_EQ(session_->Window().windowTitle(), "порт не открыт — ШИМ-управление отбором");
+TEST_F(SessionTest, TheTitleNamesTheValveProblemFirstAndTheNameAloneWhenAllIsWell) {
+    auto port = std::make_unique<testing::RecordingValve>();
+    testing::RecordingValve& valve = *port;
+    CreateSession("ppdev:/dev/parport0", std::move(port));
+    session_->Start();
+    EXPECT_EQ(Title(), "ШИМ-управление отбором");
+
+    valve.failing = true;
+    session_->RunPeriodTick();
+    EXPECT_EQ(Title(), "Клапан не подключён — ШИМ-управление отбором");
+    valve.failing = false;
+    session_->RunPeriodTick();
+    EXPECT_EQ(Title(), "ШИМ-управление отбором");
     session_.reset();
 
-    StartSession(("trace:" + (dir_ / "trace.txt").string()).c_str());
-    EXPECT_EQ(session_->Window().windowTitle(), "имитация — ШИМ-управление отбором");
+    StartSession("none");
+    EXPECT_EQ(Title(), "Клапан отключён — ШИМ-управление отбором");
+}
 
+TEST_F(SessionTest, ATraceIsNamedASimulationAndAFailedTraceAnError) {
+    StartSession(("trace:" + (dir_ / "trace.txt").string()).c_str());
+    EXPECT_EQ(Title(), "Имитация клапана — ШИМ-управление отбором");
+    session_.reset();
+
+    StartSession("trace:/dev/full");  // opens, but every write fails
+    WriteSensorFile();
+    for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+    ASSERT_EQ(Shown("otkr"), "713");
+    EXPECT_EQ(Title(), "Ошибка трассировки — ШИМ-управление отбором");
+}
+
+TEST_F(SessionTest, AFailedSaveIsCountedBehindTheValveProblemUntilASaveSucceeds) {
+    StartSession("none");
     fs::remove(kStateFileName);
     fs::create_directory(kStateFileName);  // nothing can replace it now
+    ::testing::internal::CaptureStderr();
     for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
-    EXPECT_EQ(session_->Window().windowTitle(),
-              "имитация; ошибка сохранения — ШИМ-управление отбором");
+    EXPECT_EQ(Title(), "Клапан отключён (+1) — ШИМ-управление отбором");
+    EXPECT_TRUE(session_->Problems().Has(ProblemKind::kSave));
+
+    fs::remove(kStateFileName);
+    for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+    EXPECT_EQ(Title(), "Клапан отключён — ШИМ-управление отбором");
+
+    // One line when the problem starts, one when it clears.
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    const std::size_t started = said.find("otbor: ");
+    ASSERT_NE(started, std::string::npos) << said;
+    EXPECT_NE(said.find(kStateFileName, started), std::string::npos) << said;
+    EXPECT_TRUE(said.ends_with("\notbor: устранено: Ошибка сохранения\n")) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
 }
 
 TEST_F(SessionTest, WhileItRunsTheComputerIsKeptAwake) {
@@ -252,7 +296,7 @@ TEST_F(SessionTest, WhileItRunsTheComputerIsKeptAwake) {
     const std::vector<testing::Inhibitor> held = {{"sleep:idle", "otbor", why, "block"},
                                                   {"sleep:shutdown", "otbor", why, "delay"}};
     EXPECT_TRUE(WaitForDelivery([&] { return testing::ListInhibitors() == held; }));
-    EXPECT_FALSE(TitleSays("уснуть")) << Title();
+    EXPECT_FALSE(HasProblem(ProblemKind::kSleep)) << Title();
 
     session_.reset();
     EXPECT_TRUE(NoLocksHeld());
@@ -273,10 +317,10 @@ TEST_F(SessionTest, ASleepShutsThePulsingValveAtOnceAndTheWakeWaitsForTheNextBou
     EXPECT_EQ(Records(kLogFileName).size(), records + 1);
     // With the valve shut the delay lock is given back, so the computer may sleep.
     EXPECT_TRUE(WaitForDelivery([] { return LockModesHeldBy("otbor") == Modes{"block"}; }));
-    EXPECT_FALSE(TitleSays("компьютер спал")) << Title();
+    EXPECT_FALSE(HasProblem(ProblemKind::kSlept)) << Title();
 
     testing::EmitPrepareForSleep(false);
-    ASSERT_TRUE(WaitForDelivery([&] { return TitleSays("компьютер спал"); })) << Title();
+    ASSERT_TRUE(WaitForDelivery([&] { return HasProblem(ProblemKind::kSlept); })) << Title();
     EXPECT_TRUE(WaitForDelivery([] { return LockModesHeldBy("otbor") == Modes{"block", "delay"}; }));
 
     // The rest of the cycle runs on the temperatures of before the sleep: no pulse.
@@ -285,12 +329,12 @@ TEST_F(SessionTest, ASleepShutsThePulsingValveAtOnceAndTheWakeWaitsForTheNextBou
     ASSERT_EQ(Shown("ciklov"), "5");
     EXPECT_EQ(ReadFile(trace), shut);
     EXPECT_EQ(Shown("otkr"), "713");
-    EXPECT_TRUE(TitleSays("компьютер спал")) << Title();
+    EXPECT_TRUE(HasProblem(ProblemKind::kSlept)) << Title();
 
     WriteSensorFile();
     session_->RunPeriodTick();  // the boundary reads fresh temperatures
     EXPECT_TRUE(ReadFile(trace).ends_with(" 1\n"));
-    EXPECT_FALSE(TitleSays("компьютер спал")) << Title();
+    EXPECT_FALSE(HasProblem(ProblemKind::kSlept)) << Title();
 }
 
 TEST_F(SessionTest, AShutdownShutsTheValveAndSavesLikeAClose) {
@@ -319,7 +363,7 @@ TEST_F(SessionTest, ARefusedLockIsShownAndTheControllerRunsOn) {
         ASSERT_TRUE(NoLocksHeld());
         testing::RefuseInhibitLocks(refusal.refused);
         StartSession();
-        EXPECT_TRUE(WaitForDelivery([&] { return TitleSays("компьютер может уснуть"); }))
+        EXPECT_TRUE(WaitForDelivery([&] { return HasProblem(ProblemKind::kSleep); }))
             << Title();
         EXPECT_TRUE(WaitForDelivery([&] { return LockModesHeldBy("otbor") == refusal.held; }))
             << refusal.held.size();

@@ -135,13 +135,6 @@ TEST_F(OperatorWindowLayoutTest, TitleAndClientArea) {
     EXPECT_EQ(window.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 }
 
-TEST_F(OperatorWindowLayoutTest, TitleSuffix) {
-    window.SetTitleSuffix(QStringLiteral(" (порт недоступен)"));
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("ШИМ-управление отбором (порт недоступен)"));
-    window.SetTitleSuffix(QString());
-    EXPECT_EQ(window.windowTitle(), QStringLiteral("ШИМ-управление отбором"));
-}
-
 TEST_F(OperatorWindowLayoutTest, EveryControlAtItsPlaceWithItsText) {
     for (const Placement& placement : kPlacements) {
         SCOPED_TRACE(placement.name);

@@ -1,0 +1,108 @@
+#include "app/desktop_notifier.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "tests/app/private_session_bus.h"
+#include "tests/support/scratch_directory.h"
+
+namespace otbor {
+namespace {
+
+using testing::PrivateSessionBus;
+
+// The number of Notify calls the server has logged.
+int NotifyCalls(const PrivateSessionBus& bus) {
+    const std::string log = bus.CallLog();
+    int calls = 0;
+    for (std::size_t at = log.find(" Notify "); at != std::string::npos;
+         at = log.find(" Notify ", at + 1)) {
+        ++calls;
+    }
+    return calls;
+}
+
+std::string LastLine(const std::string& log) {
+    const std::size_t end = log.find_last_not_of('\n');
+    if (end == std::string::npos) return {};
+    const std::size_t start = log.rfind('\n', end);
+    return log.substr(start == std::string::npos ? 0 : start + 1, end + 1);
+}
+
+// Whether the server has answered `n` calls (the answers may come while a test waits
+// for something else).
+bool Answers(const QSignalSpy& answered, int n) {
+    return QTest::qWaitFor([&] { return answered.count() >= n; }, 10000);
+}
+
+class DesktopNotifierTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!bus_.Ready()) GTEST_SKIP() << "dbus-daemon or python3-dbusmock is missing";
+    }
+
+    // The server's log line of the `n`th Notify call, once it has come.
+    std::string Call(int n) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return NotifyCalls(bus_) >= n; }, 10000));
+        return LastLine(bus_.CallLog());
+    }
+
+    const testing::ScratchDirectory dir_;
+    PrivateSessionBus bus_{dir_.Path()};
+    OperatorProblems problems_;
+};
+
+TEST_F(DesktopNotifierTest, AProblemIsNotifiedWhenItStartsAndReplacedWhenItClears) {
+    DesktopNotifier notifier(problems_, bus_.Connection());
+    QSignalSpy answered(&notifier, &DesktopNotifier::Answered);
+
+    problems_.Set(ProblemKind::kSensorData, "Нет данных датчиков", "нет файла датчиков");
+    const std::string started = Call(1);
+    EXPECT_NE(started.find(R"(Notify "otbor" 0 "dialog-warning" "Нет данных датчиков" )"
+                           R"("нет файла датчиков")"),
+              std::string::npos)
+        << started;
+    EXPECT_NE(started.find(R"("urgency": 2)"), std::string::npos) << started;
+    ASSERT_TRUE(Answers(answered, 1));
+    const uint shownAs = answered[0][1].toUInt();
+
+    problems_.Clear(ProblemKind::kSensorData);
+    const std::string cleared = Call(2);
+    EXPECT_NE(cleared.find("Notify \"otbor\" " + std::to_string(shownAs) +
+                           R"( "dialog-information" "Устранено: Нет данных датчиков" )"
+                           R"("Было: нет файла датчиков")"),
+              std::string::npos)
+        << cleared;
+    EXPECT_NE(cleared.find(R"("urgency": 1)"), std::string::npos) << cleared;
+}
+
+TEST_F(DesktopNotifierTest, EachKindIsNotifiedOnItsOwn) {
+    DesktopNotifier notifier(problems_, bus_.Connection());
+    QSignalSpy answered(&notifier, &DesktopNotifier::Answered);
+    problems_.Set(ProblemKind::kValve, "Клапан отключён", "вывод на порт отключён");
+    ASSERT_TRUE(Answers(answered, 1));
+    problems_.Set(ProblemKind::kSave, "Ошибка сохранения", "диск полон");
+    // A second kind does not replace the first one's notification.
+    EXPECT_NE(Call(2).find(R"(Notify "otbor" 0 "dialog-warning" "Ошибка сохранения")"),
+              std::string::npos);
+}
+
+TEST(DesktopNotifierWithoutBusTest, NothingIsSentAndNothingWaits) {
+    const QDBusConnection nowhere =
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
+                                      QStringLiteral("otbor-test-no-bus"));
+    ASSERT_FALSE(nowhere.isConnected());
+    OperatorProblems problems;
+    DesktopNotifier notifier(problems, nowhere);
+    QSignalSpy answered(&notifier, &DesktopNotifier::Answered);
+    problems.Set(ProblemKind::kValve, "Клапан отключён", "вывод на порт отключён");
+    problems.Clear(ProblemKind::kValve);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(answered.count(), 0);
+    QDBusConnection::disconnectFromBus(QStringLiteral("otbor-test-no-bus"));
+}
+
+}  // namespace
+}  // namespace otbor

@@ -1,0 +1,58 @@
+#include "app/operator_problems.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace otbor {
+namespace {
+
+const QString kName = QStringLiteral("ШИМ-управление отбором");
+
+TEST(OperatorProblemsTest, TheTitleBeginsWithTheMostUrgentProblemAndCountsTheOthers) {
+    OperatorProblems problems;
+    EXPECT_EQ(problems.Title(), kName);
+
+    problems.Set(ProblemKind::kSave, "Ошибка сохранения", "диск полон");
+    EXPECT_EQ(problems.Title(), "Ошибка сохранения — " + kName);
+    // Raised later, but more urgent: the valve goes first.
+    problems.Set(ProblemKind::kValve, "Клапан отключён", "вывод на порт отключён");
+    EXPECT_EQ(problems.Title(), "Клапан отключён (+1) — " + kName);
+    problems.Set(ProblemKind::kSensorData, "Нет данных датчиков", "нет файла датчиков");
+    EXPECT_EQ(problems.Title(), "Клапан отключён (+2) — " + kName);
+
+    problems.Clear(ProblemKind::kValve);
+    EXPECT_EQ(problems.Title(), "Нет данных датчиков (+1) — " + kName);
+    problems.Clear(ProblemKind::kSensorData);
+    problems.Clear(ProblemKind::kSave);
+    EXPECT_EQ(problems.Title(), kName);
+}
+
+TEST(OperatorProblemsTest, StartsAndClearsAreToldOnceWithWhatTheProblemWas) {
+    OperatorProblems problems;
+    QSignalSpy started(&problems, &OperatorProblems::Started);
+    QSignalSpy cleared(&problems, &OperatorProblems::Cleared);
+    QSignalSpy titles(&problems, &OperatorProblems::TitleChanged);
+
+    problems.Set(ProblemKind::kSave, "Ошибка сохранения", "диск полон");
+    problems.Set(ProblemKind::kSave, "Ошибка сохранения", "диск полон");  // nothing new
+    ASSERT_EQ(started.count(), 1);
+    EXPECT_EQ(started[0][1].toString(), "Ошибка сохранения");
+    EXPECT_EQ(started[0][2].toString(), "диск полон");
+    EXPECT_EQ(titles.count(), 1);
+
+    problems.Set(ProblemKind::kSave, "Ошибка сохранения", "нет прав на запись");
+    EXPECT_EQ(started.count(), 2);  // a new reason is told again
+    EXPECT_EQ(titles.count(), 1);   // though the title stays
+
+    problems.Clear(ProblemKind::kSave);
+    problems.Clear(ProblemKind::kSave);  // already gone
+    ASSERT_EQ(cleared.count(), 1);
+    EXPECT_EQ(cleared[0][1].toString(), "Ошибка сохранения");
+    EXPECT_EQ(cleared[0][2].toString(), "нет прав на запись");
+    EXPECT_FALSE(problems.Has(ProblemKind::kSave));
+    EXPECT_EQ(titles.count(), 2);
+}
+
+}  // namespace
+}  // namespace otbor

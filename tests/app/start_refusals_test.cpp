@@ -1,0 +1,180 @@
+// Runs the built program the ways an operator meets its refusals and its start without
+// a desktop: a second start in the same directory, a stale display, a port that does
+// not open, no session bus.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "app/directory_lock.h"
+#include "tests/app/private_session_bus.h"
+#include "tests/app/program_run.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_directory.h"
+
+namespace otbor {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::OffscreenEnvironment;
+using testing::ProgramRun;
+using testing::ReadFile;
+using testing::WaitFor;
+
+QStringList Arguments(const fs::path& dir, const std::string& port = "none") {
+    return {"--sensor-file", QString::fromStdString((dir / "temp.txt").string()), "--port",
+            QString::fromStdString(port)};
+}
+
+bool HoldsTheDirectory(const fs::path& dir, ProgramRun& program) {
+    return WaitFor([&] { return DirectoryLockHolder(dir) == program.Pid(); }, 20s);
+}
+
+class StartRefusalsTest : public ::testing::Test {
+protected:
+    const testing::ScratchDirectory scratch_;
+    const fs::path& dir_ = scratch_.Path();
+};
+
+TEST_F(StartRefusalsTest, ASecondProgramInTheSameDirectoryIsRefusedAndTouchesNothing) {
+    const std::string trace = "trace:" + (dir_ / "trace.txt").string();
+    ProgramRun first(dir_, Arguments(dir_, trace), OffscreenEnvironment(dir_));
+    ASSERT_TRUE(HoldsTheDirectory(dir_, first)) << first.Stderr();
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "mylog.log"); }, 20s));
+    const std::string state = ReadFile(dir_ / "mytunes.log");
+    const std::string log = ReadFile(dir_ / "mylog.log");
+    const std::string traced = ReadFile(dir_ / "trace.txt");
+    testing::WriteFile(dir_ / "temp.txt", "12:00:00     70.000    78.000    20.000\r\n");
+
+    ProgramRun second(dir_, Arguments(dir_, trace), OffscreenEnvironment(dir_));
+    ASSERT_TRUE(second.Ends(20s));
+    EXPECT_EQ(second.Status(), 1);
+    EXPECT_EQ(second.Stderr(), "otbor: в каталоге " + dir_.string() +
+                                   " уже работает otbor (процесс " + std::to_string(first.Pid()) +
+                                   "); второй не запускается, чтобы два не управляли одним "
+                                   "клапаном\n");
+    EXPECT_EQ(ReadFile(dir_ / "mytunes.log"), state);
+    EXPECT_EQ(ReadFile(dir_ / "mylog.log"), log);
+    EXPECT_EQ(ReadFile(dir_ / "trace.txt"), traced);
+    EXPECT_TRUE(fs::exists(dir_ / "temp.txt"));
+    EXPECT_EQ(first.Process().state(), QProcess::Running);
+}
+
+TEST_F(StartRefusalsTest, AKilledProgramDoesNotBlockTheNextStart) {
+    {
+        ProgramRun killed(dir_, Arguments(dir_), OffscreenEnvironment(dir_));
+        ASSERT_TRUE(HoldsTheDirectory(dir_, killed));
+        killed.Process().kill();  // SIGKILL: nothing of the program runs any more
+        ASSERT_TRUE(killed.Ends(10s));
+    }
+    fs::remove(dir_ / "mytunes.log");  // so that the next start's first save shows it ran
+
+    ProgramRun next(dir_, Arguments(dir_), OffscreenEnvironment(dir_));
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "mytunes.log"); }, 20s)) << next.Stderr();
+    EXPECT_EQ(DirectoryLockHolder(dir_), next.Pid());
+    next.Process().terminate();
+    ASSERT_TRUE(next.Ends(20s));
+    EXPECT_EQ(next.Status(), 0) << next.Stderr();
+}
+
+// The lock needs no write access: such a directory runs, and its saves are reported.
+TEST_F(StartRefusalsTest, ADirectoryThatCannotBeWrittenStillStarts) {
+    const fs::path readOnly = dir_ / "read-only";
+    fs::create_directory(readOnly);
+    chmod(dir_.c_str(), 0755);
+    chmod(readOnly.c_str(), 0555);
+    // Root writes everywhere, so the program runs as nobody then.
+    std::function<void()> asNobody;
+    if (geteuid() == 0) {
+        asNobody = [] {
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
+        };
+    }
+    ProgramRun program(readOnly, Arguments(readOnly), OffscreenEnvironment(dir_), asNobody);
+    ASSERT_TRUE(HoldsTheDirectory(readOnly, program)) << program.Stderr();
+    EXPECT_EQ(program.Process().state(), QProcess::Running);
+    EXPECT_FALSE(fs::exists(readOnly / "mytunes.log"));
+}
+
+TEST_F(StartRefusalsTest, AnUnreachableDisplayEndsWithARussianLine) {
+    int unused = 90;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(unused))) ++unused;
+    const std::string staleDisplay = ":" + std::to_string(unused);
+    const std::string goneSocket = (dir_ / "wayland-gone").string();
+    const struct {
+        const char* meets;
+        std::vector<std::pair<QString, QString>> set;
+        std::string named;
+    } cases[] = {
+        {"a stale X display", {{"DISPLAY", QString::fromStdString(staleDisplay)}},
+         "DISPLAY=" + staleDisplay},
+        {"a Wayland socket that is gone",
+         {{"WAYLAND_DISPLAY", QString::fromStdString(goneSocket)},
+          {"XDG_SESSION_TYPE", "wayland"}},
+         "WAYLAND_DISPLAY=" + goneSocket},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.meets);
+        QProcessEnvironment environment = OffscreenEnvironment(dir_);
+        for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+            environment.remove(variable);
+        }
+        for (const auto& [variable, value] : c.set) environment.insert(variable, value);
+        ProgramRun program(dir_, Arguments(dir_), environment);
+        ASSERT_TRUE(program.Ends(30s));
+        EXPECT_EQ(program.Status(), 1);
+        EXPECT_EQ(program.Stderr(), "otbor: дисплей недоступен (" + c.named +
+                                        "): окну негде открыться. Запустите программу в "
+                                        "графическом сеансе, когда рабочий стол уже загружен\n");
+        EXPECT_FALSE(fs::exists(dir_ / "mytunes.log"));
+    }
+}
+
+TEST_F(StartRefusalsTest, ANamedPortThatCannotBeOpenedEndsBeforeAnyFileIsTouched) {
+    for (const std::string& port : {"ppdev:" + (dir_ / "no-such-port").string(),
+                                   "trace:" + (dir_ / "no-such-dir" / "trace.txt").string()}) {
+        SCOPED_TRACE(port);
+        ProgramRun program(dir_, Arguments(dir_, port), OffscreenEnvironment(dir_));
+        ASSERT_TRUE(program.Ends(20s));
+        EXPECT_EQ(program.Status(), 1);
+        const std::string said = program.Stderr();
+        EXPECT_TRUE(said.starts_with("otbor: выход на клапан " + port + " не открыт: ")) << said;
+        EXPECT_NE(said.find("нет такого файла"), std::string::npos) << said;
+        EXPECT_FALSE(fs::exists(dir_ / "mytunes.log"));
+        EXPECT_FALSE(fs::exists(dir_ / "mylog.log"));
+    }
+}
+
+TEST_F(StartRefusalsTest, WithoutASessionBusTheProgramRunsAndTellsStderr) {
+    ProgramRun program(dir_, Arguments(dir_), OffscreenEnvironment(dir_));  // no bus there
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "mytunes.log"); }, 20s));
+    program.Process().terminate();
+    ASSERT_TRUE(program.Ends(20s));
+    EXPECT_EQ(program.Status(), 0);
+    EXPECT_NE(program.Stderr().find("otbor: вывод на порт отключён, клапан не управляется\n"),
+              std::string::npos)
+        << program.Stderr();
+}
+
+TEST_F(StartRefusalsTest, TheProgramsProblemsReachTheDesktop) {
+    const testing::PrivateSessionBus bus(dir_);
+    if (!bus.Ready()) GTEST_SKIP() << "dbus-daemon or python3-dbusmock is missing";
+    QProcessEnvironment environment = OffscreenEnvironment(dir_);
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", bus.Address());
+    ProgramRun program(dir_, Arguments(dir_), environment);
+    EXPECT_TRUE(WaitFor(
+        [&] { return bus.CallLog().find(R"("Клапан отключён")") != std::string::npos; }, 20s))
+        << bus.CallLog() << program.Stderr();
+    program.Process().terminate();
+    ASSERT_TRUE(program.Ends(20s));
+    EXPECT_EQ(program.Status(), 0);
+}
+
+}  // namespace
+}  // namespace otbor
