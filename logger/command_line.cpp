@@ -27,7 +27,8 @@ std::string HelpText() {
            "\n"
            "  --dephlegmator ID    датчик дефлегматора, например 28-00000a000001\n"
            "  --packing ID         датчик насадки\n"
-           "  --third ID           третий датчик (показания только записываются)\n"
+           "  --third ID           третий датчик, его показания только записываются\n"
+           "                       (пустой ID — без третьего датчика)\n"
            "  --sensor-file ФАЙЛ   файл датчиков (по умолчанию " +
            DefaultSensorFile().string() +
            ")\n"
@@ -122,7 +123,8 @@ std::variant<LoggerCommand, EarlyExit> ParseCommandLine(const QStringList& argum
 
     for (const ProbeOption& probe : probeOptions) {
         const std::string optionName = "--" + probe.option.names().first().toStdString();
-        if (!parser.isSet(probe.option)) {
+        // An empty id is no probe, so that a service can pass an unset variable.
+        if (parser.value(probe.option).isEmpty()) {
             if (probe.role == SensorRole::kThird) continue;
             return Refusal(std::string("не задан датчик: ") + RoleName(probe.role) + " (" + optionName +
                            " ID); номера датчиков показывает otbor-logger --list");

@@ -46,6 +46,8 @@ TEST(LoggerCommandLineTest, DefaultsToTheControllersSensorFileAndTwoSeconds) {
     EXPECT_EQ(command.settings.interval, 2s);
     EXPECT_EQ(Command(kTwoProbes + QStringList{"--interval", "0,2"}).settings.interval, 200ms);
     EXPECT_EQ(Command(kTwoProbes + QStringList{"--interval=3600"}).settings.interval, 3600s);
+    EXPECT_EQ(Command(kTwoProbes + QStringList{"--third="}).settings.probes.size(), 2u)
+        << "an empty id, as a service passes an unset variable, is no probe";
 }
 
 TEST(LoggerCommandLineTest, ListNeedsNoProbes) {
@@ -80,7 +82,7 @@ TEST(LoggerCommandLineTest, RefusesInRussianNamingTheOptionAsTyped) {
         {kTwoProbes + QStringList{"extra"}, "лишний аргумент «extra»"},
         {{"--packing", "28-00000a000002"},
          "не задан датчик: дефлегматор (--dephlegmator ID); номера датчиков показывает otbor-logger --list"},
-        {{"--dephlegmator", "28-00000a000001"},
+        {{"--dephlegmator", "28-00000a000001", "--packing="},
          "не задан датчик: насадка (--packing ID); номера датчиков показывает otbor-logger --list"},
         {{"--dephlegmator", "28-00000a000001", "--packing", "../../etc"},
          "непонятный номер датчика «../../etc» у --packing: нужен вид 28-00000a000001, их показывает "
