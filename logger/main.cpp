@@ -1,5 +1,6 @@
 #include <QStringList>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <variant>
@@ -50,6 +51,8 @@ std::string StartLine(const LoggerSettings& settings) {
 int Log(const LoggerCommand& command) {
     // First, so that a termination signal from here on waits for the line in progress.
     SystemLoggerClock clock;
+    // A reader of stderr that went away must not end the logging.
+    std::signal(SIGPIPE, SIG_IGN);
     W1Devices devices(command.w1Directory);
     if (const std::optional<std::string> problem = StartProblem(command.settings, devices)) {
         Say("otbor-logger: " + *problem);

@@ -11,13 +11,13 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <regex>
 #include <thread>
 #include <vector>
 
 #include "tests/logger/w1_tree.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -26,18 +26,10 @@ using namespace std::chrono_literals;
 using otbor::testing::ReadFile;
 using otbor::testing::W1SlaveText;
 using otbor::testing::W1Tree;
+using otbor::testing::WaitFor;
 
 constexpr char kDephlegmator[] = "28-00000a000001";
 constexpr char kPacking[] = "28-00000a000002";
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 // The logger started with `arguments`, its stdout and stderr going to files in `folder`;
 // killed if still running when the object goes away.
@@ -86,13 +78,7 @@ private:
     std::optional<int> status_;
 };
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-        lines.push_back(text.substr(start, end - start));
-    }
-    return lines;
-}
+std::vector<std::string> Lines(const std::string& text) { return otbor::testing::Split(text, "\r\n"); }
 
 struct LoggerBinaryTest : ::testing::Test {
     LoggerBinaryTest() {

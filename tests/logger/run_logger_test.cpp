@@ -85,14 +85,7 @@ protected:
         return Lines();
     }
 
-    std::vector<std::string> Lines() const {
-        std::vector<std::string> lines;
-        const std::string text = ReadFile(settings_.sensorFile);
-        for (std::size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-            lines.push_back(text.substr(start, end - start));
-        }
-        return lines;
-    }
+    std::vector<std::string> Lines() const { return testing::Split(ReadFile(settings_.sensorFile), "\r\n"); }
 
     testing::W1Tree tree_;
     LoggerSettings settings_;
