@@ -112,8 +112,13 @@ TEST(EndToEndTest, FirstCycleBoundaryPulsesTheValveAndTerminationSaves) {
         EXPECT_GE(closedAt - openedAt, 0.713) << trace[i] << " / " << trace[i + 1];
         EXPECT_LT(closedAt - openedAt, 2.5) << trace[i] << " / " << trace[i + 1];
     }
-    EXPECT_EQ(ReadFile(dir / "stderr.txt").find("otbor:"), std::string::npos)
-        << ReadFile(dir / "stderr.txt");
+    // The trace port is the run's one problem, told once; nothing else went wrong.
+    const std::string errors = ReadFile(dir / "stderr.txt");
+    const std::string simulation = "otbor: клапан не управляется: вывод порта идёт в файл трассировки\n";
+    const std::size_t told = errors.find("otbor:");
+    ASSERT_NE(told, std::string::npos) << errors;
+    EXPECT_EQ(errors.compare(told, simulation.size(), simulation), 0) << errors;
+    EXPECT_EQ(errors.find("otbor:", told + 1), std::string::npos) << errors;
 }
 
 }  // namespace
