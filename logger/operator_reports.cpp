@@ -37,4 +37,16 @@ void OperatorReports::LineWritten(const std::filesystem::path& file, int errorNu
     }
 }
 
+void OperatorReports::ConvertedTogether(int errorNumber) {
+    const bool refused = errorNumber != 0;
+    if (refused == convertRefused_) return;
+    convertRefused_ = refused;
+    if (refused) {
+        say_("otbor-logger: шина 1-wire не запускает измерение всех датчиков разом (therm_bulk_read: " +
+             SystemErrorText(errorNumber) + "); датчики читаются по очереди, до 750 мс каждый");
+    } else {
+        say_("otbor-logger: шина 1-wire снова измеряет все датчики разом");
+    }
+}
+
 }  // namespace otbor::logger

@@ -22,10 +22,15 @@ public:
     // `errorNumber` 0 for a line written, else why it was not.
     void LineWritten(const std::filesystem::path& file, int errorNumber);
 
+    // `errorNumber` 0 when the sensors were converted together, else why the bus refused:
+    // then they convert one by one, up to 750 ms each, and a line spans that time.
+    void ConvertedTogether(int errorNumber);
+
 private:
     std::function<void(const std::string&)> say_;
     std::vector<std::string> failingProbes_;  // ids
     bool fileFailing_ = false;
+    bool convertRefused_ = false;
 };
 
 }  // namespace otbor::logger

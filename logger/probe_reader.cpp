@@ -16,7 +16,7 @@ ProbeReader::ProbeReader(SensorBus& bus, std::vector<Probe> probes)
 }
 
 std::vector<SensorReading> ProbeReader::ReadAll() {
-    bus_.ConvertTogether(ids_);
+    convertError_ = bus_.ConvertTogether(ids_);
     std::vector<SensorReading> readings;
     for (std::size_t i = 0; i < probes_.size(); ++i) {
         readings.push_back(guards_[i].Check(ReadSensor(bus_, probes_[i].id)));

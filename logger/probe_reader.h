@@ -25,11 +25,15 @@ public:
     // convert their sensors together.
     std::vector<SensorReading> ReadAll();
 
+    // 0, or why a bus did not convert its sensors together in the last ReadAll().
+    int ConvertError() const { return convertError_; }
+
 private:
     SensorBus& bus_;
     std::vector<Probe> probes_;
     std::vector<std::string> ids_;
     std::vector<PowerOnGuard> guards_;
+    int convertError_ = 0;
 };
 
 }  // namespace otbor::logger

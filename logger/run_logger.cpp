@@ -14,6 +14,7 @@ void RunLogger(const LoggerSettings& settings, SensorBus& bus, LoggerClock& cloc
     do {
         const TimeOfDay time = clock.LocalTimeOfDay();
         const std::vector<SensorReading> readings = reader.ReadAll();
+        reports.ConvertedTogether(reader.ConvertError());
         LineReadings line;
         for (std::size_t i = 0; i < readings.size(); ++i) {
             const Probe& probe = settings.probes[i];

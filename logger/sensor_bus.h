@@ -18,9 +18,10 @@ public:
     virtual ~SensorBus() = default;
 
     // Starts one conversion on every bus that holds one of `ids` and can convert all its
-    // sensors at once, and returns when it is done. Sensors on other buses convert when
-    // they are read.
-    virtual void ConvertTogether(const std::vector<std::string>& ids) = 0;
+    // sensors at once, and returns when it is done. Sensors on other buses, and on a bus
+    // that refused, convert one by one when they are read. Returns 0, or the errno of a
+    // bus that refused.
+    virtual int ConvertTogether(const std::vector<std::string>& ids) = 0;
 
     // One read of the sensor's w1_slave file.
     virtual SlaveFile ReadSlave(const std::string& id) = 0;

@@ -34,18 +34,19 @@ std::optional<fs::path> BulkReadFile(const fs::path& sensorFolder) {
     const fs::path master = fs::canonical(sensorFolder, error).parent_path();
     if (error) return std::nullopt;
     fs::path file = master / "therm_bulk_read";
-    if (!fs::is_regular_file(file, error)) return std::nullopt;
+    if (!fs::exists(file, error)) return std::nullopt;
     return file;
 }
 
-// Writing "trigger" returns once the conversion time has passed. A master that refuses
-// leaves its sensors to convert one by one when they are read, which costs only time.
-void Trigger(const fs::path& bulkReadFile) {
+// Writing "trigger" returns once the conversion time has passed. Only root may write it
+// (the kernel makes it 0644). Returns 0 or the errno.
+int Trigger(const fs::path& bulkReadFile) {
     const int fd = ::open(bulkReadFile.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) return errno;
     constexpr std::string_view kTrigger = "trigger\n";
-    [[maybe_unused]] const ssize_t written = ::write(fd, kTrigger.data(), kTrigger.size());
+    const int error = ::write(fd, kTrigger.data(), kTrigger.size()) < 0 ? errno : 0;
     ::close(fd);
+    return error;
 }
 
 }  // namespace
@@ -71,14 +72,18 @@ SensorList W1Devices::Sensors() const {
     return list;
 }
 
-void W1Devices::ConvertTogether(const std::vector<std::string>& ids) {
+int W1Devices::ConvertTogether(const std::vector<std::string>& ids) {
     std::set<fs::path> bulkReadFiles;
     for (const std::string& id : ids) {
         if (const std::optional<fs::path> file = BulkReadFile(directory_ / id)) {
             bulkReadFiles.insert(*file);
         }
     }
-    for (const fs::path& file : bulkReadFiles) Trigger(file);
+    int refused = 0;
+    for (const fs::path& file : bulkReadFiles) {
+        if (const int error = Trigger(file); error != 0) refused = error;
+    }
+    return refused;
 }
 
 SlaveFile W1Devices::ReadSlave(const std::string& id) {

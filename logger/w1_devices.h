@@ -34,7 +34,7 @@ public:
     // Every device folder with an id's name and a w1_slave file; bus masters are left out.
     SensorList Sensors() const;
 
-    void ConvertTogether(const std::vector<std::string>& ids) override;
+    int ConvertTogether(const std::vector<std::string>& ids) override;
     SlaveFile ReadSlave(const std::string& id) override;
 
 private:

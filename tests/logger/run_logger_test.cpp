@@ -171,6 +171,26 @@ TEST_F(RunLoggerTest, ASensorFileThatCannotBeWrittenIsToldOnceAndTheLoggerGoesOn
                              "otbor-logger: файл датчиков " + settings_.sensorFile.string() + " снова записывается"}));
 }
 
+// As for an ordinary user, who may not write therm_bulk_read (here it cannot be written
+// even by root): the sensors are read one by one, and the operator learns why once.
+TEST_F(RunLoggerTest, ABusThatRefusesToConvertTogetherIsToldOnce) {
+    const auto refuse = [&] {
+        fs::remove(tree_.BulkReadFile());
+        fs::create_directory(tree_.BulkReadFile());
+    };
+    const auto allow = [&] {
+        fs::remove(tree_.BulkReadFile());
+        testing::WriteFile(tree_.BulkReadFile(), "0\n");
+    };
+    const std::vector<std::string> lines = Run(4, {{1, refuse}, {4, allow}});
+    ASSERT_EQ(lines.size(), 4u);
+    for (const std::string& line : lines) EXPECT_TRUE(line.ends_with("   76.500    78.125    95.062")) << line;
+    EXPECT_EQ(messages_, (std::vector<std::string>{
+                             "otbor-logger: шина 1-wire не запускает измерение всех датчиков разом (therm_bulk_read: "
+                             "это каталог); датчики читаются по очереди, до 750 мс каждый",
+                             "otbor-logger: шина 1-wire снова измеряет все датчики разом"}));
+}
+
 TEST_F(RunLoggerTest, TheControllerAveragesWhatTheLoggerWrites) {
     const auto readings = [&](int dephlegmator, int packing, int third) {
         return [=, this] {

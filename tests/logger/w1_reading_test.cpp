@@ -26,7 +26,7 @@ class ScriptedBus : public SensorBus {
 public:
     explicit ScriptedBus(std::deque<std::string> answers) : answers_(std::move(answers)) {}
 
-    void ConvertTogether(const std::vector<std::string>&) override {}
+    int ConvertTogether(const std::vector<std::string>&) override { return 0; }
     SlaveFile ReadSlave(const std::string&) override {
         ++reads;
         SlaveFile file{0, answers_.front()};
@@ -234,7 +234,7 @@ TEST(W1DevicesTest, ConvertsTogetherWhereTheBusMasterCan) {
     W1Devices plainDevices(plain.Devices());
     ProbeReader plainReader(plainDevices, {{SensorRole::kDephlegmator, "28-00000a000001"}});
     EXPECT_EQ(plainReader.ReadAll().at(0).milliCelsius, 23000);
-    EXPECT_FALSE(fs::exists(plain.Scratch() / "devices/w1_bus_master1/therm_bulk_read"));
+    EXPECT_FALSE(fs::exists(plain.BulkReadFile()));
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ W1Tree::W1Tree(bool bulkRead) {
     fs::create_directories(Devices());
     fs::create_directory_symlink(Master(), Devices() / "w1_bus_master1");
     WriteFile(Master() / "w1_master_name", "w1_bus_master1\n");
-    if (bulkRead) WriteFile(Master() / "therm_bulk_read", "0\n");
+    if (bulkRead) WriteFile(BulkReadFile(), "0\n");
 }
 
 fs::path W1Tree::Devices() const { return scratch_ / "bus/w1/devices"; }
@@ -86,6 +86,8 @@ void W1Tree::RemoveSensor(const std::string& id) {
     fs::remove_all(Master() / id);
 }
 
-std::string W1Tree::BulkReadText() const { return ReadFile(Master() / "therm_bulk_read"); }
+fs::path W1Tree::BulkReadFile() const { return Master() / "therm_bulk_read"; }
+
+std::string W1Tree::BulkReadText() const { return ReadFile(BulkReadFile()); }
 
 }  // namespace otbor::testing

@@ -40,6 +40,7 @@ public:
     // The sensor leaves the bus: its folder and its link go.
     void RemoveSensor(const std::string& id);
 
+    std::filesystem::path BulkReadFile() const;
     std::string BulkReadText() const;
 
     const ScratchDirectory& Scratch() const { return scratch_; }
