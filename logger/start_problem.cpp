@@ -32,7 +32,7 @@ std::optional<std::string> MissingProbes(const LoggerSettings& settings, const W
 }  // namespace
 
 std::string W1DirectoryProblem(const W1Devices& devices, int errorNumber) {
-    return "нет каталога 1-wire " + devices.Directory().string() + " (" + SystemErrorText(errorNumber) +
+    return "не открывается каталог 1-wire " + devices.Directory().string() + " (" + SystemErrorText(errorNumber) +
            "); загружены ли модули w1_therm и w1-gpio или ds2490?";
 }
 

@@ -154,7 +154,7 @@ TEST_F(LoggerBinaryTest, RefusesToStartWithOneLineAndStatusOne) {
     const fs::path nowhere = tree.Scratch() / "no-w1";
     Logger noDirectory({"--list", "--w1-dir", nowhere.string()}, tree.Scratch().Path());
     EXPECT_EQ(noDirectory.ExitStatus(10s), 1);
-    EXPECT_EQ(noDirectory.Err(), "otbor-logger: нет каталога 1-wire " + nowhere.string() +
+    EXPECT_EQ(noDirectory.Err(), "otbor-logger: не открывается каталог 1-wire " + nowhere.string() +
                                      " (нет такого файла или устройства); загружены ли модули w1_therm и w1-gpio "
                                      "или ds2490?\n");
 

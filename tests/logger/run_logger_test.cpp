@@ -252,7 +252,7 @@ TEST_F(StartProblemTest, NamesTheMissingProbesAndTheSensorsThatAreThere) {
 TEST_F(StartProblemTest, NamesAMissingW1DirectoryAndAFileThatCannotBeWritten) {
     const fs::path nowhere = tree_.Scratch() / "no-w1";
     EXPECT_EQ(StartProblem(settings_, W1Devices(nowhere)),
-              "нет каталога 1-wire " + nowhere.string() +
+              "не открывается каталог 1-wire " + nowhere.string() +
                   " (нет такого файла или устройства); загружены ли модули w1_therm и w1-gpio или ds2490?");
 
     testing::WriteFile(tree_.Scratch() / "plain", "");
