@@ -4,7 +4,7 @@
 PRESET := $(if $(CI),ci,dev)
 JOBS := $(shell nproc)
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run run-logger test bench clean
 
 all: build
 
@@ -24,6 +24,12 @@ run: deps
 	cmake --build --preset release -j $(JOBS) --target otbor
 	mkdir -p run
 	cd run && ../build/release/app/otbor $(ARGS)
+
+# The temperature logger, for example ARGS="--list".
+run-logger: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target otbor-logger
+	./build/release/logger/otbor-logger $(ARGS)
 
 bench: deps
 	cmake --preset release

@@ -11,19 +11,13 @@
 #include "controller/line_heads.h"
 #include "controller/number_text_sum.h"
 #include "controller/read_lenient.h"
+#include "controller/sensor_line.h"
 #include "controller/text_forms.h"
 
 namespace otbor {
 namespace {
 
-// The sensor line's fields, by 1-based byte position; nothing past the last is read.
-struct FieldPositions {
-    std::size_t first;
-    std::size_t last;
-};
-constexpr FieldPositions kDephlegmatorField{10, 18};
-constexpr FieldPositions kPackingField{20, 28};
-constexpr FieldPositions kThirdField{30, 38};
+// Nothing past the last field is read.
 constexpr std::size_t kLineHeadLength = kThirdField.last;
 
 // Readings at or below this are a sensor that is missing or not yet warm.
@@ -39,7 +33,7 @@ constexpr int kAverageDecimals = 3;
 
 // What the line holds at `positions`: empty where the line does not reach, shorter
 // where it ends inside the field.
-std::string_view Field(std::string_view line, FieldPositions positions) {
+std::string_view Field(std::string_view line, SensorField positions) {
     if (line.size() < positions.first) return {};
     return line.substr(positions.first - 1, positions.last - positions.first + 1);
 }

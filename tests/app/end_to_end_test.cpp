@@ -18,6 +18,7 @@
 #include "tests/app/private_logind.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -26,25 +27,9 @@ using namespace std::chrono_literals;
 using otbor::testing::LockModesHeldBy;
 using otbor::testing::ReadFile;
 using otbor::testing::ScratchDirectory;
+using otbor::testing::Split;
+using otbor::testing::WaitFor;
 using otbor::testing::WriteFile;
-
-std::vector<std::string> Split(const std::string& text, const std::string& separator) {
-    std::vector<std::string> parts;
-    for (std::size_t start = 0, end; (end = text.find(separator, start)) != std::string::npos;
-         start = end + separator.size()) {
-        parts.push_back(text.substr(start, end - start));
-    }
-    return parts;
-}
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 // Starts the program in `dir` on the given X display, or offscreen without one; on the
 // test program's own system bus unless another is given.

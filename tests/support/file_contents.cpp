@@ -17,4 +17,13 @@ void WriteFile(const std::filesystem::path& path, std::string_view content) {
     output.write(content.data(), static_cast<std::streamsize>(content.size()));
 }
 
+std::vector<std::string> Split(const std::string& text, const std::string& separator) {
+    std::vector<std::string> parts;
+    for (std::size_t start = 0, end; (end = text.find(separator, start)) != std::string::npos;
+         start = end + separator.size()) {
+        parts.push_back(text.substr(start, end - start));
+    }
+    return parts;
+}
+
 }  // namespace otbor::testing

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace otbor::testing {
 
@@ -11,5 +12,9 @@ std::string ReadFile(const std::filesystem::path& path);
 
 // Replaces the file's bytes with `content`, with no translation of line ends.
 void WriteFile(const std::filesystem::path& path, std::string_view content);
+
+// The parts of `text` that end in `separator` (a file's complete lines, say); anything
+// after the last separator is left out.
+std::vector<std::string> Split(const std::string& text, const std::string& separator);
 
 }  // namespace otbor::testing

@@ -1,0 +1,162 @@
+#include "logger/command_line.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
+#include <charconv>
+#include <cmath>
+#include <optional>
+
+#include "controller/sensor_file.h"
+
+namespace otbor::logger {
+namespace {
+
+constexpr char kVersion[] = "otbor-logger " OTBOR_VERSION "\n";
+
+constexpr double kShortestInterval = 0.1;
+constexpr double kLongestInterval = 3600;
+
+std::string HelpText() {
+    return "Использование:\n"
+           "  otbor-logger --dephlegmator ID --packing ID [--third ID] [--sensor-file ФАЙЛ]\n"
+           "               [--interval СЕКУНДЫ] [--w1-dir КАТАЛОГ]\n"
+           "  otbor-logger --list [--w1-dir КАТАЛОГ]\n"
+           "Регистратор температур для otbor: читает датчики DS18B20 на шине 1-wire\n"
+           "и раз в интервал дописывает их показания строкой в файл датчиков.\n"
+           "\n"
+           "  --dephlegmator ID    датчик дефлегматора, например 28-00000a000001\n"
+           "  --packing ID         датчик насадки\n"
+           "  --third ID           третий датчик, его показания только записываются\n"
+           "                       (пустой ID — без третьего датчика)\n"
+           "  --sensor-file ФАЙЛ   файл датчиков (по умолчанию " +
+           DefaultSensorFile().string() +
+           ")\n"
+           "  --interval СЕКУНДЫ   время между строками, например 2 или 1.5 (по умолчанию 2)\n"
+           "  --w1-dir КАТАЛОГ     где ядро показывает датчики 1-wire\n"
+           "                       (по умолчанию " +
+           std::string(kDefaultW1Directory) +
+           ")\n"
+           "  --list               показать найденные датчики и их показания\n"
+           "  -h, --help           показать эту справку\n"
+           "  -v, --version        показать версию\n"
+           "\n"
+           "Номера датчиков показывает otbor-logger --list: зажмите один датчик в руке\n"
+           "и посмотрите, чьё показание растёт. SIGTERM, SIGINT и SIGHUP завершают\n"
+           "регистратор после строки, которую он пишет.\n";
+}
+
+EarlyExit Refusal(const std::string& problem) {
+    return {"otbor-logger: " + problem + "\nСправка: otbor-logger --help\n", 2};
+}
+
+// The option as the operator typed it ("--bogus", "-x"), for an unknown `name`.
+std::string TypedOption(const QStringList& arguments, const QString& name) {
+    for (const QString& argument : arguments.mid(1)) {
+        const QString option = argument.section('=', 0, 0);
+        QString bare = option;
+        while (bare.startsWith('-')) bare.remove(0, 1);
+        if (option.startsWith('-') && bare == name) return option.toStdString();
+    }
+    return (name.size() == 1 ? "-" : "--") + name.toStdString();
+}
+
+// Seconds such as "2", "1.5" or "1,5", within the sensible range.
+std::optional<std::chrono::nanoseconds> ReadInterval(std::string text) {
+    for (char& c : text) {
+        if (c == ',') c = '.';
+    }
+    double seconds = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+        !(seconds >= kShortestInterval && seconds <= kLongestInterval)) {
+        return std::nullopt;
+    }
+    return std::chrono::nanoseconds(std::llround(seconds * 1e9));
+}
+
+struct ProbeOption {
+    SensorRole role;
+    QCommandLineOption option;
+};
+
+}  // namespace
+
+std::variant<LoggerCommand, EarlyExit> ParseCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const ProbeOption probeOptions[] = {
+        {SensorRole::kDephlegmator, QCommandLineOption("dephlegmator", QString(), "id")},
+        {SensorRole::kPacking, QCommandLineOption("packing", QString(), "id")},
+        {SensorRole::kThird, QCommandLineOption("third", QString(), "id")},
+    };
+    const QCommandLineOption sensorFile("sensor-file", QString(), "file");
+    const QCommandLineOption interval("interval", QString(), "seconds");
+    const QCommandLineOption w1Directory("w1-dir", QString(), "dir");
+    const QCommandLineOption list("list");
+    const QCommandLineOption help(QStringList{"h", "help"});
+    const QCommandLineOption version(QStringList{"v", "version"});
+    for (const ProbeOption& probe : probeOptions) parser.addOption(probe.option);
+    parser.addOptions({sensorFile, interval, w1Directory, list, help, version});
+
+    if (!parser.parse(arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty()) {
+            return Refusal("неизвестный параметр «" + TypedOption(arguments, unknown.first()) + "»");
+        }
+        // Only the last argument can lack its value: any other takes the next one.
+        return Refusal("после параметра «" + arguments.last().toStdString() + "» нужно значение");
+    }
+    if (parser.isSet(help)) return EarlyExit{HelpText(), 0};
+    if (parser.isSet(version)) return EarlyExit{kVersion, 0};
+    if (!parser.positionalArguments().isEmpty()) {
+        return Refusal("лишний аргумент «" + parser.positionalArguments().first().toStdString() + "»");
+    }
+
+    LoggerCommand command;
+    if (parser.isSet(w1Directory)) {
+        if (parser.value(w1Directory).isEmpty()) return Refusal("пустое имя каталога 1-wire у --w1-dir");
+        command.w1Directory = parser.value(w1Directory).toStdString();
+    }
+    command.list = parser.isSet(list);
+    if (command.list) return command;
+
+    for (const ProbeOption& probe : probeOptions) {
+        const std::string optionName = "--" + probe.option.names().first().toStdString();
+        // An empty id is no probe, so that a service can pass an unset variable.
+        if (parser.value(probe.option).isEmpty()) {
+            if (probe.role == SensorRole::kThird) continue;
+            return Refusal(std::string("не задан датчик: ") + RoleName(probe.role) + " (" + optionName +
+                           " ID); номера датчиков показывает otbor-logger --list");
+        }
+        const std::string id = parser.value(probe.option).toLower().toStdString();
+        if (!LooksLikeSensorId(id)) {
+            return Refusal("непонятный номер датчика «" + parser.value(probe.option).toStdString() + "» у " +
+                           optionName + ": нужен вид 28-00000a000001, их показывает otbor-logger --list");
+        }
+        for (const Probe& earlier : command.settings.probes) {
+            if (earlier.id == id) {
+                return Refusal("датчик " + id + " указан дважды: " + RoleName(earlier.role) + " и " +
+                               RoleName(probe.role));
+            }
+        }
+        command.settings.probes.push_back({probe.role, id});
+    }
+
+    command.settings.sensorFile = DefaultSensorFile();
+    if (parser.isSet(sensorFile)) {
+        if (parser.value(sensorFile).isEmpty()) return Refusal("пустое имя файла датчиков у --sensor-file");
+        command.settings.sensorFile = parser.value(sensorFile).toStdString();
+    }
+    if (parser.isSet(interval)) {
+        const std::optional<std::chrono::nanoseconds> parsed = ReadInterval(parser.value(interval).toStdString());
+        if (!parsed) {
+            return Refusal("непонятный интервал «" + parser.value(interval).toStdString() +
+                           "» у --interval: нужно число секунд от 0.1 до 3600, например 2 или 1.5");
+        }
+        command.settings.interval = *parsed;
+    }
+    return command;
+}
+
+}  // namespace otbor::logger

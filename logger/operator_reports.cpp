@@ -1,0 +1,52 @@
+#include "logger/operator_reports.h"
+
+#include <algorithm>
+
+#include "devices/system_error_text.h"
+
+namespace otbor::logger {
+namespace {
+
+std::string ProbeName(const Probe& probe) {
+    return std::string("otbor-logger: ") + RoleName(probe.role) + " (датчик " + probe.id + ")";
+}
+
+}  // namespace
+
+void OperatorReports::Reading(const Probe& probe, const SensorReading& reading) {
+    const auto known = std::find(failingProbes_.begin(), failingProbes_.end(), probe.id);
+    const bool wasFailing = known != failingProbes_.end();
+    if (!reading.Valid() && !wasFailing) {
+        failingProbes_.push_back(probe.id);
+        say_(ProbeName(probe) + ": нет показаний: " + FaultText(reading));
+    } else if (reading.Valid() && wasFailing) {
+        failingProbes_.erase(known);
+        say_(ProbeName(probe) + ": показания снова есть, " + CelsiusText(reading.milliCelsius) + " °C");
+    }
+}
+
+void OperatorReports::LineWritten(const std::filesystem::path& file, int errorNumber) {
+    const bool failing = errorNumber != 0;
+    if (failing == fileFailing_) return;
+    fileFailing_ = failing;
+    if (failing) {
+        say_("otbor-logger: файл датчиков " + file.string() + " не записывается (" +
+             SystemErrorText(errorNumber) + "), показания теряются");
+    } else {
+        say_("otbor-logger: файл датчиков " + file.string() + " снова записывается");
+    }
+}
+
+void OperatorReports::ConvertedTogether(int errorNumber) {
+    const bool refused = errorNumber != 0;
+    if (refused == convertRefused_) return;
+    convertRefused_ = refused;
+    if (refused) {
+        say_("otbor-logger: шина 1-wire не запускает измерение всех датчиков разом (therm_bulk_read: " +
+             SystemErrorText(errorNumber) + "); датчики читаются по очереди, до 750 мс каждый");
+    } else {
+        say_("otbor-logger: шина 1-wire снова измеряет все датчики разом");
+    }
+}
+
+}  // namespace otbor::logger

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "logger/sensor_bus.h"
+
+namespace otbor::logger {
+
+// What --list shows: one line per sensor, its id and its reading now or why there is
+// none, so that the operator can tell the probes apart by warming one in the hand.
+std::string SensorListing(SensorBus& bus, const std::vector<std::string>& ids);
+
+}  // namespace otbor::logger
