@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "app/sensor_problems.h"
 #include "storage/state_file.h"
 
 namespace otbor {
@@ -71,6 +72,7 @@ void Session::Start() {
     } else {
         SaveAndLog(state_, workingDirectory_);  // creates it at once; a failure stays silent
     }
+    ticker_.HoldPulsesUntilBoundary();  // a restored open time is not a pulse yet
     window_.ShowState();
     ShowProblems();
     window_.show();
@@ -80,6 +82,7 @@ void Session::RunPeriodTick() {
     ticker_.PeriodTick();
     window_.ShowState();
     ShowProblems();
+    if (const auto& report = ticker_.LastSensorReport()) ShowSensorReport(*report, problems_);
 }
 
 void Session::OnPulseTimer() {

@@ -127,8 +127,14 @@ TEST(EndToEndTest, FirstCycleBoundaryPulsesTheValveAndTerminationSaves) {
         EXPECT_GE(closedAt - openedAt, 0.713) << trace[i] << " / " << trace[i + 1];
         EXPECT_LT(closedAt - openedAt, 2.5) << trace[i] << " / " << trace[i + 1];
     }
-    EXPECT_EQ(ReadFile(dir / "stderr.txt").find("otbor:"), std::string::npos)
-        << ReadFile(dir / "stderr.txt");
+    // The trace in place of the valve is reported; nothing else is.
+    std::string reported = ReadFile(dir / "stderr.txt");
+    const std::string simulation =
+        "otbor: клапан не управляется: вывод порта идёт в файл трассировки\n";
+    if (const auto at = reported.find(simulation); at != std::string::npos) {
+        reported.erase(at, simulation.size());
+    }
+    EXPECT_EQ(reported.find("otbor:"), std::string::npos) << reported;
 }
 
 }  // namespace

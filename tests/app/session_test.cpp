@@ -16,6 +16,7 @@
 
 #include "storage/state_file.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/scratch_directory.h"
 
 namespace otbor {
@@ -45,9 +46,9 @@ protected:
         fs::current_path(previous_);
     }
 
-    Session& StartSession(const char* port = "none") {
+    Session& StartSession(const char* port = "none", const fs::path& sensorFile = {}) {
         Options options;
-        options.sensorFile = dir_ / "temp.txt";
+        options.sensorFile = sensorFile.empty() ? dir_ / "temp.txt" : sensorFile;
         options.port = *ParsePortSpec(port);
         session_ = std::make_unique<Session>(options, std::chrono::steady_clock::now());
         session_->Start();
@@ -132,7 +133,7 @@ TEST_F(SessionTest, AStateFileWrittenByTheProgramIsRestored) {
     StartSession();
     EXPECT_EQ(Shown("T2(2)"), "78.5");
     EXPECT_EQ(Shown("T2(4)"), "1200");
-    EXPECT_EQ(Shown("otkr"), "713");
+    EXPECT_EQ(Shown("otkr"), "0") << "no pulse is given before the first boundary";
     EXPECT_EQ(Shown("ml"), "12.34");
     EXPECT_EQ(Shown("cici"), "96");
     for (const char* fresh : {"ciklov", "La", "mlcikl", "otb", "TimeRest"}) {
@@ -217,9 +218,73 @@ TEST_F(SessionTest, TheTitleSaysWhenTheValveIsNotDrivenOrTheStateNotSaved) {
 
     fs::remove(kStateFileName);
     fs::create_directory(kStateFileName);  // nothing can replace it now
+    WriteSensorFile();
     for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
     EXPECT_EQ(session_->Window().windowTitle(),
               "имитация; ошибка сохранения — ШИМ-управление отбором");
+}
+
+// A restored open time claims no take-off: the valve gets no pulse before the first
+// boundary, so the window shows none and counts none.
+TEST_F(SessionTest, ARestoredOpenTimeCountsNothingBeforeTheFirstBoundary) {
+    ControlState saved;
+    saved.otkr = "713";
+    saved.ml = "12.34";
+    saved.cici = "96";
+    ASSERT_FALSE(SaveAndLog(saved, dir_.Path()));
+
+    StartSession();
+    for (int tick = 0; tick < 5; ++tick) session_->RunPeriodTick();
+    EXPECT_EQ(Shown("otkr"), "0");
+    EXPECT_EQ(Shown("ml"), "12.34");
+    EXPECT_EQ(Shown("mlcikl"), "0");
+    EXPECT_EQ(Shown("otb"), "0");
+
+    WriteSensorFile();
+    session_->RunPeriodTick();
+    EXPECT_EQ(Shown("otkr"), "713");
+    EXPECT_EQ(Shown("ml"), "13.03");
+}
+
+TEST_F(SessionTest, TheTitleNamesMissingSensorDataUntilACycleHasBoth) {
+    StartSession();
+    const auto boundary = [&] {
+        for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+    };
+    boundary();  // no sensor file
+    EXPECT_TRUE(session_->Window().windowTitle().contains("Нет данных датчиков"));
+
+    std::ofstream(dir_ / "temp.txt") << "12:00:00     70.000     5.000    20.000\n";
+    boundary();
+    EXPECT_TRUE(session_->Window().windowTitle().contains("Нет данных датчика насадки"));
+
+    WriteSensorFile();
+    boundary();
+    EXPECT_FALSE(session_->Problems().Has(ProblemKind::kSensorData));
+    EXPECT_EQ(session_->Window().windowTitle(), "порт не открыт — ШИМ-управление отбором");
+}
+
+TEST_F(SessionTest, ASensorFileThatCannotBeDeletedIsReportedAndReadOnce) {
+    const fs::path loggerFolder = dir_ / "logger";
+    fs::create_directory(loggerFolder);
+    WriteSensorFile();
+    fs::rename(dir_ / "temp.txt", loggerFolder / "temp.txt");
+    fs::permissions(dir_.Path(), fs::perms::all);
+    fs::permissions(loggerFolder, fs::perms::owner_read | fs::perms::owner_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+
+    const testing::OrdinaryUser user;  // the program is no root that may delete anything
+    StartSession("none", loggerFolder / "temp.txt");
+    for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+    EXPECT_EQ(Shown("otkr"), "713");
+    EXPECT_TRUE(session_->Problems().Has(ProblemKind::kSensorFileKept));
+    EXPECT_TRUE(session_->Window().windowTitle().contains("Файл датчиков не удаляется"));
+    EXPECT_FALSE(session_->Problems().Has(ProblemKind::kSensorData));
+
+    for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+    EXPECT_EQ(Shown("otkr"), "0") << "the same lines again are no data";
+    EXPECT_TRUE(session_->Problems().Has(ProblemKind::kSensorData));
+    session_.reset();
 }
 
 }  // namespace
