@@ -30,5 +30,6 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     otbor::Session session(std::get<otbor::Options>(parsed), programStart);
     session.Start();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    return status != 0 ? status : session.ExitStatus();
 }

@@ -69,8 +69,9 @@ void Session::Start() {
         std::ifstream(workingDirectory_ / kStateFileName, std::ios::binary).is_open();
     if (stateFileReadable) {
         LoadState(state_, workingDirectory_);
+        ReportSaveProblem(ProbeSave(workingDirectory_));
     } else {
-        SaveAndLog(state_, workingDirectory_);  // creates it at once; a failure stays silent
+        SaveAndReport();  // creates it at once
     }
     ticker_.HoldPulsesUntilBoundary();  // a restored open time is not a pulse yet
     window_.ShowState();
@@ -92,6 +93,11 @@ void Session::OnPulseTimer() {
 
 void Session::SaveAndReport() {
     const SaveProblem problem = SaveAndLog(state_, workingDirectory_);
+    lastSaveFailed_ = problem.has_value();
+    ReportSaveProblem(problem);
+}
+
+void Session::ReportSaveProblem(const SaveProblem& problem) {
     if (problem) {
         problems_.Set(ProblemKind::kSave, QStringLiteral("ошибка сохранения"),
                       QString::fromStdString(*problem));

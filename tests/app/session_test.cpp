@@ -287,5 +287,37 @@ TEST_F(SessionTest, ASensorFileThatCannotBeDeletedIsReportedAndReadOnce) {
     session_.reset();
 }
 
+TEST_F(SessionTest, AWorkingDirectoryThatCannotBeWrittenIsReportedAtStart) {
+    ControlState saved;
+    saved.ml = "12.34";
+    ASSERT_FALSE(SaveAndLog(saved, dir_.Path()));
+    fs::permissions(dir_.Path(), fs::perms::owner_read | fs::perms::owner_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+    {
+        const testing::OrdinaryUser user;
+        StartSession();
+    }
+    EXPECT_EQ(Shown("ml"), "12.34") << "the start goes on";
+    EXPECT_TRUE(session_->Problems().Has(ProblemKind::kSave));
+    EXPECT_EQ(Records(kLogFileName).size(), 1u) << "the probe writes nothing";
+}
+
+// Whoever started the program learns from its exit status that the last state is not on
+// the disk.
+TEST_F(SessionTest, TheExitStatusSaysWhetherTheLastSaveFailed) {
+    StartSession();
+    EXPECT_EQ(session_->ExitStatus(), 0);
+    fs::remove(kStateFileName);
+    fs::create_directories(fs::path(kStateFileName) / "inside");
+    session_->Window().close();
+    EXPECT_EQ(session_->ExitStatus(), 1);
+    session_.reset();
+
+    fs::remove_all(kStateFileName);
+    StartSession();
+    session_->Window().close();
+    EXPECT_EQ(session_->ExitStatus(), 0);
+}
+
 }  // namespace
 }  // namespace otbor
