@@ -59,6 +59,7 @@ struct Channel {
 };
 
 struct SensorReadings {
+    long long lines = 0;
     Channel dephlegmator;
     Channel packing;
     // Only the last line's third field counts, so it is read once, at the end.
@@ -83,12 +84,14 @@ CycleEvaluation EvaluateCycle(ControlState& state, const std::filesystem::path& 
     SensorFileReader file(sensorFile, kept, kLineHeadLength);
     SensorReadings cycle;
     while (const std::optional<std::string_view> line = file.Next()) {
+        ++cycle.lines;
         cycle.dephlegmator.Take(Field(*line, kDephlegmatorField));
         cycle.packing.Take(Field(*line, kPackingField));
         cycle.lastThirdField = Field(*line, kThirdField);
     }
     CycleEvaluation result{0, file.Finish()};
     if (result.sensors.file != SensorReport::File::kRead) cycle = SensorReadings{};
+    result.sensors.lines = cycle.lines;
     result.sensors.dephlegmatorReadings = cycle.dephlegmator.count;
     result.sensors.packingReadings = cycle.packing.count;
 

@@ -77,7 +77,6 @@ bool SensorFileReader::SkipWhatWasCounted(off_t size) {
 void SensorFileReader::Fail(SensorReport::File file, int error) {
     report_.file = file;
     report_.error = error;
-    report_.lines = 0;
     // Whatever is found there later is another file.
     if (file == SensorReport::File::kMissing || file == SensorReport::File::kNotRegular) {
         kept_.reset();

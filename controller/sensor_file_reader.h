@@ -37,16 +37,13 @@ public:
 
     // The first `headLength` bytes of the next new line; nothing at the end.
     std::optional<std::string_view> Next() {
-        if (!lines_) return std::nullopt;
-        const std::optional<std::string_view> line = lines_->Next();
-        if (line) ++report_.lines;
-        return line;
+        return lines_ ? lines_->Next() : std::nullopt;
     }
 
     // Once every line has been taken: deletes a file read to its end, or, when it cannot
     // be deleted, remembers in `kept` how far it was read. A file not read to its end is
-    // kept as it was, and its lines count as not read. The report's channel counts are
-    // the caller's to fill.
+    // kept as it was, and its lines count as not read. The report's counts of lines and
+    // readings are the caller's to fill.
     SensorReport Finish();
 
 private:
