@@ -20,10 +20,10 @@ QString NoDataTitle(const SensorReport& report) {
     return QStringLiteral("Нет данных датчиков");
 }
 
-std::string MissingChannels(const SensorReport& report) {
-    if (report.dephlegmatorReadings > 0) return "насадки";
-    if (report.packingReadings > 0) return "дефлегматора";
-    return "дефлегматора и насадки";
+std::string SensorsWithoutReadings(const SensorReport& report) {
+    if (report.dephlegmatorReadings > 0) return "датчика насадки";
+    if (report.packingReadings > 0) return "датчика дефлегматора";
+    return "датчиков дефлегматора и насадки";
 }
 
 // What was wrong with the file, as the middle of a sentence.
@@ -40,8 +40,8 @@ std::string WhatWasWrong(const SensorReport& report) {
         break;
     }
     if (report.lines == 0) return "в файле датчиков " + path + " нет новых строк";
-    return "в файле датчиков " + path + " нет показаний выше 10 °C от датчика " +
-           MissingChannels(report);
+    return "в файле датчиков " + path + " нет показаний выше 10 °C от " +
+           SensorsWithoutReadings(report);
 }
 
 }  // namespace
