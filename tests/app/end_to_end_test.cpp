@@ -162,7 +162,8 @@ TEST(EndToEndTest, AFailedLastSaveEndsWithStatusOne) {
     EXPECT_NE(ReadFile(dir / "stderr.txt").find("Не удалось сохранить состояние в mytunes.log"),
               std::string::npos)
         << ReadFile(dir / "stderr.txt");
-    EXPECT_EQ(Split(ReadFile(dir / "mylog.log"), "\r\n").size(), 2u) << "the record is still logged";
+    EXPECT_EQ(Split(ReadFile(dir / "mylog.log"), "\r\n").size(), 2u)
+        << "the record is still logged";
 }
 
 // Losing the display in the middle of a pulse (the X server dies, the desktop session

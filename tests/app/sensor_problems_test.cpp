@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
 
 namespace otbor {
 namespace {
@@ -22,45 +23,41 @@ SensorReport Report(File file, int error, long long lines, long long dephlegmato
     return report;
 }
 
+// The detail is the title, what was wrong, and that the valve stays closed.
 TEST(SensorProblemsTest, ACycleWithoutDataNamesTheSensorsAndWhatWasWrong) {
+    const std::string file = "/home/oper/111111/temp.txt";
     const struct {
         const char* name;
         SensorReport report;
-        const char* title;
-        const char* detail;
+        std::string title;
+        std::string wrong;
     } cases[] = {
         {"missing file", Report(File::kMissing, ENOENT, 0, 0, 0), "Нет данных датчиков",
-         "Нет данных датчиков: файл датчиков /home/oper/111111/temp.txt не найден; клапан "
-         "закрыт на весь цикл."},
+         "файл датчиков " + file + " не найден"},
         {"a folder", Report(File::kNotRegular, 0, 0, 0, 0), "Нет данных датчиков",
-         "Нет данных датчиков: /home/oper/111111/temp.txt не обычный файл (а каталог, канал или "
-         "устройство) и не читается; клапан закрыт на весь цикл."},
+         file + " не обычный файл (а каталог, канал или устройство) и не читается"},
         {"unreadable", Report(File::kUnreadable, EACCES, 0, 0, 0), "Нет данных датчиков",
-         "Нет данных датчиков: файл датчиков /home/oper/111111/temp.txt не читается: нет прав "
-         "доступа; клапан закрыт на весь цикл."},
+         "файл датчиков " + file + " не читается: нет прав доступа"},
         {"no new line", Report(File::kRead, 0, 0, 0, 0), "Нет данных датчиков",
-         "Нет данных датчиков: в файле датчиков /home/oper/111111/temp.txt нет новых строк; "
-         "клапан закрыт на весь цикл."},
+         "в файле датчиков " + file + " нет новых строк"},
         {"no valid reading", Report(File::kRead, 0, 4, 0, 0), "Нет данных датчиков",
-         "Нет данных датчиков: в файле датчиков /home/oper/111111/temp.txt нет показаний выше "
-         "10 °C от датчиков дефлегматора и насадки; клапан закрыт на весь цикл."},
+         "в файле датчиков " + file +
+             " нет показаний выше 10 °C от датчиков дефлегматора и насадки"},
         {"no packing reading", Report(File::kRead, 0, 4, 4, 0), "Нет данных датчика насадки",
-         "Нет данных датчика насадки: в файле датчиков /home/oper/111111/temp.txt нет показаний "
-         "выше 10 °C от датчика насадки; клапан закрыт на весь цикл."},
+         "в файле датчиков " + file + " нет показаний выше 10 °C от датчика насадки"},
         {"no dephlegmator reading", Report(File::kRead, 0, 4, 0, 3),
          "Нет данных датчика дефлегматора",
-         "Нет данных датчика дефлегматора: в файле датчиков /home/oper/111111/temp.txt нет "
-         "показаний выше 10 °C от датчика дефлегматора; клапан закрыт на весь цикл."},
+         "в файле датчиков " + file + " нет показаний выше 10 °C от датчика дефлегматора"},
     };
     for (const auto& c : cases) {
         OperatorProblems problems;
-        ShowSensorReport(c.report, problems);
-        EXPECT_EQ(problems.Title(), QString(c.title) + " — ШИМ-управление отбором") << c.name;
         QString detail;
-        QObject::connect(&problems, &OperatorProblems::Cleared,
+        QObject::connect(&problems, &OperatorProblems::Started,
                          [&](ProblemKind, const QString& said) { detail = said; });
-        problems.Clear(ProblemKind::kSensorData);
-        EXPECT_EQ(detail.toStdString(), c.detail) << c.name;
+        ShowSensorReport(c.report, problems);
+        EXPECT_EQ(problems.Title().toStdString(), c.title + " — ШИМ-управление отбором") << c.name;
+        EXPECT_EQ(detail.toStdString(), c.title + ": " + c.wrong + "; клапан закрыт на весь цикл.")
+            << c.name;
     }
 }
 

@@ -202,6 +202,7 @@ TEST_F(EvaluateCycleTest, NothingReadClosesTheValveAndDeletesNothing) {
         std::function<fs::path()> place;  // puts something where the sensor file is read
         File file;
         int error;
+        bool asOrdinaryUser = false;  // whom the permission bits bind
     } cases[] = {
         {"missing file", [&] { return directory_ / "temp.txt"; }, File::kMissing, ENOENT},
         {"missing folder", [&] { return neighbour / "temp.txt"; }, File::kMissing, ENOTDIR},
@@ -226,7 +227,9 @@ TEST_F(EvaluateCycleTest, NothingReadClosesTheValveAndDeletesNothing) {
              fs::permissions(file, fs::perms::owner_write);
              return file;
          },
-         File::kUnreadable, EACCES},
+         File::kUnreadable, EACCES, true},
+        // A regular file by its type whose first read fails.
+        {"a read error", [] { return fs::path("/proc/self/mem"); }, File::kUnreadable, EIO},
     };
     for (const auto& c : cases) {
         state_ = ControlState{};
@@ -234,7 +237,8 @@ TEST_F(EvaluateCycleTest, NothingReadClosesTheValveAndDeletesNothing) {
         sensorFile_ = c.place();
         const bool existed = fs::exists(fs::symlink_status(sensorFile_));
         {
-            const testing::OrdinaryUser user;
+            std::optional<testing::OrdinaryUser> user;
+            if (c.asOrdinaryUser) user.emplace();
             EXPECT_EQ(Evaluate(), 0) << c.name;
         }
         EXPECT_EQ(report_.file, c.file) << c.name;

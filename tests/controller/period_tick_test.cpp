@@ -241,7 +241,8 @@ TEST_F(PeriodTickTest, TheAlarmSoundsFromTheAlarmVolumeOn) {
         sound_.played.clear();
         ticker_.PeriodTick();
         EXPECT_EQ(state_.volu, c.after) << c.before << " toward " << c.alarmVolume;
-        EXPECT_EQ(sound_.played.size(), c.sounds ? 1u : 0u) << c.before << " toward " << c.alarmVolume;
+        EXPECT_EQ(sound_.played.size(), c.sounds ? 1u : 0u)
+            << c.before << " toward " << c.alarmVolume;
     }
 }
 

@@ -4,6 +4,10 @@
 // per call, such as "fsync mytunes.log.tmp" (names relative to the directory, "." for
 // the directory itself). Calls on other files pass through unrecorded.
 //
+// Only the calls a 64-bit build makes are caught (open and openat, not their "64"
+// forms): a build that used those would show as a missing "open" in the record, never
+// pass unseen.
+//
 // It runs inside libc's callers before and after main, so it keeps no C++ objects that
 // need constructing: a table of names by descriptor, and raw system calls for its output.
 
@@ -106,15 +110,6 @@ int open(const char* path, int flags, ...) {
     return Opened(Next<int (*)(const char*, int, ...)>("open")(path, flags, mode), AT_FDCWD, path);
 }
 
-int open64(const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = ModeArgument(flags, arguments);
-    va_end(arguments);
-    return Opened(Next<int (*)(const char*, int, ...)>("open64")(path, flags, mode), AT_FDCWD,
-                  path);
-}
-
 int openat(int directoryFd, const char* path, int flags, ...) {
     va_list arguments;
     va_start(arguments, flags);
@@ -122,16 +117,6 @@ int openat(int directoryFd, const char* path, int flags, ...) {
     va_end(arguments);
     return Opened(
         Next<int (*)(int, const char*, int, ...)>("openat")(directoryFd, path, flags, mode),
-        directoryFd, path);
-}
-
-int openat64(int directoryFd, const char* path, int flags, ...) {
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = ModeArgument(flags, arguments);
-    va_end(arguments);
-    return Opened(
-        Next<int (*)(int, const char*, int, ...)>("openat64")(directoryFd, path, flags, mode),
         directoryFd, path);
 }
 
