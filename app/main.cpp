@@ -50,5 +50,6 @@ int main(int argc, char* argv[]) {
 
     otbor::Session session(options, std::move(valve));
     session.Start();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    return status != 0 ? status : session.ExitStatus();
 }

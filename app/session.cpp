@@ -7,6 +7,7 @@
 #include <fstream>
 #include <utility>
 
+#include "app/sensor_problems.h"
 #include "app/valve_reports.h"
 #include "storage/state_file.h"
 
@@ -86,9 +87,11 @@ void Session::Start() {
         std::ifstream(workingDirectory_ / kStateFileName, std::ios::binary).is_open();
     if (stateFileReadable) {
         LoadState(state_, workingDirectory_);
+        ReportSaveProblem(ProbeSave(workingDirectory_));
     } else {
-        SaveAndLog(state_, workingDirectory_);  // creates it at once; a failure stays silent
+        SaveAndReport();  // creates it at once
     }
+    ticker_.HoldPulsesUntilBoundary();  // a restored open time is not a pulse yet
     window_.ShowState();
     ShowProblems();
     sleepGuard_.Start();
@@ -101,6 +104,7 @@ void Session::RunPeriodTick() {
     if (boundary) problems_.Clear(ProblemKind::kSlept);
     window_.ShowState();
     ShowProblems();
+    if (const auto& report = ticker_.LastSensorReport()) ShowSensorReport(*report, problems_);
 }
 
 void Session::OnPulseTimer() {
@@ -110,6 +114,11 @@ void Session::OnPulseTimer() {
 
 void Session::SaveAndReport() {
     const SaveProblem problem = SaveAndLog(state_, workingDirectory_);
+    lastSaveFailed_ = problem.has_value();
+    ReportSaveProblem(problem);
+}
+
+void Session::ReportSaveProblem(const SaveProblem& problem) {
     if (problem) {
         problems_.Set(ProblemKind::kSave, QStringLiteral("Ошибка сохранения"),
                       QString::fromStdString(*problem));

@@ -16,6 +16,7 @@
 #include "controller/period_tick.h"
 #include "devices/alsa_sound_player.h"
 #include "devices/valve_output.h"
+#include "storage/state_file.h"
 #include "window/operator_window.h"
 #include "window/precise_pulse_timer.h"
 
@@ -33,7 +34,8 @@ public:
     ~Session() override;
 
     // Restores the state file, or creates it at once when it cannot be read, and then
-    // shows the window. Nothing that fails here is reported: the window opens anyway.
+    // shows the window. The window opens whatever fails; a working directory where the
+    // state could not be saved is reported at once, not at the first cycle boundary.
     void Start();
 
     OperatorWindow& Window() { return window_; }
@@ -45,9 +47,14 @@ public:
     // Shuts the valve if a pulse is on and saves, once, however the program ends.
     void ShutDown();
 
+    // What the program ends with: 1 when the last save failed, so that whoever started
+    // it learns that the state on the disk is not the last one; 0 otherwise.
+    int ExitStatus() const { return lastSaveFailed_ ? 1 : 0; }
+
 private:
     void OnPulseTimer();
     void SaveAndReport();
+    void ReportSaveProblem(const SaveProblem& problem);
     void ShowProblems();
     void OnSleepComing();
     void OnResumed();
@@ -66,6 +73,7 @@ private:
     SleepGuard sleepGuard_;
     DesktopNotifier notifier_;
     bool shutDown_ = false;
+    bool lastSaveFailed_ = false;
 };
 
 }  // namespace otbor

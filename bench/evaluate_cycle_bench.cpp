@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -64,6 +65,12 @@ const CycleFiles* cycleFiles = nullptr;
 
 using Evaluation = double (*)(ControlState&, const fs::path&);
 
+// Each run's file is a fresh one that is deleted, so nothing is kept between runs.
+double OpenTimeOfCycle(ControlState& state, const fs::path& sensorFile) {
+    std::optional<KeptSensorFile> kept;
+    return EvaluateCycle(state, sensorFile, kept).openTime;
+}
+
 void MeasureEvaluation(benchmark::State& state, Evaluation evaluate) {
     for (auto _ : state) {
         state.PauseTiming();
@@ -75,7 +82,7 @@ void MeasureEvaluation(benchmark::State& state, Evaluation evaluate) {
     state.SetItemsProcessed(state.iterations() * kLines);
 }
 
-void BM_EvaluateCycle(benchmark::State& state) { MeasureEvaluation(state, &EvaluateCycle); }
+void BM_EvaluateCycle(benchmark::State& state) { MeasureEvaluation(state, &OpenTimeOfCycle); }
 void BM_NaiveBaseline(benchmark::State& state) { MeasureEvaluation(state, &NaiveEvaluateCycle); }
 BENCHMARK(BM_EvaluateCycle)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NaiveBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -85,7 +92,7 @@ bool BothGiveTheSameResult() {
     ControlState fast;
     ControlState naive;
     cycleFiles->PlaceSensorFile();
-    const double fastOpen = EvaluateCycle(fast, cycleFiles->SensorFile());
+    const double fastOpen = OpenTimeOfCycle(fast, cycleFiles->SensorFile());
     cycleFiles->PlaceSensorFile();
     const double naiveOpen = NaiveEvaluateCycle(naive, cycleFiles->SensorFile());
     const bool same = fastOpen == naiveOpen && fast.T == naive.T && fast.T3 == naive.T3;

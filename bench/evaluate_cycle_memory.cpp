@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "controller/evaluate_cycle.h"
@@ -41,7 +42,8 @@ int main() {
 
     otbor::ControlState state;
     const auto start = std::chrono::steady_clock::now();
-    const double open = otbor::EvaluateCycle(state, sensorFile);
+    std::optional<otbor::KeptSensorFile> kept;
+    const double open = otbor::EvaluateCycle(state, sensorFile, kept).openTime;
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     const long peakKb = PeakResidentKb();
 

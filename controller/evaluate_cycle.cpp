@@ -1,14 +1,10 @@
 #include "controller/evaluate_cycle.h"
 
 #include <cmath>
-#include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 
-#include "controller/line_heads.h"
 #include "controller/number_text_sum.h"
 #include "controller/read_lenient.h"
 #include "controller/sensor_line.h"
@@ -57,31 +53,12 @@ struct Channel {
 };
 
 struct SensorReadings {
+    long long lines = 0;
     Channel dephlegmator;
     Channel packing;
     // Only the last line's third field counts, so it is read once, at the end.
     std::optional<std::string> lastThirdField;
 };
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-// Nothing when the file cannot be opened or read to its end.
-std::optional<SensorReadings> ReadSensorFile(const std::filesystem::path& sensorFile) {
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(sensorFile.c_str(), "rb"));
-    if (!file) return std::nullopt;
-
-    SensorReadings readings;
-    LineHeads lines(file.get(), kLineHeadLength);
-    while (const std::optional<std::string_view> line = lines.Next()) {
-        readings.dephlegmator.Take(Field(*line, kDephlegmatorField));
-        readings.packing.Take(Field(*line, kPackingField));
-        readings.lastThirdField = Field(*line, kThirdField);
-    }
-    if (lines.Failed()) return std::nullopt;
-    return readings;
-}
 
 // The hyperbola of the law. Where it cannot be formed, with no tolerance or a zero
 // divisor (which lies where the packing is below its threshold and 750 ms applies
@@ -96,23 +73,29 @@ double HyperbolaOpenTime(double delta, double tol) {
 
 }  // namespace
 
-double EvaluateCycle(ControlState& state, const std::filesystem::path& sensorFile) {
-    const std::optional<SensorReadings> readings = ReadSensorFile(sensorFile);
-    if (readings) {
-        // The logger starts a fresh file; a file that cannot be removed is read again
-        // next cycle, which loses nothing.
-        std::error_code ignored;
-        std::filesystem::remove(sensorFile, ignored);
+CycleEvaluation EvaluateCycle(ControlState& state, const std::filesystem::path& sensorFile,
+                              std::optional<KeptSensorFile>& kept) {
+    SensorFileReader file(sensorFile, kept, kLineHeadLength);
+    SensorReadings cycle;
+    while (const std::optional<std::string_view> line = file.Next()) {
+        ++cycle.lines;
+        cycle.dephlegmator.Take(Field(*line, kDephlegmatorField));
+        cycle.packing.Take(Field(*line, kPackingField));
+        cycle.lastThirdField = Field(*line, kThirdField);
     }
+    CycleEvaluation result{0, file.Finish()};
+    if (result.sensors.file != SensorReport::File::kRead) cycle = SensorReadings{};
+    result.sensors.lines = cycle.lines;
+    result.sensors.dephlegmatorReadings = cycle.dephlegmator.count;
+    result.sensors.packingReadings = cycle.packing.count;
 
-    const SensorReadings cycle = readings.value_or(SensorReadings{});
     state.T[1] = cycle.dephlegmator.AverageText();
     state.T[2] = cycle.packing.AverageText();
     if (cycle.lastThirdField) state.T3 = NumberText(LenientNumber(*cycle.lastThirdField));
 
     // Without both channels the law cannot tell a cold column from a missing sensor.
-    if (cycle.dephlegmator.count == 0 || cycle.packing.count == 0) return 0;
-    return OpenTime(state);
+    if (result.sensors.HasBothChannels()) result.openTime = OpenTime(state);
+    return result;
 }
 
 double OpenTime(const ControlState& state) {

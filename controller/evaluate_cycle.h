@@ -1,21 +1,33 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 #include "controller/control_state.h"
+#include "controller/sensor_file_reader.h"
+#include "controller/sensor_report.h"
 
 namespace otbor {
 
+struct CycleEvaluation {
+    double openTime = 0;  // for the coming cycle, ms, not rounded
+    SensorReport sensors;
+};
+
 // Consumes the sensor file at a cycle boundary: averages its dephlegmator and packing
 // readings into T(1) and T(2), keeps the last third reading in T3, deletes the file
-// and returns the open time for the coming cycle in milliseconds, not rounded.
+// and gives the open time for the coming cycle with what was found in the file.
+//
+// Every reading counts in one cycle only: a file that cannot be deleted is remembered
+// in `kept`, and the next boundary reads only the lines appended to it since.
 //
 // Whenever the cycle cannot judge the column (no file, a file that could not be read
-// to its end, or no valid reading of a channel) the open time is 0: the valve stays
-// closed and the column runs on full reflux. A channel without a valid reading shows
-// "0"; T3 changes only when a line was read. A file that could not be read to its end
-// is kept, so that no reading is lost.
-double EvaluateCycle(ControlState& state, const std::filesystem::path& sensorFile);
+// to its end, no new line, or no valid reading of a channel) the open time is 0: the
+// valve stays closed and the column runs on full reflux. A channel without a valid
+// reading shows "0"; T3 changes only when a line was read. A file that could not be
+// read to its end is kept and its readings do not count, so that none is lost.
+CycleEvaluation EvaluateCycle(ControlState& state, const std::filesystem::path& sensorFile,
+                              std::optional<KeptSensorFile>& kept);
 
 // The open-time law on the averages T(1), T(2) and the setpoints T2(1)..T2(3):
 // always a finite number of milliseconds, not rounded.

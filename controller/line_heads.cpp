@@ -1,6 +1,7 @@
 #include "controller/line_heads.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace otbor {
 namespace {
@@ -49,6 +50,7 @@ bool LineHeads::Refill() {
     if (count == 0) {
         atEnd_ = true;
         failed_ = std::ferror(file_) != 0;
+        if (failed_) error_ = errno != 0 ? errno : EIO;
         return false;
     }
     position_ = chunk_.data();

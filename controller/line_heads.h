@@ -24,6 +24,8 @@ public:
     std::optional<std::string_view> Next();
 
     bool Failed() const { return failed_; }
+    // Why reading failed (an errno value).
+    int Error() const { return error_; }
 
 private:
     bool Refill();
@@ -39,6 +41,7 @@ private:
     bool crEndedChunk_ = false;  // an LF opening the next chunk belongs to that CR
     bool atEnd_ = false;
     bool failed_ = false;
+    int error_ = 0;
     // The head of a line that runs past the end of a chunk.
     std::vector<char> head_;
 };

@@ -17,11 +17,6 @@ double Plain(const std::string& text) { return PlainNumber(text).value_or(0); }
 
 double Divide(double dividend, double divisor) { return divisor == 0 ? 0 : dividend / divisor; }
 
-// What the valve delivers in one period at the current open time.
-double VolumePerPeriod(const ControlState& state) {
-    return Plain(state.otkr) * kMillilitresPerMs;
-}
-
 }  // namespace
 
 PeriodTicker::PeriodTicker(ControlState& state, TickWiring wiring)
@@ -43,7 +38,9 @@ bool PeriodTicker::IsCycleBoundary() const {
 // carries the finished cycle's volume, which is cleared only after the save.
 void PeriodTicker::CloseCycle() {
     state_.ciklov = "-1";
-    const double open = RoundHalfEven(EvaluateCycle(state_, wiring_.sensorFile), 0);
+    const CycleEvaluation cycle = EvaluateCycle(state_, wiring_.sensorFile, keptSensorFile_);
+    lastSensorReport_ = cycle.sensors;
+    const double open = RoundHalfEven(cycle.openTime, 0);
     state_.otkr = NumberText(open);
     wiring_.pulseTimer.SetInterval(static_cast<int>(open));
     wiring_.saveAndLog();
@@ -56,9 +53,14 @@ void PeriodTicker::CountPeriod() {
     state_.La = TimeForm(Plain(state_.cikl) * Plain(state_.cici) / kMsPerHour / kHoursPerDay);
 }
 
-// Volumes follow `otkr` on every tick, whether or not a pulse was emitted.
+// What the valve delivers in one period: its pulse, whether or not the port took the
+// write (a valve that is not driven is the operator's problem, shown apart).
+double PeriodTicker::VolumePerPeriod() const {
+    return wiring_.pulseTimer.Interval() * kMillilitresPerMs;
+}
+
 void PeriodTicker::AccountVolumes() {
-    const double perPeriod = VolumePerPeriod(state_);
+    const double perPeriod = VolumePerPeriod();
     const double cikl = Plain(state_.cikl);
     state_.ml = RoundedText(perPeriod + LenientNumber(state_.ml), 2);
     state_.mlcikl = RoundedText(perPeriod + LenientNumber(state_.mlcikl), 2);
@@ -69,12 +71,12 @@ void PeriodTicker::AccountVolumes() {
 
 // The sound is synchronous, so when due it ends before this tick's pulse starts.
 void PeriodTicker::RunAlarm() {
-    state_.volu = RoundedText(VolumePerPeriod(state_) + LenientNumber(state_.volu), 2);
+    state_.volu = RoundedText(VolumePerPeriod() + LenientNumber(state_.volu), 2);
     if (LenientNumber(state_.T2[4]) <= LenientNumber(state_.volu)) {
         wiring_.sound.Play(wiring_.alarmSound);
     }
     const double averageRate = Plain(state_.srotb);
-    if (averageRate > 0 && LenientNumber(state_.otkr) > 0) {
+    if (averageRate > 0 && wiring_.pulseTimer.Interval() > 0) {
         const double hoursLeft = (Plain(state_.T2[4]) - Plain(state_.volu)) / averageRate;
         state_.TimeRest = TimeForm(hoursLeft / kHoursPerDay);
     } else {
@@ -105,6 +107,7 @@ void PeriodTicker::CloseValveIfPulsing() {
 void PeriodTicker::HoldPulsesUntilBoundary() {
     CloseValveIfPulsing();
     wiring_.pulseTimer.SetInterval(0);
+    state_.otkr = "0";
 }
 
 }  // namespace otbor

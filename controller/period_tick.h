@@ -2,9 +2,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "controller/control_state.h"
 #include "controller/pulse_timer.h"
+#include "controller/sensor_file_reader.h"
+#include "controller/sensor_report.h"
 #include "devices/sound_player.h"
 #include "devices/valve_output.h"
 
@@ -24,6 +27,9 @@ struct TickWiring {
 // The controller's main loop: the period timer calls PeriodTick every 2500 ms and the
 // pulse timer calls PulseEnd, so the valve opens for `otkr` ms in every period.
 //
+// Volumes and rates count the pulse the valve is really given, the pulse timer's
+// interval: nothing from a start until the first cycle boundary has set it.
+//
 // A damaged state file can restore texts that are not numbers, or a `cikl` of 0. A
 // reading that fails counts as 0 and a division by zero gives 0, so a tick never
 // stops and never shows anything but a number.
@@ -38,11 +44,15 @@ public:
     // stopped program never leaves the column draining.
     void CloseValveIfPulsing();
 
-    // Goes on as after a start: closes the valve if a pulse is on, and starts no pulse
-    // until the next cycle boundary has set the open time anew.
+    // Goes on as after a start (for example after the computer has slept): the valve is
+    // closed and gets no pulse, and `otkr` shows 0, until the next cycle boundary has
+    // judged the column afresh.
     void HoldPulsesUntilBoundary();
 
     bool PulseInProgress() const { return pulseInProgress_; }
+
+    // What the last cycle boundary found in the sensor file; nothing before the first.
+    const std::optional<SensorReport>& LastSensorReport() const { return lastSensorReport_; }
 
     // Whether the next PeriodTick closes a cycle.
     bool IsCycleBoundary() const;
@@ -53,10 +63,13 @@ private:
     void AccountVolumes();
     void RunAlarm();
     void StartPulse();
+    double VolumePerPeriod() const;
 
     ControlState& state_;
     TickWiring wiring_;
     bool pulseInProgress_ = false;
+    std::optional<KeptSensorFile> keptSensorFile_;
+    std::optional<SensorReport> lastSensorReport_;
 };
 
 }  // namespace otbor

@@ -1,51 +1,15 @@
 #include "controller/text_forms.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <system_error>
 
+#include "controller/decimal_digits.h"
+
 namespace otbor {
 namespace {
-
-// A double split into its decimal digits (no trailing zeros) and the power of ten
-// of the first digit: 78.5 is {"785", 1}.
-struct Decimal {
-    bool negative = false;
-    std::string digits;
-    int exponent = 0;
-};
-
-Decimal Decompose(double value, std::chars_format format, int precision) {
-    char buffer[64];
-    const auto result = precision < 0
-                            ? std::to_chars(buffer, buffer + sizeof buffer, value, format)
-                            : std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
-    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
-
-    Decimal decimal;
-    std::size_t i = 0;
-    if (text[i] == '-') {
-        decimal.negative = true;
-        ++i;
-    }
-    for (; i < text.size() && text[i] != 'e'; ++i) {
-        if (text[i] != '.') decimal.digits += text[i];
-    }
-    const char* exponent = text.data() + i + 1;  // past the 'e'; from_chars takes no '+'
-    if (*exponent == '+') ++exponent;
-    std::from_chars(exponent, text.data() + text.size(), decimal.exponent);
-    while (decimal.digits.size() > 1 && decimal.digits.back() == '0') decimal.digits.pop_back();
-    return decimal;
-}
-
-double Compose(const Decimal& decimal, int lastDigitExponent) {
-    const std::string text = (decimal.negative ? "-" : "") + decimal.digits + "e" +
-                             std::to_string(lastDigitExponent);
-    double value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -64,54 +28,16 @@ bool ParseAccepted(const std::string& accepted, double& value) {
 std::string NumberText(double value) {
     if (!std::isfinite(value) || value == 0) return "0";
 
-    const Decimal decimal = Decompose(value, std::chars_format::scientific, 14);
-    const auto& digits = decimal.digits;
-    const int count = static_cast<int>(digits.size());
-    std::string text = decimal.negative ? "-" : "";
-    if (decimal.exponent < 0) {
-        text += "0.";
-        text.append(static_cast<std::size_t>(-decimal.exponent - 1), '0');
-        text += digits;
-    } else if (decimal.exponent + 1 >= count) {
-        text += digits;
-        text.append(static_cast<std::size_t>(decimal.exponent + 1 - count), '0');
-    } else {
-        const auto integerDigits = static_cast<std::size_t>(decimal.exponent + 1);
-        text += digits.substr(0, integerDigits);
-        text += '.';
-        text += digits.substr(integerDigits);
-    }
-    return text;
+    const DecimalDigits digits = DigitsOf(value, 15);
+    const int decimals = static_cast<int>(digits.digits.size()) - digits.exponent - 1;
+    return FixedText(digits, std::max(decimals, 0));
 }
 
 double RoundHalfEven(double value, int decimals) {
     if (!std::isfinite(value) || value == 0) return value;
-
-    Decimal decimal = Decompose(value, std::chars_format::scientific, -1);
-    const int kept = decimal.exponent + 1 + decimals;  // digits before the cut
-    const int count = static_cast<int>(decimal.digits.size());
-    if (kept >= count) return value;
-    if (kept < 0) return decimal.negative ? -0.0 : 0.0;
-
-    const char next = decimal.digits[static_cast<std::size_t>(kept)];
-    const bool moreAfterNext = kept + 1 < count;  // shortest digits end in a non-zero
-    const bool lastKeptOdd = kept > 0 && (decimal.digits[static_cast<std::size_t>(kept - 1)] - '0') % 2 == 1;
-    const bool roundUp = next > '5' || (next == '5' && (moreAfterNext || lastKeptOdd));
-
-    decimal.digits.resize(static_cast<std::size_t>(kept));
-    if (roundUp) {
-        int i = kept - 1;
-        for (; i >= 0 && decimal.digits[static_cast<std::size_t>(i)] == '9'; --i) {
-            decimal.digits[static_cast<std::size_t>(i)] = '0';
-        }
-        if (i >= 0) {
-            ++decimal.digits[static_cast<std::size_t>(i)];
-        } else {
-            decimal.digits.insert(decimal.digits.begin(), '1');
-        }
-    }
-    if (decimal.digits.empty()) return decimal.negative ? -0.0 : 0.0;
-    return Compose(decimal, -decimals);
+    DecimalDigits digits = DigitsOf(value);
+    RoundDigits(digits, decimals);
+    return ValueOf(digits);
 }
 
 std::string RoundedText(double value, int decimals) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 namespace otbor {
 namespace {
@@ -39,6 +40,13 @@ std::error_code WriteAll(int fd, std::string_view data) {
         data.remove_prefix(static_cast<std::size_t>(written));
     }
     return {};
+}
+
+// The status of file `name` in the directory, or nothing when there is none.
+std::optional<struct stat> StatusAt(int directory, const std::string& name, int flags) {
+    struct stat file {};
+    if (::fstatat(directory, name.c_str(), &file, flags) != 0) return std::nullopt;
+    return file;
 }
 
 std::error_code WriteAndFlush(int fd, std::string_view data) {
@@ -98,6 +106,30 @@ std::error_code DurableDirectory::Append(const std::string& name, std::string_vi
     const std::error_code error = WriteAndFlush(file.get(), record);
     if (error) ::ftruncate(file.get(), before.st_size);
     return error;
+}
+
+// Access is judged for the effective user, as the writes will be.
+std::error_code DurableDirectory::WritableDirectoryProblem() const {
+    if (openError) return openError;
+    if (::faccessat(descriptor, ".", W_OK | X_OK, AT_EACCESS) != 0) return LastError();
+    return {};
+}
+
+// A replace puts the new file in place of a link; an append writes through it.
+std::error_code DurableDirectory::ReplaceProblem(const std::string& name) const {
+    if (const std::error_code error = WritableDirectoryProblem()) return error;
+    const std::optional<struct stat> file = StatusAt(descriptor, name, AT_SYMLINK_NOFOLLOW);
+    if (file && S_ISDIR(file->st_mode)) return std::make_error_code(std::errc::is_a_directory);
+    return {};
+}
+
+std::error_code DurableDirectory::AppendProblem(const std::string& name) const {
+    if (openError) return openError;
+    const std::optional<struct stat> file = StatusAt(descriptor, name, 0);
+    if (!file) return WritableDirectoryProblem();
+    if (S_ISDIR(file->st_mode)) return std::make_error_code(std::errc::is_a_directory);
+    if (::faccessat(descriptor, name.c_str(), W_OK, AT_EACCESS) != 0) return LastError();
+    return {};
 }
 
 }  // namespace otbor

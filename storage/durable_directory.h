@@ -29,7 +29,15 @@ public:
     // ends in a part of a record.
     std::error_code Append(const std::string& name, std::string_view record);
 
+    // Why Replace or Append of file `name` would fail, found without writing anything:
+    // the directory (or the file) may not be written, or a folder stands in the way.
+    // Nothing when no such reason shows; a full disk, say, shows only when writing.
+    std::error_code ReplaceProblem(const std::string& name) const;
+    std::error_code AppendProblem(const std::string& name) const;
+
 private:
+    std::error_code WritableDirectoryProblem() const;
+
     int descriptor = -1;
     std::error_code openError;
 };

@@ -1,9 +1,9 @@
 #include "storage/log_record.h"
 
-#include <charconv>
 #include <cmath>
 #include <optional>
 
+#include "controller/decimal_digits.h"
 #include "controller/text_forms.h"
 
 namespace otbor {
@@ -12,23 +12,14 @@ namespace {
 constexpr std::size_t kZoneWidth = 14;
 constexpr std::string_view kLineEnd = "\r\n";
 
-std::string NumberInPattern(double value, std::string_view pattern) {
+// The digits in the pattern: rounded to its decimals, filled to its integer digits.
+std::string DigitsInPattern(DecimalDigits number, std::string_view pattern) {
     const std::size_t point = pattern.find('.');
     const std::size_t integerDigits = point == std::string_view::npos ? pattern.size() : point;
     const int decimals =
         point == std::string_view::npos ? 0 : static_cast<int>(pattern.size() - point - 1);
-
-    const double rounded = RoundHalfEven(value, decimals);
-    char digits[400];  // the largest double has 309 integer digits
-    const auto end = std::to_chars(digits, digits + sizeof digits, std::fabs(rounded),
-                                   std::chars_format::fixed, decimals)
-                         .ptr;
-    std::string text(digits, end);
-
-    const std::size_t shownIntegerDigits = decimals > 0 ? text.find('.') : text.size();
-    if (shownIntegerDigits < integerDigits) text.insert(0, integerDigits - shownIntegerDigits, '0');
-    if (rounded < 0) text.insert(0, 1, '-');  // a value rounded to zero (-0.0) shows no sign
-    return text;
+    RoundDigits(number, decimals);
+    return FixedText(number, decimals, static_cast<int>(integerDigits));
 }
 
 // Periods per cycle times the open time per period. A factor that is not a number is
@@ -39,7 +30,7 @@ std::string OpenTimePerCycle(const ControlState& state) {
     const std::optional<double> openTime = PlainNumber(state.otkr);
     // A product too large for a double counts as not a number too.
     if (!openTime || !std::isfinite(*periods * *openTime)) return state.otkr;
-    return NumberInPattern(*periods * *openTime, "0000");
+    return DigitsInPattern(DigitsOf(*periods * *openTime), "0000");
 }
 
 // The note with every line break (LF, CR LF or a bare CR) written as CR LF.
@@ -60,10 +51,13 @@ std::string NoteText(const ControlState& state) {
 
 }  // namespace
 
+// The shown digits are patterned, not a double near them, so that no digit appears in
+// the log that the window did not show. What counts as a number is what the plain
+// reading accepts.
 std::string PatternText(std::string_view text, std::string_view pattern) {
-    const std::optional<double> value = PlainNumber(text);
-    if (!value) return std::string(text);
-    return NumberInPattern(*value, pattern);
+    const std::optional<DecimalDigits> digits = DigitsOfText(text);
+    if (!digits || !PlainNumber(text)) return std::string(text);
+    return DigitsInPattern(*digits, pattern);
 }
 
 std::string LogRecord(const ControlState& state) {

@@ -9,22 +9,43 @@
 
 namespace otbor {
 
+namespace {
+
+// `ahead` when nothing has been written yet and the problem is one a save would meet.
+SaveProblem ProblemText(std::error_code stateError, std::error_code logError, bool ahead) {
+    const std::string failed = ahead ? "Не удастся" : "Не удалось";
+    const std::string state = std::string(" сохранить состояние в ") + kStateFileName;
+    const std::string log = std::string(" дописать запись в журнал ") + kLogFileName;
+    if (stateError && logError) {
+        return failed + state + " (" + SystemErrorText(stateError.value()) + ") и" + log + " (" +
+               SystemErrorText(logError.value()) + ").";
+    }
+    if (stateError) return failed + state + ": " + SystemErrorText(stateError.value()) + ".";
+    if (logError) {
+        return (ahead ? failed : "Состояние сохранено, но не удалось") + log + ": " +
+               SystemErrorText(logError.value()) + ".";
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 SaveProblem SaveAndLog(ControlState& state, const std::filesystem::path& directory) {
     DurableDirectory files(directory);
-    if (const std::error_code error = files.Replace(kStateFileName, StateFileText(state))) {
-        return std::string("Не удалось сохранить состояние в ") + kStateFileName + ": " +
-               SystemErrorText(error.value()) + ".";
-    }
-    if (const std::error_code error = files.Append(kLogFileName, LogRecord(state))) {
-        return std::string("Состояние сохранено, но не удалось дописать запись в журнал ") +
-               kLogFileName + ": " + SystemErrorText(error.value()) + ".";
-    }
-    // Only now is the note safely in the log; a failed save keeps it for the next one.
-    if (state.Ch) {
+    const std::error_code stateError = files.Replace(kStateFileName, StateFileText(state));
+    const std::error_code logError = files.Append(kLogFileName, LogRecord(state));
+    // Only now is the note safely in the log; a failed record keeps it for the next one.
+    if (!logError && state.Ch) {
         state.Text.clear();
         state.Ch = false;
     }
-    return std::nullopt;
+    return ProblemText(stateError, logError, false);
+}
+
+SaveProblem ProbeSave(const std::filesystem::path& directory) {
+    const DurableDirectory files(directory);
+    return ProblemText(files.ReplaceProblem(kStateFileName), files.AppendProblem(kLogFileName),
+                       true);
 }
 
 void LoadState(ControlState& state, const std::filesystem::path& directory) {

@@ -16,9 +16,15 @@ using SaveProblem = std::optional<std::string>;
 
 // Replaces the state file in `directory` with the current setpoints and statistics
 // (atomically: at every moment it is the old or the new complete file), then appends
-// one record to the process log. The first failing step ends the save. A note ticked
-// for the log is cleared only once its record has been written.
+// one record to the process log. The two are independent: a state file that cannot be
+// replaced still gets its record logged, and the other way round; the problem says
+// which failed. A note ticked for the log is cleared only once its record has been
+// written.
 SaveProblem SaveAndLog(ControlState& state, const std::filesystem::path& directory);
+
+// The problem a save in `directory` would meet, found without writing anything: the
+// directory or the log may not be written, or a folder stands in a file's place.
+SaveProblem ProbeSave(const std::filesystem::path& directory);
 
 // Restores the setpoints and statistics from the state file in `directory`. A line
 // that cannot be applied leaves its field as it was; loading goes on with the next.

@@ -144,6 +144,31 @@ TEST(EndToEndTest, FirstCycleBoundaryPulsesTheValveAndTerminationSaves) {
 
 namespace {
 
+// The state that could not be saved at the end makes the exit status 1, and the reason
+// reaches stderr.
+TEST(EndToEndTest, AFailedLastSaveEndsWithStatusOne) {
+    const ScratchDirectory scratch;
+    const fs::path& dir = scratch.Path();
+    const pid_t pid = StartProgram(dir);
+    ASSERT_GT(pid, 0);
+    const bool started = WaitFor([&] { return fs::exists(dir / "mylog.log"); }, 20s);
+    fs::remove(dir / "mytunes.log");
+    fs::create_directories(dir / "mytunes.log" / "inside");
+    kill(pid, SIGTERM);
+    int status = -1;
+    const bool exited = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10s);
+    if (!exited) kill(pid, SIGKILL);
+
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(exited);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+    EXPECT_NE(ReadFile(dir / "stderr.txt").find("Не удалось сохранить состояние в mytunes.log"),
+              std::string::npos)
+        << ReadFile(dir / "stderr.txt");
+    EXPECT_EQ(Split(ReadFile(dir / "mylog.log"), "\r\n").size(), 2u)
+        << "the record is still logged";
+}
+
 // Losing the display in the middle of a pulse (the X server dies, the desktop session
 // ends) makes Qt end the program at once; the valve must still be closed and the state saved.
 TEST(EndToEndTest, LosingTheDisplayDuringAPulseClosesTheValveAndSaves) {

@@ -20,6 +20,7 @@
 #include "tests/app/private_logind.h"
 #include "tests/support/fake_devices.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/scratch_directory.h"
 
 namespace otbor {
@@ -52,16 +53,17 @@ protected:
     }
 
     // The output the port names, unless the test gives one of its own.
-    void CreateSession(const char* port, std::unique_ptr<ValveOutput> valve = nullptr) {
+    void CreateSession(const char* port, std::unique_ptr<ValveOutput> valve = nullptr,
+                       const fs::path& sensorFile = {}) {
         Options options;
-        options.sensorFile = dir_ / "temp.txt";
+        options.sensorFile = sensorFile.empty() ? dir_ / "temp.txt" : sensorFile;
         options.port = *ParsePortSpec(port);
         if (!valve) valve = OpenValveOutput(options.port);
         session_ = std::make_unique<Session>(options, std::move(valve));
     }
 
-    Session& StartSession(const char* port = "none") {
-        CreateSession(port);
+    Session& StartSession(const char* port = "none", const fs::path& sensorFile = {}) {
+        CreateSession(port, nullptr, sensorFile);
         session_->Start();
         return *session_;
     }
@@ -161,7 +163,7 @@ TEST_F(SessionTest, AStateFileWrittenByTheProgramIsRestored) {
     StartSession();
     EXPECT_EQ(Shown("T2(2)"), "78.5");
     EXPECT_EQ(Shown("T2(4)"), "1200");
-    EXPECT_EQ(Shown("otkr"), "713");
+    EXPECT_EQ(Shown("otkr"), "0") << "no pulse is given before the first boundary";
     EXPECT_EQ(Shown("ml"), "12.34");
     EXPECT_EQ(Shown("cici"), "96");
     for (const char* fresh : {"ciklov", "La", "mlcikl", "otb", "TimeRest"}) {
@@ -271,12 +273,14 @@ TEST_F(SessionTest, AFailedSaveIsCountedBehindTheValveProblemUntilASaveSucceeds)
     StartSession("none");
     fs::remove(kStateFileName);
     fs::create_directory(kStateFileName);  // nothing can replace it now
+    WriteSensorFile();  // the boundary finds readings, so the save is the one new problem
     ::testing::internal::CaptureStderr();
     for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
     EXPECT_EQ(Title(), "Клапан отключён (+1) — ШИМ-управление отбором");
     EXPECT_TRUE(session_->Problems().Has(ProblemKind::kSave));
 
     fs::remove(kStateFileName);
+    WriteSensorFile();
     for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
     EXPECT_EQ(Title(), "Клапан отключён — ШИМ-управление отбором");
 
@@ -328,7 +332,7 @@ TEST_F(SessionTest, ASleepShutsThePulsingValveAtOnceAndTheWakeWaitsForTheNextBou
     for (int tick = 0; tick < 10 && Shown("ciklov") != "5"; ++tick) session_->RunPeriodTick();
     ASSERT_EQ(Shown("ciklov"), "5");
     EXPECT_EQ(ReadFile(trace), shut);
-    EXPECT_EQ(Shown("otkr"), "713");
+    EXPECT_EQ(Shown("otkr"), "0");  // no take-off is claimed while none is given
     EXPECT_TRUE(HasProblem(ProblemKind::kSlept)) << Title();
 
     WriteSensorFile();
@@ -372,6 +376,101 @@ TEST_F(SessionTest, ARefusedLockIsShownAndTheControllerRunsOn) {
         session_.reset();
         testing::ResetLogind();
     }
+}
+
+// A restored open time claims no take-off: the valve gets no pulse before the first
+// boundary, so the window shows none and counts none.
+TEST_F(SessionTest, ARestoredOpenTimeCountsNothingBeforeTheFirstBoundary) {
+    ControlState saved;
+    saved.otkr = "713";
+    saved.ml = "12.34";
+    saved.cici = "96";
+    ASSERT_FALSE(SaveAndLog(saved, dir_.Path()));
+
+    StartSession();
+    for (int tick = 0; tick < 5; ++tick) session_->RunPeriodTick();
+    EXPECT_EQ(Shown("otkr"), "0");
+    EXPECT_EQ(Shown("ml"), "12.34");
+    EXPECT_EQ(Shown("mlcikl"), "0");
+    EXPECT_EQ(Shown("otb"), "0");
+
+    WriteSensorFile();
+    session_->RunPeriodTick();
+    EXPECT_EQ(Shown("otkr"), "713");
+    EXPECT_EQ(Shown("ml"), "13.03");
+}
+
+TEST_F(SessionTest, TheTitleNamesMissingSensorDataUntilACycleHasBoth) {
+    CreateSession("ppdev:/dev/parport0", std::make_unique<testing::RecordingValve>());
+    session_->Start();
+    const auto boundary = [&] {
+        for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+    };
+    boundary();  // no sensor file
+    EXPECT_TRUE(session_->Window().windowTitle().contains("Нет данных датчиков"));
+
+    std::ofstream(dir_ / "temp.txt") << "12:00:00     70.000     5.000    20.000\n";
+    boundary();
+    EXPECT_TRUE(session_->Window().windowTitle().contains("Нет данных датчика насадки"));
+
+    WriteSensorFile();
+    boundary();
+    EXPECT_FALSE(session_->Problems().Has(ProblemKind::kSensorData));
+    EXPECT_EQ(Title(), "ШИМ-управление отбором");
+}
+
+TEST_F(SessionTest, ASensorFileThatCannotBeDeletedIsReportedAndReadOnce) {
+    const fs::path loggerFolder = dir_ / "logger";
+    fs::create_directory(loggerFolder);
+    WriteSensorFile();
+    fs::rename(dir_ / "temp.txt", loggerFolder / "temp.txt");
+    fs::permissions(dir_.Path(), fs::perms::all);
+    fs::permissions(loggerFolder, fs::perms::owner_read | fs::perms::owner_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+
+    const testing::OrdinaryUser user;  // the program is no root that may delete anything
+    StartSession("none", loggerFolder / "temp.txt");
+    for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+    EXPECT_EQ(Shown("otkr"), "713");
+    EXPECT_TRUE(session_->Problems().Has(ProblemKind::kSensorFileKept));
+    EXPECT_FALSE(session_->Problems().Has(ProblemKind::kSensorData));
+
+    for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+    EXPECT_EQ(Shown("otkr"), "0") << "the same lines again are no data";
+    EXPECT_TRUE(session_->Problems().Has(ProblemKind::kSensorData));
+    session_.reset();
+}
+
+TEST_F(SessionTest, AWorkingDirectoryThatCannotBeWrittenIsReportedAtStart) {
+    ControlState saved;
+    saved.ml = "12.34";
+    ASSERT_FALSE(SaveAndLog(saved, dir_.Path()));
+    fs::permissions(dir_.Path(), fs::perms::owner_read | fs::perms::owner_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+    {
+        const testing::OrdinaryUser user;
+        StartSession();
+    }
+    EXPECT_EQ(Shown("ml"), "12.34") << "the start goes on";
+    EXPECT_TRUE(session_->Problems().Has(ProblemKind::kSave));
+    EXPECT_EQ(Records(kLogFileName).size(), 1u) << "the probe writes nothing";
+}
+
+// Whoever started the program learns from its exit status that the last state is not on
+// the disk.
+TEST_F(SessionTest, TheExitStatusSaysWhetherTheLastSaveFailed) {
+    StartSession();
+    EXPECT_EQ(session_->ExitStatus(), 0);
+    fs::remove(kStateFileName);
+    fs::create_directories(fs::path(kStateFileName) / "inside");
+    session_->Window().close();
+    EXPECT_EQ(session_->ExitStatus(), 1);
+    session_.reset();
+
+    fs::remove_all(kStateFileName);
+    StartSession();
+    session_->Window().close();
+    EXPECT_EQ(session_->ExitStatus(), 0);
 }
 
 }  // namespace

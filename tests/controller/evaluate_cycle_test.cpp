@@ -1,14 +1,20 @@
 #include "controller/evaluate_cycle.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "tests/support/file_contents.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/scratch_directory.h"
 
 namespace otbor {
@@ -45,7 +51,11 @@ protected:
 
     void WriteSensorFile(std::string_view contents) { testing::WriteFile(sensorFile_, contents); }
 
-    double Evaluate() { return EvaluateCycle(state_, sensorFile_); }
+    double Evaluate() {
+        const CycleEvaluation cycle = EvaluateCycle(state_, sensorFile_, kept_);
+        report_ = cycle.sensors;
+        return cycle.openTime;
+    }
 
     // Evaluates the case's file, checks the read-outs and that the file was consumed,
     // and gives the open time.
@@ -60,8 +70,10 @@ protected:
     }
 
     const testing::ScratchDirectory directory_;
-    const fs::path sensorFile_ = directory_ / "temp.txt";
+    fs::path sensorFile_ = directory_ / "temp.txt";
     ControlState state_;
+    std::optional<KeptSensorFile> kept_;
+    SensorReport report_;
 };
 
 TEST(OpenTimeTest, FollowsTheLaw) {
@@ -151,37 +163,209 @@ TEST_F(EvaluateCycleTest, GivesTheLawsOpenTimeForTheAverages) {
     EXPECT_EQ(state_.T[2], "78.15");
 }
 
-// Whenever a cycle cannot judge the column, the valve stays closed.
+// Whenever a cycle cannot judge the column, the valve stays closed, and the report says
+// which channel had no valid reading.
 TEST_F(EvaluateCycleTest, ClosesTheValveWithoutBothChannels) {
-    const SensorCase cases[] = {
-        {"empty file", "", "0", "0", "12.5"},
-        {"no usable line", "12:00:01 abc\r\n\r\n12345\r\n", "0", "0", "0"},
-        {"no packing reading", LoggerLine("40", "5") + "\r\n", "40", "0", "55.5"},
-        {"no dephlegmator reading", LoggerLine("", "60") + "\r\n", "0", "60", "55.5"},
+    const struct {
+        SensorCase file;
+        long long lines;
+        long long dephlegmatorReadings;
+        long long packingReadings;
+    } cases[] = {
+        {{"empty file", "", "0", "0", "12.5"}, 0, 0, 0},
+        {{"no usable line", "12:00:01 abc\r\n\r\n12345\r\n", "0", "0", "0"}, 3, 0, 0},
+        {{"no packing reading", LoggerLine("40", "5") + "\r\n", "40", "0", "55.5"}, 1, 1, 0},
+        {{"no dephlegmator reading", LoggerLine("", "60") + "\r\n" + LoggerLine("10", "61"), "0",
+          "60.5", "55.5"},
+         2, 0, 2},
     };
-    for (const SensorCase& c : cases) EXPECT_EQ(EvaluateCase(c), 0) << c.name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(EvaluateCase(c.file), 0) << c.file.name;
+        EXPECT_EQ(report_.file, SensorReport::File::kRead) << c.file.name;
+        EXPECT_EQ(report_.lines, c.lines) << c.file.name;
+        EXPECT_EQ(report_.dephlegmatorReadings, c.dephlegmatorReadings) << c.file.name;
+        EXPECT_EQ(report_.packingReadings, c.packingReadings) << c.file.name;
+        EXPECT_EQ(report_.keptError, 0) << c.file.name;
+    }
 }
 
 // When nothing could be read the valve stays closed and nothing is deleted: a file that
-// cannot be read to its end is left for the next cycle, so that no reading is lost.
+// cannot be read is left for the next cycle, so that no reading is lost, and what is not
+// a regular file is not even opened (a pipe without a writer would block the program).
 TEST_F(EvaluateCycleTest, NothingReadClosesTheValveAndDeletesNothing) {
+    using File = SensorReport::File;
+    testing::OpenToOthers(directory_.Path().c_str());
     const fs::path neighbour = directory_ / "other.txt";
     std::ofstream(neighbour) << "kept";
     const struct {
         const char* name;
-        bool unreadableFile;
-    } cases[] = {{"missing file", false}, {"unreadable file", true}};
+        std::function<fs::path()> place;  // puts something where the sensor file is read
+        File file;
+        int error;
+        bool asOrdinaryUser = false;  // whom the permission bits bind
+    } cases[] = {
+        {"missing file", [&] { return directory_ / "temp.txt"; }, File::kMissing, ENOENT},
+        {"missing folder", [&] { return neighbour / "temp.txt"; }, File::kMissing, ENOTDIR},
+        {"a folder",
+         [&] {
+             fs::create_directory(directory_ / "folder");
+             return directory_ / "folder";
+         },
+         File::kNotRegular, 0},
+        {"a pipe without a writer",
+         [&] {
+             const fs::path pipe = directory_ / "pipe";
+             ::mkfifo(pipe.c_str(), 0666);
+             return pipe;
+         },
+         File::kNotRegular, 0},
+        {"a device", [] { return fs::path("/dev/zero"); }, File::kNotRegular, 0},
+        {"no permission to read",
+         [&] {
+             const fs::path file = directory_ / "secret.txt";
+             testing::WriteFile(file, LoggerLine("40", "60") + "\r\n");
+             fs::permissions(file, fs::perms::owner_write);
+             return file;
+         },
+         File::kUnreadable, EACCES, true},
+        // A regular file by its type whose first read fails.
+        {"a read error", [] { return fs::path("/proc/self/mem"); }, File::kUnreadable, EIO},
+    };
     for (const auto& c : cases) {
         state_ = ControlState{};
         state_.T3 = "12.5";
-        if (c.unreadableFile) fs::create_directory(sensorFile_);  // opens, but every read fails
-        EXPECT_EQ(Evaluate(), 0) << c.name;
+        sensorFile_ = c.place();
+        const bool existed = fs::exists(fs::symlink_status(sensorFile_));
+        {
+            std::optional<testing::OrdinaryUser> user;
+            if (c.asOrdinaryUser) user.emplace();
+            EXPECT_EQ(Evaluate(), 0) << c.name;
+        }
+        EXPECT_EQ(report_.file, c.file) << c.name;
+        EXPECT_EQ(report_.error, c.error) << c.name;
+        EXPECT_EQ(report_.path, sensorFile_) << c.name;
+        EXPECT_EQ(report_.lines, 0) << c.name;
         EXPECT_EQ(state_.T[1], "0") << c.name;
         EXPECT_EQ(state_.T[2], "0") << c.name;
         EXPECT_EQ(state_.T3, "12.5") << c.name;
-        EXPECT_EQ(fs::exists(sensorFile_), c.unreadableFile) << c.name;
+        EXPECT_EQ(fs::exists(fs::symlink_status(sensorFile_)), existed) << c.name;
         EXPECT_TRUE(fs::exists(neighbour)) << c.name;
     }
+}
+
+// A sensor file in a folder the program may not write to cannot be deleted: each of its
+// lines counts in the cycle that first reads it, and the next cycles read only what the
+// logger appends.
+class KeptSensorFileTest : public EvaluateCycleTest {
+protected:
+    void SetUp() override {
+        testing::OpenToOthers(directory_.Path().c_str());
+        fs::create_directory(loggerFolder_);
+        sensorFile_ = loggerFolder_ / "temp.txt";
+        Append("");
+        fs::permissions(loggerFolder_, fs::perms::owner_read | fs::perms::owner_exec |
+                                           fs::perms::group_read | fs::perms::group_exec |
+                                           fs::perms::others_read | fs::perms::others_exec);
+    }
+
+    // The logger appends, as its own user (root here, or the owner of the folder).
+    void Append(std::string_view text) {
+        std::ofstream(sensorFile_, std::ios::binary | std::ios::app) << text;
+    }
+
+    // One boundary as the program runs it, an ordinary user.
+    double EvaluateAsProgram() {
+        const testing::OrdinaryUser user;
+        return Evaluate();
+    }
+
+    void ExpectNoData(const char* when) {
+        EXPECT_EQ(EvaluateAsProgram(), 0) << when;
+        EXPECT_EQ(report_.lines, 0) << when;
+        EXPECT_EQ(state_.T[1], "0") << when;
+        EXPECT_EQ(state_.T[2], "0") << when;
+    }
+
+    const fs::path loggerFolder_ = directory_ / "logger";
+};
+
+TEST_F(KeptSensorFileTest, ReadsEachLineOnce) {
+    Append(LoggerLine("40", "60", "1") + "\r\n" + LoggerLine("50", "70", "2") + "\r\n");
+    EXPECT_EQ(EvaluateAsProgram(), 750);
+    EXPECT_EQ(state_.T[1], "45");
+    EXPECT_EQ(state_.T[2], "65");
+    EXPECT_EQ(report_.lines, 2);
+    EXPECT_EQ(report_.keptError, EACCES);
+    ASSERT_TRUE(fs::exists(sensorFile_));
+
+    ExpectNoData("nothing appended");
+    EXPECT_EQ(state_.T3, "2") << "no line, no new third reading";
+    EXPECT_EQ(report_.keptError, EACCES);
+    ExpectNoData("still nothing appended");
+
+    Append(LoggerLine("60", "77", "3") + "\r\n");
+    EXPECT_EQ(EvaluateAsProgram(), 750);
+    EXPECT_EQ(state_.T[1], "60");
+    EXPECT_EQ(state_.T[2], "77");
+    EXPECT_EQ(state_.T3, "3");
+    EXPECT_EQ(report_.lines, 1);
+}
+
+TEST_F(KeptSensorFileTest, AnotherFileInItsPlaceIsReadWhole) {
+    Append(LoggerLine("40", "60") + "\r\n" + LoggerLine("50", "70") + "\r\n");
+    EvaluateAsProgram();
+    ASSERT_EQ(report_.keptError, EACCES);
+
+    // The logger starts a new file of the same size.
+    const fs::path fresh = directory_ / "fresh.txt";
+    testing::WriteFile(fresh, LoggerLine("30", "61") + "\r\n" + LoggerLine("40", "61") + "\r\n");
+    fs::rename(fresh, sensorFile_);
+    EvaluateAsProgram();
+    EXPECT_EQ(report_.lines, 2);
+    EXPECT_EQ(state_.T[1], "35");
+
+    // The same file cut back and written anew is new from its first byte, too.
+    testing::WriteFile(sensorFile_, LoggerLine("20", "62") + "\r\n");
+    EvaluateAsProgram();
+    EXPECT_EQ(report_.lines, 1);
+    EXPECT_EQ(state_.T[1], "20");
+}
+
+// A boundary that falls while the logger writes a line counts the part it found; the rest
+// of that line is not taken for a line of its own. A CR LF cut in two is one line end.
+TEST_F(KeptSensorFileTest, ALineCutByTheBoundaryCountsOnce) {
+    const std::string line = LoggerLine("40", "60", "1");
+    Append(line.substr(0, 24));
+    EvaluateAsProgram();
+    EXPECT_EQ(report_.lines, 1);
+    EXPECT_EQ(state_.T[1], "40");
+
+    Append(line.substr(24) + "\r\n" + LoggerLine("50", "70", "2") + "\r");
+    EvaluateAsProgram();
+    EXPECT_EQ(report_.lines, 1) << "the rest of the first line is skipped";
+    EXPECT_EQ(state_.T[1], "50");
+    EXPECT_EQ(state_.T3, "2");
+
+    Append("\n" + LoggerLine("60", "75", "3") + "\r\n");
+    EvaluateAsProgram();
+    EXPECT_EQ(report_.lines, 1) << "the LF after the CR ends no line";
+    EXPECT_EQ(state_.T[1], "60");
+    EXPECT_EQ(state_.T3, "3");
+}
+
+// Once the folder may be written again, the file is deleted and the next one read whole.
+TEST_F(KeptSensorFileTest, IsDeletedOnceItCanBe) {
+    Append(LoggerLine("40", "60") + "\r\n");
+    EvaluateAsProgram();
+    ASSERT_EQ(report_.keptError, EACCES);
+
+    fs::permissions(loggerFolder_, fs::perms::all);
+    Append(LoggerLine("50", "70") + "\r\n");
+    EvaluateAsProgram();
+    EXPECT_EQ(report_.keptError, 0);
+    EXPECT_EQ(report_.lines, 1);
+    EXPECT_FALSE(fs::exists(sensorFile_));
+    EXPECT_FALSE(kept_.has_value());
 }
 
 TEST_F(EvaluateCycleTest, ReadsTheHeadsOfHugeLines) {

@@ -37,6 +37,12 @@ protected:
         for (int i = 0; i < count; ++i) ticker_.PeriodTick();
     }
 
+    // The open time as a cycle boundary leaves it: `otkr` and the pulse the valve is given.
+    void PulseOf(int milliseconds) {
+        timer_.interval = milliseconds;
+        state_.otkr = std::to_string(milliseconds);
+    }
+
     // One full period: the tick and, when a pulse started, its end.
     void Period() {
         ticker_.PeriodTick();
@@ -77,16 +83,48 @@ TEST_F(PeriodTickTest, LoweringThePeriodsBelowTheCountEndsTheCycleAtOnce) {
     EXPECT_EQ(state_.ciklov, "0");
 }
 
-TEST_F(PeriodTickTest, ARestoredOpenTimeCountsVolumeButEmitsNoPulseBeforeTheFirstBoundary) {
+// A restored open time is no pulse: until the first boundary sets one, the valve gives
+// nothing, and nothing is counted.
+TEST_F(PeriodTickTest, ARestoredOpenTimeCountsNothingBeforeTheFirstBoundary) {
     state_.otkr = "713";
-    std::vector<std::string> ml;
-    for (int tick = 0; tick < 5; ++tick) {
-        Period();
-        ml.push_back(state_.ml);
+    state_.Che = true;
+    for (int tick = 0; tick < 5; ++tick) Period();
+    for (const std::string* counted : {&state_.ml, &state_.mlcikl, &state_.otb, &state_.srotb,
+                                       &state_.volu}) {
+        EXPECT_EQ(*counted, "0");
     }
-    EXPECT_EQ(ml, (std::vector<std::string>{"0.69", "1.38", "2.07", "2.76", "3.45"}));
-    EXPECT_EQ(state_.mlcikl, "3.45");
+    EXPECT_EQ(state_.TimeRest, "99:99:99");
     EXPECT_TRUE(valve_.writes.empty());
+
+    WriteSensorFile(70, 78);
+    Period();  // the boundary: from now on 713 ms a period are given and counted
+    EXPECT_EQ(valve_.writes, (std::vector<std::uint8_t>{1, 0}));
+    EXPECT_EQ(state_.ml, "0.69");
+    EXPECT_EQ(state_.volu, "0.69");
+    EXPECT_EQ(state_.otb, "999.3");
+}
+
+TEST_F(PeriodTickTest, HoldingThePulsesGoesOnAsAfterAStart) {
+    WriteSensorFile(70, 78);
+    Ticks(6);
+    ASSERT_TRUE(ticker_.PulseInProgress());
+
+    ticker_.HoldPulsesUntilBoundary();
+    EXPECT_EQ(valve_.writes, (std::vector<std::uint8_t>{1, 0})) << "the valve is closed at once";
+    EXPECT_FALSE(ticker_.PulseInProgress());
+    EXPECT_EQ(state_.otkr, "0");
+    EXPECT_EQ(timer_.interval, 0);
+
+    const std::string ml = state_.ml;
+    for (int tick = 0; tick < 5; ++tick) Period();
+    EXPECT_EQ(valve_.writes.size(), 2u);
+    EXPECT_EQ(state_.ml, ml);
+    EXPECT_EQ(state_.otb, "0");
+
+    WriteSensorFile(70, 78);
+    Period();  // the next boundary judges the column afresh
+    EXPECT_EQ(state_.otkr, "713");
+    EXPECT_EQ(valve_.writes, (std::vector<std::uint8_t>{1, 0, 1, 0}));
 }
 
 TEST_F(PeriodTickTest, ABoundarySetsThePulseOfTheComingCycle) {
@@ -124,7 +162,7 @@ TEST_F(PeriodTickTest, AMissingSensorFileKeepsTheValveShut) {
 }
 
 TEST_F(PeriodTickTest, TheBoundaryRecordCarriesTheNewOpenTimeAndTheFinishedCycle) {
-    state_.otkr = "713";
+    PulseOf(713);
     Ticks(5);
     const ControlState beforeBoundary = state_;
     WriteSensorFile(70, 78.15);
@@ -146,7 +184,7 @@ TEST_F(PeriodTickTest, TheBoundaryRecordCarriesTheNewOpenTimeAndTheFinishedCycle
 }
 
 TEST_F(PeriodTickTest, RatesAndOperatingTime) {
-    state_.otkr = "713";
+    PulseOf(713);
     Ticks(2);
     EXPECT_EQ(state_.cici, "2");
     EXPECT_EQ(state_.La, "00:00:05");
@@ -155,7 +193,7 @@ TEST_F(PeriodTickTest, RatesAndOperatingTime) {
 }
 
 TEST_F(PeriodTickTest, AStatisticsResetStartsTheCountAgain) {
-    state_.otkr = "713";
+    PulseOf(713);
     Ticks(3);
     ResetStatistics(state_);
     ticker_.PeriodTick();
@@ -167,7 +205,7 @@ TEST_F(PeriodTickTest, AStatisticsResetStartsTheCountAgain) {
 }
 
 TEST_F(PeriodTickTest, TheAlarmSoundsOnEveryTickOnceTheVolumeIsReached) {
-    state_.otkr = "713";
+    PulseOf(713);
     state_.Che = true;
     state_.volu = "499.43";
     ticker_.PeriodTick();
@@ -177,6 +215,35 @@ TEST_F(PeriodTickTest, TheAlarmSoundsOnEveryTickOnceTheVolumeIsReached) {
     ticker_.PeriodTick();
     EXPECT_EQ(sound_.played.size(), 3u);
     EXPECT_EQ(sound_.played[0], "18.WAV");
+}
+
+// The alarm compares the alarm volume with what has been collected, both leniently.
+TEST_F(PeriodTickTest, TheAlarmSoundsFromTheAlarmVolumeOn) {
+    const struct {
+        const char* before;
+        const char* alarmVolume;
+        const char* after;
+        bool sounds;
+    } cases[] = {
+        {"499.3", "500", "499.99", false},
+        {"499.31", "500", "500", true},  // exactly the alarm volume
+        {"499.43", "500", "500.12", true},
+        {"499.31", " 50 0", "500", true},
+        {" 49 9.31", "500", "500", true},
+        {"0", "0", "0.69", true},
+    };
+    for (const auto& c : cases) {
+        state_ = ControlState{};
+        state_.Che = true;
+        PulseOf(713);
+        state_.volu = c.before;
+        state_.T2[4] = c.alarmVolume;
+        sound_.played.clear();
+        ticker_.PeriodTick();
+        EXPECT_EQ(state_.volu, c.after) << c.before << " toward " << c.alarmVolume;
+        EXPECT_EQ(sound_.played.size(), c.sounds ? 1u : 0u)
+            << c.before << " toward " << c.alarmVolume;
+    }
 }
 
 TEST_F(PeriodTickTest, TheAlarmSoundsBeforeThePulseStarts) {
@@ -198,7 +265,7 @@ TEST_F(PeriodTickTest, TheAlarmSoundsBeforeThePulseStarts) {
 
 TEST_F(PeriodTickTest, TimeLeftUntilTheAlarmVolume) {
     state_.Che = true;
-    state_.otkr = "713";
+    PulseOf(713);
     ticker_.PeriodTick();
     EXPECT_EQ(state_.volu, "0.69");
     EXPECT_EQ(state_.TimeRest, "00:30:09");  // 499.31 ml at 993.6 ml/h
@@ -213,14 +280,14 @@ TEST_F(PeriodTickTest, NoEstimateWithTheValveShutOrWithoutARate) {
     ticker_.PeriodTick();  // otkr 0
     EXPECT_EQ(state_.TimeRest, "99:99:99");
 
-    state_.otkr = "713";
+    PulseOf(713);
     state_.cikl = "0";  // no average rate can be formed
     ticker_.PeriodTick();
     EXPECT_EQ(state_.TimeRest, "99:99:99");
 }
 
 TEST_F(PeriodTickTest, TheAlarmOffLeavesItsReadOutsAlone) {
-    state_.otkr = "713";
+    PulseOf(713);
     state_.volu = "12.5";
     state_.TimeRest = "00:10:00";
     Ticks(8);
@@ -251,31 +318,34 @@ TEST_F(PeriodTickTest, ClosingDuringAPulseShutsTheValve) {
     EXPECT_EQ(valve_.writes.size(), 2u);
 }
 
-// After a sleep the open time of before no longer holds: the valve closes at once and
-// stays shut until the next boundary, as after a start, while the count goes on.
-TEST_F(PeriodTickTest, HeldPulsesWaitForTheNextBoundary) {
-    ticker_.HoldPulsesUntilBoundary();  // nothing pulsing: nothing is written
-    EXPECT_TRUE(valve_.writes.empty());
-
-    WriteSensorFile(70, 78);
-    Ticks(6);
-    ASSERT_TRUE(ticker_.PulseInProgress());
-    ticker_.HoldPulsesUntilBoundary();
-    EXPECT_EQ(valve_.writes, (std::vector<std::uint8_t>{1, 0}));
-    EXPECT_FALSE(ticker_.PulseInProgress());
-    EXPECT_FALSE(timer_.WouldExpire());
-
-    for (int period = 0; period < 5; ++period) Period();
-    EXPECT_EQ(valve_.writes.size(), 2u);
-    EXPECT_EQ(state_.otkr, "713");  // shown and accounted as after a restart
-    EXPECT_EQ(state_.ciklov, "5");
-
-    WriteSensorFile(70, 78);
-    ASSERT_TRUE(ticker_.IsCycleBoundary());
-    ticker_.PeriodTick();
-    EXPECT_EQ(valve_.writes, (std::vector<std::uint8_t>{1, 0, 1}));
-    EXPECT_EQ(timer_.interval, 713);
-    EXPECT_FALSE(ticker_.IsCycleBoundary());
+// Restored texts as each step reads them, once a boundary has set a pulse of 713 ms:
+// the counts and volumes leniently (blanks anywhere are ignored), the period duration
+// plainly (a text that is not a number counts as 0).
+TEST_F(PeriodTickTest, RestoredTextsAreReadLenientlyOrPlainly) {
+    const struct {
+        std::string ControlState::*restored;
+        const char* text;
+        std::string ControlState::*shown;
+        const char* after;
+    } cases[] = {
+        {&ControlState::ml, " 7 8 ", &ControlState::ml, "78.69"},
+        {&ControlState::ml, "7 8abc", &ControlState::ml, "78.69"},
+        {&ControlState::volu, " 7 8 ", &ControlState::volu, "78.69"},
+        {&ControlState::cici, " 1 2 ", &ControlState::cici, "13"},
+        {&ControlState::cikl, " 2500 ", &ControlState::otb, "999.3"},
+        {&ControlState::cikl, "25 00", &ControlState::otb, "0"},
+        {&ControlState::cikl, "25 00", &ControlState::La, "00:00:00"},
+    };
+    for (const auto& c : cases) {
+        state_ = ControlState{};
+        state_.Che = true;
+        WriteSensorFile(70, 78);
+        Ticks(6);
+        ASSERT_EQ(timer_.interval, 713);
+        state_.*c.restored = c.text;
+        ticker_.PeriodTick();
+        EXPECT_EQ(state_.*c.shown, c.after) << "after restoring \"" << c.text << "\"";
+    }
 }
 
 // Texts a damaged state file can restore never stop a tick and never show anything

@@ -201,6 +201,7 @@ TEST_F(RunLoggerTest, TheControllerAveragesWhatTheLoggerWrites) {
     };
     ControlState state;
     state.T2 = {"5", "80", "78", "0.3", "500"};
+    std::optional<KeptSensorFile> kept;
     double open = -1;
     Run(6, {{1, readings(70000, 78100, 21000)},
             {2, readings(70250, 78200, 21250)},
@@ -208,7 +209,7 @@ TEST_F(RunLoggerTest, TheControllerAveragesWhatTheLoggerWrites) {
             {4, readings(70125, 78150, 21500)},
             // A cycle boundary: the controller takes the file; the logger starts a new one.
             {5, [&] {
-                 open = EvaluateCycle(state, settings_.sensorFile);
+                 open = EvaluateCycle(state, settings_.sensorFile, kept).openTime;
                  readings(69000, 78000, 22000)();
              }}});
     EXPECT_EQ(state.T[1], "70.125");
@@ -218,7 +219,7 @@ TEST_F(RunLoggerTest, TheControllerAveragesWhatTheLoggerWrites) {
 
     // The two lines written after the boundary make the next cycle alone.
     EXPECT_EQ(Lines().size(), 2u);
-    open = EvaluateCycle(state, settings_.sensorFile);
+    open = EvaluateCycle(state, settings_.sensorFile, kept).openTime;
     EXPECT_EQ(state.T[1], "69");
     EXPECT_EQ(state.T[2], "78");
     EXPECT_EQ(state.T3, "22");

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "storage/line_reader.h"
 #include "storage/state_layout.h"
 #include "storage_test_support.h"
 
@@ -83,6 +84,7 @@ TEST(LoadStateTest, DamagedAndForeignFiles) {
     const std::string garbage = "\0\xff\xfe\xc3\x28 bin\x01\x7f"s;
     const std::string longText(10'000, 'x');
     const std::string tooLong(1 << 20, 'y');
+    const std::string longestLine(LineReader::kMaxLineLength, '7');
 
     const struct {
         const char* name;
@@ -109,6 +111,9 @@ TEST(LoadStateTest, DamagedAndForeignFiles) {
         {"line 5 holds 9, outside 1..5", GoodLinesWith(4, " 9 "),
          [] { return WithGoodLines(13, {4}); }},
         {"spinner line not a number", GoodLinesWith(1, "7abc"),
+         [] { return WithGoodLines(13, {1}); }},
+        // Read leniently, "790abc" would give 790, in range: only the plain reading refuses it.
+        {"spinner line of a number in range and letters", GoodLinesWith(1, "790abc"),
          [] { return WithGoodLines(13, {1}); }},
         {"empty spinner line", GoodLinesWith(7, ""), [] { return WithGoodLines(13, {7}); }},
         {"spinner line of blanks", GoodLinesWith(7, "   "), [] { return WithGoodLines(13, {7}); }},
@@ -151,6 +156,14 @@ TEST(LoadStateTest, DamagedAndForeignFiles) {
              state.cikl = longText;
              return state;
          }},
+        {"line of the longest length held", GoodLinesWith(5, longestLine),
+         [longestLine] {
+             ControlState state = WithGoodLines(13);
+             state.cikl = longestLine;
+             return state;
+         }},
+        {"line one byte longer than that", GoodLinesWith(5, longestLine + "7"),
+         [] { return WithGoodLines(13, {5}); }},
         {"line too long to hold", GoodLinesWith(2, tooLong), [] { return WithGoodLines(13, {2}); }},
         {"spinner line too long to hold", GoodLinesWith(3, std::string(1 << 20, ' ') + "790"),
          [] { return WithGoodLines(13, {3}); }},

@@ -7,11 +7,16 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <set>
 
 #include <gtest/gtest.h>
 
+#include "storage/log_record.h"
 #include "storage/state_file.h"
+#include "storage/state_layout.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/scratch_directory.h"
 
 namespace otbor {
@@ -47,6 +52,14 @@ public:
     std::string error;
 };
 
+std::set<std::string> FileNames(const fs::path& directory) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+        names.insert(entry.path().filename());
+    }
+    return names;
+}
+
 // Writes blocks into `file` until the file system is full.
 void FillUp(const fs::path& file) {
     std::ofstream output(file, std::ios::binary);
@@ -70,7 +83,7 @@ void ExpectNoteKept(const ControlState& state) {
     EXPECT_EQ(state.Text, "заметка");
 }
 
-TEST(SaveFailuresTest, FullDiskKeepsTheOldStateAndTheNote) {
+TEST(SaveFailuresTest, FullDiskKeepsTheOldStateAndStillLogs) {
     ScratchDirectory directory;
     SmallFileSystem disk(directory.Path());
     if (!disk.error.empty()) GTEST_SKIP() << disk.error;
@@ -81,18 +94,18 @@ TEST(SaveFailuresTest, FullDiskKeepsTheOldStateAndTheNote) {
     const std::string oldLog = ReadFile(directory.Path() / "mylog.log");
     FillUp(directory.Path() / "filler");
 
+    // The record still fits in the log's last block: it is written, with the note.
     ControlState state = ChangedStateWithNote();
     const SaveProblem problem = SaveAndLog(state, directory.Path());
     EXPECT_EQ(problem, "Не удалось сохранить состояние в mytunes.log: нет места на диске.");
     EXPECT_EQ(ReadFile(directory.Path() / "mytunes.log"), oldState);
-    EXPECT_EQ(ReadFile(directory.Path() / "mylog.log"), oldLog) << "no record without the state";
+    EXPECT_EQ(ReadFile(directory.Path() / "mylog.log"), oldLog + LogRecord(ChangedStateWithNote()));
     EXPECT_FALSE(fs::exists(directory.Path() / "mytunes.log.tmp"));
-    ExpectNoteKept(state);
+    EXPECT_FALSE(state.Ch);
 
     fs::remove(directory.Path() / "filler");
     EXPECT_EQ(SaveAndLog(state, directory.Path()), std::nullopt);
-    EXPECT_NE(ReadFile(directory.Path() / "mylog.log").find("заметка"), std::string::npos);
-    EXPECT_FALSE(state.Ch);
+    EXPECT_EQ(ReadFile(directory.Path() / "mytunes.log"), StateFileText(state));
 }
 
 TEST(SaveFailuresTest, ReadOnlyDirectoryKeepsTheOldState) {
@@ -111,13 +124,15 @@ TEST(SaveFailuresTest, ReadOnlyDirectoryKeepsTheOldState) {
     } else {
         ASSERT_EQ(SaveAndLog(fresh, directory.Path()), std::nullopt);
         fs::permissions(directory.Path(), fs::perms::owner_read | fs::perms::owner_exec);
+        fs::permissions(directory.Path() / "mylog.log", fs::perms::owner_read);
         reason = "нет прав доступа";
     }
     const std::string oldState = ReadFile(directory.Path() / "mytunes.log");
 
     ControlState state = ChangedStateWithNote();
     const SaveProblem problem = SaveAndLog(state, directory.Path());
-    EXPECT_EQ(problem, "Не удалось сохранить состояние в mytunes.log: " + reason + ".");
+    EXPECT_EQ(problem, "Не удалось сохранить состояние в mytunes.log (" + reason +
+                           ") и дописать запись в журнал mylog.log (" + reason + ").");
     EXPECT_EQ(ReadFile(directory.Path() / "mytunes.log"), oldState);
     ExpectNoteKept(state);
 }
@@ -181,18 +196,113 @@ TEST(SaveFailuresTest, MissingDirectory) {
     ScratchDirectory directory;
     ControlState state;
     const SaveProblem problem = SaveAndLog(state, directory.Path() / "absent");
-    EXPECT_EQ(problem, "Не удалось сохранить состояние в mytunes.log: нет такого файла или устройства.");
+    EXPECT_EQ(problem,
+              "Не удалось сохранить состояние в mytunes.log (нет такого файла или устройства) и "
+              "дописать запись в журнал mylog.log (нет такого файла или устройства).");
     EXPECT_FALSE(fs::exists(directory.Path() / "absent"));
 }
 
-TEST(SaveFailuresTest, StateFileThatIsAFolderIsReported) {
-    ScratchDirectory directory;
-    fs::create_directories(directory.Path() / "mytunes.log" / "inside");
-    ControlState state;
-    EXPECT_EQ(SaveAndLog(state, directory.Path()),
-              "Не удалось сохранить состояние в mytunes.log: это каталог.");
-    EXPECT_TRUE(fs::exists(directory.Path() / "mytunes.log" / "inside"));
-    EXPECT_FALSE(fs::exists(directory.Path() / "mylog.log"));
+// The state file and the log record fail or succeed each on its own.
+TEST(SaveFailuresTest, TheStateAndTheRecordAreSavedIndependently) {
+    const struct {
+        const char* name;
+        bool stateBlocked;
+        bool logBlocked;
+        const char* problem;
+    } cases[] = {
+        {"both saved", false, false, nullptr},
+        {"state file blocked", true, false,
+         "Не удалось сохранить состояние в mytunes.log: это каталог."},
+        {"log blocked", false, true,
+         "Состояние сохранено, но не удалось дописать запись в журнал mylog.log: это каталог."},
+        {"both blocked", true, true,
+         "Не удалось сохранить состояние в mytunes.log (это каталог) и дописать запись в журнал "
+         "mylog.log (это каталог)."},
+    };
+    for (const auto& c : cases) {
+        ScratchDirectory directory;
+        // A folder with something in it can be neither replaced nor appended to.
+        if (c.stateBlocked) fs::create_directories(directory.Path() / "mytunes.log" / "inside");
+        if (c.logBlocked) fs::create_directories(directory.Path() / "mylog.log" / "inside");
+        ControlState state = ChangedStateWithNote();
+        const std::string stateText = StateFileText(state);
+        const std::string record = LogRecord(state);
+
+        const SaveProblem problem = SaveAndLog(state, directory.Path());
+        EXPECT_EQ(problem, c.problem ? SaveProblem(c.problem) : std::nullopt) << c.name;
+        if (c.stateBlocked) {
+            EXPECT_TRUE(fs::exists(directory.Path() / "mytunes.log" / "inside")) << c.name;
+        } else {
+            EXPECT_EQ(ReadFile(directory.Path() / "mytunes.log"), stateText) << c.name;
+        }
+        if (!c.logBlocked) {
+            EXPECT_EQ(ReadFile(directory.Path() / "mylog.log"), record) << c.name;
+        }
+        EXPECT_EQ(state.Ch, c.logBlocked) << c.name << ": the note waits for a record";
+        EXPECT_FALSE(fs::exists(directory.Path() / "mytunes.log.tmp")) << c.name;
+    }
+}
+
+// At start the program learns, without writing anything, whether a save would fail.
+TEST(SaveFailuresTest, AProbeFindsWhatASaveWouldMeetAndWritesNothing) {
+    const auto readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                          fs::perms::others_exec;
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> prepare;
+        const char* problem;
+    } cases[] = {
+        {"a fresh directory", [](const fs::path&) {}, nullptr},
+        {"earlier files the user may write",
+         [](const fs::path& dir) {
+             ControlState state;
+             SaveAndLog(state, dir);
+             fs::permissions(dir / "mylog.log", fs::perms::all);
+         },
+         nullptr},
+        {"a log anyone may write in a read-only directory",
+         [&](const fs::path& dir) {
+             ControlState state;
+             SaveAndLog(state, dir);
+             fs::permissions(dir / "mylog.log", fs::perms::all);
+             fs::permissions(dir, readOnly);
+         },
+         "Не удастся сохранить состояние в mytunes.log: нет прав доступа."},
+        {"a read-only directory",
+         [&](const fs::path& dir) { fs::permissions(dir, readOnly); },
+         "Не удастся сохранить состояние в mytunes.log (нет прав доступа) и дописать запись в "
+         "журнал mylog.log (нет прав доступа)."},
+        {"a log that may not be written",
+         [](const fs::path& dir) { testing::WriteFile(dir / "mylog.log", "old\r\n"); },
+         "Не удастся дописать запись в журнал mylog.log: нет прав доступа."},
+        {"folders in the files' places",
+         [](const fs::path& dir) {
+             fs::create_directory(dir / "mytunes.log");
+             fs::create_directory(dir / "mylog.log");
+         },
+         "Не удастся сохранить состояние в mytunes.log (это каталог) и дописать запись в журнал "
+         "mylog.log (это каталог)."},
+    };
+    for (const auto& c : cases) {
+        ScratchDirectory scratch;
+        const fs::path dir = scratch / "work";
+        fs::create_directory(dir);
+        fs::permissions(scratch.Path(), fs::perms::all);
+        fs::permissions(dir, fs::perms::all);
+        c.prepare(dir);
+        const std::set<std::string> before = FileNames(dir);
+
+        SaveProblem problem;
+        {
+            const testing::OrdinaryUser user;
+            problem = ProbeSave(dir);
+        }
+        EXPECT_EQ(problem, c.problem ? SaveProblem(c.problem) : std::nullopt) << c.name;
+        EXPECT_EQ(FileNames(dir), before) << c.name;
+    }
+    EXPECT_EQ(ProbeSave("/nonexistent-otbor-directory"),
+              "Не удастся сохранить состояние в mytunes.log (нет такого файла или устройства) и "
+              "дописать запись в журнал mylog.log (нет такого файла или устройства).");
 }
 
 }  // namespace

@@ -1,0 +1,71 @@
+#include "app/sensor_problems.h"
+
+#include <string>
+
+#include "devices/system_error_text.h"
+
+namespace otbor {
+namespace {
+
+// The short title of a cycle without data: the channels are named when the file had
+// lines but not for every channel.
+QString NoDataTitle(const SensorReport& report) {
+    const bool fileGaveLines = report.file == SensorReport::File::kRead && report.lines > 0;
+    if (fileGaveLines && report.dephlegmatorReadings > 0) {
+        return QStringLiteral("Нет данных датчика насадки");
+    }
+    if (fileGaveLines && report.packingReadings > 0) {
+        return QStringLiteral("Нет данных датчика дефлегматора");
+    }
+    return QStringLiteral("Нет данных датчиков");
+}
+
+std::string SensorsWithoutReadings(const SensorReport& report) {
+    if (report.dephlegmatorReadings > 0) return "датчика насадки";
+    if (report.packingReadings > 0) return "датчика дефлегматора";
+    return "датчиков дефлегматора и насадки";
+}
+
+// What was wrong with the file, as the middle of a sentence.
+std::string WhatWasWrong(const SensorReport& report) {
+    const std::string path = report.path.string();
+    switch (report.file) {
+    case SensorReport::File::kMissing:
+        return "файл датчиков " + path + " не найден";
+    case SensorReport::File::kNotRegular:
+        return path + " не обычный файл (а каталог, канал или устройство) и не читается";
+    case SensorReport::File::kUnreadable:
+        return "файл датчиков " + path + " не читается: " + SystemErrorText(report.error);
+    case SensorReport::File::kRead:
+        break;
+    }
+    if (report.lines == 0) return "в файле датчиков " + path + " нет новых строк";
+    return "в файле датчиков " + path + " нет показаний выше 10 °C от " +
+           SensorsWithoutReadings(report);
+}
+
+}  // namespace
+
+void ShowSensorReport(const SensorReport& report, OperatorProblems& problems) {
+    if (report.HasBothChannels()) {
+        problems.Clear(ProblemKind::kSensorData);
+    } else {
+        const QString title = NoDataTitle(report);
+        problems.Set(ProblemKind::kSensorData, title,
+                     title + QStringLiteral(": ") + QString::fromStdString(WhatWasWrong(report)) +
+                         QStringLiteral("; клапан закрыт на весь цикл."));
+    }
+
+    if (report.keptError == 0) {
+        problems.Clear(ProblemKind::kSensorFileKept);
+    } else {
+        problems.Set(ProblemKind::kSensorFileKept, QStringLiteral("Файл датчиков не удаляется"),
+                     QString::fromStdString(
+                         "Не удаётся удалить файл датчиков " + report.path.string() + ": " +
+                         SystemErrorText(report.keptError) +
+                         ". Каждая его строка учитывается один раз: в следующих циклах "
+                         "читаются только дописанные строки."));
+    }
+}
+
+}  // namespace otbor

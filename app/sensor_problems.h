@@ -1,0 +1,14 @@
+#pragma once
+
+#include "app/operator_problems.h"
+#include "controller/sensor_report.h"
+
+namespace otbor {
+
+// Tells the operator what the last cycle boundary found in the sensor file: raises the
+// sensor-data problem for a cycle that ran with the valve closed for want of readings,
+// and clears it once a cycle had both channels; likewise for a file that could not be
+// deleted.
+void ShowSensorReport(const SensorReport& report, OperatorProblems& problems);
+
+}  // namespace otbor

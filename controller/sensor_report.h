@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+
+namespace otbor {
+
+// What one cycle boundary found in the sensor file, for the operator to be told.
+struct SensorReport {
+    enum class File {
+        kRead,        // read to its end: the lines new since the last boundary
+        kMissing,     // not there
+        kNotRegular,  // a folder, a pipe or a device: neither read nor deleted
+        kUnreadable,  // could not be opened or read to its end: kept, nothing counted
+    };
+
+    std::filesystem::path path;
+    File file = File::kRead;
+    int error = 0;  // the errno value behind kMissing and kUnreadable
+    long long lines = 0;  // new lines read
+    long long dephlegmatorReadings = 0;  // valid readings among them, per channel
+    long long packingReadings = 0;
+    // Why a file read to its end could not be deleted (an errno value); 0 when it was.
+    int keptError = 0;
+
+    // Only then can the open-time law judge the column.
+    bool HasBothChannels() const { return dephlegmatorReadings > 0 && packingReadings > 0; }
+};
+
+}  // namespace otbor

@@ -1,0 +1,72 @@
+// What the program promises, that after a power cut the state file is the old or the new
+// one, whole, and the log ends in whole records, rests on the order of the calls that
+// reach the disk; a killed process cannot show it, since its data stay in the page cache.
+// So the calls of a real save are recorded and their order checked.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_directory.h"
+
+namespace otbor {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        lines.push_back(text.substr(start, end - start));
+    }
+    return lines;
+}
+
+// Runs one save in `directory` with the recorder preloaded; gives the exit status.
+int SaveRecorded(const fs::path& directory, const fs::path& record) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("LD_PRELOAD", OTBOR_CALL_RECORDER, 1);
+        ::setenv("OTBOR_RECORD_UNDER", directory.c_str(), 1);
+        ::setenv("OTBOR_RECORD_TO", record.c_str(), 1);
+        ::execl(OTBOR_SAVE_ONCE, "otbor_save_once", directory.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(DurabilityOrderTest, ASaveFlushesEachFileBeforeItCounts) {
+    const testing::ScratchDirectory scratch;
+    const fs::path directory = fs::canonical(scratch.Path()) / "work";
+    fs::create_directory(directory);
+    const fs::path record = scratch / "calls.txt";
+    testing::WriteFile(directory / "mylog.log", "earlier record\r\n");
+
+    ASSERT_EQ(SaveRecorded(directory, record), 0);
+    EXPECT_EQ(Lines(testing::ReadFile(record)), (std::vector<std::string>{
+                                                     // the state file
+                                                     "open .",
+                                                     "open mytunes.log.tmp",
+                                                     "write mytunes.log.tmp",
+                                                     "fsync mytunes.log.tmp",
+                                                     "rename mytunes.log.tmp mytunes.log",
+                                                     "fsync .",
+                                                     // the log record
+                                                     "open mylog.log",
+                                                     "write mylog.log",
+                                                     "fsync mylog.log",
+                                                 }));
+    EXPECT_TRUE(testing::ReadFile(directory / "mylog.log").starts_with("earlier record\r\n"));
+}
+
+}  // namespace
+}  // namespace otbor
