@@ -9,7 +9,6 @@
 namespace otbor {
 namespace {
 
-constexpr std::size_t kZoneWidth = 14;
 constexpr std::string_view kLineEnd = "\r\n";
 
 std::string NumberInPattern(double value, std::string_view pattern) {
@@ -82,7 +81,7 @@ std::string LogRecord(const ControlState& state) {
     };
     std::string record = fields[0];
     for (std::size_t i = 1; i < std::size(fields); ++i) {
-        record.append(kZoneWidth - record.size() % kZoneWidth, ' ');
+        record.append(kLogZoneWidth - record.size() % kLogZoneWidth, ' ');
         record += fields[i];
     }
     record += kLineEnd;
