@@ -1,0 +1,286 @@
+#include "report/report_chart.h"
+
+#include <QAreaSeries>
+#include <QBrush>
+#include <QChart>
+#include <QFont>
+#include <QGraphicsLineItem>
+#include <QGraphicsLinearLayout>
+#include <QGraphicsSimpleTextItem>
+#include <QLegend>
+#include <QLineSeries>
+#include <QPen>
+#include <QScatterSeries>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "report/csv_table.h"
+
+namespace otbor {
+namespace {
+
+constexpr double kSecondsPerHour = 3600;
+constexpr int kNoteLabelLength = 40;
+constexpr int kNoteLabelRows = 3;  // labels of notes close together are staggered
+// The closed-cycle marks sit below the zero line of the open time, where no step runs.
+constexpr double kClosedMarkY = -40;
+
+const QColor kPackingColour(0xc0, 0x50, 0x00);
+const QColor kBandColour(0xff, 0xc0, 0x40, 0x60);
+const QColor kDephlegmatorColour(0x1f, 0x5f, 0xb4);
+const QColor kOpenTimeColour(0x2a, 0x8a, 0x2a);
+const QColor kDephlegmatorClosedColour(0xd0, 0x10, 0x10);
+const QColor kNoDataColour(0x70, 0x70, 0x70);
+const QColor kVolumeColour(0x6a, 0x2a, 0x9a);
+const QColor kRateColour(0x10, 0x90, 0x90);
+const QColor kNoteColour(0x40, 0x40, 0x40);
+
+QLineSeries* Line(const QString& name, const QColor& colour, Qt::PenStyle style = Qt::SolidLine,
+                  qreal width = 2) {
+    auto* series = new QLineSeries;
+    series->setName(name);
+    QPen pen(colour, width, style);
+    pen.setCosmetic(true);
+    series->setPen(pen);
+    return series;
+}
+
+QScatterSeries* Marks(const QString& name, const QColor& colour) {
+    auto* series = new QScatterSeries;
+    series->setName(name);
+    series->setColor(colour);
+    series->setBorderColor(colour);
+    series->setMarkerShape(QScatterSeries::MarkerShapeTriangle);
+    series->setMarkerSize(8);
+    return series;
+}
+
+QValueAxis* Axis(const QString& title) {
+    auto* axis = new QValueAxis;
+    axis->setTitleText(title);
+    axis->setTickType(QValueAxis::TicksDynamic);
+    return axis;
+}
+
+QChart* Panel() {
+    auto* chart = new QChart;
+    chart->legend()->setAlignment(Qt::AlignRight);
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    chart->setBackgroundRoundness(0);
+    return chart;
+}
+
+void Attach(QChart* chart, QAbstractSeries* series, QValueAxis* xAxis, QValueAxis* yAxis) {
+    chart->addSeries(series);
+    series->attachAxis(xAxis);
+    series->attachAxis(yAxis);
+}
+
+// A round step (1, 2 or 5 times a power of ten) that divides `span` into about `parts`.
+double RoundStep(double span, int parts) {
+    const double raw = span / parts;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (const double factor : {1.0, 2.0, 5.0}) {
+        if (raw <= factor * power) return factor * power;
+    }
+    return 10 * power;
+}
+
+void SetRange(QValueAxis* axis, double low, double high, int parts) {
+    if (!(high > low)) high = low + 1;
+    const double step = RoundStep(high - low, parts);
+    axis->setRange(low, high);
+    axis->setTickAnchor(std::floor(low / step) * step);
+    axis->setTickInterval(step);
+    const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step))));
+    axis->setLabelFormat(QString("%.%1f").arg(decimals));
+}
+
+// The points of a step line: each value holds until the next row's time.
+void AddStep(QList<QPointF>& points, double hours, double value) {
+    if (!points.isEmpty()) points.append(QPointF(hours, points.back().y()));
+    points.append(QPointF(hours, value));
+}
+
+struct Extent {
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+
+    void Take(double value) {
+        low = std::min(low, value);
+        high = std::max(high, value);
+    }
+    bool Empty() const { return low > high; }
+};
+
+QString NoteLabel(const std::string& note) {
+    QString text = QString::fromStdString(note).simplified();
+    if (text.size() > kNoteLabelLength) text = text.left(kNoteLabelLength - 1) + "…";
+    return text;
+}
+
+}  // namespace
+
+ReportChart::ReportChart()
+    : temperatures_(Panel()),
+      openTime_(Panel()),
+      volumes_(Panel()),
+      packing_(Line("T(2) насадка", kPackingColour)),
+      packingThreshold_(Line("T2(2) порог насадки", kPackingColour, Qt::DashLine, 1.5)),
+      bandLower_(new QLineSeries),
+      bandUpper_(new QLineSeries),
+      band_(new QAreaSeries(bandUpper_, bandLower_)),
+      dephlegmator_(Line("T(1) дефлегматор", kDephlegmatorColour)),
+      dephlegmatorThreshold_(Line("T2(1) порог дефлегматора", kDephlegmatorColour, Qt::DashLine, 1.5)),
+      openTimeSteps_(Line("Открытие за период", kOpenTimeColour)),
+      dephlegmatorClosed_(Marks("Закрыт: дефлегматор выше порога", kDephlegmatorClosedColour)),
+      noSensorData_(Marks("Закрыт: нет данных датчиков", kNoDataColour)),
+      totalVolume_(Line("Объем всего", kVolumeColour)),
+      takeOffRate_(Line("Скорость отбора", kRateColour, Qt::SolidLine, 1.5)),
+      temperatureAxis_(Axis("Температура, °C")),
+      openTimeAxis_(Axis("Открытие, мс")),
+      volumeAxis_(Axis("Объем всего, мл")),
+      rateAxis_(Axis("Скорость отбора, мл/ч")) {
+    band_->setName("Допуск над порогом насадки");
+    band_->setBrush(kBandColour);
+    band_->setPen(Qt::NoPen);
+
+    for (QChart* chart : {temperatures_, openTime_, volumes_}) {
+        QValueAxis* time = Axis("Время работы, ч");
+        timeAxes_.push_back(time);
+        chart->addAxis(time, Qt::AlignBottom);
+    }
+    temperatures_->addAxis(temperatureAxis_, Qt::AlignLeft);
+    openTime_->addAxis(openTimeAxis_, Qt::AlignLeft);
+    volumes_->addAxis(volumeAxis_, Qt::AlignLeft);
+    volumes_->addAxis(rateAxis_, Qt::AlignRight);
+
+    Attach(temperatures_, band_, timeAxes_[0], temperatureAxis_);
+    for (QLineSeries* series : {packingThreshold_, packing_, dephlegmatorThreshold_, dephlegmator_})
+        Attach(temperatures_, series, timeAxes_[0], temperatureAxis_);
+    Attach(openTime_, openTimeSteps_, timeAxes_[1], openTimeAxis_);
+    Attach(openTime_, dephlegmatorClosed_, timeAxes_[1], openTimeAxis_);
+    Attach(openTime_, noSensorData_, timeAxes_[1], openTimeAxis_);
+    Attach(volumes_, totalVolume_, timeAxes_[2], volumeAxis_);
+    Attach(volumes_, takeOffRate_, timeAxes_[2], rateAxis_);
+    volumeAxis_->setLinePenColor(kVolumeColour);
+    rateAxis_->setLinePenColor(kRateColour);
+
+    auto* layout = new QGraphicsLinearLayout(Qt::Vertical);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addItem(temperatures_);
+    layout->addItem(openTime_);
+    layout->addItem(volumes_);
+    layout->setStretchFactor(temperatures_, 5);
+    layout->setStretchFactor(openTime_, 3);
+    layout->setStretchFactor(volumes_, 4);
+    setLayout(layout);
+
+    for (QChart* chart : {temperatures_, openTime_, volumes_})
+        QObject::connect(chart, &QChart::plotAreaChanged, [this] { PlaceNoteMarkers(); });
+}
+
+void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<ReportRow>& rows,
+                       const QString& title) {
+    QList<QPointF> packing, packingThreshold, bandLower, bandUpper, dephlegmator,
+        dephlegmatorThreshold, openTime, dephlegmatorClosed, noSensorData, totalVolume, rate;
+    Extent temperatures, volumes, rates, hours;
+    notes_.clear();
+
+    for (const ReportRow& row : rows) {
+        const LogEntry& r = records[row.record];
+        const double h = row.seconds / kSecondsPerHour;
+        hours.Take(h);
+        // A channel without readings is written as 0: a gap, not a temperature.
+        if (r.packing != 0) {
+            packing.append(QPointF(h, r.packing));
+            temperatures.Take(r.packing);
+        }
+        if (r.dephlegmator != 0) {
+            dephlegmator.append(QPointF(h, r.dephlegmator));
+            temperatures.Take(r.dephlegmator);
+        }
+        AddStep(packingThreshold, h, r.packingThreshold);
+        AddStep(bandLower, h, r.packingThreshold);
+        AddStep(bandUpper, h, r.packingThreshold + r.tolerance);
+        AddStep(dephlegmatorThreshold, h, r.dephlegmatorThreshold);
+        temperatures.Take(r.packingThreshold);
+        temperatures.Take(r.packingThreshold + r.tolerance);
+        temperatures.Take(r.dephlegmatorThreshold);
+
+        if (row.openTimePerPeriod) AddStep(openTime, h, *row.openTimePerPeriod);
+        if (row.closure == Closure::DephlegmatorAbove) dephlegmatorClosed.append(QPointF(h, kClosedMarkY));
+        if (row.closure == Closure::NoSensorData) noSensorData.append(QPointF(h, kClosedMarkY));
+
+        totalVolume.append(QPointF(h, r.totalVolume));
+        volumes.Take(r.totalVolume);
+        if (row.takeOffRate) {
+            rate.append(QPointF(h, *row.takeOffRate));
+            rates.Take(*row.takeOffRate);
+        }
+        if (!r.note.empty()) notes_.push_back({h, NoteLabel(r.note)});
+    }
+
+    packing_->replace(packing);
+    packingThreshold_->replace(packingThreshold);
+    bandLower_->replace(bandLower);
+    bandUpper_->replace(bandUpper);
+    dephlegmator_->replace(dephlegmator);
+    dephlegmatorThreshold_->replace(dephlegmatorThreshold);
+    openTimeSteps_->replace(openTime);
+    dephlegmatorClosed_->replace(dephlegmatorClosed);
+    noSensorData_->replace(noSensorData);
+    totalVolume_->replace(totalVolume);
+    takeOffRate_->replace(rate);
+
+    const double start = hours.Empty() ? 0 : hours.low;
+    const double end = hours.Empty() ? 1 : std::max(hours.high, start + 1.0 / 60);
+    for (QValueAxis* axis : timeAxes_) SetRange(axis, start, end, 12);
+    if (temperatures.Empty()) temperatures = {0, 100};
+    SetRange(temperatureAxis_, std::floor(temperatures.low - 0.5), std::ceil(temperatures.high + 0.5), 8);
+    SetRange(openTimeAxis_, 0, 800, 4);
+    openTimeAxis_->setMin(kClosedMarkY * 2);
+    SetRange(volumeAxis_, 0, volumes.Empty() ? 1 : std::max(1.0, volumes.high * 1.05), 5);
+    SetRange(rateAxis_, 0, rates.Empty() ? 1 : std::max(1.0, rates.high * 1.1), 5);
+
+    temperatures_->setTitle(title);
+    PlaceNoteMarkers();
+}
+
+QList<QAbstractSeries*> ReportChart::AllSeries() const {
+    return temperatures_->series() + openTime_->series() + volumes_->series();
+}
+
+void ReportChart::PlaceNoteMarkers() {
+    qDeleteAll(noteItems_);
+    noteItems_.clear();
+    QPen pen(kNoteColour, 1, Qt::DotLine);
+    pen.setCosmetic(true);
+    QFont font;
+    font.setPointSizeF(7.5);
+
+    const std::pair<QChart*, QAbstractSeries*> panels[] = {
+        {temperatures_, packing_}, {openTime_, openTimeSteps_}, {volumes_, totalVolume_}};
+    for (std::size_t n = 0; n < notes_.size(); ++n) {
+        for (const auto& [chart, series] : panels) {
+            const QRectF area = chart->plotArea();
+            const qreal x = chart->mapToPosition(QPointF(notes_[n].hours, 0), series).x();
+            if (x < area.left() || x > area.right()) continue;
+            auto* line = new QGraphicsLineItem(x, area.top(), x, area.bottom(), chart);
+            line->setPen(pen);
+            noteItems_.push_back(line);
+            if (chart != temperatures_) continue;
+            auto* label = new QGraphicsSimpleTextItem("✎ " + notes_[n].label, chart);
+            label->setFont(font);
+            label->setBrush(kNoteColour);
+            label->setPos(x + 3, area.top() + 2 + static_cast<qreal>(n % kNoteLabelRows) * 12);
+            noteItems_.push_back(label);
+        }
+    }
+}
+
+}  // namespace otbor
