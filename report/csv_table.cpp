@@ -1,9 +1,9 @@
 #include "report/csv_table.h"
 
 #include <charconv>
-#include <cmath>
 #include <optional>
 
+#include "controller/text_forms.h"
 #include "report/time_range.h"
 
 namespace otbor {
@@ -12,6 +12,7 @@ namespace {
 constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr char kRecordEnd[] = "\r\n";
 constexpr int kHourDecimals = 5;  // a second is 0.00028 h
+constexpr int kRateDecimals = 1;  // as the controller shows its rates
 
 constexpr const char* kColumns[] = {
     "Прогон",
@@ -41,9 +42,8 @@ std::string Number(double value) {
 
 std::string Number(const std::optional<double>& value) { return value ? Number(*value) : ""; }
 
-std::string Hours(double seconds) {
-    const double scale = std::pow(10.0, kHourDecimals);
-    return Number(std::round(seconds / 3600 * scale) / scale);
+std::string Rounded(const std::optional<double>& value, int decimals) {
+    return value ? Number(RoundHalfEven(*value, decimals)) : "";
 }
 
 // Quoted when it holds a comma, a quote or a line break; a quote doubled inside.
@@ -85,7 +85,7 @@ std::string CsvTable(const std::vector<LogEntry>& records, const std::vector<Rep
         AppendRow(table, {
                              std::to_string(row.run),
                              OperatingTimeText(row.seconds),
-                             Hours(row.seconds),
+                             Rounded(row.seconds / 3600, kHourDecimals),
                              Number(r.dephlegmator),
                              Number(r.dephlegmatorThreshold),
                              Number(r.packing),
@@ -97,7 +97,7 @@ std::string CsvTable(const std::vector<LogEntry>& records, const std::vector<Rep
                              Number(row.openTimePerPeriod),
                              Number(r.cycleVolume),
                              Number(r.totalVolume),
-                             Number(row.takeOffRate),
+                             Rounded(row.takeOffRate, kRateDecimals),
                              ClosureText(row.closure),
                              r.note,
                          });

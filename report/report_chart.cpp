@@ -16,6 +16,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
+
+#include <QGraphicsSceneResizeEvent>
 
 #include "report/csv_table.h"
 
@@ -67,7 +70,7 @@ QValueAxis* Axis(const QString& title) {
 
 QChart* Panel() {
     auto* chart = new QChart;
-    chart->legend()->setAlignment(Qt::AlignRight);
+    chart->legend()->setAlignment(Qt::AlignTop);
     chart->setMargins(QMargins(4, 4, 4, 4));
     chart->setBackgroundRoundness(0);
     return chart;
@@ -89,9 +92,13 @@ double RoundStep(double span, int parts) {
     return 10 * power;
 }
 
-void SetRange(QValueAxis* axis, double low, double high, int parts) {
+enum class Snap { None, Low };
+
+// The range with round ticks; with Snap::Low it starts at the tick below `low`.
+void SetRange(QValueAxis* axis, double low, double high, int parts, Snap snap = Snap::None) {
     if (!(high > low)) high = low + 1;
     const double step = RoundStep(high - low, parts);
+    if (snap == Snap::Low) low = std::floor(low / step) * step;
     axis->setRange(low, high);
     axis->setTickAnchor(std::floor(low / step) * step);
     axis->setTickInterval(step);
@@ -140,10 +147,11 @@ ReportChart::ReportChart()
       noSensorData_(Marks("Закрыт: нет данных датчиков", kNoDataColour)),
       totalVolume_(Line("Объем всего", kVolumeColour)),
       takeOffRate_(Line("Скорость отбора", kRateColour, Qt::SolidLine, 1.5)),
-      temperatureAxis_(Axis("Температура, °C")),
+      packingAxis_(Axis("Насадка, °C")),
+      dephlegmatorAxis_(Axis("Дефлегматор, °C")),
       openTimeAxis_(Axis("Открытие, мс")),
       volumeAxis_(Axis("Объем всего, мл")),
-      rateAxis_(Axis("Скорость отбора, мл/ч")) {
+      rateAxis_(Axis("Скорость, мл/ч")) {
     band_->setName("Допуск над порогом насадки");
     band_->setBrush(kBandColour);
     band_->setPen(Qt::NoPen);
@@ -153,14 +161,20 @@ ReportChart::ReportChart()
         timeAxes_.push_back(time);
         chart->addAxis(time, Qt::AlignBottom);
     }
-    temperatures_->addAxis(temperatureAxis_, Qt::AlignLeft);
+    temperatures_->addAxis(packingAxis_, Qt::AlignLeft);
+    temperatures_->addAxis(dephlegmatorAxis_, Qt::AlignRight);
     openTime_->addAxis(openTimeAxis_, Qt::AlignLeft);
     volumes_->addAxis(volumeAxis_, Qt::AlignLeft);
     volumes_->addAxis(rateAxis_, Qt::AlignRight);
 
-    Attach(temperatures_, band_, timeAxes_[0], temperatureAxis_);
-    for (QLineSeries* series : {packingThreshold_, packing_, dephlegmatorThreshold_, dephlegmator_})
-        Attach(temperatures_, series, timeAxes_[0], temperatureAxis_);
+    // The packing has the scale of its tolerance, the dephlegmator one of its own.
+    Attach(temperatures_, band_, timeAxes_[0], packingAxis_);
+    Attach(temperatures_, packingThreshold_, timeAxes_[0], packingAxis_);
+    Attach(temperatures_, packing_, timeAxes_[0], packingAxis_);
+    Attach(temperatures_, dephlegmatorThreshold_, timeAxes_[0], dephlegmatorAxis_);
+    Attach(temperatures_, dephlegmator_, timeAxes_[0], dephlegmatorAxis_);
+    packingAxis_->setLinePenColor(kPackingColour);
+    dephlegmatorAxis_->setLinePenColor(kDephlegmatorColour);
     Attach(openTime_, openTimeSteps_, timeAxes_[1], openTimeAxis_);
     Attach(openTime_, dephlegmatorClosed_, timeAxes_[1], openTimeAxis_);
     Attach(openTime_, noSensorData_, timeAxes_[1], openTimeAxis_);
@@ -188,7 +202,7 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
                        const QString& title) {
     QList<QPointF> packing, packingThreshold, bandLower, bandUpper, dephlegmator,
         dephlegmatorThreshold, openTime, dephlegmatorClosed, noSensorData, totalVolume, rate;
-    Extent temperatures, volumes, rates, hours;
+    Extent packingTemperatures, dephlegmatorTemperatures, volumes, rates, hours;
     notes_.clear();
 
     for (const ReportRow& row : rows) {
@@ -198,19 +212,19 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
         // A channel without readings is written as 0: a gap, not a temperature.
         if (r.packing != 0) {
             packing.append(QPointF(h, r.packing));
-            temperatures.Take(r.packing);
+            packingTemperatures.Take(r.packing);
         }
         if (r.dephlegmator != 0) {
             dephlegmator.append(QPointF(h, r.dephlegmator));
-            temperatures.Take(r.dephlegmator);
+            dephlegmatorTemperatures.Take(r.dephlegmator);
         }
         AddStep(packingThreshold, h, r.packingThreshold);
         AddStep(bandLower, h, r.packingThreshold);
         AddStep(bandUpper, h, r.packingThreshold + r.tolerance);
         AddStep(dephlegmatorThreshold, h, r.dephlegmatorThreshold);
-        temperatures.Take(r.packingThreshold);
-        temperatures.Take(r.packingThreshold + r.tolerance);
-        temperatures.Take(r.dephlegmatorThreshold);
+        packingTemperatures.Take(r.packingThreshold);
+        packingTemperatures.Take(r.packingThreshold + r.tolerance);
+        dephlegmatorTemperatures.Take(r.dephlegmatorThreshold);
 
         if (row.openTimePerPeriod) AddStep(openTime, h, *row.openTimePerPeriod);
         if (row.closure == Closure::DephlegmatorAbove) dephlegmatorClosed.append(QPointF(h, kClosedMarkY));
@@ -239,15 +253,47 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
 
     const double start = hours.Empty() ? 0 : hours.low;
     const double end = hours.Empty() ? 1 : std::max(hours.high, start + 1.0 / 60);
-    for (QValueAxis* axis : timeAxes_) SetRange(axis, start, end, 12);
-    if (temperatures.Empty()) temperatures = {0, 100};
-    SetRange(temperatureAxis_, std::floor(temperatures.low - 0.5), std::ceil(temperatures.high + 0.5), 8);
+    for (QValueAxis* axis : timeAxes_) SetRange(axis, start, end, 12, Snap::Low);
+    for (const auto& [axis, extent, margin] : {std::tuple{packingAxis_, packingTemperatures, 0.1},
+                                               std::tuple{dephlegmatorAxis_, dephlegmatorTemperatures, 1.0}}) {
+        if (extent.Empty())
+            SetRange(axis, 0, 100, 5);
+        else
+            SetRange(axis, extent.low - margin, extent.high + margin, 6);
+    }
     SetRange(openTimeAxis_, 0, 800, 4);
     openTimeAxis_->setMin(kClosedMarkY * 2);
     SetRange(volumeAxis_, 0, volumes.Empty() ? 1 : std::max(1.0, volumes.high * 1.05), 5);
     SetRange(rateAxis_, 0, rates.Empty() ? 1 : std::max(1.0, rates.high * 1.1), 5);
 
     temperatures_->setTitle(title);
+    AlignPlotAreas();
+}
+
+void ReportChart::resizeEvent(QGraphicsSceneResizeEvent* event) {
+    QGraphicsWidget::resizeEvent(event);
+    AlignPlotAreas();
+}
+
+// The three panels share one time axis, so their plot areas start and end at the same
+// x whatever the widths of their axis labels.
+void ReportChart::AlignPlotAreas() {
+    layout()->invalidate();
+    layout()->activate();
+    qreal left = 0, right = size().width();
+    for (QChart* chart : {temperatures_, openTime_, volumes_}) {
+        chart->setPlotArea(QRectF());  // laid out by the chart itself first
+        chart->layout()->invalidate();
+        chart->layout()->activate();
+        left = std::max(left, chart->plotArea().left());
+        right = std::min(right, chart->plotArea().right());
+    }
+    if (right > left) {
+        for (QChart* chart : {temperatures_, openTime_, volumes_}) {
+            const QRectF own = chart->plotArea();
+            chart->setPlotArea(QRectF(QPointF(left, own.top()), QPointF(right, own.bottom())));
+        }
+    }
     PlaceNoteMarkers();
 }
 

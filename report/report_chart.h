@@ -34,12 +34,16 @@ public:
     // Every series of the three panels, for a look at what is drawn.
     QList<QAbstractSeries*> AllSeries() const;
 
+protected:
+    void resizeEvent(QGraphicsSceneResizeEvent* event) override;
+
 private:
     struct Note {
         double hours;
         QString label;
     };
 
+    void AlignPlotAreas();
     void PlaceNoteMarkers();
 
     QChart* temperatures_;
@@ -59,7 +63,8 @@ private:
     QLineSeries* totalVolume_;
     QLineSeries* takeOffRate_;
 
-    QValueAxis* temperatureAxis_;
+    QValueAxis* packingAxis_;
+    QValueAxis* dephlegmatorAxis_;
     QValueAxis* openTimeAxis_;
     QValueAxis* volumeAxis_;
     QValueAxis* rateAxis_;

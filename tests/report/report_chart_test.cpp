@@ -89,19 +89,22 @@ TEST_F(ReportChartTest, PngAtItsSizeAndResolution) {
     ASSERT_TRUE(image.load(QString::fromStdString(file.string())));
     EXPECT_EQ(image.size(), QSize(1600, 900));
     EXPECT_NEAR(image.dotsPerMeterX() * 0.0254, 96, 0.1);
-    // Drawn: far more than the white background and a few lines.
-    std::map<QRgb, int> colours;
-    for (int y = 0; y < image.height(); y += 3)
-        for (int x = 0; x < image.width(); x += 3) ++colours[image.pixel(x, y)];
-    EXPECT_GT(colours.size(), 20u);
+    // Drawn over the whole page: every quarter holds lines and texts of its own colours.
+    for (const QRect quarter : {QRect(0, 0, 800, 450), QRect(800, 0, 800, 450),
+                                QRect(0, 450, 800, 450), QRect(800, 450, 800, 450)}) {
+        std::map<QRgb, int> colours;
+        for (int y = quarter.top(); y <= quarter.bottom(); y += 2)
+            for (int x = quarter.left(); x <= quarter.right(); x += 2) ++colours[image.pixel(x, y)];
+        EXPECT_GT(colours.size(), 20u) << quarter.x() << "," << quarter.y();
+    }
 }
 
 TEST_F(ReportChartTest, SvgWithTheAxisTitlesAndPdf) {
     const auto svg = dir_ / "ход.svg";
     ASSERT_EQ(WriteChartFile(chart_, svg), std::nullopt);
     const std::string text = SvgTexts(testing::ReadFile(svg));
-    for (const char* title : {"Температура, °C", "Открытие, мс", "Объем всего, мл",
-                              "Скорость отбора, мл/ч", "Время работы, ч", "T(2) насадка",
+    for (const char* title : {"Насадка, °C", "Дефлегматор, °C", "Открытие, мс", "Объем всего, мл",
+                              "Скорость, мл/ч", "Время работы, ч", "T(2) насадка",
                               "колонна на режиме"})
         EXPECT_NE(text.find(title), std::string::npos) << title;
 
