@@ -20,16 +20,18 @@
 
 #include <QGraphicsSceneResizeEvent>
 
-#include "report/csv_table.h"
+#include "report/point_thinning.h"
 
 namespace otbor {
 namespace {
 
 constexpr double kSecondsPerHour = 3600;
 constexpr int kNoteLabelLength = 40;
-constexpr int kNoteLabelRows = 3;  // labels of notes close together are staggered
+constexpr int kNoteLabelRows = 3;  // labels of notes close together are stacked
 // The closed-cycle marks sit below the zero line of the open time, where no step runs.
 constexpr double kClosedMarkY = -40;
+// Columns of a wide screen's chart: more points than this many per line add nothing.
+constexpr int kDrawnColumns = 2400;
 
 const QColor kPackingColour(0xc0, 0x50, 0x00);
 const QColor kBandColour(0xff, 0xc0, 0x40, 0x60);
@@ -239,17 +241,14 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
         if (!r.note.empty()) notes_.push_back({h, NoteLabel(r.note)});
     }
 
-    packing_->replace(packing);
-    packingThreshold_->replace(packingThreshold);
-    bandLower_->replace(bandLower);
-    bandUpper_->replace(bandUpper);
-    dephlegmator_->replace(dephlegmator);
-    dephlegmatorThreshold_->replace(dephlegmatorThreshold);
-    openTimeSteps_->replace(openTime);
-    dephlegmatorClosed_->replace(dephlegmatorClosed);
-    noSensorData_->replace(noSensorData);
-    totalVolume_->replace(totalVolume);
-    takeOffRate_->replace(rate);
+    for (const auto& [series, points] :
+         {std::pair{packing_, &packing}, {packingThreshold_, &packingThreshold}, {bandLower_, &bandLower},
+          {bandUpper_, &bandUpper}, {dephlegmator_, &dephlegmator},
+          {dephlegmatorThreshold_, &dephlegmatorThreshold}, {openTimeSteps_, &openTime},
+          {totalVolume_, &totalVolume}, {takeOffRate_, &rate}})
+        series->replace(ThinnedForColumns(*points, kDrawnColumns));
+    dephlegmatorClosed_->replace(ThinnedForColumns(dephlegmatorClosed, kDrawnColumns));
+    noSensorData_->replace(ThinnedForColumns(noSensorData, kDrawnColumns));
 
     const double start = hours.Empty() ? 0 : hours.low;
     const double end = hours.Empty() ? 1 : std::max(hours.high, start + 1.0 / 60);
@@ -311,19 +310,25 @@ void ReportChart::PlaceNoteMarkers() {
 
     const std::pair<QChart*, QAbstractSeries*> panels[] = {
         {temperatures_, packing_}, {openTime_, openTimeSteps_}, {volumes_, totalVolume_}};
-    for (std::size_t n = 0; n < notes_.size(); ++n) {
+    // Where each row of labels is taken up to; a note with no room left in any row keeps
+    // its line without a label.
+    std::vector<qreal> rowEnds(kNoteLabelRows, -std::numeric_limits<qreal>::infinity());
+    for (const Note& note : notes_) {
         for (const auto& [chart, series] : panels) {
             const QRectF area = chart->plotArea();
-            const qreal x = chart->mapToPosition(QPointF(notes_[n].hours, 0), series).x();
+            const qreal x = chart->mapToPosition(QPointF(note.hours, 0), series).x();
             if (x < area.left() || x > area.right()) continue;
             auto* line = new QGraphicsLineItem(x, area.top(), x, area.bottom(), chart);
             line->setPen(pen);
             noteItems_.push_back(line);
             if (chart != temperatures_) continue;
-            auto* label = new QGraphicsSimpleTextItem("✎ " + notes_[n].label, chart);
+            const auto row = std::find_if(rowEnds.begin(), rowEnds.end(), [x](qreal end) { return x > end; });
+            if (row == rowEnds.end()) continue;
+            auto* label = new QGraphicsSimpleTextItem("✎ " + note.label, chart);
             label->setFont(font);
             label->setBrush(kNoteColour);
-            label->setPos(x + 3, area.top() + 2 + static_cast<qreal>(n % kNoteLabelRows) * 12);
+            label->setPos(x + 3, area.top() + 2 + static_cast<qreal>(row - rowEnds.begin()) * 12);
+            *row = x + 3 + label->boundingRect().width() + 6;
             noteItems_.push_back(label);
         }
     }
