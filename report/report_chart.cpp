@@ -14,6 +14,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <tuple>
@@ -25,11 +26,13 @@
 namespace otbor {
 namespace {
 
-constexpr double kSecondsPerHour = 3600;
+// A run shorter than this is shown in minutes: hundredths of an hour read badly.
+constexpr double kMinutesUpToSeconds = 2 * 3600;
 constexpr int kNoteLabelLength = 40;
 constexpr int kNoteLabelRows = 3;  // labels of notes close together are stacked
 // The closed-cycle marks sit below the zero line of the open time, where no step runs.
 constexpr double kClosedMarkY = -40;
+const QMargins kPanelMargins(4, 4, 4, 4);
 // Columns of a wide screen's chart: more points than this many per line add nothing.
 constexpr int kDrawnColumns = 2400;
 
@@ -66,6 +69,9 @@ QScatterSeries* Marks(const QString& name, const QColor& colour) {
 QValueAxis* Axis(const QString& title) {
     auto* axis = new QValueAxis;
     axis->setTitleText(title);
+    QFont titleFont = axis->titleFont();
+    titleFont.setPointSizeF(8.5);
+    axis->setTitleFont(titleFont);
     axis->setTickType(QValueAxis::TicksDynamic);
     return axis;
 }
@@ -73,15 +79,11 @@ QValueAxis* Axis(const QString& title) {
 QChart* Panel() {
     auto* chart = new QChart;
     chart->legend()->setAlignment(Qt::AlignTop);
-    chart->setMargins(QMargins(4, 4, 4, 4));
+    QFont legendFont = chart->legend()->font();
+    legendFont.setPointSizeF(8.5);
+    chart->legend()->setFont(legendFont);
     chart->setBackgroundRoundness(0);
     return chart;
-}
-
-void Attach(QChart* chart, QAbstractSeries* series, QValueAxis* xAxis, QValueAxis* yAxis) {
-    chart->addSeries(series);
-    series->attachAxis(xAxis);
-    series->attachAxis(yAxis);
 }
 
 // A round step (1, 2 or 5 times a power of ten) that divides `span` into about `parts`.
@@ -109,9 +111,9 @@ void SetRange(QValueAxis* axis, double low, double high, int parts, Snap snap = 
 }
 
 // The points of a step line: each value holds until the next row's time.
-void AddStep(QList<QPointF>& points, double hours, double value) {
-    if (!points.isEmpty()) points.append(QPointF(hours, points.back().y()));
-    points.append(QPointF(hours, value));
+void AddStep(QList<QPointF>& points, double time, double value) {
+    if (!points.isEmpty()) points.append(QPointF(time, points.back().y()));
+    points.append(QPointF(time, value));
 }
 
 struct Extent {
@@ -159,7 +161,7 @@ ReportChart::ReportChart()
     band_->setPen(Qt::NoPen);
 
     for (QChart* chart : {temperatures_, openTime_, volumes_}) {
-        QValueAxis* time = Axis("Время работы, ч");
+        QValueAxis* time = Axis("Время работы, ч");  // or minutes for a short run
         timeAxes_.push_back(time);
         chart->addAxis(time, Qt::AlignBottom);
     }
@@ -170,20 +172,31 @@ ReportChart::ReportChart()
     volumes_->addAxis(rateAxis_, Qt::AlignRight);
 
     // The packing has the scale of its tolerance, the dephlegmator one of its own.
-    Attach(temperatures_, band_, timeAxes_[0], packingAxis_);
-    Attach(temperatures_, packingThreshold_, timeAxes_[0], packingAxis_);
-    Attach(temperatures_, packing_, timeAxes_[0], packingAxis_);
-    Attach(temperatures_, dephlegmatorThreshold_, timeAxes_[0], dephlegmatorAxis_);
-    Attach(temperatures_, dephlegmator_, timeAxes_[0], dephlegmatorAxis_);
-    packingAxis_->setLinePenColor(kPackingColour);
-    dephlegmatorAxis_->setLinePenColor(kDephlegmatorColour);
-    Attach(openTime_, openTimeSteps_, timeAxes_[1], openTimeAxis_);
-    Attach(openTime_, dephlegmatorClosed_, timeAxes_[1], openTimeAxis_);
-    Attach(openTime_, noSensorData_, timeAxes_[1], openTimeAxis_);
-    Attach(volumes_, totalVolume_, timeAxes_[2], volumeAxis_);
-    Attach(volumes_, takeOffRate_, timeAxes_[2], rateAxis_);
-    volumeAxis_->setLinePenColor(kVolumeColour);
-    rateAxis_->setLinePenColor(kRateColour);
+    const struct {
+        QChart* chart;
+        QAbstractSeries* series;
+        QValueAxis* time;
+        QValueAxis* values;
+    } attachments[] = {
+        {temperatures_, band_, timeAxes_[0], packingAxis_},
+        {temperatures_, packingThreshold_, timeAxes_[0], packingAxis_},
+        {temperatures_, packing_, timeAxes_[0], packingAxis_},
+        {temperatures_, dephlegmatorThreshold_, timeAxes_[0], dephlegmatorAxis_},
+        {temperatures_, dephlegmator_, timeAxes_[0], dephlegmatorAxis_},
+        {openTime_, openTimeSteps_, timeAxes_[1], openTimeAxis_},
+        {openTime_, dephlegmatorClosed_, timeAxes_[1], openTimeAxis_},
+        {openTime_, noSensorData_, timeAxes_[1], openTimeAxis_},
+        {volumes_, totalVolume_, timeAxes_[2], volumeAxis_},
+        {volumes_, takeOffRate_, timeAxes_[2], rateAxis_},
+    };
+    for (const auto& a : attachments) {
+        a.chart->addSeries(a.series);
+        a.series->attachAxis(a.time);
+        a.series->attachAxis(a.values);
+    }
+    for (const auto& [axis, colour] : {std::pair{packingAxis_, kPackingColour}, {dephlegmatorAxis_, kDephlegmatorColour},
+                                       {volumeAxis_, kVolumeColour}, {rateAxis_, kRateColour}})
+        axis->setLinePenColor(colour);
 
     auto* layout = new QGraphicsLinearLayout(Qt::Vertical);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -204,13 +217,15 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
                        const QString& title) {
     QList<QPointF> packing, packingThreshold, bandLower, bandUpper, dephlegmator,
         dephlegmatorThreshold, openTime, dephlegmatorClosed, noSensorData, totalVolume, rate;
-    Extent packingTemperatures, dephlegmatorTemperatures, volumes, rates, hours;
+    Extent packingTemperatures, dephlegmatorTemperatures, volumes, rates, times;
+    const bool inMinutes = rows.empty() || rows.back().seconds - rows.front().seconds < kMinutesUpToSeconds;
+    const double secondsPerUnit = inMinutes ? 60 : 3600;
     notes_.clear();
 
     for (const ReportRow& row : rows) {
         const LogEntry& r = records[row.record];
-        const double h = row.seconds / kSecondsPerHour;
-        hours.Take(h);
+        const double h = row.seconds / secondsPerUnit;
+        times.Take(h);
         // A channel without readings is written as 0: a gap, not a temperature.
         if (r.packing != 0) {
             packing.append(QPointF(h, r.packing));
@@ -250,9 +265,12 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
     dephlegmatorClosed_->replace(ThinnedForColumns(dephlegmatorClosed, kDrawnColumns));
     noSensorData_->replace(ThinnedForColumns(noSensorData, kDrawnColumns));
 
-    const double start = hours.Empty() ? 0 : hours.low;
-    const double end = hours.Empty() ? 1 : std::max(hours.high, start + 1.0 / 60);
-    for (QValueAxis* axis : timeAxes_) SetRange(axis, start, end, 12, Snap::Low);
+    const double start = times.Empty() ? 0 : times.low;
+    const double end = times.Empty() ? 1 : std::max(times.high, start + 60 / secondsPerUnit);
+    for (QValueAxis* axis : timeAxes_) {
+        axis->setTitleText(inMinutes ? "Время работы, мин" : "Время работы, ч");
+        SetRange(axis, start, end, 12, Snap::Low);
+    }
     for (const auto& [axis, extent, margin] : {std::tuple{packingAxis_, packingTemperatures, 0.1},
                                                std::tuple{dephlegmatorAxis_, dephlegmatorTemperatures, 1.0}}) {
         if (extent.Empty())
@@ -275,24 +293,31 @@ void ReportChart::resizeEvent(QGraphicsSceneResizeEvent* event) {
 }
 
 // The three panels share one time axis, so their plot areas start and end at the same
-// x whatever the widths of their axis labels.
+// x whatever the widths of their axis labels: each panel's margins make up the
+// difference to the narrowest.
 void ReportChart::AlignPlotAreas() {
-    layout()->invalidate();
-    layout()->activate();
+    const std::array<QChart*, 3> charts = {temperatures_, openTime_, volumes_};
+    const auto layOut = [this, &charts] {
+        layout()->invalidate();
+        layout()->activate();
+        for (QChart* chart : charts) {
+            chart->layout()->invalidate();
+            chart->layout()->activate();
+        }
+    };
+    for (QChart* chart : charts) chart->setMargins(kPanelMargins);
+    layOut();
     qreal left = 0, right = size().width();
-    for (QChart* chart : {temperatures_, openTime_, volumes_}) {
-        chart->setPlotArea(QRectF());  // laid out by the chart itself first
-        chart->layout()->invalidate();
-        chart->layout()->activate();
+    for (const QChart* chart : charts) {
         left = std::max(left, chart->plotArea().left());
         right = std::min(right, chart->plotArea().right());
     }
-    if (right > left) {
-        for (QChart* chart : {temperatures_, openTime_, volumes_}) {
-            const QRectF own = chart->plotArea();
-            chart->setPlotArea(QRectF(QPointF(left, own.top()), QPointF(right, own.bottom())));
-        }
+    for (QChart* chart : charts) {
+        const QRectF own = chart->plotArea();
+        chart->setMargins(kPanelMargins + QMargins(static_cast<int>(std::lround(left - own.left())), 0,
+                                                   static_cast<int>(std::lround(own.right() - right)), 0));
     }
+    layOut();
     PlaceNoteMarkers();
 }
 
@@ -316,7 +341,7 @@ void ReportChart::PlaceNoteMarkers() {
     for (const Note& note : notes_) {
         for (const auto& [chart, series] : panels) {
             const QRectF area = chart->plotArea();
-            const qreal x = chart->mapToPosition(QPointF(note.hours, 0), series).x();
+            const qreal x = chart->mapToPosition(QPointF(note.time, 0), series).x();
             if (x < area.left() || x > area.right()) continue;
             auto* line = new QGraphicsLineItem(x, area.top(), x, area.bottom(), chart);
             line->setPen(pen);

@@ -39,7 +39,7 @@ protected:
 
 private:
     struct Note {
-        double hours;
+        double time;  // in the time axis' unit
         QString label;
     };
 

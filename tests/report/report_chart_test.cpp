@@ -104,7 +104,7 @@ TEST_F(ReportChartTest, SvgWithTheAxisTitlesAndPdf) {
     ASSERT_EQ(WriteChartFile(chart_, svg), std::nullopt);
     const std::string text = SvgTexts(testing::ReadFile(svg));
     for (const char* title : {"Насадка, °C", "Дефлегматор, °C", "Открытие, мс", "Объем всего, мл",
-                              "Скорость, мл/ч", "Время работы, ч", "T(2) насадка",
+                              "Скорость, мл/ч", "Время работы, мин", "T(2) насадка",
                               "колонна на режиме"})
         EXPECT_NE(text.find(title), std::string::npos) << title;
 
