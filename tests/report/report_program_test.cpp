@@ -7,7 +7,6 @@
 #include <QProcessEnvironment>
 
 #include <algorithm>
-
 #include <string>
 
 #include "storage/log_record.h"
