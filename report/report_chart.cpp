@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QGraphicsLineItem>
 #include <QGraphicsLinearLayout>
+#include <QGraphicsSceneResizeEvent>
 #include <QGraphicsSimpleTextItem>
 #include <QLegend>
 #include <QLineSeries>
@@ -18,8 +19,6 @@
 #include <cmath>
 #include <limits>
 #include <tuple>
-
-#include <QGraphicsSceneResizeEvent>
 
 #include "report/point_thinning.h"
 
@@ -224,36 +223,36 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
 
     for (const ReportRow& row : rows) {
         const LogEntry& r = records[row.record];
-        const double h = row.seconds / secondsPerUnit;
-        times.Take(h);
+        const double x = row.seconds / secondsPerUnit;
+        times.Take(x);
         // A channel without readings is written as 0: a gap, not a temperature.
         if (r.packing != 0) {
-            packing.append(QPointF(h, r.packing));
+            packing.append(QPointF(x, r.packing));
             packingTemperatures.Take(r.packing);
         }
         if (r.dephlegmator != 0) {
-            dephlegmator.append(QPointF(h, r.dephlegmator));
+            dephlegmator.append(QPointF(x, r.dephlegmator));
             dephlegmatorTemperatures.Take(r.dephlegmator);
         }
-        AddStep(packingThreshold, h, r.packingThreshold);
-        AddStep(bandLower, h, r.packingThreshold);
-        AddStep(bandUpper, h, r.packingThreshold + r.tolerance);
-        AddStep(dephlegmatorThreshold, h, r.dephlegmatorThreshold);
+        AddStep(packingThreshold, x, r.packingThreshold);
+        AddStep(bandLower, x, r.packingThreshold);
+        AddStep(bandUpper, x, r.packingThreshold + r.tolerance);
+        AddStep(dephlegmatorThreshold, x, r.dephlegmatorThreshold);
         packingTemperatures.Take(r.packingThreshold);
         packingTemperatures.Take(r.packingThreshold + r.tolerance);
         dephlegmatorTemperatures.Take(r.dephlegmatorThreshold);
 
-        if (row.openTimePerPeriod) AddStep(openTime, h, *row.openTimePerPeriod);
-        if (row.closure == Closure::DephlegmatorAbove) dephlegmatorClosed.append(QPointF(h, kClosedMarkY));
-        if (row.closure == Closure::NoSensorData) noSensorData.append(QPointF(h, kClosedMarkY));
+        if (row.openTimePerPeriod) AddStep(openTime, x, *row.openTimePerPeriod);
+        if (row.closure == Closure::DephlegmatorAbove) dephlegmatorClosed.append(QPointF(x, kClosedMarkY));
+        if (row.closure == Closure::NoSensorData) noSensorData.append(QPointF(x, kClosedMarkY));
 
-        totalVolume.append(QPointF(h, r.totalVolume));
+        totalVolume.append(QPointF(x, r.totalVolume));
         volumes.Take(r.totalVolume);
         if (row.takeOffRate) {
-            rate.append(QPointF(h, *row.takeOffRate));
+            rate.append(QPointF(x, *row.takeOffRate));
             rates.Take(*row.takeOffRate);
         }
-        if (!r.note.empty()) notes_.push_back({h, NoteLabel(r.note)});
+        if (!r.note.empty()) notes_.push_back({x, NoteLabel(r.note)});
     }
 
     for (const auto& [series, points] :
