@@ -18,6 +18,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <tuple>
 
 #include "report/point_thinning.h"
@@ -221,16 +222,20 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
     const double secondsPerUnit = inMinutes ? 60 : 3600;
     notes_.clear();
 
+    std::optional<double> previousX;
     for (const ReportRow& row : rows) {
         const LogEntry& r = records[row.record];
         const double x = row.seconds / secondsPerUnit;
         times.Take(x);
-        // A channel without readings is written as 0: a gap, not a temperature.
-        if (r.packing != 0) {
+        // A channel without readings is written as 0: a gap, not a temperature. Before
+        // the program's first cycle (no third reading yet) the averages are only the
+        // window's starting or restored texts.
+        const bool measured = r.third.has_value();
+        if (measured && r.packing != 0) {
             packing.append(QPointF(x, r.packing));
             packingTemperatures.Take(r.packing);
         }
-        if (r.dephlegmator != 0) {
+        if (measured && r.dephlegmator != 0) {
             dephlegmator.append(QPointF(x, r.dephlegmator));
             dephlegmatorTemperatures.Take(r.dephlegmator);
         }
@@ -248,10 +253,14 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
 
         totalVolume.append(QPointF(x, r.totalVolume));
         volumes.Take(r.totalVolume);
-        if (row.takeOffRate) {
+        // The rate belongs to the cycle that ends at the record: it is drawn over that
+        // cycle, under the open time that produced it.
+        if (row.takeOffRate && previousX) {
+            rate.append(QPointF(*previousX, *row.takeOffRate));
             rate.append(QPointF(x, *row.takeOffRate));
             rates.Take(*row.takeOffRate);
         }
+        previousX = x;
         if (!r.note.empty()) notes_.push_back({x, NoteLabel(r.note)});
     }
 

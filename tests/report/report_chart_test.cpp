@@ -35,6 +35,7 @@ class ReportChartTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testing::SimulatedColumn column(dir_ / "temp.txt");
+        column.Close();  // the record of a start without a state file: no averages yet
         for (int i = 0; i < 6 * 4; ++i) column.Period(60, 78.1);
         column.State().Ch = true;
         column.State().Text = "колонна на режиме";
@@ -66,18 +67,18 @@ protected:
 
 TEST_F(ReportChartTest, EverySeriesHoldsItsPoints) {
     const qsizetype n = static_cast<qsizetype>(records_.size());
-    ASSERT_EQ(n, 10);
+    ASSERT_EQ(n, 11);
     const std::map<std::string, qsizetype> expected = {
-        {"T(2) насадка", n},
+        {"T(2) насадка", n - 1},  // not the starting texts of the first record
         {"T2(2) порог насадки", 2 * n - 1},  // a step line
         {"Допуск над порогом насадки", -1},  // an area between two step lines
-        {"T(1) дефлегматор", n},
+        {"T(1) дефлегматор", n - 1},
         {"T2(1) порог дефлегматора", 2 * n - 1},
         {"Открытие за период", 2 * n - 1},
         {"Закрыт: дефлегматор выше порога", 2},
         {"Закрыт: нет данных датчиков", 0},
         {"Объем всего", n},
-        {"Скорость отбора", n - 1},  // the first record has no cycle before it
+        {"Скорость отбора", 2 * (n - 1)},  // over each cycle; the first record ends none
     };
     EXPECT_EQ(PointsBySeries(), expected);
 }
