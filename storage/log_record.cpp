@@ -9,7 +9,6 @@
 namespace otbor {
 namespace {
 
-constexpr std::size_t kZoneWidth = 14;
 constexpr std::string_view kLineEnd = "\r\n";
 
 // The digits in the pattern: rounded to its decimals, filled to its integer digits.
@@ -76,7 +75,7 @@ std::string LogRecord(const ControlState& state) {
     };
     std::string record = fields[0];
     for (std::size_t i = 1; i < std::size(fields); ++i) {
-        record.append(kZoneWidth - record.size() % kZoneWidth, ' ');
+        record.append(kLogZoneWidth - record.size() % kLogZoneWidth, ' ');
         record += fields[i];
     }
     record += kLineEnd;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,10 @@
 // The process log: one record of eleven fields per save.
 
 namespace otbor {
+
+// Each field of a record after the first starts at the next column that is a multiple of
+// this, with at least one blank before it.
+inline constexpr std::size_t kLogZoneWidth = 14;
 
 // The value of `text` in a digit pattern such as "00.000": every "0" is a digit that
 // is always shown, a longer integer part is shown whole, and the value is rounded to

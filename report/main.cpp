@@ -1,0 +1,38 @@
+#include <QApplication>
+#include <QStringList>
+
+#include <cstdio>
+#include <variant>
+
+#include "app/display.h"
+#include "report/report_command_line.h"
+#include "report/report_files.h"
+#include "report/report_window.h"
+
+int main(int argc, char* argv[]) {
+    // Read before the application exists, so that --help works without a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const auto parsed = otbor::ParseReportCommandLine(arguments);
+    if (const auto* exit = std::get_if<otbor::ReportExit>(&parsed)) {
+        std::fputs(exit->text.c_str(), exit->status == 0 ? stdout : stderr);
+        return exit->status;
+    }
+    const auto& options = std::get<otbor::ReportOptions>(parsed);
+
+    if (!otbor::HasDisplay()) {
+        if (!options.WritesFiles()) {
+            std::fputs("otbor-report: нет графического дисплея: окну негде открыться (не заданы "
+                       "DISPLAY и WAYLAND_DISPLAY); файлы пишут --csv и --chart\n",
+                       stderr);
+            return 1;
+        }
+        qputenv("QT_QPA_PLATFORM", "offscreen");  // files need no screen
+    }
+    QApplication application(argc, argv);
+    if (options.WritesFiles()) return otbor::WriteReportFiles(options);
+
+    otbor::ReportWindow window(options);
+    window.show();
+    return QApplication::exec();
+}

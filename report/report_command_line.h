@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QStringList>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "report/time_range.h"
+
+namespace otbor {
+
+struct ReportOptions {
+    std::filesystem::path log;  // "mylog.log" in the working directory unless named
+    std::optional<std::filesystem::path> csv;
+    std::optional<std::filesystem::path> chart;
+    TimeRange range;
+
+    // Files only: no window is opened.
+    bool WritesFiles() const { return csv || chart; }
+};
+
+// Help, version or a refusal: the text to print and the exit status.
+struct ReportExit {
+    std::string text;
+    int status;
+};
+
+// Reads `otbor-report [LOG] [--csv FILE] [--chart FILE] [--from TIME] [--to TIME]`.
+std::variant<ReportOptions, ReportExit> ParseReportCommandLine(const QStringList& arguments);
+
+}  // namespace otbor

@@ -1,0 +1,86 @@
+#include "report/report_files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "devices/system_error_text.h"
+#include "report/chart_file.h"
+#include "report/csv_table.h"
+#include "report/report_chart.h"
+#include "report/report_rows.h"
+#include "report/run_title.h"
+#include "report/skipped_lines.h"
+#include "report/time_range.h"
+#include "storage/durable_directory.h"
+
+namespace otbor {
+namespace {
+
+void Tell(const std::string& problem) { std::fputs(("otbor-report: " + problem + "\n").c_str(), stderr); }
+
+// Empty when the log cannot be read; then the reason has been told.
+std::optional<LogReader> ReadLog(const std::filesystem::path& log) {
+    std::ifstream input(log, std::ios::binary);
+    if (!input) {
+        Tell("не удалось открыть журнал " + log.string() + ": " + SystemErrorText(errno));
+        return std::nullopt;
+    }
+    LogReader reader;
+    std::vector<char> chunk(1 << 20);
+    while (input.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || input.gcount() > 0)
+        reader.Feed(std::string_view(chunk.data(), static_cast<std::size_t>(input.gcount())));
+    if (input.bad()) {
+        Tell("не удалось прочитать журнал " + log.string() + ": " + SystemErrorText(errno));
+        return std::nullopt;
+    }
+    reader.Finish();
+    return reader;
+}
+
+bool WriteCsv(const std::filesystem::path& file, const std::vector<LogEntry>& records,
+              const std::vector<ReportRow>& rows) {
+    DurableDirectory directory(file.has_parent_path() ? file.parent_path() : ".");
+    if (const std::error_code error = directory.Replace(file.filename().string(), CsvTable(records, rows))) {
+        Tell("не удалось записать таблицу в " + file.string() + ": " + SystemErrorText(error.value()));
+        return false;
+    }
+    return true;
+}
+
+bool WriteChart(const ReportOptions& options, const std::vector<LogEntry>& records,
+                const std::vector<ReportRow>& rows) {
+    const std::vector<ReportRow> run = LatestRunInRange(rows, options.range);
+    if (run.empty()) {
+        Tell("в журнале " + options.log.string() + " нет записей за выбранное время: график не записан");
+        return false;
+    }
+    ReportChart chart;
+    chart.Show(records, run, QString::fromStdString(RunTitle(options.log.filename().string(), run)));
+    if (const std::optional<std::string> problem = WriteChartFile(chart, *options.chart)) {
+        Tell(*problem);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int WriteReportFiles(const ReportOptions& options) {
+    const std::optional<LogReader> reader = ReadLog(options.log);
+    if (!reader) return 1;
+    if (reader->SkippedLines() > 0)
+        std::fputs(SkippedLinesText(options.log, reader->SkippedLines()).c_str(), stderr);
+
+    const std::vector<LogEntry>& records = reader->Records();
+    const std::vector<ReportRow> rows = BuildReportRows(records);
+    bool written = true;
+    if (options.csv) written = WriteCsv(*options.csv, records, RowsInRange(rows, options.range)) && written;
+    if (options.chart) written = WriteChart(options, records, rows) && written;
+    return written ? 0 : 1;
+}
+
+}  // namespace otbor

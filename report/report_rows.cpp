@@ -1,0 +1,134 @@
+#include "report/report_rows.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace otbor {
+namespace {
+
+constexpr int kDaySeconds = 24 * 3600;
+// Far longer than the longest cycle (21 periods) between two records of one run, far
+// shorter than the day a reset would have to skip to look like a wrap.
+constexpr int kLongestGapSeconds = 600;
+constexpr int kFewestPeriodsPerCycle = 5;
+constexpr int kMostPeriodsPerCycle = 20;
+constexpr double kLongestOpenTime = 750;
+constexpr double kSecondsPerHour = 3600;
+
+// Run numbers and the continuous operating time.
+void PlaceOnTimeAxis(const std::vector<LogEntry>& records, std::vector<ReportRow>& rows) {
+    int run = 1;
+    int dayOffset = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const LogEntry& now = records[i];
+        if (i > 0) {
+            const LogEntry& before = records[i - 1];
+            if (now.beforeFirstPeriod) {
+                ++run;
+                dayOffset = 0;
+            } else if (now.secondsOfDay < before.secondsOfDay) {
+                const bool overMidnight =
+                    now.secondsOfDay + kDaySeconds - before.secondsOfDay <= kLongestGapSeconds &&
+                    now.totalVolume >= before.totalVolume;
+                if (overMidnight) {
+                    dayOffset += kDaySeconds;
+                } else {
+                    ++run;
+                    dayOffset = 0;
+                }
+            }
+        }
+        ReportRow& row = rows.emplace_back();
+        row.record = i;
+        row.run = run;
+        row.seconds = dayOffset + now.secondsOfDay;
+    }
+}
+
+// Whole periods between two rows of one run; the shown times are rounded to seconds.
+std::optional<int> PeriodsBetween(const std::vector<ReportRow>& rows, std::size_t from,
+                                  std::size_t to) {
+    if (to >= rows.size() || rows[from].run != rows[to].run) return std::nullopt;
+    return static_cast<int>(std::lround((rows[to].seconds - rows[from].seconds) / kPeriodSeconds));
+}
+
+bool Divides(int periods, double openTimePerCycle) {
+    if (periods < kFewestPeriodsPerCycle || periods > kMostPeriodsPerCycle) return false;
+    const double openTime = openTimePerCycle / periods;
+    return openTime == std::round(openTime) && openTime <= kLongestOpenTime;
+}
+
+// The setting that fits field 8, tried in the order of how likely each guess is.
+std::optional<int> PeriodsPerCycle(const std::vector<LogEntry>& records,
+                                   const std::vector<ReportRow>& rows, std::size_t i) {
+    const double field = records[i].openTimePerCycle;
+    const std::optional<int> before =
+        i > 0 && rows[i - 1].run == rows[i].run ? rows[i - 1].periodsPerCycle : std::nullopt;
+    // A record written at the close carries the open time of the cycle it interrupts.
+    if (before && records[i - 1].openTimePerCycle == field) return before;
+
+    std::vector<int> guesses;
+    // The cycle that follows the record is the one its open time is for.
+    if (const auto periods = PeriodsBetween(rows, i, i + 1)) guesses.push_back(*periods - 1);
+    if (before) guesses.push_back(*before);
+    if (i > 0) {
+        if (const auto periods = PeriodsBetween(rows, i - 1, i)) guesses.push_back(*periods - 1);
+    }
+    if (field == 0) {
+        for (const int guess : guesses) {
+            if (guess >= kFewestPeriodsPerCycle && guess <= kMostPeriodsPerCycle) return guess;
+        }
+        return std::nullopt;
+    }
+    for (const int guess : guesses) {
+        if (Divides(guess, field)) return guess;
+    }
+    // None of the durations fits (a restart between the records): the nearest setting
+    // that divides field 8.
+    const int nearTo = guesses.empty() ? kFewestPeriodsPerCycle : guesses.front();
+    std::optional<int> nearest;
+    for (int periods = kFewestPeriodsPerCycle; periods <= kMostPeriodsPerCycle; ++periods) {
+        if (Divides(periods, field) &&
+            (!nearest || std::abs(periods - nearTo) < std::abs(*nearest - nearTo)))
+            nearest = periods;
+    }
+    return nearest;
+}
+
+Closure ClosureOf(const LogEntry& record) {
+    if (record.dephlegmator == 0 || record.packing == 0) return Closure::NoSensorData;
+    if (record.dephlegmator > record.dephlegmatorThreshold) return Closure::DephlegmatorAbove;
+    return Closure::None;
+}
+
+// The cycle that ends at the record: its volume (field 9) over the periods since the
+// record before. The first record of a run has no cycle of its own to measure.
+std::optional<double> TakeOffRate(const std::vector<LogEntry>& records,
+                                  const std::vector<ReportRow>& rows, std::size_t i) {
+    if (i == 0) return std::nullopt;
+    const std::optional<int> periods = PeriodsBetween(rows, i - 1, i);
+    if (!periods || *periods <= 0) return std::nullopt;
+    return records[i].cycleVolume / (*periods * kPeriodSeconds) * kSecondsPerHour;
+}
+
+}  // namespace
+
+std::vector<ReportRow> BuildReportRows(const std::vector<LogEntry>& records) {
+    std::vector<ReportRow> rows;
+    rows.reserve(records.size());
+    PlaceOnTimeAxis(records, rows);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        ReportRow& row = rows[i];
+        const LogEntry& record = records[i];
+        row.periodsPerCycle = PeriodsPerCycle(records, rows, i);
+        if (record.openTimePerCycle == 0)
+            row.openTimePerPeriod = 0;
+        else if (row.periodsPerCycle)
+            row.openTimePerPeriod = record.openTimePerCycle / *row.periodsPerCycle;
+        row.takeOffRate = TakeOffRate(records, rows, i);
+        row.closure = ClosureOf(record);
+    }
+    return rows;
+}
+
+}  // namespace otbor

@@ -1,0 +1,64 @@
+#include "report/time_range.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace otbor {
+namespace {
+
+// A non-negative whole number of at most `maxDigits` digits, the whole text.
+std::optional<long> ReadWhole(std::string_view text, std::size_t maxDigits) {
+    if (text.empty() || text.size() > maxDigits || text[0] < '0' || text[0] > '9') return std::nullopt;
+    long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<double> ReadOperatingTime(std::string_view text) {
+    std::vector<std::string_view> parts;
+    for (std::size_t start = 0;;) {
+        const std::size_t colon = text.find(':', start);
+        parts.push_back(text.substr(start, colon == std::string_view::npos ? colon : colon - start));
+        if (colon == std::string_view::npos) break;
+        start = colon + 1;
+    }
+    if (parts.size() > 3) return std::nullopt;
+    const std::optional<long> hours = ReadWhole(parts[0], 6);
+    if (!hours) return std::nullopt;
+    double seconds = static_cast<double>(*hours) * 3600;
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+        const std::optional<long> value = ReadWhole(parts[i], 2);
+        if (!value || parts[i].size() != 2 || *value > 59) return std::nullopt;
+        seconds += static_cast<double>(*value) * (i == 1 ? 60 : 1);
+    }
+    return seconds;
+}
+
+std::string OperatingTimeText(double seconds) {
+    const long long whole = std::llround(seconds);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", whole / 3600, whole / 60 % 60, whole % 60);
+    return text;
+}
+
+std::vector<ReportRow> RowsInRange(const std::vector<ReportRow>& rows, const TimeRange& range) {
+    std::vector<ReportRow> inside;
+    for (const ReportRow& row : rows) {
+        if (range.Contains(row.seconds)) inside.push_back(row);
+    }
+    return inside;
+}
+
+std::vector<ReportRow> LatestRunInRange(const std::vector<ReportRow>& rows, const TimeRange& range) {
+    std::vector<ReportRow> inside = RowsInRange(rows, range);
+    if (inside.empty()) return inside;
+    const int latest = inside.back().run;
+    std::erase_if(inside, [latest](const ReportRow& row) { return row.run != latest; });
+    return inside;
+}
+
+}  // namespace otbor

@@ -1,0 +1,150 @@
+#include "storage/log_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "controller/text_forms.h"
+#include "storage/log_record.h"
+
+namespace otbor {
+namespace {
+
+constexpr std::size_t kHeadFieldCount = 10;  // the note, the eleventh, runs to the line's end
+constexpr std::size_t kThirdReadingField = 6;  // 0-based; empty before the first cycle
+
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+// Two digits, a colon, two digits, a colon, two digits.
+bool HasClockShape(std::string_view text) {
+    if (text.size() != 8 || text[2] != ':' || text[5] != ':') return false;
+    for (const std::size_t i : {0u, 1u, 3u, 4u, 6u, 7u}) {
+        if (!IsDigit(text[i])) return false;
+    }
+    return true;
+}
+
+// "hh:mm:ss" on the 24-hour clock, as seconds of the day.
+std::optional<int> ClockSeconds(std::string_view text) {
+    if (!HasClockShape(text)) return std::nullopt;
+    const auto two = [&](std::size_t i) { return (text[i] - '0') * 10 + (text[i + 1] - '0'); };
+    const int hours = two(0), minutes = two(3), seconds = two(6);
+    if (hours > 23 || minutes > 59 || seconds > 59) return std::nullopt;
+    return hours * 3600 + minutes * 60 + seconds;
+}
+
+std::string_view WithoutCarriageReturn(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
+// The first zone holds what looks like an operating time and the second starts with a
+// number: the beginning of a record, whether or not the rest of it is whole.
+bool StartsLikeRecord(std::string_view line) {
+    const std::size_t end = std::min(line.find(' '), line.size());
+    const std::string_view time = line.substr(0, end);
+    if (!(time == "0" || HasClockShape(time)) || line.size() <= kLogZoneWidth) return false;
+    if (line.substr(end, kLogZoneWidth - end).find_first_not_of(' ') != std::string_view::npos)
+        return false;
+    const char c = line[kLogZoneWidth];
+    return IsDigit(c) || c == '-';
+}
+
+}  // namespace
+
+std::optional<RecordHead> ReadRecordHead(std::string_view line) {
+    // Every field starts at the first zone after the end of the one before it: a field
+    // longer than its zone pushes the rest along, as the writer does.
+    std::array<std::string_view, kHeadFieldCount> fields;
+    std::size_t start = 0;
+    for (std::string_view& field : fields) {
+        if (start > line.size()) return std::nullopt;
+        const std::size_t end = std::min(line.find(' ', start), line.size());
+        field = line.substr(start, end - start);
+        const std::size_t next = (end / kLogZoneWidth + 1) * kLogZoneWidth;
+        if (line.substr(end, next - end).find_first_not_of(' ') != std::string_view::npos)
+            return std::nullopt;
+        start = next;
+    }
+
+    RecordHead head;
+    LogEntry& entry = head.entry;
+    entry.operatingTime = std::string(fields[0]);
+    entry.beforeFirstPeriod = fields[0] == "0";
+    if (!entry.beforeFirstPeriod) {
+        const std::optional<int> seconds = ClockSeconds(fields[0]);
+        if (!seconds) return std::nullopt;
+        entry.secondsOfDay = *seconds;
+    }
+
+    std::array<std::optional<double>, kHeadFieldCount> numbers;
+    for (std::size_t i = 1; i < kHeadFieldCount; ++i) {
+        numbers[i] = PlainNumber(fields[i]);
+        const bool mayBeEmpty = i == kThirdReadingField && fields[i].empty();
+        if (!numbers[i] && !mayBeEmpty) return std::nullopt;
+    }
+    entry.dephlegmator = *numbers[1];
+    entry.dephlegmatorThreshold = *numbers[2];
+    entry.packing = *numbers[3];
+    entry.packingThreshold = *numbers[4];
+    entry.tolerance = *numbers[5];
+    entry.third = numbers[6];
+    entry.openTimePerCycle = *numbers[7];
+    entry.cycleVolume = *numbers[8];
+    entry.totalVolume = *numbers[9];
+
+    head.noteColumnReached = start <= line.size();
+    if (head.noteColumnReached) entry.note = std::string(line.substr(start));
+    return head;
+}
+
+void LogReader::Feed(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const std::size_t lineEnd = bytes.find('\n');
+        const std::string_view piece = bytes.substr(0, lineEnd);
+        if (skippingLongLine_) {
+            skippingLongLine_ = lineEnd == std::string_view::npos;
+        } else if (pending_.size() + piece.size() > kMaxLineLength) {
+            pending_.clear();
+            ++skippedLines_;
+            inNote_ = false;
+            skippingLongLine_ = lineEnd == std::string_view::npos;
+        } else if (lineEnd == std::string_view::npos) {
+            pending_ += piece;
+        } else if (pending_.empty()) {
+            TakeLine(WithoutCarriageReturn(piece), LineEnd::Present);
+        } else {
+            pending_ += piece;
+            TakeLine(WithoutCarriageReturn(pending_), LineEnd::Present);
+            pending_.clear();
+        }
+        if (lineEnd == std::string_view::npos) break;
+        bytes.remove_prefix(lineEnd + 1);
+    }
+}
+
+void LogReader::Finish() {
+    skippingLongLine_ = false;
+    if (pending_.empty()) return;
+    TakeLine(WithoutCarriageReturn(pending_), LineEnd::Missing);
+    pending_.clear();
+}
+
+void LogReader::TakeLine(std::string_view line, LineEnd end) {
+    if (std::optional<RecordHead> head = ReadRecordHead(line)) {
+        if (end == LineEnd::Missing && !head->noteColumnReached) {
+            ++skippedLines_;
+            inNote_ = false;
+            return;
+        }
+        records_.push_back(std::move(head->entry));
+        inNote_ = true;
+    } else if (StartsLikeRecord(line) || !inNote_) {
+        ++skippedLines_;
+        inNote_ = false;
+    } else {
+        records_.back().note.append("\n").append(line);
+    }
+}
+
+}  // namespace otbor

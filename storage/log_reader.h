@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Reads the process log back: the records that LogRecord writes, fed as bytes while
+// the file grows.
+
+namespace otbor {
+
+// One record of the process log, its fields as numbers.
+struct LogEntry {
+    // Field 1: the operating time as shown, "0" before the first period. A 24-hour
+    // clock: it starts again at 00:00:00 after 24 hours.
+    std::string operatingTime;
+    int secondsOfDay = 0;
+    bool beforeFirstPeriod = false;  // written as "0": the program started afresh
+
+    double dephlegmator = 0;           // T(1), °C
+    double dephlegmatorThreshold = 0;  // T2(1), °C
+    double packing = 0;                // T(2), °C
+    double packingThreshold = 0;       // T2(2), °C
+    double tolerance = 0;              // T2(3), °C
+    std::optional<double> third;       // T3, °C; none before the first cycle
+    double openTimePerCycle = 0;       // T2(0) × otkr, ms
+    double cycleVolume = 0;            // mlcikl, ml
+    double totalVolume = 0;            // ml, ml
+    std::string note;                  // lines joined by "\n"
+};
+
+// Takes the log's bytes in pieces of any size and yields its records. A line is read
+// only once its line end has arrived, so a record being written is never taken half.
+// A line that does not start like a record belongs to the note of the record before
+// it; a line that starts like a record but does not hold one (a record cut short by a
+// power cut, a hand edit) and lines before the first record are skipped and counted.
+class LogReader {
+public:
+    // Far beyond any note an operator types; bounds what a foreign file can make the
+    // reader hold. A longer line is skipped and counted.
+    static constexpr std::size_t kMaxLineLength = 1024 * 1024;
+
+    void Feed(std::string_view bytes);
+
+    // The file has ended: its last line, if it has no line end, is read now. It is a
+    // record only when it reaches the note's column, since a line cut short inside the
+    // total volume would otherwise read as a smaller volume.
+    void Finish();
+
+    const std::vector<LogEntry>& Records() const { return records_; }
+    std::size_t SkippedLines() const { return skippedLines_; }
+
+private:
+    enum class LineEnd { Present, Missing };
+    void TakeLine(std::string_view line, LineEnd end);
+
+    std::vector<LogEntry> records_;
+    std::size_t skippedLines_ = 0;
+    std::string pending_;          // the start of a line whose end has not arrived
+    bool skippingLongLine_ = false;
+    bool inNote_ = false;          // the next continuation line belongs to the last record
+};
+
+// The record that a line holds, when it holds one; `noteColumnReached` tells whether
+// the line went on as far as the note's column.
+struct RecordHead {
+    LogEntry entry;
+    bool noteColumnReached = false;
+};
+std::optional<RecordHead> ReadRecordHead(std::string_view line);
+
+}  // namespace otbor

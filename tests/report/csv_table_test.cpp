@@ -1,0 +1,95 @@
+#include "report/csv_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/report/simulated_column.h"
+#include "tests/support/scratch_directory.h"
+
+namespace otbor {
+namespace {
+
+// The fields of an RFC 4180 table, read back as a spreadsheet would.
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
+    std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                rows.back().back() += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                rows.back().back() += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            rows.back().emplace_back();
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            ++i;
+            rows.emplace_back(1);
+        } else {
+            rows.back().back() += c;
+        }
+    }
+    if (rows.back() == std::vector<std::string>(1)) rows.pop_back();
+    return rows;
+}
+
+TEST(CsvTableTest, OneRowPerRecordWithItsFiguresAndNote) {
+    const testing::ScratchDirectory dir;
+    testing::SimulatedColumn column(dir / "temp.txt");
+    for (int i = 0; i < 6; ++i) column.Period(60, 78);
+    column.State().Ch = true;
+    column.State().Text = "долил \"воду\", проверил\nохлаждение";
+    for (int i = 0; i < 12; ++i) column.Period(79, 78);
+
+    LogReader reader;
+    reader.Feed(column.Log());
+    reader.Finish();
+    const std::vector<LogEntry>& records = reader.Records();
+    const std::vector<ReportRow> rows = BuildReportRows(records);
+    const std::string csv = CsvTable(records, rows);
+
+    ASSERT_EQ(csv.rfind("\xEF\xBB\xBF", 0), 0u) << "UTF-8 byte order mark";
+    const auto table = ParseCsv(csv.substr(3));
+    ASSERT_EQ(table.size(), records.size() + 1);
+    const std::vector<std::string>& header = table[0];
+    ASSERT_EQ(header.size(), 17u);
+    EXPECT_EQ(header[0], "Прогон");
+    EXPECT_EQ(header[2], "Часов от начала");
+    EXPECT_EQ(header[16], "Заметка");
+
+    const auto column_of = [&](const std::string& name) {
+        return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+    };
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::vector<std::string>& row = table[i + 1];
+        ASSERT_EQ(row.size(), header.size()) << i;
+        EXPECT_EQ(row[0], "1");
+        EXPECT_EQ(row[1], records[i].operatingTime);
+        EXPECT_NEAR(std::stod(row[2]) * 3600, records[i].secondsOfDay, 0.02);
+        EXPECT_DOUBLE_EQ(std::stod(row[column_of("T(1) дефлегматор, °C")]), records[i].dephlegmator);
+        EXPECT_DOUBLE_EQ(std::stod(row[column_of("Объем всего, мл")]), records[i].totalVolume);
+    }
+    const std::vector<std::string>& second = table[2];
+    EXPECT_EQ(second[16], "долил \"воду\", проверил\r\nохлаждение");
+    EXPECT_EQ(second[column_of("Клапан закрыт")], "дефлегматор выше порога");
+    EXPECT_EQ(second[column_of("Открытие за период, мс")], "0");
+    EXPECT_EQ(table[1][column_of("Открытие за период, мс")], "713");
+    EXPECT_EQ(table[1][column_of("Периодов в цикле")], "5");
+    EXPECT_NE(csv.find("\"долил \"\"воду\"\", проверил\r\nохлаждение\""), std::string::npos);
+}
+
+TEST(CsvTableTest, AnEmptyLogGivesTheHeaderAlone) {
+    const auto table = ParseCsv(CsvTable({}, {}).substr(3));
+    EXPECT_EQ(table.size(), 1u);
+}
+
+}  // namespace
+}  // namespace otbor

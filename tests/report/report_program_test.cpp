@@ -1,0 +1,78 @@
+// otbor-report run as an operator runs it, without a display: the files it writes, what
+// it says on stderr and its exit status.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <algorithm>
+#include <string>
+
+#include "storage/log_record.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_directory.h"
+
+namespace otbor {
+namespace {
+
+struct Outcome {
+    int status;
+    std::string standardError;
+};
+
+Outcome RunReport(const std::filesystem::path& folder, const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(variable);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(QString::fromStdString(folder.string()));
+    process.start(OTBOR_REPORT_BINARY, arguments);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return {process.exitCode(), process.readAllStandardError().toStdString()};
+}
+
+std::string Record(const std::string& La) {
+    ControlState state;
+    state.La = La;
+    state.T3 = "21.5";
+    state.otkr = "713";
+    return LogRecord(state);
+}
+
+TEST(ReportProgramTest, WritesTheFilesWithoutADisplayAndCountsTheLinesItSkipped) {
+    const testing::ScratchDirectory dir;
+    testing::WriteFile(dir / "mylog.log", Record("00:00:13") + "правка руками\r\n" + Record("00:00:28") +
+                                              Record("00:00:43").substr(0, 30));
+    const Outcome outcome = RunReport(dir.Path(), {"--csv", "ход.csv", "--chart", "ход.png"});
+    EXPECT_EQ(outcome.status, 0) << outcome.standardError;
+    // The hand edit follows a record, so it reads as that record's note; the cut-off
+    // record at the end is skipped.
+    EXPECT_NE(outcome.standardError.find("пропущено строк, не похожих на записи журнала: 1"), std::string::npos)
+        << outcome.standardError;
+    EXPECT_EQ(testing::ReadFile(dir / "ход.png").rfind("\x89PNG", 0), 0u);
+    const std::string csv = testing::ReadFile(dir / "ход.csv");
+    EXPECT_NE(csv.find("правка руками"), std::string::npos);
+    // The header, two records and the line break that starts the note.
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 4);
+}
+
+TEST(ReportProgramTest, ProblemsAreToldInRussian) {
+    const testing::ScratchDirectory dir;
+    const Outcome missing = RunReport(dir.Path(), {"--csv", "ход.csv"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.standardError.find("otbor-report: не удалось открыть журнал mylog.log: "), std::string::npos)
+        << missing.standardError;
+
+    testing::WriteFile(dir / "mylog.log", Record("00:00:13"));
+    const Outcome late = RunReport(dir.Path(), {"--chart", "ход.svg", "--from", "5:00:00"});
+    EXPECT_EQ(late.status, 1);
+    EXPECT_NE(late.standardError.find("нет записей за выбранное время"), std::string::npos) << late.standardError;
+
+    const Outcome window = RunReport(dir.Path(), {});
+    EXPECT_EQ(window.status, 1);
+    EXPECT_NE(window.standardError.find("нет графического дисплея"), std::string::npos) << window.standardError;
+}
+
+}  // namespace
+}  // namespace otbor

@@ -1,0 +1,183 @@
+#include "storage/log_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "storage/log_record.h"
+
+namespace otbor {
+namespace {
+
+// A state as the controller holds it at a cycle boundary.
+ControlState BoundaryState(const std::string& La, const std::string& packing, const std::string& ml) {
+    ControlState state;
+    state.La = La;
+    state.T[1] = "64.125";
+    state.T[2] = packing;
+    state.T3 = "21.5";
+    state.otkr = "713";
+    state.mlcikl = "4.16";
+    state.ml = ml;
+    return state;
+}
+
+std::string Record(const std::string& La, const std::string& packing = "78.012",
+                   const std::string& ml = "12.47") {
+    return LogRecord(BoundaryState(La, packing, ml));
+}
+
+std::string RecordWithNote(const std::string& La, const std::string& note) {
+    ControlState state = BoundaryState(La, "78.012", "12.47");
+    state.Ch = true;
+    state.Text = note;
+    return LogRecord(state);
+}
+
+std::vector<LogEntry> ReadAll(const std::string& log, std::size_t* skipped = nullptr) {
+    LogReader reader;
+    reader.Feed(log);
+    reader.Finish();
+    if (skipped) *skipped = reader.SkippedLines();
+    return reader.Records();
+}
+
+TEST(LogReaderTest, ReadsBackEveryFieldTheWriterWrote) {
+    ControlState state = BoundaryState("01:02:03", "78.456", "1234.5");
+    state.T2[0] = "6";
+    state.V[0] = 60;
+    state.T2[1] = "79.5";
+    state.T2[2] = "78.1";
+    state.T2[3] = "0.4";
+    const std::vector<LogEntry> records = ReadAll(LogRecord(state));
+    ASSERT_EQ(records.size(), 1u);
+    const LogEntry& r = records[0];
+    EXPECT_EQ(r.operatingTime, "01:02:03");
+    EXPECT_EQ(r.secondsOfDay, 3723);
+    EXPECT_FALSE(r.beforeFirstPeriod);
+    EXPECT_DOUBLE_EQ(r.dephlegmator, 64.125);
+    EXPECT_DOUBLE_EQ(r.dephlegmatorThreshold, 79.5);
+    EXPECT_DOUBLE_EQ(r.packing, 78.456);
+    EXPECT_DOUBLE_EQ(r.packingThreshold, 78.1);
+    EXPECT_DOUBLE_EQ(r.tolerance, 0.4);
+    ASSERT_TRUE(r.third.has_value());
+    EXPECT_DOUBLE_EQ(*r.third, 21.5);
+    EXPECT_DOUBLE_EQ(r.openTimePerCycle, 6 * 713);
+    EXPECT_DOUBLE_EQ(r.cycleVolume, 4.16);
+    EXPECT_DOUBLE_EQ(r.totalVolume, 1234.5);
+    EXPECT_EQ(r.note, "");
+}
+
+TEST(LogReaderTest, TheFirstRecordOfAFreshStart) {
+    const std::vector<LogEntry> records = ReadAll(LogRecord(ControlState{}));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_TRUE(records[0].beforeFirstPeriod);
+    EXPECT_FALSE(records[0].third.has_value());  // an empty field before the first cycle
+    EXPECT_DOUBLE_EQ(records[0].packing, 55);
+}
+
+TEST(LogReaderTest, AFieldLongerThanItsZonePushesTheRestAlong) {
+    const std::vector<LogEntry> records = ReadAll(Record("23:59:59", "78.012", "1234567890.25"));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_DOUBLE_EQ(records[0].totalVolume, 1234567890.25);
+}
+
+struct LogCase {
+    const char* name;
+    std::string log;
+    std::vector<std::string> times;  // field 1 of every record read
+    std::vector<std::string> notes;  // the note of every record read
+    std::size_t skipped;
+};
+
+std::vector<LogCase> LogCases() {
+    const std::string cut = Record("00:00:45").substr(0, 40);  // a power cut mid-write
+    return {
+        {"plain records", Record("00:00:15") + Record("00:00:30"), {"00:00:15", "00:00:30"},
+         {"", ""}, 0},
+        {"a note of three lines", RecordWithNote("00:00:15", "колонна\nвышла\r\nна режим") +
+                                      Record("00:00:30"),
+         {"00:00:15", "00:00:30"}, {"колонна\nвышла\nна режим", ""}, 0},
+        {"a note that starts and ends with a line break",
+         RecordWithNote("00:00:15", "\nсмена\n") + Record("00:00:30"),
+         {"00:00:15", "00:00:30"}, {"\nсмена\n", ""}, 0},
+        {"a note line that begins with a time",
+         RecordWithNote("00:00:15", "долил воду\n12:00:00 проверить") + Record("00:00:30"),
+         {"00:00:15", "00:00:30"}, {"долил воду\n12:00:00 проверить", ""}, 0},
+        {"the 24-hour wrap", Record("23:59:45") + Record("00:00:00") + Record("00:00:15"),
+         {"23:59:45", "00:00:00", "00:00:15"}, {"", "", ""}, 0},
+        {"a statistics reset", Record("05:00:00") + Record("00:00:15", "78.012", "0.69"),
+         {"05:00:00", "00:00:15"}, {"", ""}, 0},
+        {"foreign lines before the first record",
+         "журнал колонны\r\n\r\n" + Record("00:00:15"), {"00:00:15"}, {""}, 2},
+        {"a record cut short and the next written after it on the same line",
+         Record("00:00:30") + cut + Record("00:00:50") + Record("00:01:05"),
+         {"00:00:30", "00:01:05"}, {"", ""}, 1},
+        {"a record cut short by the end of the file", Record("00:00:30") + cut,
+         {"00:00:30"}, {""}, 1},
+        {"a last record without its line end is whole once it reaches the note",
+         Record("00:00:30") + RecordWithNote("00:00:45", "конец").substr(0, 140 + 10),
+         {"00:00:30", "00:00:45"}, {"", "конец"}, 0},
+        {"a damaged line ends the note before it",
+         RecordWithNote("00:00:15", "заметка") + "12:00:00      55.0\r\nхвост\r\n" +
+             Record("00:00:30"),
+         {"00:00:15", "00:00:30"}, {"заметка", ""}, 2},
+        {"an impossible time", Record("00:00:15") + Record("24:00:00") + Record("00:61:00"),
+         {"00:00:15"}, {""}, 2},
+    };
+}
+
+TEST(LogReaderTest, RecordsNotesAndSkippedLines) {
+    for (const LogCase& c : LogCases()) {
+        std::size_t skipped = 0;
+        const std::vector<LogEntry> records = ReadAll(c.log, &skipped);
+        std::vector<std::string> times, notes;
+        for (const LogEntry& r : records) {
+            times.push_back(r.operatingTime);
+            notes.push_back(r.note);
+        }
+        EXPECT_EQ(times, c.times) << c.name;
+        EXPECT_EQ(notes, c.notes) << c.name;
+        EXPECT_EQ(skipped, c.skipped) << c.name;
+    }
+}
+
+// The live window feeds whatever has been appended since it last looked.
+TEST(LogReaderTest, PiecesOfAnySizeReadAsTheWhole) {
+    for (const LogCase& c : LogCases()) {
+        for (const std::size_t pieceSize : {1u, 7u, 150u}) {
+            LogReader reader;
+            for (std::size_t at = 0; at < c.log.size(); at += pieceSize)
+                reader.Feed(std::string_view(c.log).substr(at, pieceSize));
+            reader.Finish();
+            const std::vector<LogEntry> whole = ReadAll(c.log);
+            ASSERT_EQ(reader.Records().size(), whole.size()) << c.name << ", pieces of " << pieceSize;
+            for (std::size_t i = 0; i < whole.size(); ++i)
+                EXPECT_EQ(reader.Records()[i].note, whole[i].note) << c.name;
+        }
+    }
+}
+
+TEST(LogReaderTest, ALineIsTakenOnlyOnceItsEndHasArrived) {
+    const std::string record = Record("00:00:15");
+    LogReader reader;
+    reader.Feed(record.substr(0, record.size() - 1));  // all but the LF
+    EXPECT_TRUE(reader.Records().empty());
+    EXPECT_EQ(reader.SkippedLines(), 0u);
+    reader.Feed("\n");
+    ASSERT_EQ(reader.Records().size(), 1u);
+    EXPECT_EQ(reader.Records()[0].note, "");  // the CR is the line end's, not the note's
+}
+
+TEST(LogReaderTest, ALineTooLongToHoldIsSkipped) {
+    LogReader reader;
+    reader.Feed(std::string(LogReader::kMaxLineLength + 10, 'x'));
+    reader.Feed("yyy\r\n" + Record("00:00:15"));
+    reader.Finish();
+    EXPECT_EQ(reader.Records().size(), 1u);
+    EXPECT_EQ(reader.SkippedLines(), 1u);
+}
+
+}  // namespace
+}  // namespace otbor
