@@ -48,6 +48,9 @@ Session::Session(const Options& options, std::chrono::steady_clock::time_point p
     connect(&problems_, &OperatorProblems::Started, this,
             [](ProblemKind, const QString& detail) { PrintProblem(detail.toStdString()); });
     connect(&window_, &OperatorWindow::Closing, this, &Session::ShutDown);
+    connect(&window_, &OperatorWindow::AlarmClicked, this, [this](bool on) {
+        if (!on) sound_.Stop();  // unticking silences a sound in progress at once
+    });
     connect(&terminationSignals_, &TerminationSignals::received, &window_, &QWidget::close);
     // A session that ends without closing the window still saves and closes the valve.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Session::ShutDown);
@@ -98,7 +101,8 @@ void Session::SaveAndReport() {
 }
 
 // Runs once, however the program is asked to end: the valve is shut first, so a
-// slow disk cannot keep the column draining, then the state is saved.
+// slow disk cannot keep the column draining, then the state is saved and the alarm
+// silenced.
 void Session::ShutDown() {
     if (shutDown_) return;
     shutDown_ = true;
@@ -106,6 +110,7 @@ void Session::ShutDown() {
     pulseTimer_.Disable();
     ticker_.CloseValveIfPulsing();
     SaveAndReport();
+    sound_.Stop();  // never waits for the sound
     window_.ShowState();
 }
 

@@ -19,8 +19,8 @@ struct SoundSamples {
     std::chrono::microseconds Length() const;
 };
 
-// Sounds longer than this are cut short: the period tick waits for the whole sound,
-// and a long file must not stall the controller for minutes nor fill the memory.
+// Sounds longer than this are cut short: the alarm repeats only once its sound has
+// ended, and a long file must not silence it for minutes nor fill the memory.
 inline constexpr std::chrono::seconds kLongestSound{60};
 
 // The file's sound, in any format the sound file library reads (WAV of any common

@@ -127,8 +127,12 @@ TEST(EndToEndTest, FirstCycleBoundaryPulsesTheValveAndTerminationSaves) {
         EXPECT_GE(closedAt - openedAt, 0.713) << trace[i] << " / " << trace[i + 1];
         EXPECT_LT(closedAt - openedAt, 2.5) << trace[i] << " / " << trace[i + 1];
     }
-    EXPECT_EQ(ReadFile(dir / "stderr.txt").find("otbor:"), std::string::npos)
-        << ReadFile(dir / "stderr.txt");
+    // The trace is a simulation and says so; nothing else went wrong.
+    const std::string problems = ReadFile(dir / "stderr.txt");
+    const std::string simulation = "otbor: клапан не управляется: вывод порта идёт в файл трассировки\n";
+    EXPECT_NE(problems.find(simulation), std::string::npos) << problems;
+    EXPECT_EQ(problems.find("otbor:", problems.find(simulation) + 1), std::string::npos)
+        << problems;
 }
 
 }  // namespace
