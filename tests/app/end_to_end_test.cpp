@@ -9,13 +9,12 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
@@ -23,6 +22,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using otbor::testing::ReadFile;
 using otbor::testing::ScratchDirectory;
+using otbor::testing::WaitFor;
 using otbor::testing::WriteFile;
 
 std::vector<std::string> Split(const std::string& text, const std::string& separator) {
@@ -32,15 +32,6 @@ std::vector<std::string> Split(const std::string& text, const std::string& separ
         parts.push_back(text.substr(start, end - start));
     }
     return parts;
-}
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
 }
 
 // Starts the program in `dir` on the given X display, or offscreen without one.

@@ -23,21 +23,14 @@
 #include "tests/support/file_contents.h"
 #include "tests/support/private_pulse_audio.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/wait_for.h"
 
 namespace otbor {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::WaitFor;
 using testing::WriteSoundFile;
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 // Only a guard against hanging: the bound is far beyond any normal run.
 bool WaitUntilQuiet(const AlsaSoundPlayer& player) {

@@ -10,11 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <regex>
-#include <thread>
 
 #include "tests/support/file_contents.h"
+#include "tests/support/wait_for.h"
 
 extern char** environ;
 
@@ -34,15 +33,6 @@ constexpr char kRecorderLatencyMs[] = "20";
 constexpr int kLoudLevel = 1000;
 constexpr double kWindowSeconds = 0.01;
 constexpr double kLongestGapSeconds = 0.05;
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
 
 // Starts `argv` with its output in `output` and its errors in `errors`; `home`, when
 // given, replaces HOME for the child alone. Everything is prepared before the fork, since
