@@ -80,6 +80,7 @@ public:
         pollfd stop{fd_, POLLIN, 0};
         return poll(&stop, 1, static_cast<int>(timeout.count())) > 0;
     }
+    bool Raised() const { return WaitFor(std::chrono::milliseconds(0)); }
 
 private:
     int fd_;
@@ -122,9 +123,9 @@ bool WriteAll(snd_pcm_t* pcm, const SoundSamples& sound, const StopSignal& stop,
     while (done < frames) {
         const snd_pcm_sframes_t written =
             snd_pcm_writei(pcm, sound.interleaved.data() + done * sound.channels, frames - done);
-        if (written >= 0) {
+        if (written > 0) {
             done += static_cast<std::size_t>(written);
-        } else if (written == -EAGAIN) {
+        } else if (written == 0 || written == -EAGAIN) {
             if (WaitForRoom(pcm, stop, deadline) != Wait::kRoom) return false;
         } else if (snd_pcm_recover(pcm, static_cast<int>(written), 1) < 0) {
             return false;
@@ -167,7 +168,7 @@ void PlaySamples(const SoundSamples& sound, const StopSignal& stop) {
 void PlayFile(const std::filesystem::path& wavFile, const StopSignal& stop) {
     std::optional<SoundSamples> sound = DecodeSoundFile(wavFile);
     if (!sound) sound = DefaultTone();
-    if (!stop.WaitFor(std::chrono::milliseconds(0))) PlaySamples(*sound, stop);
+    if (!stop.Raised()) PlaySamples(*sound, stop);
 }
 
 }  // namespace
@@ -193,7 +194,12 @@ void AlsaSoundPlayer::Worker::Run() {
         if (ending) break;
         const std::filesystem::path file = *std::exchange(next, std::nullopt);
         lock.unlock();
-        PlayFile(file, stop);
+        try {
+            PlayFile(file, stop);
+        } catch (...) {
+            // A sound that fails in any way (no memory for a huge file) is not heard;
+            // the program goes on.
+        }
         lock.lock();
         stop.Lower();
         playing = false;
