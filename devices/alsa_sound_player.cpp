@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -210,10 +211,15 @@ void AlsaSoundPlayer::Worker::Run() {
 
 AlsaSoundPlayer::AlsaSoundPlayer() : worker_(std::make_shared<Worker>()) {
     snd_lib_error_set_handler(IgnoreAlsaError);
-    thread_ = std::thread([worker = worker_] { worker->Run(); });
+    try {
+        thread_ = std::thread([worker = worker_] { worker->Run(); });
+    } catch (const std::system_error&) {
+        worker_->ending = true;  // no thread to be had: the program runs on without sound
+    }
 }
 
 AlsaSoundPlayer::~AlsaSoundPlayer() {
+    if (!thread_.joinable()) return;
     std::unique_lock lock(worker_->mutex);
     worker_->ending = true;
     if (worker_->playing) worker_->stop.Raise();
