@@ -58,6 +58,9 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QOb
                 PrintProblem("устранено: " + title.toStdString());
             });
     connect(&window_, &OperatorWindow::Closing, this, &Session::ShutDown);
+    connect(&window_, &OperatorWindow::AlarmClicked, this, [this](bool on) {
+        if (!on) sound_.Stop();  // unticking silences a sound in progress at once
+    });
     connect(&terminationSignals_, &TerminationSignals::received, &window_, &QWidget::close);
     // A session that ends without closing the window still saves and closes the valve.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Session::ShutDown);
@@ -128,7 +131,8 @@ void Session::ReportSaveProblem(const SaveProblem& problem) {
 }
 
 // Runs once, however the program is asked to end: the valve is shut first, so a
-// slow disk cannot keep the column draining, then the state is saved.
+// slow disk cannot keep the column draining, then the state is saved and the alarm
+// silenced.
 void Session::ShutDown() {
     if (shutDown_) return;
     shutDown_ = true;
@@ -136,6 +140,7 @@ void Session::ShutDown() {
     pulseTimer_.Disable();
     ticker_.CloseValveIfPulsing();
     SaveAndReport();
+    sound_.Stop();  // never waits for the sound
     window_.ShowState();
 }
 

@@ -22,7 +22,10 @@ double Divide(double dividend, double divisor) { return divisor == 0 ? 0 : divid
 PeriodTicker::PeriodTicker(ControlState& state, TickWiring wiring)
     : state_(state), wiring_(std::move(wiring)) {}
 
+// A pulse whose end is overdue (the loop was held by a slow save, say) is ended
+// before anything else, so that the valve never stays open from one period into the next.
 void PeriodTicker::PeriodTick() {
+    CloseValveIfPulsing();
     if (IsCycleBoundary()) CloseCycle();
     CountPeriod();
     AccountVolumes();
@@ -69,7 +72,8 @@ void PeriodTicker::AccountVolumes() {
         Divide(Divide(Plain(state_.ml), Plain(state_.cici)), cikl) * kMsPerHour, 1);
 }
 
-// The sound is synchronous, so when due it ends before this tick's pulse starts.
+// The sound is started before this tick's pulse; the player does not hold the tick,
+// and it does not start the sound again while it still plays.
 void PeriodTicker::RunAlarm() {
     state_.volu = RoundedText(VolumePerPeriod() + LenientNumber(state_.volu), 2);
     if (LenientNumber(state_.T2[4]) <= LenientNumber(state_.volu)) {

@@ -41,7 +41,8 @@ public:
     void PulseEnd();
 
     // Closes the valve when the program ends in the middle of a pulse, so that a
-    // stopped program never leaves the column draining.
+    // stopped program never leaves the column draining; each tick does the same for a
+    // pulse whose end is overdue.
     void CloseValveIfPulsing();
 
     // Goes on as after a start (for example after the computer has slept): the valve is

@@ -3,11 +3,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <memory>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 #include <optional>
-#include <thread>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 #include <alsa/asoundlib.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include "devices/sound_samples.h"
 
@@ -17,8 +26,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr unsigned kLatencyMicroseconds = 100'000;
-constexpr auto kGraceAfterSound = std::chrono::seconds(1);
-constexpr auto kDrainPollInterval = std::chrono::milliseconds(10);
+// An idle PulseAudio null sink (the "dummy output" of a desktop without a sound card)
+// takes up to two seconds to start a new stream.
+constexpr auto kGraceAfterSound = std::chrono::seconds(3);
+constexpr auto kDrainCheckInterval = std::chrono::milliseconds(10);
+// How long the end of the program gives a thread held inside the sound library.
+constexpr auto kEndWait = std::chrono::milliseconds(500);
 
 struct PcmCloser {
     void operator()(snd_pcm_t* pcm) const { snd_pcm_close(pcm); }
@@ -34,42 +47,107 @@ int MillisecondsUntil(Clock::time_point deadline) {
     return static_cast<int>(std::max<milliseconds::rep>(left.count(), 0));
 }
 
-// Non-blocking writes, waiting for room no later than the deadline, so that a stalled
-// device cannot hold the caller. False when the sound could not be handed over whole.
-bool WriteAll(snd_pcm_t* pcm, const SoundSamples& sound, Clock::time_point deadline) {
+// A thread started by a real-time main thread inherits its class; a real-time thread
+// that fed a slow device in a loop could starve the valve timing or be killed by the
+// real-time CPU limit.
+void RunAtOrdinaryPriority() {
+    const sched_param ordinary{};
+    pthread_setschedparam(pthread_self(), SCHED_OTHER, &ordinary);
+}
+
+// The player's "stop now": an eventfd that every wait of the playing thread watches.
+class StopSignal {
+public:
+    StopSignal() : fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+    ~StopSignal() {
+        if (fd_ >= 0) close(fd_);
+    }
+    StopSignal(const StopSignal&) = delete;
+    StopSignal& operator=(const StopSignal&) = delete;
+
+    bool Usable() const { return fd_ >= 0; }
+    int Fd() const { return fd_; }
+
+    void Raise() const {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(fd_, &one, sizeof one);
+    }
+    void Lower() const {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t got = read(fd_, &count, sizeof count);
+    }
+    // True when raised within `timeout`.
+    bool WaitFor(std::chrono::milliseconds timeout) const {
+        pollfd stop{fd_, POLLIN, 0};
+        return poll(&stop, 1, static_cast<int>(timeout.count())) > 0;
+    }
+    bool Raised() const { return WaitFor(std::chrono::milliseconds(0)); }
+
+private:
+    int fd_;
+};
+
+enum class Wait { kRoom, kStopped, kGiveUp };
+
+// Sleeps until the device takes samples again, the stop signal is raised or the
+// deadline has passed.
+Wait WaitForRoom(snd_pcm_t* pcm, const StopSignal& stop, Clock::time_point deadline) {
+    const int count = snd_pcm_poll_descriptors_count(pcm);
+    if (count <= 0) return Wait::kGiveUp;
+    std::vector<pollfd> fds(static_cast<std::size_t>(count) + 1);
+    snd_pcm_poll_descriptors(pcm, fds.data(), static_cast<unsigned>(count));
+    pollfd& stopFd = fds.back();
+    stopFd = {stop.Fd(), POLLIN, 0};
+    while (true) {
+        const int timeout = MillisecondsUntil(deadline);
+        if (timeout == 0) return Wait::kGiveUp;
+        const int ready = poll(fds.data(), fds.size(), timeout);
+        if (ready < 0 && errno != EINTR) return Wait::kGiveUp;
+        if (ready <= 0) continue;
+        if (stopFd.revents != 0) return Wait::kStopped;
+        unsigned short events = 0;
+        if (snd_pcm_poll_descriptors_revents(pcm, fds.data(), static_cast<unsigned>(count),
+                                             &events) < 0) {
+            return Wait::kGiveUp;
+        }
+        // An error is left to the next write to report and recover from.
+        if ((events & (POLLOUT | POLLERR)) != 0) return Wait::kRoom;
+    }
+}
+
+// Non-blocking writes with waits that end at the deadline or at a stop, so that a
+// stalled device cannot hold the thread. False when the sound was not handed over whole.
+bool WriteAll(snd_pcm_t* pcm, const SoundSamples& sound, const StopSignal& stop,
+              Clock::time_point deadline) {
     const std::size_t frames = sound.Frames();
     std::size_t done = 0;
     while (done < frames) {
-        if (Clock::now() >= deadline) return false;
         const snd_pcm_sframes_t written =
             snd_pcm_writei(pcm, sound.interleaved.data() + done * sound.channels, frames - done);
-        if (written >= 0) {
+        if (written > 0) {
             done += static_cast<std::size_t>(written);
-            continue;
+        } else if (written == 0 || written == -EAGAIN) {
+            if (WaitForRoom(pcm, stop, deadline) != Wait::kRoom) return false;
+        } else if (snd_pcm_recover(pcm, static_cast<int>(written), 1) < 0) {
+            return false;
         }
-        int error = static_cast<int>(written);
-        if (error == -EAGAIN) error = std::min(snd_pcm_wait(pcm, MillisecondsUntil(deadline)), 0);
-        if (error < 0 && snd_pcm_recover(pcm, error, 1) < 0) return false;
     }
     return true;
 }
 
 // In non-blocking mode drain only starts the draining; the state says when it is over.
 // Mixing plugins such as dmix notice the end only when asked for the buffer's fill
-// level, hence the snd_pcm_avail on every round.
-void DrainUntil(snd_pcm_t* pcm, Clock::time_point deadline) {
+// level, hence the snd_pcm_avail on every round. False when stopped or out of time.
+bool DrainUntil(snd_pcm_t* pcm, const StopSignal& stop, Clock::time_point deadline) {
     snd_pcm_drain(pcm);
     while (snd_pcm_state(pcm) == SND_PCM_STATE_DRAINING) {
-        if (Clock::now() >= deadline) {
-            snd_pcm_drop(pcm);
-            return;
-        }
-        std::this_thread::sleep_for(kDrainPollInterval);
+        if (Clock::now() >= deadline || stop.WaitFor(kDrainCheckInterval)) return false;
         snd_pcm_avail(pcm);
     }
+    return true;
 }
 
-void PlaySamples(const SoundSamples& sound) {
+void PlaySamples(const SoundSamples& sound, const StopSignal& stop) {
     const Clock::time_point deadline = Clock::now() + sound.Length() + kGraceAfterSound;
 
     snd_pcm_t* opened = nullptr;
@@ -83,21 +161,96 @@ void PlaySamples(const SoundSamples& sound) {
                            kLatencyMicroseconds) < 0) {
         return;
     }
-    if (WriteAll(pcm.get(), sound, deadline)) {
-        DrainUntil(pcm.get(), deadline);
-    } else {
+    if (!WriteAll(pcm.get(), sound, stop, deadline) || !DrainUntil(pcm.get(), stop, deadline)) {
         snd_pcm_drop(pcm.get());
     }
 }
 
-}  // namespace
-
-AlsaSoundPlayer::AlsaSoundPlayer() { snd_lib_error_set_handler(IgnoreAlsaError); }
-
-void AlsaSoundPlayer::Play(const std::filesystem::path& wavFile) {
+void PlayFile(const std::filesystem::path& wavFile, const StopSignal& stop) {
     std::optional<SoundSamples> sound = DecodeSoundFile(wavFile);
     if (!sound) sound = DefaultTone();
-    PlaySamples(*sound);
+    if (!stop.Raised()) PlaySamples(*sound, stop);
+}
+
+}  // namespace
+
+// Shared by the player and its thread; `mutex` guards every member but `stop`.
+struct AlsaSoundPlayer::Worker {
+    void Run();
+
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<std::filesystem::path> next;  // a sound asked for, not yet begun
+    bool playing = false;                        // from the Play to the end of its sound
+    bool ending = false;
+    bool ended = false;
+    const StopSignal stop;  // raised only while playing; lowered when that sound is over
+};
+
+void AlsaSoundPlayer::Worker::Run() {
+    RunAtOrdinaryPriority();
+    std::unique_lock lock(mutex);
+    while (true) {
+        changed.wait(lock, [this] { return next || ending; });
+        if (ending) break;
+        const std::filesystem::path file = *std::exchange(next, std::nullopt);
+        lock.unlock();
+        try {
+            PlayFile(file, stop);
+        } catch (...) {
+            // A sound that fails in any way (no memory for a huge file) is not heard;
+            // the program goes on.
+        }
+        lock.lock();
+        stop.Lower();
+        playing = false;
+    }
+    ended = true;
+    changed.notify_all();
+}
+
+AlsaSoundPlayer::AlsaSoundPlayer() : worker_(std::make_shared<Worker>()) {
+    snd_lib_error_set_handler(IgnoreAlsaError);
+    try {
+        thread_ = std::thread([worker = worker_] { worker->Run(); });
+    } catch (const std::system_error&) {
+        worker_->ending = true;  // no thread to be had: the program runs on without sound
+    }
+}
+
+AlsaSoundPlayer::~AlsaSoundPlayer() {
+    if (!thread_.joinable()) return;
+    std::unique_lock lock(worker_->mutex);
+    worker_->ending = true;
+    if (worker_->playing) worker_->stop.Raise();
+    worker_->changed.notify_all();
+    const bool ended = worker_->changed.wait_for(lock, kEndWait, [this] { return worker_->ended; });
+    lock.unlock();
+    // A thread stuck in the sound library (a frozen sound server) keeps the shared part
+    // alive by itself and ends with the process.
+    if (ended) {
+        thread_.join();
+    } else {
+        thread_.detach();
+    }
+}
+
+void AlsaSoundPlayer::Play(const std::filesystem::path& wavFile) {
+    const std::lock_guard lock(worker_->mutex);
+    if (worker_->playing || worker_->ending || !worker_->stop.Usable()) return;
+    worker_->playing = true;
+    worker_->next = wavFile;
+    worker_->changed.notify_all();
+}
+
+void AlsaSoundPlayer::Stop() {
+    const std::lock_guard lock(worker_->mutex);
+    if (worker_->playing) worker_->stop.Raise();
+}
+
+bool AlsaSoundPlayer::Playing() const {
+    const std::lock_guard lock(worker_->mutex);
+    return worker_->playing;
 }
 
 }  // namespace otbor

@@ -19,8 +19,9 @@ struct SoundSamples {
     std::chrono::microseconds Length() const;
 };
 
-// Sounds longer than this are cut short: the period tick waits for the whole sound,
-// and a long file must not stall the controller for minutes nor fill the memory.
+// Sounds longer than this are cut short: a long file must not fill the memory, and
+// since the alarm starts again only once its sound has ended, it comes round at least
+// once a minute.
 inline constexpr std::chrono::seconds kLongestSound{60};
 
 // The file's sound, in any format the sound file library reads (WAV of any common

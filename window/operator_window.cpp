@@ -184,6 +184,7 @@ void OperatorWindow::OnAlarmClicked(bool checked) {
     state_.Che = checked;
     ResetAlarm(state_);
     ShowState();
+    emit AlarmClicked(checked);
 }
 
 void OperatorWindow::OnResetClicked() {

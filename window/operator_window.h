@@ -36,6 +36,8 @@ signals:
     // The window is closing; emitted once, by the first close event, which is never
     // refused.
     void Closing();
+    // The operator ticked or unticked `Che`; the alarm count has been reset already.
+    void AlarmClicked(bool checked);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

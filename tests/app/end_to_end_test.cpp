@@ -7,29 +7,43 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCheckBox>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <sstream>
+#include <optional>
 #include <thread>
+#include <sstream>
 #include <vector>
 
+#include "controller/control_state.h"
+#include "storage/state_file.h"
 #include "tests/app/private_logind.h"
+#include "tests/app/x_window_driver.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/private_pulse_audio.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/sound_file_writer.h"
+#include "tests/support/trace_pulses.h"
 #include "tests/support/wait_for.h"
+#include "window/operator_window.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using otbor::testing::LockModesHeldBy;
+using otbor::testing::LoudSpans;
+using otbor::testing::PrivatePulseAudio;
 using otbor::testing::ReadFile;
 using otbor::testing::ScratchDirectory;
 using otbor::testing::Split;
+using otbor::testing::TracePulses;
 using otbor::testing::WaitFor;
 using otbor::testing::WriteFile;
+using otbor::testing::XWindowDriver;
 
 // Starts the program in `dir` on the given X display, or offscreen without one; on the
 // test program's own system bus unless another is given.
@@ -43,6 +57,7 @@ pid_t StartProgram(const fs::path& dir, const char* display = nullptr,
         if (display != nullptr) {
             setenv("DISPLAY", display, 1);
             setenv("QT_QPA_PLATFORM", "xcb", 1);
+            setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);  // one X pixel per layout pixel
         } else {
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
         }
@@ -55,6 +70,27 @@ pid_t StartProgram(const fs::path& dir, const char* display = nullptr,
         _exit(127);
     }
     return pid;
+}
+
+// An X display number of this test process's own.
+std::string PrivateDisplayName() { return ":" + std::to_string(100 + getpid() % 800); }
+
+// Starts Xvfb on `display` and waits until it takes connections; -1 when it did not.
+pid_t StartXServer(const std::string& display) {
+    const pid_t server = fork();
+    if (server == 0) {
+        freopen("/dev/null", "w", stderr);
+        execl("/usr/bin/Xvfb", "Xvfb", display.c_str(), "-screen", "0", "640x700x24", "-dpi", "96",
+              "-nolisten", "tcp", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
+    if (!WaitFor([&] { return fs::exists(socket); }, 10s)) {
+        kill(server, SIGKILL);
+        waitpid(server, nullptr, 0);
+        return -1;
+    }
+    return server;
 }
 
 // The 14-column field that starts at `field` (1-based) of a log record.
@@ -176,16 +212,9 @@ TEST(EndToEndTest, LosingTheDisplayDuringAPulseClosesTheValveAndSaves) {
     const ScratchDirectory scratch;
     const fs::path& dir = scratch.Path();
     WriteSensorFile(dir);
-    const std::string display = ":" + std::to_string(100 + getpid() % 800);
-    const pid_t server = fork();
-    if (server == 0) {
-        freopen("/dev/null", "w", stderr);
-        execl("/usr/bin/Xvfb", "Xvfb", display.c_str(), "-screen", "0", "640x700x24", "-nolisten",
-              "tcp", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(socket); }, 10s)) << "Xvfb did not start";
+    const std::string display = PrivateDisplayName();
+    const pid_t server = StartXServer(display);
+    ASSERT_GT(server, 0) << "Xvfb did not start";
 
     const pid_t pid = StartProgram(dir, display.c_str());
     const bool pulsing = WaitFor([&] { return ReadFile(dir / "trace.txt").ends_with(" 1\n"); }, 25s);
@@ -257,6 +286,88 @@ TEST(EndToEndTest, WithoutASystemBusTheProgramRunsAndSaysTheComputerMaySleep) {
     const std::vector<std::string> problems = ProblemLines(dir);
     EXPECT_EQ(std::count(problems.begin(), problems.end(), told), 1) << ReadFile(dir / "stderr.txt");
     EXPECT_EQ(Split(ReadFile(dir / "mylog.log"), "\r\n").size(), 2u);
+}
+
+// Where an operator clicks `Che`, in the window's pixels: the window is laid out here
+// as the program lays it out.
+QPoint CheCentre() {
+    otbor::ControlState state;
+    otbor::OperatorWindow window(state);
+    const auto* che = window.findChild<QCheckBox*>("Che");
+    return che != nullptr ? che->mapTo(&window, che->rect().center()) : QPoint(-1, -1);
+}
+
+double RecordedSeconds(const std::vector<std::int16_t>& recorded) {
+    return double(recorded.size()) / (PrivatePulseAudio::kRate * PrivatePulseAudio::kChannels);
+}
+
+// The alarm of a 4 s "18.WAV", due on every tick (alarm volume 0), on a desktop's sound
+// path: the valve keeps its 713 ms in every period, the window answers at once while
+// the sound plays, and unticking `Che` silences it.
+TEST(EndToEndTest, TheAlarmSoundHoldsNeitherTheValveNorTheWindow) {
+    if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    if (!PrivatePulseAudio::Installed()) GTEST_SKIP() << "PulseAudio is not installed";
+    const PrivatePulseAudio pulse;
+    ASSERT_EQ(pulse.Problem(), "");
+    const ScratchDirectory scratch;
+    const fs::path& dir = scratch.Path();
+    WriteSensorFile(dir);
+    otbor::testing::WriteToneFile(dir / "18.WAV", 4.0);
+    otbor::ControlState saved;
+    otbor::MoveSpinner(saved, otbor::kAlarmVolumeSpinner, 0);
+    ASSERT_FALSE(otbor::SaveAndLog(saved, dir));
+    const QPoint che = CheCentre();
+    ASSERT_GE(che.x(), 0);
+
+    const std::string display = PrivateDisplayName();
+    const pid_t server = StartXServer(display);
+    ASSERT_GT(server, 0) << "Xvfb did not start";
+    const pid_t pid = StartProgram(dir, display.c_str());
+    XWindowDriver hand(display);
+    ASSERT_TRUE(hand.Connected());
+    const bool shown = WaitFor([&] { return hand.FindWindow("ШИМ-управление отбором"); }, 10s) &&
+                       hand.Ping(5s).has_value();
+
+    std::optional<std::chrono::microseconds> answer;
+    bool heard = false;
+    bool twoPulses = false;
+    if (shown) {
+        hand.Click(che.x(), che.y());  // the alarm on
+        heard = WaitFor([&] { return !LoudSpans(pulse.Recorded()).empty(); }, 5s);
+        // The tick of the second pulse has just started the sound again.
+        twoPulses = WaitFor([&] { return TracePulses(ReadFile(dir / "trace.txt")).size() == 2; },
+                            25s);
+        std::this_thread::sleep_for(100ms);
+        hand.Click(che.x(), che.y());  // and off again
+        answer = hand.Ping(2s);
+        std::this_thread::sleep_for(1s);
+    }
+    kill(pid, SIGTERM);
+    int status = -1;
+    const bool exited = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10s);
+    if (!exited) kill(pid, SIGKILL);
+    kill(server, SIGKILL);
+    waitpid(server, nullptr, 0);
+
+    ASSERT_TRUE(shown) << ReadFile(dir / "stderr.txt");
+    ASSERT_TRUE(heard) << "the alarm was not heard";
+    ASSERT_TRUE(twoPulses) << ReadFile(dir / "trace.txt");
+    ASSERT_TRUE(answer.has_value()) << "the window did not answer while the sound played";
+    EXPECT_LT(*answer, 100ms);
+    ASSERT_TRUE(exited);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+
+    const auto pulses = TracePulses(ReadFile(dir / "trace.txt"));
+    ASSERT_GE(pulses.size(), 2u);
+    for (const auto& pulse : pulses) {
+        EXPECT_NEAR(pulse.Width(), 0.713, 0.005) << "pulse at " << pulse.opened;
+    }
+    // The untick cut the sound its tick had started, a second before the recording ends.
+    const auto recorded = pulse.Recorded();
+    const auto spans = LoudSpans(recorded);
+    ASSERT_FALSE(spans.empty());
+    EXPECT_LT(spans.back().end, RecordedSeconds(recorded) - 0.5) << "the sound went on";
+    EXPECT_LT(spans.back().Length(), 1.0) << "the sound was not cut";
 }
 
 }  // namespace

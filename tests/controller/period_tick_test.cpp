@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -255,6 +257,7 @@ TEST_F(PeriodTickTest, TheAlarmSoundsBeforeThePulseStarts) {
         const RecordingValve* valve;
         std::size_t writesWhenPlayed = 99;
         void Play(const std::filesystem::path&) override { writesWhenPlayed = valve->writes.size(); }
+        void Stop() override {}
     } sound;
     sound.valve = &valve_;
     PeriodTicker ticker(state_, {valve_, sound, timer_, [] {}, dir_ / "temp.txt", "18.WAV"});
@@ -345,6 +348,67 @@ TEST_F(PeriodTickTest, RestoredTextsAreReadLenientlyOrPlainly) {
         state_.*c.restored = c.text;
         ticker_.PeriodTick();
         EXPECT_EQ(state_.*c.shown, c.after) << "after restoring \"" << c.text << "\"";
+    }
+}
+
+TEST_F(PeriodTickTest, APulseWhoseEndIsOverdueIsEndedByTheNextTick) {
+    WriteSensorFile(70, 78);
+    Ticks(6);
+    ASSERT_EQ(valve_.writes, (std::vector<std::uint8_t>{1}));
+
+    ticker_.PeriodTick();  // the loop was held past the pulse end
+    EXPECT_EQ(valve_.writes, (std::vector<std::uint8_t>{1, 0, 1}));
+    EXPECT_TRUE(ticker_.PulseInProgress());
+    EXPECT_EQ(timer_.interval, 713);
+    EXPECT_TRUE(timer_.WouldExpire());
+}
+
+// The event loop in fake time: whichever timer is due first runs next, and a handler
+// that takes long (here a sound that holds the tick for longer than a period) moves
+// the clock on, so the next tick is overdue before the pulse end has had its turn.
+TEST_F(PeriodTickTest, ATickHeldLongerThanAPeriodNeverLeavesTheValveOpenIntoTheNext) {
+    long now = 0;
+    testing::HoldingSound sound(now, 4000);
+    struct TimedValve : ValveOutput {
+        const long* now;
+        std::vector<std::pair<long, int>> writes;
+        bool Write(std::uint8_t value) override {
+            writes.emplace_back(*now, value);
+            return true;
+        }
+        bool IsOpen() const override { return true; }
+        std::string Problem() const override { return ""; }
+    } valve;
+    valve.now = &now;
+    WriteSensorFile(70, 78);
+    state_.Che = true;
+    state_.volu = "600";
+    PeriodTicker ticker(state_, {valve, sound, timer_, [] {}, dir_ / "temp.txt", "18.WAV"});
+
+    long nextTick = 2500;
+    long pulseEndDue = 0;
+    int pulseTicks = 0;
+    for (int tick = 1; tick <= 12;) {
+        if (timer_.WouldExpire() && pulseEndDue <= nextTick) {
+            now = std::max(now, pulseEndDue);
+            ticker.PulseEnd();
+            continue;
+        }
+        now = std::max(now, nextTick);
+        nextTick += 2500;
+        ticker.PeriodTick();
+        ++tick;
+        if (timer_.WouldExpire()) {
+            pulseEndDue = now + timer_.interval;
+            ++pulseTicks;
+        }
+    }
+
+    ASSERT_EQ(pulseTicks, 6);  // the boundary tick and the five after it
+    ASSERT_GE(valve.writes.size(), 11u);
+    for (std::size_t i = 0; i < valve.writes.size(); ++i) {
+        EXPECT_EQ(valve.writes[i].second, i % 2 == 0 ? 1 : 0) << "write " << i << " at "
+                                                              << valve.writes[i].first;
     }
 }
 

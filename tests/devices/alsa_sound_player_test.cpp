@@ -5,21 +5,37 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <sstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <alsa/asoundlib.h>
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include "tests/devices/sound_file_writer.h"
+#include "tests/support/sound_file_writer.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/private_pulse_audio.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/wait_for.h"
 
 namespace otbor {
 namespace {
 
+using namespace std::chrono_literals;
+using testing::WaitFor;
 using testing::WriteSoundFile;
+
+// Only a guard against hanging: the bound is far beyond any normal run.
+bool WaitUntilQuiet(const AlsaSoundPlayer& player) {
+    return WaitFor([&] { return !player.Playing(); }, 10s);
+}
 
 // Runs the player against an ALSA configuration of the test's own, normally one whose
 // default device writes every sample it is given to a raw file.
@@ -51,6 +67,12 @@ protected:
 
     std::filesystem::path RawFile() const { return dir_ / "played.raw"; }
 
+    // Play returns at once; the file device takes the sound as fast as it is given.
+    void PlayToTheEnd(const std::filesystem::path& file) {
+        player_.Play(file);
+        ASSERT_TRUE(WaitUntilQuiet(player_)) << file;
+    }
+
     std::vector<std::int16_t> PlayedSamples() const {
         const std::string bytes = testing::ReadFile(RawFile());
         std::vector<std::int16_t> samples(bytes.size() / sizeof(std::int16_t));
@@ -78,11 +100,11 @@ std::vector<std::int32_t> Widened(const std::vector<std::int16_t>& samples) {
     return wide;
 }
 
-TEST_F(AlsaSoundPlayerTest, WholeSoundIsPlayedBeforePlayReturns) {
+TEST_F(AlsaSoundPlayerTest, TheWholeSoundIsPlayed) {
     const auto samples = Ramp(1600);  // 0.2 s at 8000 Hz
     WriteSoundFile(dir_ / "18.WAV", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, Widened(samples));
 
-    player_.Play(dir_ / "18.WAV");
+    PlayToTheEnd(dir_ / "18.WAV");
 
     EXPECT_EQ(PlayedSamples(), samples);
 }
@@ -91,7 +113,7 @@ TEST_F(AlsaSoundPlayerTest, Wide24BitStereoIsPlayed) {
     const auto samples = Ramp(2 * 4800);  // 0.1 s of two channels at 48000 Hz
     WriteSoundFile(dir_ / "18.WAV", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_24, Widened(samples));
 
-    player_.Play(dir_ / "18.WAV");
+    PlayToTheEnd(dir_ / "18.WAV");
 
     EXPECT_EQ(PlayedSamples(), samples);
 }
@@ -102,7 +124,7 @@ TEST_F(AlsaSoundPlayerTest, UnplayableFileGivesTheDefaultTone) {
         std::filesystem::remove(RawFile());
         UseAlsaConfig(FileDeviceConfig());
 
-        player_.Play(file);
+        PlayToTheEnd(file);
 
         const auto played = PlayedSamples();
         const double seconds = played.size() / 44100.0;
@@ -124,13 +146,143 @@ TEST_F(AlsaSoundPlayerTest, ReturnsQuietlyWithoutAUsableDevice) {
     for (const char* config : configs) {
         UseAlsaConfig(config);
         ::testing::internal::CaptureStderr();
-        const auto start = std::chrono::steady_clock::now();
 
         player_.Play(dir_ / "18.WAV");
 
-        // Only a guard against hanging: the bound is far beyond any normal run.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << config;
+        EXPECT_TRUE(WaitUntilQuiet(player_)) << config;
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << config;
+    }
+}
+
+// The scheduling class of each of this process's threads but the calling one
+// (field 41 of /proc/self/task/*/stat).
+std::vector<int> OtherThreadsPolicies() {
+    std::vector<int> policies;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (task.path().filename() == std::to_string(gettid())) continue;
+        const std::string stat = testing::ReadFile(task.path() / "stat");
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        for (int number = 3; number <= 41 && fields >> field; ++number) {}
+        policies.push_back(std::stoi(field));
+    }
+    return policies;
+}
+
+TEST_F(AlsaSoundPlayerTest, TheSoundThreadLeavesARealTimeClassBehind) {
+    sched_param realTime{};
+    realTime.sched_priority = 1;
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &realTime) != 0) {
+        GTEST_SKIP() << "this user may not run real-time threads";
+    }
+    std::vector<int> policies;
+    {
+        AlsaSoundPlayer player;  // its thread starts real-time, as the program's would
+        WriteSoundFile(dir_ / "18.WAV", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16,
+                       Widened(Ramp(800)));
+        player.Play(dir_ / "18.WAV");
+        EXPECT_TRUE(WaitUntilQuiet(player));
+        policies = OtherThreadsPolicies();
+    }
+    const sched_param ordinary{};
+    pthread_setschedparam(pthread_self(), SCHED_OTHER, &ordinary);
+
+    ASSERT_FALSE(policies.empty());
+    for (int policy : policies) EXPECT_EQ(policy, SCHED_OTHER);
+}
+
+// Against a sound device that takes samples at the pace of the clock, as real ones do.
+class AlsaSoundPlayerOnPulseAudioTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testing::PrivatePulseAudio::Installed()) GTEST_SKIP() << "PulseAudio is not installed";
+        pulse_ = std::make_unique<testing::PrivatePulseAudio>();
+        ASSERT_EQ(pulse_->Problem(), "");
+        snd_config_update_free_global();  // ALSA reads the server's configuration anew
+        testing::WriteToneFile(dir_ / "18.WAV", 4.0);
+    }
+
+    void TearDown() override {
+        player_.reset();
+        pulse_.reset();
+        snd_config_update_free_global();
+    }
+
+    std::vector<testing::SoundSpan> Heard() const { return testing::LoudSpans(pulse_->Recorded()); }
+
+    // The recorder hands over what it heard in small blocks.
+    std::vector<testing::SoundSpan> HeardOnceSettled() const {
+        std::this_thread::sleep_for(300ms);
+        return Heard();
+    }
+
+    // Only a guard against hanging: far beyond what any of these calls takes.
+    static void ExpectAtOnce(const std::function<void()>& call, const char* what) {
+        const auto start = std::chrono::steady_clock::now();
+        call();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms) << what;
+    }
+
+    testing::ScratchDirectory dir_;
+    std::unique_ptr<testing::PrivatePulseAudio> pulse_;
+    std::unique_ptr<AlsaSoundPlayer> player_ = std::make_unique<AlsaSoundPlayer>();
+};
+
+TEST_F(AlsaSoundPlayerOnPulseAudioTest, AFourSecondSoundPlaysWholeOnceWhilePlayReturnsAtOnce) {
+    ExpectAtOnce([&] { player_->Play(dir_ / "18.WAV"); }, "first Play");
+    ASSERT_TRUE(WaitFor([&] { return !Heard().empty(); }, 5s)) << "nothing reached the sink";
+    std::this_thread::sleep_for(1s);
+    EXPECT_TRUE(player_->Playing());
+    ExpectAtOnce([&] { player_->Play(dir_ / "18.WAV"); }, "Play during the sound");
+
+    ASSERT_TRUE(WaitUntilQuiet(*player_));
+    const auto heard = HeardOnceSettled();
+    ASSERT_EQ(heard.size(), 1u) << "the sound was cut or doubled";
+    EXPECT_NEAR(heard[0].Length(), 4.0, 0.1);
+}
+
+TEST_F(AlsaSoundPlayerOnPulseAudioTest, StopEndsTheSoundAtOnceAndTheNextPlayStartsAgain) {
+    player_->Play(dir_ / "18.WAV");
+    ASSERT_TRUE(WaitFor([&] { return !Heard().empty(); }, 5s)) << "nothing reached the sink";
+    std::this_thread::sleep_for(500ms);
+    ExpectAtOnce([&] { player_->Stop(); }, "Stop");
+    ASSERT_TRUE(WaitFor([&] { return !player_->Playing(); }, 1s));
+    const auto stopped = HeardOnceSettled();
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_LT(stopped[0].Length(), 1.0) << "went on after the stop";
+
+    player_->Play(dir_ / "18.WAV");
+    ASSERT_TRUE(WaitUntilQuiet(*player_));
+    const auto again = HeardOnceSettled();
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_NEAR(again[1].Length(), 4.0, 0.1);
+}
+
+TEST_F(AlsaSoundPlayerOnPulseAudioTest, ClosingThePlayerDuringASoundEndsItWithoutWaiting) {
+    player_->Play(dir_ / "18.WAV");
+    ASSERT_TRUE(WaitFor([&] { return !Heard().empty(); }, 5s)) << "nothing reached the sink";
+    ExpectAtOnce([&] { player_.reset(); }, "closing");
+    EXPECT_LT(HeardOnceSettled().at(0).Length(), 1.0);
+}
+
+// A sound server that stops answering (frozen, swapped out) holds neither Play, Stop
+// nor the end of the player, whether it froze before the sound or during it.
+TEST_F(AlsaSoundPlayerOnPulseAudioTest, AFrozenSoundServerHoldsNothing) {
+    for (const bool duringTheSound : {false, true}) {
+        SCOPED_TRACE(duringTheSound ? "frozen during the sound" : "frozen before the sound");
+        auto player = std::make_unique<AlsaSoundPlayer>();
+        if (duringTheSound) {
+            player->Play(dir_ / "18.WAV");
+            ASSERT_TRUE(WaitFor([&] { return !Heard().empty(); }, 5s));
+        }
+        pulse_->Freeze();
+        ExpectAtOnce([&] { player->Play(dir_ / "18.WAV"); }, "Play");
+        std::this_thread::sleep_for(200ms);
+        ExpectAtOnce([&] { player->Stop(); }, "Stop");
+        const auto start = std::chrono::steady_clock::now();
+        player.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "closing";
+        pulse_->Thaw();
     }
 }
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include "tests/devices/sound_file_writer.h"
+#include "tests/support/sound_file_writer.h"
 #include "tests/support/scratch_directory.h"
 
 namespace otbor {

@@ -29,7 +29,21 @@ public:
 class RecordingSound : public SoundPlayer {
 public:
     void Play(const std::filesystem::path& wavFile) override { played.push_back(wavFile); }
+    void Stop() override {}
     std::vector<std::filesystem::path> played;
+};
+
+// A sound played synchronously, as a player that holds its caller would: each Play
+// moves the test's clock (milliseconds in `now`) on by the sound's length.
+class HoldingSound : public SoundPlayer {
+public:
+    HoldingSound(long& now, long lengthMs) : now_(now), length_(lengthMs) {}
+    void Play(const std::filesystem::path&) override { now_ += length_; }
+    void Stop() override {}
+
+private:
+    long& now_;
+    const long length_;
 };
 
 // A pulse timer that never runs by itself: tests look at its state and call the

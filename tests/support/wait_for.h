@@ -5,8 +5,8 @@
 
 namespace otbor::testing {
 
-// Polls `condition` every 20 ms until it holds (true) or `limit` has passed (false), for
-// tests that watch another process.
-bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit);
+// Checks `condition` every few milliseconds until it holds (true) or `limit` has
+// passed (false). The limits tests give are guards against hanging, not timings.
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit);
 
 }  // namespace otbor::testing

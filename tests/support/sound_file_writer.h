@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <filesystem>
 #include <stdexcept>
 #include <vector>
@@ -27,6 +29,20 @@ inline void WriteSoundFile(const std::filesystem::path& file, int rate, int chan
 
 inline std::int32_t At32Bits(std::int16_t sample) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(sample) << 16);
+}
+
+// A steady 440 Hz tone of `seconds`, 16-bit stereo at 44100 Hz, as a WAV file.
+inline void WriteToneFile(const std::filesystem::path& file, double seconds) {
+    constexpr int kRate = 44100;
+    const auto frames = static_cast<std::size_t>(seconds * kRate);
+    std::vector<std::int32_t> samples;
+    samples.reserve(frames * 2);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double wave = std::sin(2.0 * std::numbers::pi * 440.0 * double(i) / kRate);
+        const auto sample = At32Bits(static_cast<std::int16_t>(std::lround(10000.0 * wave)));
+        samples.insert(samples.end(), {sample, sample});
+    }
+    WriteSoundFile(file, kRate, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16, samples);
 }
 
 }  // namespace otbor::testing

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include <xcb/xcb.h>
+
+namespace otbor::testing {
+
+// What an operator's hand and a window manager do to another program's window on an
+// X display: clicks inside it, and the "are you alive" ping by which window managers
+// tell a frozen window. The click is delivered as the X server delivers one, into the
+// program's event queue, so its answer shows how soon the program's loop takes it.
+class XWindowDriver {
+public:
+    explicit XWindowDriver(const std::string& display);
+    ~XWindowDriver();
+    XWindowDriver(const XWindowDriver&) = delete;
+    XWindowDriver& operator=(const XWindowDriver&) = delete;
+
+    bool Connected() const { return connection_ != nullptr; }
+
+    // Finds the top-level window whose title contains `title`.
+    bool FindWindow(const std::string& title);
+
+    // A left click at (x, y) in the window's own pixels.
+    void Click(int x, int y);
+
+    // Sends a ping and waits for the program's answer; how long it took, or nullopt
+    // when none came within `limit`.
+    std::optional<std::chrono::microseconds> Ping(std::chrono::milliseconds limit);
+
+private:
+    xcb_atom_t Atom(const char* name) const;
+    std::string Title(xcb_window_t window) const;
+    void SendButton(std::uint8_t type, int x, int y);
+    xcb_timestamp_t NextTime();
+
+    xcb_connection_t* connection_ = nullptr;
+    xcb_window_t root_ = 0;
+    xcb_window_t window_ = 0;
+    xcb_timestamp_t time_ = 1000;
+};
+
+}  // namespace otbor::testing

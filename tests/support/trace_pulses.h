@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace otbor::testing {
+
+// One opening of the valve in a port trace, in the trace's seconds.
+struct TracePulse {
+    double opened;
+    double closed;  // negative while it is still open at the end of the trace
+    double Width() const { return closed - opened; }
+};
+
+// The pulses of a port trace ("seconds value" lines, 1 opening and 0 closing). A 1
+// that follows a 1 ends nothing: the first opening lasts until the next 0.
+std::vector<TracePulse> TracePulses(const std::string& trace);
+
+}  // namespace otbor::testing
