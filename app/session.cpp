@@ -11,7 +11,7 @@
 namespace otbor {
 namespace {
 
-constexpr int kPeriodMs = 2500;
+constexpr std::chrono::milliseconds kPeriod{2500};
 constexpr char kAlarmSoundFile[] = "18.WAV";
 
 void PrintProblem(const std::string& problem) {
@@ -35,13 +35,11 @@ Session::Session(const Options& options, std::chrono::steady_clock::time_point p
       valve_(OpenValveOutput(options.port, programStart)),
       simulated_(options.port.IsSimulation()),
       window_(state_),
+      periodTimer_(kPeriod, [this] { RunPeriodTick(); }),
       pulseTimer_([this] { OnPulseTimer(); }),
       ticker_(state_, {*valve_, sound_, pulseTimer_, [this] { SaveAndReport(); },
                        options.sensorFile, workingDirectory_ / kAlarmSoundFile}) {
-    periodTimer_.setTimerType(Qt::PreciseTimer);
-    periodTimer_.setInterval(kPeriodMs);
-    connect(&periodTimer_, &QTimer::timeout, this, &Session::RunPeriodTick);
-    periodTimer_.start();
+    periodTimer_.Start();
     pulseTimer_.Enable();  // with its interval of 0 it does not expire yet
 
     connect(&problems_, &OperatorProblems::TitleChanged, &window_, &QWidget::setWindowTitle);
@@ -102,7 +100,7 @@ void Session::SaveAndReport() {
 void Session::ShutDown() {
     if (shutDown_) return;
     shutDown_ = true;
-    periodTimer_.stop();
+    periodTimer_.Stop();
     pulseTimer_.Disable();
     ticker_.CloseValveIfPulsing();
     SaveAndReport();

@@ -16,6 +16,7 @@
 #include "devices/alsa_sound_player.h"
 #include "devices/valve_output.h"
 #include "window/operator_window.h"
+#include "window/precise_period_timer.h"
 #include "window/precise_pulse_timer.h"
 
 namespace otbor {
@@ -55,7 +56,7 @@ private:
     const bool simulated_;
     AlsaSoundPlayer sound_;
     OperatorWindow window_;
-    QTimer periodTimer_;
+    PrecisePeriodTimer periodTimer_;
     PrecisePulseTimer pulseTimer_;
     PeriodTicker ticker_;
     TerminationSignals terminationSignals_;
