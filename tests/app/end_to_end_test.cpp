@@ -127,8 +127,14 @@ TEST(EndToEndTest, FirstCycleBoundaryPulsesTheValveAndTerminationSaves) {
         EXPECT_GE(closedAt - openedAt, 0.713) << trace[i] << " / " << trace[i + 1];
         EXPECT_LT(closedAt - openedAt, 2.5) << trace[i] << " / " << trace[i + 1];
     }
-    EXPECT_EQ(ReadFile(dir / "stderr.txt").find("otbor:"), std::string::npos)
-        << ReadFile(dir / "stderr.txt");
+    // The trace port is announced as a simulation; nothing else may be complained of.
+    const std::string errors = ReadFile(dir / "stderr.txt");
+    const std::string simulation =
+        "otbor: клапан не управляется: вывод порта идёт в файл трассировки\n";
+    const std::size_t announced = errors.find(simulation);
+    ASSERT_NE(announced, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("otbor:", announced + simulation.size()), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("otbor:"), announced) << errors;
 }
 
 }  // namespace
