@@ -13,6 +13,7 @@ namespace otbor {
 struct Options {
     std::filesystem::path sensorFile;
     PortSpec port;  // auto unless told otherwise
+    bool realtime = false;  // ask for a real-time priority for the event-loop thread
 };
 
 // What the program is asked to do before it opens its window: run with the
@@ -22,7 +23,7 @@ struct EarlyExit {
     int status;
 };
 
-// Reads `otbor [--sensor-file PATH] [--port PORT] [--help] [--version]`.
+// Reads `otbor [--sensor-file PATH] [--port PORT] [--realtime] [--help] [--version]`.
 std::variant<Options, EarlyExit> ParseCommandLine(const QStringList& arguments);
 
 }  // namespace otbor

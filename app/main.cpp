@@ -7,6 +7,7 @@
 
 #include "app/command_line.h"
 #include "app/display.h"
+#include "app/realtime_priority.h"
 #include "app/session.h"
 
 int main(int argc, char* argv[]) {
@@ -28,7 +29,13 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     QApplication application(argc, argv);
-    otbor::Session session(std::get<otbor::Options>(parsed), programStart);
+    const auto& options = std::get<otbor::Options>(parsed);
+    otbor::Session session(options, programStart);
     session.Start();
+    // Only once the window is up: the start-up computes for a while without blocking.
+    if (options.realtime) {
+        const otbor::RealtimeOutcome outcome = otbor::RequestRealtimePriority();
+        if (outcome.grant == otbor::RealtimeGrant::kRefused) std::fputs(outcome.refusal.c_str(), stderr);
+    }
     return QApplication::exec();
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "app/realtime_priority.h"
 #include "storage/state_file.h"
 
 namespace otbor {
@@ -38,7 +39,8 @@ Session::Session(const Options& options, std::chrono::steady_clock::time_point p
       periodTimer_(kPeriod, [this] { RunPeriodTick(); }),
       pulseTimer_([this] { OnPulseTimer(); }),
       ticker_(state_, {*valve_, sound_, pulseTimer_, [this] { SaveAndReport(); },
-                       options.sensorFile, workingDirectory_ / kAlarmSoundFile}) {
+                       options.sensorFile, workingDirectory_ / kAlarmSoundFile,
+                       RunAtOrdinaryPriority}) {
     periodTimer_.Start();
     pulseTimer_.Enable();  // with its interval of 0 it does not expire yet
 

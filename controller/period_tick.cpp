@@ -43,7 +43,9 @@ bool PeriodTicker::IsCycleBoundary() const {
 // carries the finished cycle's volume, which is cleared only after the save.
 void PeriodTicker::CloseCycle() {
     state_.ciklov = "-1";
-    const double open = RoundHalfEven(EvaluateCycle(state_, wiring_.sensorFile), 0);
+    double evaluated = 0;
+    wiring_.runLongWork([&] { evaluated = EvaluateCycle(state_, wiring_.sensorFile); });
+    const double open = RoundHalfEven(evaluated, 0);
     state_.otkr = NumberText(open);
     wiring_.pulseTimer.SetInterval(static_cast<int>(open));
     wiring_.saveAndLog();

@@ -3,12 +3,18 @@
 // boundary (about 15 s) and a polite SIGTERM.
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -43,10 +49,17 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit)
     return true;
 }
 
-// Starts the program in `dir` on the given X display, or offscreen without one.
-pid_t StartProgram(const fs::path& dir, const char* display = nullptr) {
-    const std::string sensor = (dir / "temp.txt").string();
-    const std::string port = "trace:" + (dir / "trace.txt").string();
+// Starts the program in `dir` on the given X display, or offscreen without one, with
+// `options` after the sensor file and the trace port; `inChild` runs just before exec.
+pid_t StartProgram(const fs::path& dir, const char* display = nullptr,
+                   const std::vector<std::string>& options = {},
+                   const std::function<void()>& inChild = {}) {
+    std::vector<std::string> words{"otbor", "--sensor-file", (dir / "temp.txt").string(),
+                                   "--port", "trace:" + (dir / "trace.txt").string()};
+    words.insert(words.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(127);
@@ -57,8 +70,8 @@ pid_t StartProgram(const fs::path& dir, const char* display = nullptr) {
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
         }
         freopen("stderr.txt", "w", stderr);
-        execl(OTBOR_BINARY, "otbor", "--sensor-file", sensor.c_str(), "--port", port.c_str(),
-              static_cast<char*>(nullptr));
+        if (inChild) inChild();
+        execv(OTBOR_BINARY, argv.data());
         _exit(127);
     }
     return pid;
@@ -171,6 +184,105 @@ TEST(EndToEndTest, LosingTheDisplayDuringAPulseClosesTheValveAndSaves) {
     ASSERT_TRUE(exited);
     EXPECT_TRUE(ReadFile(dir / "trace.txt").ends_with(" 0\n")) << ReadFile(dir / "trace.txt");
     EXPECT_EQ(Split(ReadFile(dir / "mylog.log"), "\r\n").size(), 3u);
+}
+
+// Asks the program to end as the system would; true when it then ended with status 0.
+bool TerminatesCleanly(pid_t pid) {
+    kill(pid, SIGTERM);
+    int status = -1;
+    if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10s)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool StillRunning(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }
+
+int SchedulingPolicy(pid_t pid) { return sched_getscheduler(pid) & ~SCHED_RESET_ON_FORK; }
+
+constexpr char kRealtimeRefused[] = "приоритет реального времени (--realtime) не получен";
+
+// Without the right to a real-time priority (no rtprio limit, no RealtimeKit) the
+// operator learns why and how to allow it, once, and the program runs as before.
+TEST(RealtimeProgramTest, WithoutTheRightItSaysWhyOnceAndRunsAsBefore) {
+    const ScratchDirectory scratch;
+    const fs::path& dir = scratch.Path();
+    const pid_t pid = StartProgram(dir, nullptr, {"--realtime"}, [] {
+        // Root may take any priority: drop that right for the program, as for a user.
+        prctl(PR_CAPBSET_DROP, CAP_SYS_NICE, 0, 0, 0);
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_RTPRIO, &none);
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/otbor-test-system-bus", 1);
+    });
+    ASSERT_GT(pid, 0);
+    const auto stderrText = [&] { return ReadFile(dir / "stderr.txt"); };
+    const bool told = WaitFor([&] { return stderrText().find(kRealtimeRefused) != std::string::npos; }, 20s);
+    // Past the first period tick, still running and at the ordinary policy.
+    std::this_thread::sleep_for(3s);
+    const bool running = StillRunning(pid);
+    const int policy = SchedulingPolicy(pid);
+    const bool cleanEnd = TerminatesCleanly(pid);
+
+    ASSERT_TRUE(told) << stderrText();
+    EXPECT_TRUE(running);
+    EXPECT_EQ(policy, SCHED_OTHER);
+    EXPECT_TRUE(cleanEnd);
+    const std::vector<std::string> lines = Split(stderrText(), "\n");
+    const auto refusal = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find(kRealtimeRefused) != std::string::npos;
+    });
+    ASSERT_NE(refusal, lines.end());
+    EXPECT_TRUE(refusal->starts_with("otbor: ")) << *refusal;
+    EXPECT_NE(refusal->find("нет прав доступа"), std::string::npos) << *refusal;
+    EXPECT_NE(refusal->find("rtprio 20"), std::string::npos) << *refusal;
+    EXPECT_NE(refusal->find("rtkit"), std::string::npos) << *refusal;
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.find(kRealtimeRefused) != std::string::npos;
+                            }),
+              1);
+    EXPECT_TRUE(fs::exists(dir / "mytunes.log"));
+}
+
+// RLIMIT_RTTIME ends a real-time thread that computes longer than it allows without
+// blocking; RealtimeKit insists on one (200 ms by default). Reading a cached sensor file
+// blocks nowhere, so a huge one at a cycle boundary must not be read on that thread.
+TEST(RealtimeProgramTest, AHugeSensorFileAtTheBoundaryDoesNotRunIntoRlimitRttime) {
+    constexpr rlim_t kRealtimeCpuUsec = 50'000;
+    constexpr std::size_t kFileBytes = 200u << 20;
+    const ScratchDirectory scratch;
+    const fs::path& dir = scratch.Path();
+    {
+        const std::string line = "12:00:01     70.00     78.00     21.0\r\n";
+        std::string block;
+        while (block.size() < (1u << 20)) block += line;
+        std::ofstream file(dir / "temp.txt", std::ios::binary);
+        for (std::size_t written = 0; written < kFileBytes; written += block.size()) file << block;
+    }
+    const pid_t pid = StartProgram(dir, nullptr, {"--realtime"}, [] {
+        const rlimit limit{kRealtimeCpuUsec, kRealtimeCpuUsec};
+        setrlimit(RLIMIT_RTTIME, &limit);
+    });
+    ASSERT_GT(pid, 0);
+    const bool realtime = WaitFor([&] { return SchedulingPolicy(pid) == SCHED_FIFO; }, 10s);
+    if (!realtime) {
+        const std::string errors = ReadFile(dir / "stderr.txt");
+        TerminatesCleanly(pid);
+        GTEST_SKIP() << "no real-time priority to be had here: " << errors;
+    }
+    const bool taken = WaitFor([&] { return !fs::exists(dir / "temp.txt"); }, 60s);
+    const bool pulsed = WaitFor([&] { return ReadFile(dir / "trace.txt").ends_with(" 0\n"); }, 10s);
+    const bool running = StillRunning(pid);
+    const int policy = SchedulingPolicy(pid);
+    const bool cleanEnd = TerminatesCleanly(pid);
+
+    EXPECT_TRUE(taken) << "the sensor file was never read to its end";
+    EXPECT_TRUE(pulsed) << ReadFile(dir / "trace.txt");
+    EXPECT_TRUE(running) << "killed at the boundary";
+    EXPECT_EQ(policy, SCHED_FIFO);
+    EXPECT_TRUE(cleanEnd);
 }
 
 }  // namespace
