@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -282,6 +283,129 @@ TEST(RealtimeProgramTest, AHugeSensorFileAtTheBoundaryDoesNotRunIntoRlimitRttime
     EXPECT_TRUE(pulsed) << ReadFile(dir / "trace.txt");
     EXPECT_TRUE(running) << "killed at the boundary";
     EXPECT_EQ(policy, SCHED_FIFO);
+    EXPECT_TRUE(cleanEnd);
+}
+
+// A private bus standing in for the system bus, with RealtimeKit on it mocked by
+// python-dbusmock: the log it keeps names every call the program makes.
+class MockRealtimeKit {
+public:
+    MockRealtimeKit(const fs::path& dir, const std::string& parameters) : log_(dir / "rtkit.log") {
+        const fs::path addressFile = dir / "bus-address.txt";
+        bus_ = Spawn(addressFile, "", {"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"});
+        WaitFor([&] { return ReadFile(addressFile).find('\n') != std::string::npos; }, 10s);
+        const std::string text = ReadFile(addressFile);
+        address_ = text.substr(0, text.find('\n'));
+        mock_ = Spawn(dir / "rtkit-mock.txt", address_,
+                      {"/usr/bin/python3", "-m", "dbusmock", "--template", OTBOR_REALTIMEKIT_MOCK,
+                       "--logfile", log_.string(), "--parameters", parameters});
+        const std::string ask = "/usr/bin/dbus-send --bus='" + address_ +
+                                "' --print-reply --dest=org.freedesktop.DBus "
+                                "/org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner "
+                                "string:org.freedesktop.RealtimeKit1 2>/dev/null | grep -q true";
+        ready_ = WaitFor([&] { return std::system(ask.c_str()) == 0; }, 20s);
+    }
+    ~MockRealtimeKit() {
+        for (pid_t pid : {mock_, bus_}) {
+            if (pid <= 0) continue;
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    MockRealtimeKit(const MockRealtimeKit&) = delete;
+    MockRealtimeKit& operator=(const MockRealtimeKit&) = delete;
+
+    bool Ready() const { return ready_; }
+    const std::string& Address() const { return address_; }
+    std::string Calls() const { return ReadFile(log_); }
+
+private:
+    // Runs `words` with stdout into `output` (stderr beside it), on the system bus `address`.
+    static pid_t Spawn(const fs::path& output, const std::string& address,
+                       std::vector<std::string> words) {
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            freopen(output.c_str(), "w", stdout);
+            freopen((output.string() + ".stderr").c_str(), "w", stderr);
+            if (!address.empty()) setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        return pid;
+    }
+
+    fs::path log_;
+    std::string address_;
+    pid_t bus_ = -1;
+    pid_t mock_ = -1;
+    bool ready_ = false;
+};
+
+// The scheduler refuses (no rtprio limit, no CAP_SYS_NICE), so the program asks
+// RealtimeKit on the system bus at `address`.
+pid_t StartWithoutSchedulerRight(const fs::path& dir, const std::string& address) {
+    return StartProgram(dir, nullptr, {"--realtime"}, [&] {
+        prctl(PR_CAPBSET_DROP, CAP_SYS_NICE, 0, 0, 0);
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_RTPRIO, &none);
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+    });
+}
+
+// The "Max realtime timeout" soft and hard limits of a process, in microseconds.
+std::string RealtimeTimeoutLimits(pid_t pid) {
+    std::istringstream limits(ReadFile("/proc/" + std::to_string(pid) + "/limits"));
+    for (std::string line; std::getline(limits, line);) {
+        if (line.starts_with("Max realtime timeout")) {
+            std::istringstream fields(line.substr(std::string("Max realtime timeout").size()));
+            std::string soft, hard;
+            fields >> soft >> hard;
+            return soft + " " + hard;
+        }
+    }
+    return "";
+}
+
+TEST(RealtimeProgramTest, RealtimeKitIsAskedForTheMainThreadWithinItsCpuLimit) {
+    const ScratchDirectory scratch;
+    const fs::path& dir = scratch.Path();
+    const MockRealtimeKit realtimeKit(dir, R"({"RTTimeUSecMax": 150000, "MaxRealtimePriority": 20})");
+    ASSERT_TRUE(realtimeKit.Ready()) << ReadFile(dir / "rtkit-mock.txt.stderr");
+    const pid_t pid = StartWithoutSchedulerRight(dir, realtimeKit.Address());
+    ASSERT_GT(pid, 0);
+    const std::string call = "MakeThreadRealtime " + std::to_string(pid) + " 10";
+    const bool asked = WaitFor([&] { return realtimeKit.Calls().find(call) != std::string::npos; }, 20s);
+    const std::string limits = RealtimeTimeoutLimits(pid);
+    std::this_thread::sleep_for(500ms);
+    const bool cleanEnd = TerminatesCleanly(pid);
+
+    EXPECT_TRUE(asked) << realtimeKit.Calls();
+    EXPECT_EQ(limits, "150000 150000");
+    EXPECT_EQ(ReadFile(dir / "stderr.txt").find(kRealtimeRefused), std::string::npos)
+        << ReadFile(dir / "stderr.txt");
+    EXPECT_TRUE(cleanEnd);
+}
+
+TEST(RealtimeProgramTest, ARefusalOfRealtimeKitIsToldWithTheServicesReason) {
+    const ScratchDirectory scratch;
+    const fs::path& dir = scratch.Path();
+    const MockRealtimeKit realtimeKit(dir, R"({"refuse": true})");
+    ASSERT_TRUE(realtimeKit.Ready()) << ReadFile(dir / "rtkit-mock.txt.stderr");
+    const pid_t pid = StartWithoutSchedulerRight(dir, realtimeKit.Address());
+    ASSERT_GT(pid, 0);
+    const auto errors = [&] { return ReadFile(dir / "stderr.txt"); };
+    const bool told = WaitFor([&] { return errors().find(kRealtimeRefused) != std::string::npos; }, 20s);
+    const bool running = StillRunning(pid);
+    const bool cleanEnd = TerminatesCleanly(pid);
+
+    ASSERT_TRUE(told) << errors();
+    EXPECT_NE(errors().find("служба rtkit отказала (org.freedesktop.DBus.Error.AccessDenied)"),
+              std::string::npos)
+        << errors();
+    EXPECT_TRUE(running);
     EXPECT_TRUE(cleanEnd);
 }
 
