@@ -12,6 +12,7 @@
 #endif
 
 namespace otbor {
+
 using std::chrono::milliseconds;
 
 MonotonicAlarm::MonotonicAlarm(std::function<void()> onAlarm, Backend preferred)
