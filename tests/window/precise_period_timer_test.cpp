@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QtTest/QTest>
 
+#include "tests/window/alarm_backends.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -101,6 +103,7 @@ TEST_P(PrecisePeriodTimerTest, StopEndsTheTicksAlsoFromWithinATick) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, PrecisePeriodTimerTest,
                          ::testing::Values(MonotonicAlarm::Backend::kTimerfd,
-                                           MonotonicAlarm::Backend::kQTimer));
+                                           MonotonicAlarm::Backend::kQTimer),
+                         otbor::testing::BackendName);
 
 }  // namespace

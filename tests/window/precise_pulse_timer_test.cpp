@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QtTest/QTest>
 
+#include "tests/window/alarm_backends.h"
+
 #include "window/precise_pulse_timer.h"
 
 namespace {
@@ -128,6 +130,7 @@ TEST_P(PrecisePulseTimerTest, TheExpiryMayDisableTheTimer) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, PrecisePulseTimerTest,
                          ::testing::Values(MonotonicAlarm::Backend::kTimerfd,
-                                           MonotonicAlarm::Backend::kQTimer));
+                                           MonotonicAlarm::Backend::kQTimer),
+                         otbor::testing::BackendName);
 
 }  // namespace
