@@ -14,10 +14,13 @@ public:
 
     PeriodGrid(Clock::time_point start, Clock::duration period);
 
-    // The deadline of the next tick, for a tick that ran at `now`: the first grid
-    // point after `now` that comes after the last one given. Deadlines that passed
-    // while the loop was held are skipped rather than made up, and a tick that came
-    // a little early can never be given its own deadline again.
+    // The deadline of the next tick, for a tick that ended at `now`: the first grid
+    // point at least half a period after `now` that comes after the last one given.
+    // Deadlines that passed while the loop was held are skipped rather than made up;
+    // a tick that ends late skips the grid point just ahead too, so that the pulse it
+    // started (at most 750 ms) ends before the next tick and two pulses never run
+    // into one; and a tick that came a little early is never given its own deadline
+    // again.
     Clock::time_point NextAfter(Clock::time_point now);
 
 private:

@@ -20,11 +20,12 @@ void PrecisePeriodTimer::Stop() {
     grid_.reset();
 }
 
-// The next deadline is set before the tick runs, so that however long the tick takes
-// it is measured from the grid and not from the tick's end.
+// The next deadline comes from the grid once the tick has ended, so that a tick
+// that ran long (a huge sensor file, a long sound) is followed by a whole pulse's
+// room before the next one, and no more than that shifts nothing.
 void PrecisePeriodTimer::Tick() {
-    alarm_.SetFor(grid_->NextAfter(PeriodGrid::Clock::now()));
     onTick_();
+    if (grid_) alarm_.SetFor(grid_->NextAfter(PeriodGrid::Clock::now()));
 }
 
 }  // namespace otbor

@@ -13,7 +13,8 @@ namespace otbor {
 // monotonic clock, each deadline set absolutely, so that the periods neither drift nor
 // take Qt's rounding to whole milliseconds. A tick that comes late is one tick; the
 // deadlines that passed while the loop was held (by a long alarm sound, say) are
-// skipped rather than run one after another, and the ticks go on on the same grid.
+// skipped rather than run one after another, and the ticks go on on the same grid,
+// never less than half a period after the end of the tick before.
 class PrecisePeriodTimer {
 public:
     PrecisePeriodTimer(std::chrono::milliseconds period, std::function<void()> onTick,

@@ -70,13 +70,30 @@ TEST_P(PrecisePeriodTimerTest, DeadlinesMissedWhileTheLoopIsHeldGiveOneTick) {
     otbor::PrecisePeriodTimer timer(kPeriod, [&] { ticks.push_back(Clock::now()); }, GetParam());
     const Clock::time_point start = Clock::now();
     timer.Start();
-    std::this_thread::sleep_for(4 * kPeriod + kPeriod / 2);
+    std::this_thread::sleep_for(4 * kPeriod + kPeriod / 4);
 
     DeliverWhatIsDue();
     DeliverWhatIsDue();
     ASSERT_EQ(ticks.size(), 1u);
     ASSERT_TRUE(WaitForTicks(2));
     EXPECT_GE(ticks[1], start + 5 * kPeriod);
+}
+
+// A tick that ends more than half a period late starts its pulse too close to the next
+// grid point: that point is skipped, so that the two pulses cannot run into one.
+TEST_P(PrecisePeriodTimerTest, ATickThatRunsLongLeavesRoomBeforeTheNext) {
+    constexpr auto kPeriod = 100ms;
+    otbor::PrecisePeriodTimer timer(
+        kPeriod,
+        [&] {
+            ticks.push_back(Clock::now());
+            if (ticks.size() == 1) std::this_thread::sleep_for(kPeriod * 6 / 10);
+        },
+        GetParam());
+    const Clock::time_point start = Clock::now();
+    timer.Start();
+    ASSERT_TRUE(WaitForTicks(2));
+    EXPECT_GE(ticks[1], start + 3 * kPeriod);
 }
 
 TEST_P(PrecisePeriodTimerTest, StopEndsTheTicksAlsoFromWithinATick) {
