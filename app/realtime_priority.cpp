@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusReply>
 #include <QVariant>
 
@@ -43,11 +43,24 @@ std::string BusErrorText(const QDBusError& error) {
     return "служба rtkit отказала (" + error.name().toStdString() + ")";
 }
 
+// A plain call, without the introspection a QDBusInterface would make first.
+QDBusMessage CallRealtimeKit(QDBusConnection& bus, const QString& interface, const QString& method,
+                             const QList<QVariant>& arguments) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kRealtimeKitService, kRealtimeKitPath, interface, method);
+    call.setArguments(arguments);
+    return bus.call(call, QDBus::Block, kBusTimeoutMs);
+}
+
+QDBusReply<QVariant> RealtimeKitProperty(QDBusConnection& bus, const char* name) {
+    return CallRealtimeKit(bus, QStringLiteral("org.freedesktop.DBus.Properties"),
+                           QStringLiteral("Get"), {kRealtimeKitService, QString::fromLatin1(name)});
+}
+
 // RealtimeKit grants a priority only to a process that a runaway real-time thread
 // cannot hang: its RLIMIT_RTTIME must be within the service's RTTimeUSecMax.
-std::optional<std::string> LimitRealtimeCpu(QDBusInterface& properties) {
-    const QDBusReply<QVariant> allowed =
-        properties.call(QStringLiteral("Get"), kRealtimeKitService, QStringLiteral("RTTimeUSecMax"));
+std::optional<std::string> LimitRealtimeCpu(QDBusConnection& bus) {
+    const QDBusReply<QVariant> allowed = RealtimeKitProperty(bus, "RTTimeUSecMax");
     if (!allowed.isValid()) return BusErrorText(allowed.error());
     rlimit limit{};
     getrlimit(RLIMIT_RTTIME, &limit);
@@ -63,22 +76,15 @@ std::optional<std::string> LimitRealtimeCpu(QDBusInterface& properties) {
 std::optional<std::string> AskRealtimeKit() {
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) return "системная шина D-Bus недоступна, rtkit не спросить";
-    QDBusInterface properties(kRealtimeKitService, kRealtimeKitPath,
-                              QStringLiteral("org.freedesktop.DBus.Properties"), bus);
-    properties.setTimeout(kBusTimeoutMs);
-    if (auto problem = LimitRealtimeCpu(properties)) return problem;
+    if (auto problem = LimitRealtimeCpu(bus)) return problem;
 
-    const QDBusReply<QVariant> highest = properties.call(
-        QStringLiteral("Get"), kRealtimeKitService, QStringLiteral("MaxRealtimePriority"));
+    const QDBusReply<QVariant> highest = RealtimeKitProperty(bus, "MaxRealtimePriority");
     const int priority =
         highest.isValid() ? std::min(kRealtimePriority, highest.value().toInt()) : kRealtimePriority;
-
-    QDBusInterface realtimeKit(kRealtimeKitService, kRealtimeKitPath, kRealtimeKitService, bus);
-    realtimeKit.setTimeout(kBusTimeoutMs);
-    const QDBusReply<void> made =
-        realtimeKit.call(QStringLiteral("MakeThreadRealtime"),
-                         QVariant::fromValue(static_cast<qulonglong>(gettid())),
-                         QVariant::fromValue(static_cast<uint>(priority)));
+    const QDBusReply<void> made = CallRealtimeKit(
+        bus, kRealtimeKitService, QStringLiteral("MakeThreadRealtime"),
+        {QVariant::fromValue(static_cast<qulonglong>(gettid())),
+         QVariant::fromValue(static_cast<uint>(priority))});
     if (!made.isValid()) return BusErrorText(made.error());
     return std::nullopt;
 }
