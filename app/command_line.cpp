@@ -12,7 +12,7 @@ namespace {
 constexpr char kVersion[] = "otbor " OTBOR_VERSION "\n";
 
 constexpr char kHelp[] =
-    "Использование: otbor [--sensor-file ФАЙЛ] [--port ПОРТ]\n"
+    "Использование: otbor [--sensor-file ФАЙЛ] [--port ПОРТ] [--realtime]\n"
     "ШИМ-управление клапаном отбора ректификационной колонны.\n"
     "\n"
     "  --sensor-file ФАЙЛ  файл датчиков, который пишет регистратор температур\n"
@@ -31,6 +31,8 @@ constexpr char kHelp[] =
     "                                             :active-low — клапан открывает низкий уровень\n"
     "                        trace:ФАЙЛ           без клапана: каждая запись порта — строка в ФАЙЛ\n"
     "                        none                 ничего не писать\n"
+    "  --realtime          приоритет реального времени для точных импульсов на занятом\n"
+    "                      компьютере (нужно разрешение rtprio или служба rtkit)\n"
     "  -h, --help          показать эту справку\n"
     "  -v, --version       показать версию\n"
     "\n"
@@ -69,7 +71,8 @@ std::variant<Options, EarlyExit> ParseCommandLine(const QStringList& arguments) 
     const QCommandLineOption port("port", QString(), "port");
     const QCommandLineOption help(QStringList{"h", "help"});
     const QCommandLineOption version(QStringList{"v", "version"});
-    parser.addOptions({sensorFile, port, help, version});
+    const QCommandLineOption realtime("realtime");
+    parser.addOptions({sensorFile, port, help, version, realtime});
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -97,6 +100,7 @@ std::variant<Options, EarlyExit> ParseCommandLine(const QStringList& arguments) 
         options.port = *parsed;
         options.portText = portText;
     }
+    options.realtime = parser.isSet(realtime);
     return options;
 }
 

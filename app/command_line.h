@@ -14,6 +14,7 @@ struct Options {
     std::filesystem::path sensorFile;
     PortSpec port;  // auto unless told otherwise
     std::string portText{kDefaultPortSpec};  // as typed, for the messages that name it
+    bool realtime = false;  // ask for a real-time priority for the event-loop thread
 };
 
 // What the program is asked to do before it opens its window: run with the
@@ -23,7 +24,7 @@ struct EarlyExit {
     int status;
 };
 
-// Reads `otbor [--sensor-file PATH] [--port PORT] [--help] [--version]`.
+// Reads `otbor [--sensor-file PATH] [--port PORT] [--realtime] [--help] [--version]`.
 std::variant<Options, EarlyExit> ParseCommandLine(const QStringList& arguments);
 
 }  // namespace otbor

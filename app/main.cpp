@@ -9,6 +9,7 @@
 #include "app/command_line.h"
 #include "app/directory_lock.h"
 #include "app/display.h"
+#include "app/realtime_priority.h"
 #include "app/session.h"
 #include "app/valve_reports.h"
 
@@ -50,6 +51,11 @@ int main(int argc, char* argv[]) {
 
     otbor::Session session(options, std::move(valve));
     session.Start();
+    // Only once the window is up: the start-up computes for a while without blocking.
+    if (options.realtime) {
+        const otbor::RealtimeOutcome outcome = otbor::RequestRealtimePriority();
+        if (outcome.grant == otbor::RealtimeGrant::kRefused) std::fputs(outcome.refusal.c_str(), stderr);
+    }
     const int status = QApplication::exec();
     return status != 0 ? status : session.ExitStatus();
 }

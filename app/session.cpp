@@ -7,6 +7,7 @@
 #include <fstream>
 #include <utility>
 
+#include "app/realtime_priority.h"
 #include "app/sensor_problems.h"
 #include "app/valve_reports.h"
 #include "storage/state_file.h"
@@ -14,7 +15,7 @@
 namespace otbor {
 namespace {
 
-constexpr int kPeriodMs = 2500;
+constexpr std::chrono::milliseconds kPeriod{2500};
 constexpr char kAlarmSoundFile[] = "18.WAV";
 
 void PrintProblem(const std::string& problem) {
@@ -37,15 +38,14 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QOb
       valve_(std::move(valve)),
       portKind_(options.port.kind),
       window_(state_),
+      periodTimer_(kPeriod, [this] { RunPeriodTick(); }),
       pulseTimer_([this] { OnPulseTimer(); }),
       ticker_(state_, {*valve_, sound_, pulseTimer_, [this] { SaveAndReport(); },
-                       options.sensorFile, workingDirectory_ / kAlarmSoundFile}),
+                       options.sensorFile, workingDirectory_ / kAlarmSoundFile,
+                       RunAtOrdinaryPriority}),
       sleepGuard_(QDBusConnection::systemBus()),
       notifier_(problems_, QDBusConnection::sessionBus()) {
-    periodTimer_.setTimerType(Qt::PreciseTimer);
-    periodTimer_.setInterval(kPeriodMs);
-    connect(&periodTimer_, &QTimer::timeout, this, &Session::RunPeriodTick);
-    periodTimer_.start();
+    periodTimer_.Start();
     pulseTimer_.Enable();  // with its interval of 0 it does not expire yet
 
     connect(&problems_, &OperatorProblems::TitleChanged, &window_, &QWidget::setWindowTitle);
@@ -136,7 +136,7 @@ void Session::ReportSaveProblem(const SaveProblem& problem) {
 void Session::ShutDown() {
     if (shutDown_) return;
     shutDown_ = true;
-    periodTimer_.stop();
+    periodTimer_.Stop();
     pulseTimer_.Disable();
     ticker_.CloseValveIfPulsing();
     SaveAndReport();
@@ -148,7 +148,7 @@ void Session::ShutDown() {
 // and the state is saved as at a close.
 void Session::OnSleepComing() {
     if (shutDown_) return;
-    periodTimer_.stop();
+    periodTimer_.Stop();
     ticker_.HoldPulsesUntilBoundary();
     SaveAndReport();
     window_.ShowState();
@@ -163,7 +163,7 @@ void Session::OnResumed() {
     problems_.Set(ProblemKind::kSlept, QStringLiteral("Компьютер спал"),
                   QStringLiteral("компьютер спал: клапан закрыт до конца цикла, отбор "
                                  "продолжится по свежим показаниям"));
-    periodTimer_.start();
+    periodTimer_.Start();
 }
 
 // The valve's state is asked after every write, since a write may fail or recover.

@@ -18,6 +18,7 @@
 #include "devices/valve_output.h"
 #include "storage/state_file.h"
 #include "window/operator_window.h"
+#include "window/precise_period_timer.h"
 #include "window/precise_pulse_timer.h"
 
 namespace otbor {
@@ -65,7 +66,7 @@ private:
     const PortKind portKind_;
     AlsaSoundPlayer sound_;
     OperatorWindow window_;
-    QTimer periodTimer_;
+    PrecisePeriodTimer periodTimer_;
     PrecisePulseTimer pulseTimer_;
     PeriodTicker ticker_;
     TerminationSignals terminationSignals_;

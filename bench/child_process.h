@@ -44,6 +44,8 @@ public:
     // counts only at the end; negative when the clock cannot be read.
     std::chrono::nanoseconds CpuTimeSoFar() const;
 
+    pid_t Pid() const { return pid_; }
+
 private:
     pid_t pid_ = -1;
     std::chrono::steady_clock::time_point started_;

@@ -1,6 +1,7 @@
 // The built program as an operator runs it, offscreen, with a trace in place of the port
 // and a sensor file kept full of readings for a steady 713 ms pulse: how exact the
-// pulses and the period starts are on an idle machine and with every core busy, how
+// pulses and the period starts are on an idle machine, with every core busy, and with
+// every core busy and --realtime, side by side; how
 // fast the window comes up, how much memory the program holds and how much CPU it
 // takes while it waits. Prints tables of figures beside their targets; the exit code
 // is 0 whatever they show, since a busy machine can miss a target without a fault.
@@ -19,6 +20,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sched.h>
 
 #include "bench/busy_cores.h"
 #include "bench/child_process.h"
@@ -48,14 +51,23 @@ constexpr char kSensorReadings[] =
 constexpr double kPeriodMs = 2500;
 constexpr int kPeriodsPerCycle = 6;  // the default of 5 periods closes a cycle every sixth tick
 
-constexpr double kPulseMedianIdleMs = 0.3;
-constexpr double kPulseMaxIdleMs = 1;
-constexpr double kPulseMedianLoadedMs = 0.5;
-constexpr double kPulseMaxLoadedMs = 5;
+// What each run must reach: the pulse width error's median and maximum, and the
+// largest distance of a period start from the line fitted through them.
+struct PulseTargets {
+    double widthMedianMs;
+    double widthMaxMs;
+    double jitterMaxMs;
+};
+constexpr PulseTargets kIdleTargets{0.3, 1, 1};
+constexpr PulseTargets kLoadedTargets{0.5, 5, 5};
+constexpr PulseTargets kRealtimeLoadedTargets{0.1, 0.2, 0.2};
 constexpr double kDriftMs = 2;
 constexpr double kStartupMs = 300;
 constexpr double kPeakMemoryMb = 60;
 constexpr double kIdleCpuPercent = 0.1;
+
+constexpr char kSimulationNotice[] =
+    "otbor: клапан не управляется: вывод порта идёт в файл трассировки";
 
 // The idle program starts half a period after the pulsing one, so that their ticks
 // never wake together.
@@ -74,6 +86,7 @@ struct Settings {
 
 struct PulseRun {
     TraceFigures figures;
+    std::string policy;  // the scheduling the program's main thread had
     std::optional<ChildEnd> end;
     std::string errors;  // what the program printed on stderr
 };
@@ -112,16 +125,33 @@ bool BetweenPulses(const fs::path& trace) {
     return text.empty() || text.ends_with(" 0\n");
 }
 
-std::vector<std::string> ProgramArguments(const fs::path& sensorFile, const fs::path& trace) {
-    return {"--sensor-file", sensorFile.string(), "--port", "trace:" + trace.string()};
+std::vector<std::string> ProgramArguments(const fs::path& sensorFile, const fs::path& trace,
+                                          bool realtime = false) {
+    std::vector<std::string> arguments{"--sensor-file", sensorFile.string(), "--port",
+                                       "trace:" + trace.string()};
+    if (realtime) arguments.emplace_back("--realtime");
+    return arguments;
 }
 
-PulseRun RunPulses(const Settings& settings) {
+std::string PolicyText(pid_t pid) {
+    const int policy = sched_getscheduler(pid);
+    sched_param priority{};
+    sched_getparam(pid, &priority);
+    switch (policy & ~SCHED_RESET_ON_FORK) {
+    case SCHED_FIFO: return "SCHED_FIFO " + std::to_string(priority.sched_priority);
+    case SCHED_RR: return "SCHED_RR " + std::to_string(priority.sched_priority);
+    case SCHED_OTHER: return "SCHED_OTHER";
+    default: return "?";
+    }
+}
+
+PulseRun RunPulses(const Settings& settings, bool realtime) {
     const ScratchDirectory folder;
     const fs::path sensorFile = folder.Path() / "temp.txt";
     const fs::path trace = folder.Path() / "trace.txt";
     KeepSensorFile(sensorFile);
-    ChildProcess program(settings.otbor, ProgramArguments(sensorFile, trace), folder.Path());
+    ChildProcess program(settings.otbor, ProgramArguments(sensorFile, trace, realtime),
+                         folder.Path());
 
     const auto end = Clock::now() + std::chrono::seconds(settings.pulseSeconds);
     const auto latest = end + std::chrono::milliseconds(static_cast<int>(kPeriodMs));
@@ -130,6 +160,7 @@ PulseRun RunPulses(const Settings& settings) {
         std::this_thread::sleep_for(kPoll);
     }
     PulseRun run;
+    run.policy = PolicyText(program.Pid());
     run.end = program.Terminate(kStopLimit);
     run.figures = ReadTraceFigures(trace, kOpenTimeMs, kPeriodMs, kPeriodsPerCycle);
     run.errors = ReadFile(folder.Path() / "stderr.txt");
@@ -214,20 +245,27 @@ double LargestMagnitude(const std::vector<double>& values) {
     return largest;
 }
 
-// The program's own complaints begin with its name; the toolkit's notes do not count.
+// The program's own complaints begin with its name; the toolkit's notes do not count,
+// nor the notice that the trace port only simulates the valve.
 std::vector<std::string> ProgramMessages(const std::string& errors) {
     std::vector<std::string> messages;
     std::istringstream lines(errors);
     for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("otbor:")) messages.push_back(line);
+        if (line.starts_with("otbor:") && line != kSimulationNotice) messages.push_back(line);
     }
     return messages;
+}
+
+std::string PageFaults(const std::optional<ChildEnd>& end) {
+    if (!end) return "—";
+    return std::to_string(end->usage.ru_minflt) + " / " + std::to_string(end->usage.ru_majflt);
 }
 
 void AddEnding(ReportTable& table, const std::optional<ChildEnd>& end, const std::string& errors) {
     table.Add("Пиковая память (ru_maxrss)", end ? Figure(end->PeakResidentMb(), 1, "МБ") : "—",
               AtMost(kPeakMemoryMb, 0, "МБ"),
               ReportTable::Judge(end && end->PeakResidentMb() <= kPeakMemoryMb));
+    table.Add("Ошибок страниц: без диска / с диска (ru_minflt / ru_majflt)", PageFaults(end));
     table.Add("Завершение по SIGTERM", end && end->ExitedWithZero() ? "код 0" : "не код 0", "код 0",
               ReportTable::Judge(end && end->ExitedWithZero()));
     const std::vector<std::string> messages = ProgramMessages(errors);
@@ -236,38 +274,100 @@ void AddEnding(ReportTable& table, const std::optional<ChildEnd>& end, const std
               "0", ReportTable::Judge(messages.empty()));
 }
 
-void PrintPulseRun(const std::string& title, const PulseRun& run, double medianLimit,
-                   double maxLimit) {
+// The figures of one pulse run that its table and the side-by-side table give.
+struct PulseSummary {
+    SampleSummary width;
+    SampleSummary plain;
+    SampleSummary boundary;
+    SampleSummary jitter;  // |distance of a plain start from the fitted line|
+    double lastPlainStartMs = 0;
+    double driftMsPerHour = 0;  // of the fitted period against the set one
+};
+
+PulseSummary SummarizeRun(const PulseRun& run) {
     const TraceFigures& figures = run.figures;
-    const SampleSummary width = Summarize(figures.pulseWidthErrors);
-    const SampleSummary plain = Summarize(figures.plainStartErrors);
-    const SampleSummary boundary = Summarize(figures.boundaryStartErrors);
-    const double drift = figures.plainStartErrors.empty() ? 0 : figures.plainStartErrors.back();
+    PulseSummary summary;
+    summary.width = Summarize(figures.pulseWidthErrors);
+    summary.plain = Summarize(figures.plainStartErrors);
+    summary.boundary = Summarize(figures.boundaryStartErrors);
+    std::vector<double> distances;
+    for (double residual : figures.plainStartResiduals) distances.push_back(std::abs(residual));
+    summary.jitter = Summarize(distances);
+    if (!figures.plainStartErrors.empty()) summary.lastPlainStartMs = figures.plainStartErrors.back();
+    if (figures.fittedPeriodMs > 0) {
+        summary.driftMsPerHour = (figures.fittedPeriodMs - kPeriodMs) / kPeriodMs * 3'600'000;
+    }
+    return summary;
+}
+
+void PrintPulseRun(const std::string& title, const PulseRun& run, const PulseTargets& targets) {
+    const TraceFigures& figures = run.figures;
+    const PulseSummary summary = SummarizeRun(run);
+    const SampleSummary& width = summary.width;
+    const SampleSummary& jitter = summary.jitter;
+    const double drift = summary.lastPlainStartMs;
 
     ReportTable table(title);
+    table.Add("Планирование главного потока", run.policy);
     table.Add("Импульсов 1 → 0", std::to_string(width.count) + " за " +
                                      Figure(figures.firstToLastStartMs / 1000, 1, "с"));
     table.Add("Записей порта вне пар 1 → 0", std::to_string(figures.unpairedWrites), "0",
               ReportTable::Judge(figures.unpairedWrites == 0));
     table.Add("Ширина импульса − 713 мс: медиана", Figure(width.median, 3, "мс"),
-              AtMost(medianLimit, 1, "мс"),
-              ReportTable::Judge(width.count > 0 && width.median <= medianLimit));
+              AtMost(targets.widthMedianMs, 1, "мс"),
+              ReportTable::Judge(width.count > 0 && width.median <= targets.widthMedianMs));
     table.Add("Ширина импульса − 713 мс: p99", Figure(width.p99, 3, "мс"));
     table.Add("Ширина импульса − 713 мс: максимум", Figure(width.max, 3, "мс"),
-              AtMost(maxLimit, 0, "мс"),
-              ReportTable::Judge(width.count > 0 && width.max <= maxLimit));
+              AtMost(targets.widthMaxMs, 1, "мс"),
+              ReportTable::Judge(width.count > 0 && width.max <= targets.widthMaxMs));
     table.Add("Отсчёт начала периода", "от первого обычного такта, k × 2500 мс");
-    table.Add("Начало периода, обычные такты (" + std::to_string(plain.count) + "): медиана",
-              Figure(plain.median, 3, "мс"));
+    table.Add("Начало периода, обычные такты (" + std::to_string(summary.plain.count) +
+                  "): медиана",
+              Figure(summary.plain.median, 3, "мс"));
     table.Add("Начало периода, обычные такты: наибольшее по модулю",
               Figure(LargestMagnitude(figures.plainStartErrors), 3, "мс"));
     table.Add("Начало периода, обычные такты: последнее (дрейф)", Figure(drift, 3, "мс"),
               "|…| " + AtMost(kDriftMs, 0, "мс"),
-              ReportTable::Judge(plain.count > 0 && std::abs(drift) <= kDriftMs));
-    table.Add("Начало периода, такты границы цикла (" + std::to_string(boundary.count) +
+              ReportTable::Judge(summary.plain.count > 0 && std::abs(drift) <= kDriftMs));
+    table.Add("От прямой a + k × b через обычные такты: медиана / максимум",
+              MedianAndMax(jitter, 3), "макс. " + AtMost(targets.jitterMaxMs, 1, "мс"),
+              ReportTable::Judge(jitter.count > 0 && jitter.max <= targets.jitterMaxMs));
+    table.Add("Период по прямой b (дрейф за час)",
+              Figure(figures.fittedPeriodMs, 4, "мс") + " (" +
+                  Figure(summary.driftMsPerHour, 1, "мс/ч") + ")");
+    table.Add("Начало периода, такты границы цикла (" + std::to_string(summary.boundary.count) +
                   "): медиана / максимум",
-              MedianAndMax(boundary, 3));
+              MedianAndMax(summary.boundary, 3));
     AddEnding(table, run.end, run.errors);
+    table.Print();
+}
+
+// The three pulse runs in one table, the same figure of each run on one line.
+void PrintSideBySide(const std::vector<std::pair<std::string, const PulseRun*>>& runs) {
+    ReportTable table("Рядом: прогоны импульсов");
+    std::vector<std::string> names, policies, widthMedians, widthMaxima, jitterMedians,
+        jitterMaxima, drifts, memories, faults;
+    for (const auto& [name, run] : runs) {
+        const PulseSummary summary = SummarizeRun(*run);
+        names.push_back(name);
+        policies.push_back(run->policy);
+        widthMedians.push_back(Figure(summary.width.median, 3, "мс"));
+        widthMaxima.push_back(Figure(summary.width.max, 3, "мс"));
+        jitterMedians.push_back(Figure(summary.jitter.median, 3, "мс"));
+        jitterMaxima.push_back(Figure(summary.jitter.max, 3, "мс"));
+        drifts.push_back(Figure(summary.driftMsPerHour, 1, "мс/ч"));
+        memories.push_back(run->end ? Figure(run->end->PeakResidentMb(), 1, "МБ") : "—");
+        faults.push_back(PageFaults(run->end));
+    }
+    table.Add("", names);
+    table.Add("Планирование главного потока", policies);
+    table.Add("Ширина импульса − 713 мс: медиана", widthMedians);
+    table.Add("Ширина импульса − 713 мс: максимум", widthMaxima);
+    table.Add("Начало периода от прямой: медиана", jitterMedians);
+    table.Add("Начало периода от прямой: максимум", jitterMaxima);
+    table.Add("Дрейф периода за час", drifts);
+    table.Add("Пиковая память (ru_maxrss)", memories);
+    table.Add("Ошибок страниц: без диска / с диска", faults);
     table.Print();
 }
 
@@ -355,20 +455,27 @@ int main(int argc, char* argv[]) {
         std::this_thread::sleep_for(kIdleStagger);
         return RunIdle(*settings);
     });
-    const PulseRun quiet = RunPulses(*settings);
+    const PulseRun quiet = RunPulses(*settings, false);
     const IdleRun idleRun = idle.get();
 
-    PulseRun loaded;
+    // The spinners run at the ordinary policy, so --realtime puts the program ahead of them.
+    PulseRun loaded, realtimeLoaded;
     int busyThreads = 0;
     {
         const BusyCores busy;
         busyThreads = busy.Count();
-        loaded = RunPulses(*settings);
+        loaded = RunPulses(*settings, false);
+        realtimeLoaded = RunPulses(*settings, true);
     }
 
+    const std::string busyTitle =
+        "Все ядра заняты: " + std::to_string(busyThreads) + " крутящихся потоков";
     PrintStartupAndIdle(startups, idleRun, *settings);
-    PrintPulseRun("Машина свободна", quiet, kPulseMedianIdleMs, kPulseMaxIdleMs);
-    PrintPulseRun("Все ядра заняты: " + std::to_string(busyThreads) + " крутящихся потоков", loaded,
-                  kPulseMedianLoadedMs, kPulseMaxLoadedMs);
+    PrintPulseRun("Машина свободна", quiet, kIdleTargets);
+    PrintPulseRun(busyTitle, loaded, kLoadedTargets);
+    PrintPulseRun(busyTitle + ", otbor --realtime", realtimeLoaded, kRealtimeLoadedTargets);
+    PrintSideBySide({{"свободна", &quiet},
+                     {"ядра заняты", &loaded},
+                     {"ядра заняты, --realtime", &realtimeLoaded}});
     return 0;
 }

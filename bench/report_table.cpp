@@ -35,25 +35,36 @@ const char* VerdictText(ReportTable::Verdict verdict) {
 ReportTable::ReportTable(std::string title) : title_(std::move(title)) {}
 
 void ReportTable::Add(std::string figure, std::string value, std::string target, Verdict verdict) {
-    rows_.push_back({std::move(figure), std::move(value), std::move(target), verdict});
+    Add(std::move(figure), std::vector<std::string>{std::move(value)}, std::move(target), verdict);
 }
 
 void ReportTable::Add(std::string figure, std::string value) {
     Add(std::move(figure), std::move(value), "", Verdict::kNone);
 }
 
+void ReportTable::Add(std::string figure, std::vector<std::string> values, std::string target,
+                      Verdict verdict) {
+    rows_.push_back({std::move(figure), std::move(values), std::move(target), verdict});
+}
+
 void ReportTable::Print() const {
-    std::size_t figureWidth = 0, valueWidth = 0, targetWidth = 0;
+    std::size_t figureWidth = 0, targetWidth = 0;
+    std::vector<std::size_t> valueWidths;
     for (const Row& row : rows_) {
         figureWidth = std::max(figureWidth, CharacterCount(row.figure));
-        valueWidth = std::max(valueWidth, CharacterCount(row.value));
         targetWidth = std::max(targetWidth, CharacterCount(row.target));
+        if (valueWidths.size() < row.values.size()) valueWidths.resize(row.values.size());
+        for (std::size_t i = 0; i < row.values.size(); ++i) {
+            valueWidths[i] = std::max(valueWidths[i], CharacterCount(row.values[i]));
+        }
     }
     std::printf("%s\n", title_.c_str());
     for (const Row& row : rows_) {
-        const std::string line = "  " + Padded(row.figure, figureWidth) + "  " +
-                                 Padded(row.value, valueWidth) + "  " +
-                                 Padded(row.target, targetWidth) + "  " + VerdictText(row.verdict);
+        std::string line = "  " + Padded(row.figure, figureWidth);
+        for (std::size_t i = 0; i < valueWidths.size(); ++i) {
+            line += "  " + Padded(i < row.values.size() ? row.values[i] : "", valueWidths[i]);
+        }
+        line += "  " + Padded(row.target, targetWidth) + "  " + VerdictText(row.verdict);
         std::printf("%s\n", line.substr(0, line.find_last_not_of(' ') + 1).c_str());
     }
     std::printf("\n");

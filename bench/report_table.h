@@ -5,7 +5,8 @@
 
 namespace otbor {
 
-// A plain-text table of figures beside their targets, aligned by characters rather
+// A plain-text table of figures beside their targets, of one run or of several side by
+// side, aligned by characters rather
 // than bytes so that Cyrillic labels line up.
 class ReportTable {
 public:
@@ -18,13 +19,16 @@ public:
     void Add(std::string figure, std::string value, std::string target, Verdict verdict);
     // A row that only informs, with no target.
     void Add(std::string figure, std::string value);
+    // A row of several runs side by side, one value per run.
+    void Add(std::string figure, std::vector<std::string> values, std::string target = "",
+             Verdict verdict = Verdict::kNone);
 
     void Print() const;
 
 private:
     struct Row {
         std::string figure;
-        std::string value;
+        std::vector<std::string> values;
         std::string target;
         Verdict verdict;
     };

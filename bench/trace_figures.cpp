@@ -20,6 +20,29 @@ std::vector<PortWrite> ReadWrites(const std::filesystem::path& trace) {
     return writes;
 }
 
+// Fits start = a + b × period through the (period, start) points by least squares.
+void AddFittedLine(const std::vector<double>& periods, const std::vector<double>& starts,
+                   TraceFigures& figures) {
+    const auto count = static_cast<double>(periods.size());
+    if (periods.size() < 2) return;
+    double meanPeriod = 0, meanStart = 0;
+    for (std::size_t i = 0; i < periods.size(); ++i) {
+        meanPeriod += periods[i] / count;
+        meanStart += starts[i] / count;
+    }
+    double covariance = 0, variance = 0;
+    for (std::size_t i = 0; i < periods.size(); ++i) {
+        covariance += (periods[i] - meanPeriod) * (starts[i] - meanStart);
+        variance += (periods[i] - meanPeriod) * (periods[i] - meanPeriod);
+    }
+    if (variance == 0) return;
+    figures.fittedPeriodMs = covariance / variance;
+    for (std::size_t i = 0; i < periods.size(); ++i) {
+        const double onLine = meanStart + figures.fittedPeriodMs * (periods[i] - meanPeriod);
+        figures.plainStartResiduals.push_back(starts[i] - onLine);
+    }
+}
+
 // The first pulse comes with the first cycle boundary, so a period count from it that
 // is a whole number of cycles marks another boundary.
 void AddStartErrors(const std::vector<double>& starts, double periodMs, int periodsPerCycle,
@@ -31,12 +54,18 @@ void AddStartErrors(const std::vector<double>& starts, double periodMs, int peri
     std::size_t reference = 0;
     while (reference < starts.size() && isBoundary(reference)) ++reference;
     if (reference == starts.size()) return;
+    std::vector<double> plainPeriods, plainStarts;
     for (std::size_t i = 0; i < starts.size(); ++i) {
+        if (!isBoundary(i)) {
+            plainPeriods.push_back(static_cast<double>(periods[i]));
+            plainStarts.push_back(starts[i]);
+        }
         if (i == reference) continue;
         const double expected = static_cast<double>(periods[i] - periods[reference]) * periodMs;
         const double error = starts[i] - starts[reference] - expected;
         (isBoundary(i) ? figures.boundaryStartErrors : figures.plainStartErrors).push_back(error);
     }
+    AddFittedLine(plainPeriods, plainStarts, figures);
 }
 
 }  // namespace

@@ -15,6 +15,11 @@ struct TraceFigures {
     // other error. Closing ticks, the first pulse among them, are kept apart.
     std::vector<double> plainStartErrors;
     std::vector<double> boundaryStartErrors;
+    // The plain starts against the least-squares line a + b × k through them: each
+    // start's distance from the line (its jitter) and the slope b, the period the
+    // program actually kept (its drift is b − the set period).
+    std::vector<double> plainStartResiduals;
+    double fittedPeriodMs = 0;
     double firstToLastStartMs = 0;
     // Writes that break the 1, 0, 1, 0 … order after the closing write at start: a pulse
     // never closed or closed twice.

@@ -41,7 +41,9 @@ bool PeriodTicker::IsCycleBoundary() const {
 // carries the finished cycle's volume, which is cleared only after the save.
 void PeriodTicker::CloseCycle() {
     state_.ciklov = "-1";
-    const CycleEvaluation cycle = EvaluateCycle(state_, wiring_.sensorFile, keptSensorFile_);
+    CycleEvaluation cycle;
+    wiring_.runLongWork(
+        [&] { cycle = EvaluateCycle(state_, wiring_.sensorFile, keptSensorFile_); });
     lastSensorReport_ = cycle.sensors;
     const double open = RoundHalfEven(cycle.openTime, 0);
     state_.otkr = NumberText(open);

@@ -22,6 +22,10 @@ struct TickWiring {
     std::function<void()> saveAndLog;
     std::filesystem::path sensorFile;
     std::filesystem::path alarmSound;
+    // Runs the reading of the sensor file, which takes as long as the file is big, and
+    // returns when it is done: in place, unless the loop's thread must not compute long.
+    std::function<void(const std::function<void()>&)> runLongWork =
+        [](const std::function<void()>& work) { work(); };
 };
 
 // The controller's main loop: the period timer calls PeriodTick every 2500 ms and the

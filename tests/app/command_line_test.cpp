@@ -20,6 +20,7 @@ TEST(CommandLineTest, WithoutOptionsTheDefaultsHold) {
     EXPECT_EQ(options.sensorFile.filename(), "temp.txt");
     EXPECT_EQ(options.sensorFile.parent_path().filename(), "111111");
     EXPECT_EQ(options.port.kind, PortKind::kAuto);
+    EXPECT_FALSE(options.realtime);
 }
 
 TEST(CommandLineTest, SensorFileAndPort) {
@@ -29,6 +30,18 @@ TEST(CommandLineTest, SensorFileAndPort) {
     EXPECT_EQ(options.sensorFile, "/tmp/t.txt");
     EXPECT_EQ(options.port.kind, PortKind::kTrace);
     EXPECT_EQ(options.port.path, "/tmp/trace.txt");
+}
+
+TEST(CommandLineTest, RealtimeIsAskedForOnlyByItsOption) {
+    const auto parsed = Parse({"--port", "none", "--realtime"});
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed));
+    EXPECT_TRUE(std::get<Options>(parsed).realtime);
+    EXPECT_EQ(std::get<Options>(parsed).port.kind, PortKind::kNone);
+    EXPECT_NE(std::get<EarlyExit>(Parse({"--help"})).text.find("--realtime"), std::string::npos);
+
+    const auto withValue = Parse({"--realtime=yes"});
+    ASSERT_TRUE(std::holds_alternative<EarlyExit>(withValue));
+    EXPECT_EQ(std::get<EarlyExit>(withValue).status, 2);
 }
 
 TEST(CommandLineTest, HelpAndVersionExitAtOnce) {

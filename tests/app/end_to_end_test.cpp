@@ -3,7 +3,11 @@
 // boundary (about 15 s) and a polite SIGTERM.
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,10 +16,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
-#include <thread>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "controller/control_state.h"
@@ -45,12 +52,17 @@ using otbor::testing::WaitFor;
 using otbor::testing::WriteFile;
 using otbor::testing::XWindowDriver;
 
-// Starts the program in `dir` on the given X display, or offscreen without one; on the
-// test program's own system bus unless another is given.
+// Starts the program in `dir` on the given X display, or offscreen without one, with
+// `options` after the sensor file and the trace port; `inChild` runs just before exec.
 pid_t StartProgram(const fs::path& dir, const char* display = nullptr,
-                   const char* systemBus = nullptr) {
-    const std::string sensor = (dir / "temp.txt").string();
-    const std::string port = "trace:" + (dir / "trace.txt").string();
+                   const std::vector<std::string>& options = {},
+                   const std::function<void()>& inChild = {}) {
+    std::vector<std::string> words{"otbor", "--sensor-file", (dir / "temp.txt").string(),
+                                   "--port", "trace:" + (dir / "trace.txt").string()};
+    words.insert(words.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(127);
@@ -61,12 +73,11 @@ pid_t StartProgram(const fs::path& dir, const char* display = nullptr,
         } else {
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
         }
-        if (systemBus != nullptr) setenv("DBUS_SYSTEM_BUS_ADDRESS", systemBus, 1);
         // No session bus: the desktop's own must not see the tests' problems.
         setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=no-bus", 1);
         freopen("stderr.txt", "w", stderr);
-        execl(OTBOR_BINARY, "otbor", "--sensor-file", sensor.c_str(), "--port", port.c_str(),
-              static_cast<char*>(nullptr));
+        if (inChild) inChild();
+        execv(OTBOR_BINARY, argv.data());
         _exit(127);
     }
     return pid;
@@ -230,6 +241,229 @@ TEST(EndToEndTest, LosingTheDisplayDuringAPulseClosesTheValveAndSaves) {
     EXPECT_EQ(Split(ReadFile(dir / "mylog.log"), "\r\n").size(), 3u);
 }
 
+// Asks the program to end as the system would; true when it then ended with status 0.
+bool TerminatesCleanly(pid_t pid) {
+    kill(pid, SIGTERM);
+    int status = -1;
+    if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10s)) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool StillRunning(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }
+
+int SchedulingPolicy(pid_t pid) { return sched_getscheduler(pid) & ~SCHED_RESET_ON_FORK; }
+
+constexpr char kRealtimeRefused[] = "приоритет реального времени (--realtime) не получен";
+
+// Without the right to a real-time priority (no rtprio limit, no RealtimeKit) the
+// operator learns why and how to allow it, once, and the program runs as before.
+TEST(RealtimeProgramTest, WithoutTheRightItSaysWhyOnceAndRunsAsBefore) {
+    const ScratchDirectory scratch;
+    const fs::path& dir = scratch.Path();
+    const pid_t pid = StartProgram(dir, nullptr, {"--realtime"}, [] {
+        // Root may take any priority: drop that right for the program, as for a user.
+        prctl(PR_CAPBSET_DROP, CAP_SYS_NICE, 0, 0, 0);
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_RTPRIO, &none);
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/otbor-test-system-bus", 1);
+    });
+    ASSERT_GT(pid, 0);
+    const auto stderrText = [&] { return ReadFile(dir / "stderr.txt"); };
+    const bool told = WaitFor([&] { return stderrText().find(kRealtimeRefused) != std::string::npos; }, 20s);
+    // Past the first period tick, still running and at the ordinary policy.
+    std::this_thread::sleep_for(3s);
+    const bool running = StillRunning(pid);
+    const int policy = SchedulingPolicy(pid);
+    const bool cleanEnd = TerminatesCleanly(pid);
+
+    ASSERT_TRUE(told) << stderrText();
+    EXPECT_TRUE(running);
+    EXPECT_EQ(policy, SCHED_OTHER);
+    EXPECT_TRUE(cleanEnd);
+    const std::vector<std::string> lines = Split(stderrText(), "\n");
+    const auto refusal = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find(kRealtimeRefused) != std::string::npos;
+    });
+    ASSERT_NE(refusal, lines.end());
+    EXPECT_TRUE(refusal->starts_with("otbor: ")) << *refusal;
+    EXPECT_NE(refusal->find("нет прав доступа"), std::string::npos) << *refusal;
+    EXPECT_NE(refusal->find("rtprio 20"), std::string::npos) << *refusal;
+    EXPECT_NE(refusal->find("rtkit"), std::string::npos) << *refusal;
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.find(kRealtimeRefused) != std::string::npos;
+                            }),
+              1);
+    EXPECT_TRUE(fs::exists(dir / "mytunes.log"));
+}
+
+// RLIMIT_RTTIME ends a real-time thread that computes longer than it allows without
+// blocking; RealtimeKit insists on one (200 ms by default). Reading a cached sensor file
+// blocks nowhere, so a huge one at a cycle boundary must not be read on that thread.
+TEST(RealtimeProgramTest, AHugeSensorFileAtTheBoundaryDoesNotRunIntoRlimitRttime) {
+    constexpr rlim_t kRealtimeCpuUsec = 50'000;
+    constexpr std::size_t kFileBytes = 200u << 20;
+    const ScratchDirectory scratch;
+    const fs::path& dir = scratch.Path();
+    {
+        const std::string line = "12:00:01     70.00     78.00     21.0\r\n";
+        std::string block;
+        while (block.size() < (1u << 20)) block += line;
+        std::ofstream file(dir / "temp.txt", std::ios::binary);
+        for (std::size_t written = 0; written < kFileBytes; written += block.size()) file << block;
+    }
+    const pid_t pid = StartProgram(dir, nullptr, {"--realtime"}, [] {
+        const rlimit limit{kRealtimeCpuUsec, kRealtimeCpuUsec};
+        setrlimit(RLIMIT_RTTIME, &limit);
+    });
+    ASSERT_GT(pid, 0);
+    const bool realtime = WaitFor([&] { return SchedulingPolicy(pid) == SCHED_FIFO; }, 10s);
+    if (!realtime) {
+        const std::string errors = ReadFile(dir / "stderr.txt");
+        TerminatesCleanly(pid);
+        GTEST_SKIP() << "no real-time priority to be had here: " << errors;
+    }
+    // The boundary's record follows the start-up's once the file has been evaluated.
+    const bool boundaryPassed = WaitFor(
+        [&] { return Split(ReadFile(dir / "mylog.log"), "\r\n").size() >= 2; }, 60s);
+    std::this_thread::sleep_for(1s);
+    const bool running = StillRunning(pid);
+    const int policy = SchedulingPolicy(pid);
+    const bool cleanEnd = TerminatesCleanly(pid);
+
+    EXPECT_TRUE(boundaryPassed) << "no cycle boundary was recorded";
+    EXPECT_TRUE(running) << "killed at the boundary";
+    EXPECT_EQ(policy, SCHED_FIFO);
+    EXPECT_TRUE(cleanEnd);
+}
+
+// A private bus standing in for the system bus, with RealtimeKit on it mocked by
+// python-dbusmock: the log it keeps names every call the program makes.
+class MockRealtimeKit {
+public:
+    MockRealtimeKit(const fs::path& dir, const std::string& parameters) : log_(dir / "rtkit.log") {
+        const fs::path addressFile = dir / "bus-address.txt";
+        bus_ = Spawn(addressFile, "", {"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"});
+        WaitFor([&] { return ReadFile(addressFile).find('\n') != std::string::npos; }, 10s);
+        const std::string text = ReadFile(addressFile);
+        address_ = text.substr(0, text.find('\n'));
+        mock_ = Spawn(dir / "rtkit-mock.txt", address_,
+                      {"/usr/bin/python3", "-m", "dbusmock", "--template", OTBOR_REALTIMEKIT_MOCK,
+                       "--logfile", log_.string(), "--parameters", parameters});
+        const std::string ask = "/usr/bin/dbus-send --bus='" + address_ +
+                                "' --print-reply --dest=org.freedesktop.DBus "
+                                "/org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner "
+                                "string:org.freedesktop.RealtimeKit1 2>/dev/null | grep -q true";
+        ready_ = WaitFor([&] { return std::system(ask.c_str()) == 0; }, 20s);
+    }
+    ~MockRealtimeKit() {
+        for (pid_t pid : {mock_, bus_}) {
+            if (pid <= 0) continue;
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    MockRealtimeKit(const MockRealtimeKit&) = delete;
+    MockRealtimeKit& operator=(const MockRealtimeKit&) = delete;
+
+    bool Ready() const { return ready_; }
+    const std::string& Address() const { return address_; }
+    std::string Calls() const { return ReadFile(log_); }
+
+private:
+    // Runs `words` with stdout into `output` (stderr beside it), on the system bus `address`.
+    static pid_t Spawn(const fs::path& output, const std::string& address,
+                       std::vector<std::string> words) {
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            freopen(output.c_str(), "w", stdout);
+            freopen((output.string() + ".stderr").c_str(), "w", stderr);
+            if (!address.empty()) setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        return pid;
+    }
+
+    fs::path log_;
+    std::string address_;
+    pid_t bus_ = -1;
+    pid_t mock_ = -1;
+    bool ready_ = false;
+};
+
+// The scheduler refuses (no rtprio limit, no CAP_SYS_NICE), so the program asks
+// RealtimeKit on the system bus at `address`.
+pid_t StartWithoutSchedulerRight(const fs::path& dir, const std::string& address) {
+    return StartProgram(dir, nullptr, {"--realtime"}, [&] {
+        prctl(PR_CAPBSET_DROP, CAP_SYS_NICE, 0, 0, 0);
+        const rlimit none{0, 0};
+        setrlimit(RLIMIT_RTPRIO, &none);
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+    });
+}
+
+// The "Max realtime timeout" soft and hard limits of a process, in microseconds.
+std::string RealtimeTimeoutLimits(pid_t pid) {
+    std::istringstream limits(ReadFile("/proc/" + std::to_string(pid) + "/limits"));
+    for (std::string line; std::getline(limits, line);) {
+        if (line.starts_with("Max realtime timeout")) {
+            std::istringstream fields(line.substr(std::string("Max realtime timeout").size()));
+            std::string soft, hard;
+            fields >> soft >> hard;
+            return soft + " " + hard;
+        }
+    }
+    return "";
+}
+
+TEST(RealtimeProgramTest, RealtimeKitIsAskedForTheMainThreadWithinItsCpuLimit) {
+    const ScratchDirectory scratch;
+    const fs::path& dir = scratch.Path();
+    const MockRealtimeKit realtimeKit(dir, R"({"RTTimeUSecMax": 150000, "MaxRealtimePriority": 20})");
+    ASSERT_TRUE(realtimeKit.Ready()) << ReadFile(dir / "rtkit-mock.txt.stderr");
+    const pid_t pid = StartWithoutSchedulerRight(dir, realtimeKit.Address());
+    ASSERT_GT(pid, 0);
+    const std::string call = "MakeThreadRealtime " + std::to_string(pid) + " 10";
+    const bool asked = WaitFor([&] { return realtimeKit.Calls().find(call) != std::string::npos; }, 20s);
+    const std::string limits = RealtimeTimeoutLimits(pid);
+    std::this_thread::sleep_for(500ms);
+    const bool cleanEnd = TerminatesCleanly(pid);
+
+    EXPECT_TRUE(asked) << realtimeKit.Calls();
+    EXPECT_EQ(limits, "150000 150000");
+    EXPECT_EQ(ReadFile(dir / "stderr.txt").find(kRealtimeRefused), std::string::npos)
+        << ReadFile(dir / "stderr.txt");
+    EXPECT_TRUE(cleanEnd);
+}
+
+TEST(RealtimeProgramTest, ARefusalOfRealtimeKitIsToldWithTheServicesReason) {
+    const ScratchDirectory scratch;
+    const fs::path& dir = scratch.Path();
+    const MockRealtimeKit realtimeKit(dir, R"({"refuse": true})");
+    ASSERT_TRUE(realtimeKit.Ready()) << ReadFile(dir / "rtkit-mock.txt.stderr");
+    const pid_t pid = StartWithoutSchedulerRight(dir, realtimeKit.Address());
+    ASSERT_GT(pid, 0);
+    const auto errors = [&] { return ReadFile(dir / "stderr.txt"); };
+    const bool told = WaitFor([&] { return errors().find(kRealtimeRefused) != std::string::npos; }, 20s);
+    const bool running = StillRunning(pid);
+    const bool cleanEnd = TerminatesCleanly(pid);
+
+    ASSERT_TRUE(told) << errors();
+    EXPECT_NE(errors().find("служба rtkit отказала (org.freedesktop.DBus.Error.AccessDenied)"),
+              std::string::npos)
+        << errors();
+    EXPECT_TRUE(running);
+    EXPECT_TRUE(cleanEnd);
+}
+
 }  // namespace
 
 namespace {
@@ -268,7 +502,8 @@ TEST(EndToEndTest, WithoutASystemBusTheProgramRunsAndSaysTheComputerMaySleep) {
     const ScratchDirectory scratch;
     const fs::path& dir = scratch.Path();
     const std::string noBus = "unix:path=" + (dir / "no-bus").string();
-    const pid_t pid = StartProgram(dir, nullptr, noBus.c_str());
+    const pid_t pid = StartProgram(
+        dir, nullptr, {}, [&] { setenv("DBUS_SYSTEM_BUS_ADDRESS", noBus.c_str(), 1); });
     ASSERT_GT(pid, 0);
     const std::string told = "otbor: компьютер может уснуть во время работы: нет связи с "
                              "системной шиной D-Bus; запретите сон в настройках электропитания";

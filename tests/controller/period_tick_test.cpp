@@ -266,6 +266,28 @@ TEST_F(PeriodTickTest, TheAlarmSoundsBeforeThePulseStarts) {
     EXPECT_EQ(valve_.writes.size(), 1u);
 }
 
+// The sensor file's reading, and nothing else of the tick, goes through the runner
+// that keeps it off a real-time thread; the tick goes on with what it read.
+TEST_F(PeriodTickTest, TheSensorFileIsReadThroughTheLongWorkRunnerAtBoundariesOnly) {
+    WriteSensorFile(70, 78);
+    int runs = 0;
+    bool consumedInTheRun = false;
+    TickWiring wiring{valve_, sound_, timer_, [] {}, dir_ / "temp.txt", "18.WAV"};
+    wiring.runLongWork = [&](const std::function<void()>& work) {
+        ++runs;
+        work();
+        consumedInTheRun = !std::filesystem::exists(dir_ / "temp.txt");
+    };
+    PeriodTicker ticker(state_, wiring);
+    for (int tick = 0; tick < 5; ++tick) ticker.PeriodTick();
+    EXPECT_EQ(runs, 0);
+    ticker.PeriodTick();  // the sixth tick closes the first cycle
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(consumedInTheRun);
+    EXPECT_EQ(state_.otkr, "713");
+    EXPECT_EQ(timer_.Interval(), 713);
+}
+
 TEST_F(PeriodTickTest, TimeLeftUntilTheAlarmVolume) {
     state_.Che = true;
     PulseOf(713);

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QtTest/QTest>
 
+#include "tests/window/alarm_backends.h"
+
 #include "window/precise_pulse_timer.h"
 
 namespace {
@@ -15,7 +17,10 @@ namespace {
 constexpr int kPatienceMs = 5000;
 constexpr int kQuietMs = 150;
 
-class PrecisePulseTimerTest : public ::testing::Test {
+using otbor::MonotonicAlarm;
+
+// Every case runs on the timerfd and on the QTimer that stands in where there is none.
+class PrecisePulseTimerTest : public ::testing::TestWithParam<MonotonicAlarm::Backend> {
 protected:
     bool WaitForExpiries(int count) {
         return QTest::qWaitFor([&] { return expiries >= count; }, kPatienceMs);
@@ -27,12 +32,12 @@ protected:
     }
 
     int expiries = 0;
-    otbor::PrecisePulseTimer timer{[this] { ++expiries; }};
+    otbor::PrecisePulseTimer timer{[this] { ++expiries; }, GetParam()};
 };
 
-TEST_F(PrecisePulseTimerTest, StartsWithIntervalZero) { EXPECT_EQ(timer.Interval(), 0); }
+TEST_P(PrecisePulseTimerTest, StartsWithIntervalZero) { EXPECT_EQ(timer.Interval(), 0); }
 
-TEST_F(PrecisePulseTimerTest, OneExpiryPerEnable) {
+TEST_P(PrecisePulseTimerTest, OneExpiryPerEnable) {
     timer.SetInterval(30);
     EXPECT_EQ(timer.Interval(), 30);
     timer.Enable();
@@ -46,7 +51,7 @@ TEST_F(PrecisePulseTimerTest, OneExpiryPerEnable) {
     EXPECT_EQ(expiries, 2);
 }
 
-TEST_F(PrecisePulseTimerTest, EnableWhileCountingStartsAgainWithoutASecondExpiry) {
+TEST_P(PrecisePulseTimerTest, EnableWhileCountingStartsAgainWithoutASecondExpiry) {
     timer.SetInterval(30);
     timer.Enable();
     timer.Enable();
@@ -55,7 +60,7 @@ TEST_F(PrecisePulseTimerTest, EnableWhileCountingStartsAgainWithoutASecondExpiry
     EXPECT_EQ(expiries, 1);
 }
 
-TEST_F(PrecisePulseTimerTest, DisableBeforeExpiryCancelsIt) {
+TEST_P(PrecisePulseTimerTest, DisableBeforeExpiryCancelsIt) {
     timer.SetInterval(30);
     timer.Enable();
     timer.Disable();
@@ -63,7 +68,7 @@ TEST_F(PrecisePulseTimerTest, DisableBeforeExpiryCancelsIt) {
     EXPECT_EQ(expiries, 0);
 }
 
-TEST_F(PrecisePulseTimerTest, IntervalZeroNeverExpires) {
+TEST_P(PrecisePulseTimerTest, IntervalZeroNeverExpires) {
     timer.Enable();
     QTest::qWait(kQuietMs);
     timer.SetInterval(-5);
@@ -73,7 +78,7 @@ TEST_F(PrecisePulseTimerTest, IntervalZeroNeverExpires) {
     EXPECT_EQ(expiries, 0);
 }
 
-TEST_F(PrecisePulseTimerTest, SettingTheIntervalWhileCountingRestartsOrStopsIt) {
+TEST_P(PrecisePulseTimerTest, SettingTheIntervalWhileCountingRestartsOrStopsIt) {
     timer.SetInterval(60'000);
     timer.Enable();
     timer.SetInterval(30);
@@ -85,7 +90,7 @@ TEST_F(PrecisePulseTimerTest, SettingTheIntervalWhileCountingRestartsOrStopsIt) 
     EXPECT_EQ(expiries, 1);
 }
 
-TEST_F(PrecisePulseTimerTest, SettingTheIntervalWhileIdleStartsNothing) {
+TEST_P(PrecisePulseTimerTest, SettingTheIntervalWhileIdleStartsNothing) {
     timer.SetInterval(10);
     QTest::qWait(kQuietMs);
     EXPECT_EQ(expiries, 0);
@@ -93,7 +98,7 @@ TEST_F(PrecisePulseTimerTest, SettingTheIntervalWhileIdleStartsNothing) {
 
 // An expiry that fell due while another handler ran is dropped when that handler
 // disables or restarts the timer.
-TEST_F(PrecisePulseTimerTest, UndeliveredExpiryIsDroppedByDisableOrRestart) {
+TEST_P(PrecisePulseTimerTest, UndeliveredExpiryIsDroppedByDisableOrRestart) {
     timer.SetInterval(1);
     timer.Enable();
     SleepPast(1);
@@ -108,13 +113,13 @@ TEST_F(PrecisePulseTimerTest, UndeliveredExpiryIsDroppedByDisableOrRestart) {
     EXPECT_EQ(expiries, 0);
 }
 
-TEST_F(PrecisePulseTimerTest, TheExpiryMayDisableTheTimer) {
+TEST_P(PrecisePulseTimerTest, TheExpiryMayDisableTheTimer) {
     otbor::PrecisePulseTimer* self = nullptr;
     int ends = 0;
     otbor::PrecisePulseTimer pulseEnd([&] {
         ++ends;
         self->Disable();
-    });
+    }, GetParam());
     self = &pulseEnd;
     pulseEnd.SetInterval(20);
     pulseEnd.Enable();
@@ -122,5 +127,10 @@ TEST_F(PrecisePulseTimerTest, TheExpiryMayDisableTheTimer) {
     QTest::qWait(kQuietMs);
     EXPECT_EQ(ends, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, PrecisePulseTimerTest,
+                         ::testing::Values(MonotonicAlarm::Backend::kTimerfd,
+                                           MonotonicAlarm::Backend::kQTimer),
+                         otbor::testing::BackendName);
 
 }  // namespace
