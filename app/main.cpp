@@ -8,6 +8,8 @@
 #include "app/command_line.h"
 #include "app/display.h"
 #include "app/session.h"
+#include "storage/data_directory.h"
+#include "window/program_icon.h"
 
 int main(int argc, char* argv[]) {
     const auto programStart = std::chrono::steady_clock::now();
@@ -21,6 +23,12 @@ int main(int argc, char* argv[]) {
         return exit->status;
     }
 
+    const auto& options = std::get<otbor::Options>(parsed);
+    if (const auto problem = otbor::CreateDataDirectory(options.directory)) {
+        std::fprintf(stderr, "otbor: %s\n", problem->c_str());
+        return 1;
+    }
+
     if (!otbor::HasDisplay()) {
         std::fputs("otbor: нет графического дисплея: окну негде открыться (не заданы DISPLAY и "
                    "WAYLAND_DISPLAY)\n",
@@ -28,7 +36,8 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     QApplication application(argc, argv);
-    otbor::Session session(std::get<otbor::Options>(parsed), programStart);
+    otbor::SetProgramIdentity(QStringLiteral("otbor"));
+    otbor::Session session(options, programStart);
     session.Start();
     return QApplication::exec();
 }

@@ -31,7 +31,7 @@ void ShutDownAtExit() {
 Session::Session(const Options& options, std::chrono::steady_clock::time_point programStart,
                  QObject* parent)
     : QObject(parent),
-      workingDirectory_(std::filesystem::current_path()),
+      workingDirectory_(options.directory),
       valve_(OpenValveOutput(options.port, programStart)),
       simulated_(options.port.IsSimulation()),
       window_(state_),

@@ -47,18 +47,20 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds limit)
 pid_t StartProgram(const fs::path& dir, const char* display = nullptr) {
     const std::string sensor = (dir / "temp.txt").string();
     const std::string port = "trace:" + (dir / "trace.txt").string();
+    const std::string stderrFile = (dir / "stderr.txt").string();
     const pid_t pid = fork();
     if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(127);
+        // The program finds its files through --dir, wherever it was started.
+        if (chdir("/") != 0) _exit(127);
         if (display != nullptr) {
             setenv("DISPLAY", display, 1);
             setenv("QT_QPA_PLATFORM", "xcb", 1);
         } else {
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
         }
-        freopen("stderr.txt", "w", stderr);
-        execl(OTBOR_BINARY, "otbor", "--sensor-file", sensor.c_str(), "--port", port.c_str(),
-              static_cast<char*>(nullptr));
+        freopen(stderrFile.c_str(), "w", stderr);
+        execl(OTBOR_BINARY, "otbor", "--dir", dir.c_str(), "--sensor-file", sensor.c_str(),
+              "--port", port.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     return pid;
