@@ -3,8 +3,11 @@
 
 PRESET := $(if $(CI),ci,dev)
 JOBS := $(shell nproc)
+# Where `make run` keeps the state file, the log and the alarm sound, as the menu entry does.
+DIR ?= $(HOME)/otbor
+RELEASE := build/release
 
-.PHONY: all deps build run run-logger test bench clean
+.PHONY: all deps build run run-logger test bench package clean
 
 all: build
 
@@ -18,23 +21,33 @@ build: deps
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
 
-# The program keeps mytunes.log and mylog.log in its working directory: run/ here.
+# Quiet: the build's output goes to build/release/build.log and is shown only when the
+# build fails; when nothing changed, nothing is rebuilt.
 run: deps
-	cmake --preset release
-	cmake --build --preset release -j $(JOBS) --target otbor
-	mkdir -p run
-	cd run && ../build/release/app/otbor $(ARGS)
+	@mkdir -p $(RELEASE)
+	@{ [ -f $(RELEASE)/build.ninja ] || cmake --preset release; } > $(RELEASE)/build.log 2>&1 && \
+	  cmake --build --preset release -j $(JOBS) --target otbor >> $(RELEASE)/build.log 2>&1 || \
+	  { cat $(RELEASE)/build.log; echo "Сборка не удалась, см. $(RELEASE)/build.log" >&2; exit 1; }
+	$(RELEASE)/app/otbor --dir "$(DIR)" $(ARGS)
 
 # The temperature logger, for example ARGS="--list".
 run-logger: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target otbor-logger
-	./build/release/logger/otbor-logger $(ARGS)
+	$(RELEASE)/logger/otbor-logger $(ARGS)
 
 bench: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
-	./bench/run-benchmarks build/release
+	./bench/run-benchmarks $(RELEASE)
+
+# The Debian package, otbor_VERSION_ARCH.deb in build/release, checked by lintian.
+package: deps
+	./scripts/install-deps --package
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	cd $(RELEASE) && cpack -G DEB
+	lintian --fail-on error $(RELEASE)/otbor_*.deb
 
 clean:
 	rm -rf build

@@ -3,6 +3,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
+#include "controller/home_directory.h"
 #include "controller/sensor_file.h"
 #include "devices/valve_outputs.h"
 
@@ -12,9 +13,11 @@ namespace {
 constexpr char kVersion[] = "otbor " OTBOR_VERSION "\n";
 
 constexpr char kHelp[] =
-    "Использование: otbor [--sensor-file ФАЙЛ] [--port ПОРТ] [--realtime]\n"
+    "Использование: otbor [--dir КАТАЛОГ] [--sensor-file ФАЙЛ] [--port ПОРТ] [--realtime]\n"
     "ШИМ-управление клапаном отбора ректификационной колонны.\n"
     "\n"
+    "  --dir КАТАЛОГ       каталог файлов mytunes.log, mylog.log и 18.WAV (создаётся,\n"
+    "                      если его нет; по умолчанию рабочий каталог)\n"
     "  --sensor-file ФАЙЛ  файл датчиков, который пишет регистратор температур\n"
     "                      (по умолчанию ~/111111/temp.txt)\n"
     "  --port ПОРТ         выход на клапан:\n"
@@ -36,7 +39,7 @@ constexpr char kHelp[] =
     "  -h, --help          показать эту справку\n"
     "  -v, --version       показать версию\n"
     "\n"
-    "Файлы mytunes.log, mylog.log и 18.WAV находятся в рабочем каталоге.\n";
+    "Без --dir файлы mytunes.log, mylog.log и 18.WAV находятся в рабочем каталоге.\n";
 
 EarlyExit Refusal(const std::string& problem) {
     return {"otbor: " + problem + "\nСправка: otbor --help\n", 2};
@@ -67,12 +70,13 @@ EarlyExit MissingValue(const QStringList& arguments) {
 
 std::variant<Options, EarlyExit> ParseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
+    const QCommandLineOption directory("dir", QString(), "directory");
     const QCommandLineOption sensorFile("sensor-file", QString(), "file");
     const QCommandLineOption port("port", QString(), "port");
     const QCommandLineOption help(QStringList{"h", "help"});
     const QCommandLineOption version(QStringList{"v", "version"});
     const QCommandLineOption realtime("realtime");
-    parser.addOptions({sensorFile, port, help, version, realtime});
+    parser.addOptions({directory, sensorFile, port, help, version, realtime});
 
     if (!parser.parse(arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -88,6 +92,11 @@ std::variant<Options, EarlyExit> ParseCommandLine(const QStringList& arguments) 
     }
 
     Options options;
+    options.directory = std::filesystem::current_path();
+    if (parser.isSet(directory)) {
+        if (parser.value(directory).isEmpty()) return Refusal("пустое имя каталога");
+        options.directory = std::filesystem::absolute(ExpandHome(parser.value(directory).toStdString()));
+    }
     options.sensorFile = DefaultSensorFile();
     if (parser.isSet(sensorFile)) {
         if (parser.value(sensorFile).isEmpty()) return Refusal("пустое имя файла датчиков");

@@ -11,6 +11,7 @@
 namespace otbor {
 
 struct Options {
+    std::filesystem::path directory = ".";  // where the state file, the log and the sound live
     std::filesystem::path sensorFile;
     PortSpec port;  // auto unless told otherwise
     std::string portText{kDefaultPortSpec};  // as typed, for the messages that name it
@@ -24,7 +25,8 @@ struct EarlyExit {
     int status;
 };
 
-// Reads `otbor [--sensor-file PATH] [--port PORT] [--realtime] [--help] [--version]`.
+// Reads `otbor [--dir DIR] [--sensor-file PATH] [--port PORT] [--realtime] [--help]
+// [--version]`. A "~" that starts the directory is the home directory, as from a shell.
 std::variant<Options, EarlyExit> ParseCommandLine(const QStringList& arguments);
 
 }  // namespace otbor

@@ -12,6 +12,8 @@
 #include "app/realtime_priority.h"
 #include "app/session.h"
 #include "app/valve_reports.h"
+#include "storage/data_directory.h"
+#include "window/program_icon.h"
 
 namespace {
 
@@ -40,7 +42,10 @@ int main(int argc, char* argv[]) {
                    stderr);
         return 1;
     }
-    const otbor::DirectoryLock lock(std::filesystem::current_path());
+    if (const auto problem = otbor::CreateDataDirectory(options.directory)) {
+        return Refuse({"otbor: " + *problem + "\n", 1});
+    }
+    const otbor::DirectoryLock lock(options.directory);
     if (lock.HeldByAnother()) return Refuse({"otbor: " + lock.Problem() + "\n", 1});
     // A directory that cannot be locked (a file system without flock) still runs.
     if (!lock.Held()) std::fprintf(stderr, "otbor: %s\n", lock.Problem().c_str());
@@ -48,6 +53,7 @@ int main(int argc, char* argv[]) {
     auto valve = otbor::OpenValveOutput(options.port, programStart);
     if (const auto refusal = otbor::PortRefusal(options, *valve)) return Refuse(*refusal);
     const auto application = otbor::ConnectApplication(argc, argv);
+    otbor::SetProgramIdentity(QStringLiteral("otbor"));
 
     otbor::Session session(options, std::move(valve));
     session.Start();

@@ -34,7 +34,7 @@ void ShutDownAtExit() {
 
 Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QObject* parent)
     : QObject(parent),
-      workingDirectory_(std::filesystem::current_path()),
+      workingDirectory_(options.directory),
       valve_(std::move(valve)),
       portKind_(options.port.kind),
       window_(state_),

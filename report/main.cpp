@@ -8,6 +8,7 @@
 #include "report/report_command_line.h"
 #include "report/report_files.h"
 #include "report/report_window.h"
+#include "window/program_icon.h"
 
 int main(int argc, char* argv[]) {
     // Read before the application exists, so that --help works without a display.
@@ -30,6 +31,7 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");  // files need no screen
     }
     QApplication application(argc, argv);
+    otbor::SetProgramIdentity(QStringLiteral("otbor-report"));
     if (options.WritesFiles()) return otbor::WriteReportFiles(options);
 
     otbor::ReportWindow window(options);

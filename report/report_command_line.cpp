@@ -3,6 +3,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
+#include "controller/home_directory.h"
 #include "report/chart_file.h"
 #include "storage/state_file.h"
 
@@ -12,11 +13,13 @@ namespace {
 constexpr char kVersion[] = "otbor-report " OTBOR_VERSION "\n";
 
 constexpr char kHelp[] =
-    "Использование: otbor-report [ЖУРНАЛ] [--csv ФАЙЛ] [--chart ФАЙЛ] [--from ВРЕМЯ] [--to ВРЕМЯ]\n"
+    "Использование: otbor-report [ЖУРНАЛ | --dir КАТАЛОГ] [--csv ФАЙЛ] [--chart ФАЙЛ]\n"
+    "                    [--from ВРЕМЯ] [--to ВРЕМЯ]\n"
     "Графики и таблица хода отбора по журналу процесса, который пишет otbor.\n"
     "Без --csv и --chart открывается окно с графиком, который следит за журналом.\n"
     "\n"
     "  ЖУРНАЛ          журнал процесса (по умолчанию mylog.log в рабочем каталоге)\n"
+    "  --dir КАТАЛОГ   взять mylog.log из каталога, где его ведёт otbor --dir КАТАЛОГ\n"
     "  --csv ФАЙЛ      записать записи журнала таблицей CSV и выйти\n"
     "  --chart ФАЙЛ    записать график и выйти; формат по расширению:\n"
     "                  .png (1600 × 900, 96 точек на дюйм), .svg, .pdf\n"
@@ -70,13 +73,14 @@ std::string ParseProblem(const QStringList& arguments, const QCommandLineParser&
 
 std::variant<ReportOptions, ReportExit> ParseReportCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
+    const QCommandLineOption directory("dir", QString(), "directory");
     const QCommandLineOption csv("csv", QString(), "file");
     const QCommandLineOption chart("chart", QString(), "file");
     const QCommandLineOption from("from", QString(), "time");
     const QCommandLineOption to("to", QString(), "time");
     const QCommandLineOption help(QStringList{"h", "help"});
     const QCommandLineOption version(QStringList{"v", "version"});
-    parser.addOptions({csv, chart, from, to, help, version});
+    parser.addOptions({directory, csv, chart, from, to, help, version});
 
     if (!parser.parse(arguments)) return Refusal(ParseProblem(arguments, parser));
     if (parser.isSet(help)) return ReportExit{kHelp, 0};
@@ -85,8 +89,17 @@ std::variant<ReportOptions, ReportExit> ParseReportCommandLine(const QStringList
     ReportOptions options;
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1) return Refusal("лишний аргумент «" + positional[1].toStdString() + "»");
-    options.log = positional.isEmpty() ? std::filesystem::path(kLogFileName)
-                                       : std::filesystem::path(positional[0].toStdString());
+    if (!positional.isEmpty() && parser.isSet(directory)) {
+        return Refusal("журнал задан дважды: «" + positional[0].toStdString() + "» и «" +
+                       AsTyped(arguments, "dir") + "»");
+    }
+    if (parser.isSet(directory)) {
+        if (parser.value(directory).isEmpty()) return Refusal("пустое имя каталога");
+        options.log = ExpandHome(parser.value(directory).toStdString()) / kLogFileName;
+    } else {
+        options.log = positional.isEmpty() ? std::filesystem::path(kLogFileName)
+                                           : std::filesystem::path(positional[0].toStdString());
+    }
     if (options.log.empty()) return Refusal("пустое имя журнала");
 
     for (const auto& [option, target] : {std::pair{&csv, &options.csv}, std::pair{&chart, &options.chart}}) {

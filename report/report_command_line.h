@@ -12,7 +12,7 @@
 namespace otbor {
 
 struct ReportOptions {
-    std::filesystem::path log;  // "mylog.log" in the working directory unless named
+    std::filesystem::path log;  // "mylog.log" in the working directory unless named or --dir
     std::optional<std::filesystem::path> csv;
     std::optional<std::filesystem::path> chart;
     TimeRange range;
@@ -27,7 +27,8 @@ struct ReportExit {
     int status;
 };
 
-// Reads `otbor-report [LOG] [--csv FILE] [--chart FILE] [--from TIME] [--to TIME]`.
+// Reads `otbor-report [LOG | --dir DIR] [--csv FILE] [--chart FILE] [--from TIME] [--to TIME]`;
+// --dir names the folder of the controller's files, "~" first being the home directory.
 std::variant<ReportOptions, ReportExit> ParseReportCommandLine(const QStringList& arguments);
 
 }  // namespace otbor

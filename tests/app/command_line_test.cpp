@@ -4,8 +4,31 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 namespace otbor {
 namespace {
+
+// Sets $HOME for the life of the object.
+class ScopedHome {
+public:
+    explicit ScopedHome(const char* home) {
+        if (const char* old = std::getenv("HOME")) previous_ = old;
+        setenv("HOME", home, 1);
+    }
+    ~ScopedHome() {
+        if (previous_) {
+            setenv("HOME", previous_->c_str(), 1);
+        } else {
+            unsetenv("HOME");
+        }
+    }
+
+private:
+    std::optional<std::string> previous_;
+};
 
 std::variant<Options, EarlyExit> Parse(QStringList arguments) {
     arguments.prepend("otbor");
@@ -44,6 +67,26 @@ TEST(CommandLineTest, RealtimeIsAskedForOnlyByItsOption) {
     EXPECT_EQ(std::get<EarlyExit>(withValue).status, 2);
 }
 
+TEST(CommandLineTest, TheDirectoryIsTheWorkingOneUnlessGivenAndTildeIsHome) {
+    const ScopedHome home("/home/operator");
+    const struct {
+        QStringList arguments;
+        std::filesystem::path directory;
+    } cases[] = {
+        {{}, std::filesystem::current_path()},
+        {{"--dir", "/srv/column"}, "/srv/column"},
+        {{"--dir", "~/otbor"}, "/home/operator/otbor"},
+        {{"--dir=~"}, "/home/operator"},
+        {{"--dir", "data"}, std::filesystem::current_path() / "data"},
+        {{"--dir", "a~/b"}, std::filesystem::current_path() / "a~/b"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = Parse(c.arguments);
+        ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(std::get<Options>(parsed).directory, c.directory);
+    }
+}
+
 TEST(CommandLineTest, HelpAndVersionExitAtOnce) {
     for (const char* option : {"--help", "-h", "--version", "-v"}) {
         const auto parsed = Parse({option});
@@ -68,6 +111,7 @@ TEST(CommandLineTest, MistakesAreRefusedInRussian) {
         {{"--port", "none", "--sensor-file"}, "после параметра --sensor-file нужно значение"},
         {{"--port", "lpt1"}, "непонятный порт «lpt1»"},
         {{"--sensor-file", ""}, "пустое имя файла датчиков"},
+        {{"--dir", ""}, "пустое имя каталога"},
         {{"extra"}, "лишний аргумент «extra»"},
     };
     for (const auto& c : cases) {

@@ -57,15 +57,17 @@ using otbor::testing::XWindowDriver;
 pid_t StartProgram(const fs::path& dir, const char* display = nullptr,
                    const std::vector<std::string>& options = {},
                    const std::function<void()>& inChild = {}) {
-    std::vector<std::string> words{"otbor", "--sensor-file", (dir / "temp.txt").string(),
+    std::vector<std::string> words{"otbor", "--dir", dir.string(), "--sensor-file", (dir / "temp.txt").string(),
                                    "--port", "trace:" + (dir / "trace.txt").string()};
     words.insert(words.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
+    const std::string stderrFile = (dir / "stderr.txt").string();
     const pid_t pid = fork();
     if (pid == 0) {
-        if (chdir(dir.c_str()) != 0) _exit(127);
+        // The program finds its files through --dir, wherever it was started.
+        if (chdir("/") != 0) _exit(127);
         if (display != nullptr) {
             setenv("DISPLAY", display, 1);
             setenv("QT_QPA_PLATFORM", "xcb", 1);
@@ -75,7 +77,7 @@ pid_t StartProgram(const fs::path& dir, const char* display = nullptr,
         }
         // No session bus: the desktop's own must not see the tests' problems.
         setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=no-bus", 1);
-        freopen("stderr.txt", "w", stderr);
+        freopen(stderrFile.c_str(), "w", stderr);
         if (inChild) inChild();
         execv(OTBOR_BINARY, argv.data());
         _exit(127);

@@ -26,6 +26,10 @@ TEST(ReportCommandLineTest, Options) {
     EXPECT_DOUBLE_EQ(options.range.from, 3600);
     EXPECT_DOUBLE_EQ(options.range.to, 26.5 * 3600);
     EXPECT_TRUE(options.WritesFiles());
+
+    const auto inDirectory = Parse({"--dir", "/srv/column"});
+    ASSERT_TRUE(std::holds_alternative<ReportOptions>(inDirectory));
+    EXPECT_EQ(std::get<ReportOptions>(inDirectory).log, "/srv/column/mylog.log");
 }
 
 TEST(ReportCommandLineTest, RefusalsQuoteWhatWasTyped) {
@@ -42,6 +46,7 @@ TEST(ReportCommandLineTest, RefusalsQuoteWhatWasTyped) {
         {{"--csv"}, "«--csv»"},
         {{"--from", "2:00:00", "--to", "1:00:00"}, "«--from 2:00:00» позже, чем «--to 1:00:00»"},
         {{"a.log", "b.log"}, "«b.log»"},
+        {{"a.log", "--dir", "/srv"}, "«a.log» и «--dir /srv»"},
     };
     for (const auto& c : cases) {
         const auto parsed = Parse(c.arguments);

@@ -1,0 +1,44 @@
+#!/bin/sh
+# Installs the build into a scratch prefix, as the package does, and checks what lands
+# there: every file the package promises, nothing of the tests, and menu entries that
+# start programs which are installed and name an icon which is.
+#   install_test.sh BUILD_DIR
+set -eu
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+
+expected="bin/otbor
+bin/otbor-logger
+bin/otbor-report
+lib/systemd/user/otbor-logger.service
+share/applications/otbor-report.desktop
+share/applications/otbor.desktop
+share/doc/otbor/README.md
+share/doc/otbor/changelog.gz
+share/doc/otbor/copyright
+share/doc/otbor/logger.env.example
+share/icons/hicolor/scalable/apps/otbor.svg"
+actual=$(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
+if [ "$actual" != "$expected" ]; then
+    echo "installed files differ from the package's list:" >&2
+    printf '%s\n' "$actual" | diff -u - /dev/fd/3 3<<LIST >&2 || true
+$expected
+LIST
+    exit 1
+fi
+
+for entry in "$prefix"/share/applications/*.desktop; do
+    if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$entry"; fi
+    program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+    [ -x "$prefix/bin/$program" ] || { echo "$entry starts $program, which is not installed" >&2; exit 1; }
+    icon=$(sed -n 's/^Icon=//p' "$entry")
+    [ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] ||
+        { echo "$entry names the icon $icon, which is not installed" >&2; exit 1; }
+    grep -q '^Name\[ru\]=' "$entry" || { echo "$entry has no Russian name" >&2; exit 1; }
+done
+
+gzip -t "$prefix/share/doc/otbor/changelog.gz"
+echo "installed files and menu entries are as the package promises"
