@@ -66,8 +66,17 @@ constexpr double kStartupMs = 300;
 constexpr double kPeakMemoryMb = 60;
 constexpr double kIdleCpuPercent = 0.1;
 
-constexpr char kSimulationNotice[] =
-    "otbor: клапан не управляется: вывод порта идёт в файл трассировки";
+// What the bench's own set-up makes the program say: the trace port only simulates the
+// valve, and without a system bus nothing keeps the computer awake.
+constexpr const char* kSetUpNotices[] = {
+    "otbor: клапан не управляется: вывод порта идёт в файл трассировки",
+    "otbor: компьютер может уснуть во время работы:",
+};
+
+bool IsSetUpNotice(const std::string& line) {
+    return std::any_of(std::begin(kSetUpNotices), std::end(kSetUpNotices),
+                       [&](const char* notice) { return line.starts_with(notice); });
+}
 
 // The idle program starts half a period after the pulsing one, so that their ticks
 // never wake together.
@@ -246,12 +255,12 @@ double LargestMagnitude(const std::vector<double>& values) {
 }
 
 // The program's own complaints begin with its name; the toolkit's notes do not count,
-// nor the notice that the trace port only simulates the valve.
+// nor the notices of the bench's own set-up.
 std::vector<std::string> ProgramMessages(const std::string& errors) {
     std::vector<std::string> messages;
     std::istringstream lines(errors);
     for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("otbor:") && line != kSimulationNotice) messages.push_back(line);
+        if (line.starts_with("otbor:") && !IsSetUpNotice(line)) messages.push_back(line);
     }
     return messages;
 }
