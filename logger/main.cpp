@@ -70,10 +70,7 @@ int main(int argc, char* argv[]) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     const auto parsed = ParseCommandLine(arguments);
-    if (const auto* exit = std::get_if<EarlyExit>(&parsed)) {
-        std::fputs(exit->text.c_str(), exit->status == 0 ? stdout : stderr);
-        return exit->status;
-    }
+    if (const auto* exit = std::get_if<otbor::EarlyExit>(&parsed)) return otbor::PrintEarlyExit(*exit);
     const LoggerCommand& command = std::get<LoggerCommand>(parsed);
     return command.list ? ListSensors(command) : Log(command);
 }

@@ -102,13 +102,13 @@ TEST(CommandLineTest, MistakesAreRefusedInRussian) {
         QStringList arguments;
         const char* says;
     } cases[] = {
-        {{"--bogus"}, "неизвестный параметр --bogus\n"},
-        {{"--bogus=3"}, "неизвестный параметр --bogus\n"},
-        {{"-x"}, "неизвестный параметр -x\n"},
-        {{"--port", "none", "-bogus"}, "неизвестный параметр -bogus\n"},
-        {{"--port"}, "после параметра --port нужно значение"},
-        {{"--sensor-file"}, "после параметра --sensor-file нужно значение"},
-        {{"--port", "none", "--sensor-file"}, "после параметра --sensor-file нужно значение"},
+        {{"--bogus"}, "неизвестный параметр «--bogus»\n"},
+        {{"--bogus=3"}, "неизвестный параметр «--bogus»\n"},
+        {{"-x"}, "неизвестный параметр «-x»\n"},
+        {{"--port", "none", "-bogus"}, "неизвестный параметр «-bogus»\n"},
+        {{"--port"}, "после параметра «--port» нужно значение"},
+        {{"--sensor-file"}, "после параметра «--sensor-file» нужно значение"},
+        {{"--port", "none", "--sensor-file"}, "после параметра «--sensor-file» нужно значение"},
         {{"--port", "lpt1"}, "непонятный порт «lpt1»"},
         {{"--sensor-file", ""}, "пустое имя файла датчиков"},
         {{"--dir", ""}, "пустое имя каталога"},
