@@ -4,8 +4,8 @@
 
 #include <chrono>
 
-#include "tests/app/program_run.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/wait_for.h"
 
 namespace otbor::testing {
 namespace {
