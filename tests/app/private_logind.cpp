@@ -6,16 +6,12 @@
 #include <QStringList>
 #include <QVariantList>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
+
+#include "tests/app/helper_process.h"
 
 namespace otbor::testing {
 namespace {
@@ -26,30 +22,6 @@ const QString kService = QStringLiteral("org.freedesktop.login1");
 const QString kPath = QStringLiteral("/org/freedesktop/login1");
 const QString kManager = QStringLiteral("org.freedesktop.login1.Manager");
 const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
-
-// Runs a helper that goes away with the test program, however that ends, with its
-// output in `log`.
-pid_t StartHelper(const std::vector<std::string>& command, const std::filesystem::path& log) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, STDOUT_FILENO);
-        dup2(out, STDERR_FILENO);
-        std::vector<char*> argv;
-        for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-void Stop(pid_t pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-}
 
 // Asked with dbus-send, since Qt must not meet the bus before its address is set.
 bool LogindAnswers(const std::string& address) {
@@ -96,8 +68,8 @@ PrivateLogind::PrivateLogind() {
 }
 
 PrivateLogind::~PrivateLogind() {
-    Stop(logind_);
-    Stop(bus_);
+    StopHelper(logind_);
+    StopHelper(bus_);
 }
 
 std::vector<Inhibitor> ListInhibitors() {

@@ -4,10 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
+#include <xcb/xcb.h>
 
+#include <chrono>
+#include <sstream>
+
+#include "tests/app/helper_process.h"
+#include "tests/support/file_contents.h"
 #include "tests/support/wait_for.h"
 
 namespace otbor::testing {
@@ -16,16 +19,27 @@ using namespace std::chrono_literals;
 
 std::string PrivateDisplayName() { return ":" + std::to_string(100 + getpid() % 800); }
 
+namespace {
+
+// Whether the server on `display` is `server` (its lock file names it: a stale socket of
+// an earlier server, or another test's server on the same number, is not) and takes
+// connections.
+bool ServerIsUp(const std::string& display, pid_t server) {
+    std::istringstream lock(ReadFile("/tmp/.X" + display.substr(1) + "-lock"));
+    pid_t owner = -1;
+    if (!(lock >> owner) || owner != server) return false;
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    const bool connected = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return connected;
+}
+
+}  // namespace
+
 pid_t StartXServer(const std::string& display) {
-    const pid_t server = fork();
-    if (server == 0) {
-        freopen("/dev/null", "w", stderr);
-        execl("/usr/bin/Xvfb", "Xvfb", display.c_str(), "-screen", "0", "640x700x24", "-dpi", "96",
-              "-nolisten", "tcp", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    const std::string socket = "/tmp/.X11-unix/X" + display.substr(1);
-    if (!WaitFor([&] { return std::filesystem::exists(socket); }, 10s)) {
+    const pid_t server = StartHelper(
+        {"/usr/bin/Xvfb", display, "-screen", "0", "640x700x24", "-dpi", "96", "-nolisten", "tcp"}, "/dev/null");
+    if (!WaitFor([&] { return ServerIsUp(display, server); }, 10s)) {
         kill(server, SIGKILL);
         waitpid(server, nullptr, 0);
         return -1;

@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/app/helper_process.h"
 #include "tests/app/program_under_test.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
@@ -123,15 +124,14 @@ TEST(RealtimeProgramTest, AHugeSensorFileAtTheBoundaryDoesNotRunIntoRlimitRttime
 // python-dbusmock: the log it keeps names every call the program makes.
 class MockRealtimeKit {
 public:
-    MockRealtimeKit(const fs::path& dir, const std::string& parameters) : log_(dir / "rtkit.log") {
-        const fs::path addressFile = dir / "bus-address.txt";
-        bus_ = Spawn(addressFile, "", {"/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1"});
-        WaitFor([&] { return ReadFile(addressFile).find('\n') != std::string::npos; }, 10s);
-        const std::string text = ReadFile(addressFile);
-        address_ = text.substr(0, text.find('\n'));
-        mock_ = Spawn(dir / "rtkit-mock.txt", address_,
-                      {"/usr/bin/python3", "-m", "dbusmock", "--template", OTBOR_REALTIMEKIT_MOCK,
-                       "--logfile", log_.string(), "--parameters", parameters});
+    MockRealtimeKit(const fs::path& dir, const std::string& parameters)
+        : dir_(dir), address_("unix:path=" + (dir / "system_bus_socket").string()) {
+        bus_ = StartHelper({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address_},
+                           dir / "dbus-daemon.log");
+        if (!WaitFor([&] { return fs::exists(dir / "system_bus_socket"); }, 10s)) return;
+        mock_ = StartHelper({"/usr/bin/python3", "-m", "dbusmock", "--template", OTBOR_REALTIMEKIT_MOCK,
+                             "--logfile", (dir / "rtkit.log").string(), "--parameters", parameters},
+                            dir / "rtkit-mock.log", {{"DBUS_SYSTEM_BUS_ADDRESS", address_}});
         const std::string ask = "/usr/bin/dbus-send --bus='" + address_ +
                                 "' --print-reply --dest=org.freedesktop.DBus "
                                 "/org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner "
@@ -139,38 +139,22 @@ public:
         ready_ = WaitFor([&] { return std::system(ask.c_str()) == 0; }, 20s);
     }
     ~MockRealtimeKit() {
-        for (pid_t pid : {mock_, bus_}) {
-            if (pid <= 0) continue;
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
+        StopHelper(mock_);
+        StopHelper(bus_);
     }
     MockRealtimeKit(const MockRealtimeKit&) = delete;
     MockRealtimeKit& operator=(const MockRealtimeKit&) = delete;
 
     bool Ready() const { return ready_; }
     const std::string& Address() const { return address_; }
-    std::string Calls() const { return ReadFile(log_); }
-
-private:
-    // Runs `words` with stdout into `output` (stderr beside it), on the system bus `address`.
-    static pid_t Spawn(const fs::path& output, const std::string& address,
-                       std::vector<std::string> words) {
-        std::vector<char*> argv;
-        for (std::string& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            freopen(output.c_str(), "w", stdout);
-            freopen((output.string() + ".stderr").c_str(), "w", stderr);
-            if (!address.empty()) setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        return pid;
+    std::string Calls() const { return ReadFile(dir_ / "rtkit.log"); }
+    // What the bus and the mock said, for a mock that did not come up.
+    std::string Problems() const {
+        return ReadFile(dir_ / "dbus-daemon.log") + ReadFile(dir_ / "rtkit-mock.log");
     }
 
-    fs::path log_;
+private:
+    fs::path dir_;
     std::string address_;
     pid_t bus_ = -1;
     pid_t mock_ = -1;
@@ -195,7 +179,7 @@ TEST(RealtimeProgramTest, RealtimeKitIsAskedForTheMainThreadWithinItsCpuLimit) {
     const ScratchDirectory scratch;
     const fs::path& dir = scratch.Path();
     const MockRealtimeKit realtimeKit(dir, R"({"RTTimeUSecMax": 150000, "MaxRealtimePriority": 20})");
-    ASSERT_TRUE(realtimeKit.Ready()) << ReadFile(dir / "rtkit-mock.txt.stderr");
+    ASSERT_TRUE(realtimeKit.Ready()) << realtimeKit.Problems();
     const pid_t pid = StartWithoutSchedulerRight(dir, realtimeKit.Address());
     ASSERT_GT(pid, 0);
     const std::string call = "MakeThreadRealtime " + std::to_string(pid) + " 10";
@@ -215,7 +199,7 @@ TEST(RealtimeProgramTest, ARefusalOfRealtimeKitIsToldWithTheServicesReason) {
     const ScratchDirectory scratch;
     const fs::path& dir = scratch.Path();
     const MockRealtimeKit realtimeKit(dir, R"({"refuse": true})");
-    ASSERT_TRUE(realtimeKit.Ready()) << ReadFile(dir / "rtkit-mock.txt.stderr");
+    ASSERT_TRUE(realtimeKit.Ready()) << realtimeKit.Problems();
     const pid_t pid = StartWithoutSchedulerRight(dir, realtimeKit.Address());
     ASSERT_GT(pid, 0);
     const bool told = WaitFor([&] { return TellsOfTheRefusal(ProgramStderr(dir)); }, 20s);
