@@ -31,6 +31,12 @@ std::string Quoted(const std::string& text) { return "«" + text + "»"; }
 
 }  // namespace
 
+QStringList ArgumentsOf(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
 int PrintEarlyExit(const EarlyExit& exit) {
     std::fputs(exit.text.c_str(), exit.status == 0 ? stdout : stderr);
     return exit.status;

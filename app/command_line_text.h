@@ -17,6 +17,10 @@ struct EarlyExit {
     int status;
 };
 
+// The command line as main() gets it, to be read before the application exists, so
+// that --help and the refusals need no display.
+QStringList ArgumentsOf(int argc, char* argv[]);
+
 // Prints the text, help and version on stdout, a refusal on stderr; returns the status.
 int PrintEarlyExit(const EarlyExit& exit);
 

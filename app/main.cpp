@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QStringList>
 
 #include <chrono>
 #include <cstdio>
@@ -20,10 +19,7 @@
 int main(int argc, char* argv[]) {
     const auto programStart = std::chrono::steady_clock::now();
 
-    // Read before the application exists, so that --help works without a display.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    const auto parsed = otbor::ParseCommandLine(arguments);
+    const auto parsed = otbor::ParseCommandLine(otbor::ArgumentsOf(argc, argv));
     if (const auto* exit = std::get_if<otbor::EarlyExit>(&parsed)) return otbor::PrintEarlyExit(*exit);
     const auto& options = std::get<otbor::Options>(parsed);
 
