@@ -50,6 +50,13 @@ EarlyExit CommandLineRefusal(std::string_view program, const std::string& proble
 std::string ParseFailure(const QCommandLineParser& parser, const QStringList& arguments) {
     const QStringList unknown = parser.unknownOptionNames();
     if (!unknown.isEmpty()) return "неизвестный параметр " + Quoted(OptionAsTyped(arguments, unknown.first()));
+    // A flag given a value ("--realtime=yes"); the parser names it only in its own
+    // (untranslated) error text.
+    const QString unexpectedValue = QStringLiteral("Unexpected value after '");
+    if (parser.errorText().startsWith(unexpectedValue)) {
+        const QString option = parser.errorText().mid(unexpectedValue.size()).section('\'', 0, 0);
+        return "параметр " + Quoted(option.toStdString()) + " задаётся без значения";
+    }
     // Only the last argument can lack its value: any other takes the next one.
     return "после параметра " + Quoted(arguments.last().toStdString()) + " нужно значение";
 }

@@ -28,7 +28,7 @@ int PrintEarlyExit(const EarlyExit& exit);
 EarlyExit CommandLineRefusal(std::string_view program, const std::string& problem);
 
 // Why QCommandLineParser refused `arguments`, in Russian: the unknown option as the
-// operator typed it, or the option that lacks its value.
+// operator typed it, the option that lacks its value, or the flag given one.
 std::string ParseFailure(const QCommandLineParser& parser, const QStringList& arguments);
 
 // The option `name` (without its dashes) as the command line holds it, without a value

@@ -65,6 +65,8 @@ TEST(CommandLineTest, RealtimeIsAskedForOnlyByItsOption) {
     const auto withValue = Parse({"--realtime=yes"});
     ASSERT_TRUE(std::holds_alternative<EarlyExit>(withValue));
     EXPECT_EQ(std::get<EarlyExit>(withValue).status, 2);
+    EXPECT_EQ(std::get<EarlyExit>(withValue).text,
+              "otbor: параметр «--realtime» задаётся без значения\nСправка: otbor --help\n");
 }
 
 TEST(CommandLineTest, TheDirectoryIsTheWorkingOneUnlessGivenAndTildeIsHome) {

@@ -15,7 +15,7 @@ TEST(CommandLineTextTest, ARefusalNamesTheProgramAndItsHelp) {
 
 // The parser's failure in both of the modes the programs read single-dash words in:
 // split into letters (the controller, the report) and as long options (the logger).
-TEST(CommandLineTextTest, TheParsersFailureQuotesTheOptionAsTyped) {
+TEST(CommandLineTextTest, TheParsersFailureNamesTheOptionAsTyped) {
     const struct {
         QCommandLineParser::SingleDashWordOptionMode mode;
         QStringList arguments;
@@ -31,6 +31,10 @@ TEST(CommandLineTextTest, TheParsersFailureQuotesTheOptionAsTyped) {
         {QCommandLineParser::ParseAsLongOptions, {"--dir"}, "после параметра «--dir» нужно значение"},
         {QCommandLineParser::ParseAsCompactedShortOptions, {"--help", "--dir"},
          "после параметра «--dir» нужно значение"},
+        {QCommandLineParser::ParseAsCompactedShortOptions, {"--help=yes"}, "параметр «--help» задаётся без значения"},
+        {QCommandLineParser::ParseAsCompactedShortOptions, {"--dir", "d", "--help=yes"},
+         "параметр «--help» задаётся без значения"},
+        {QCommandLineParser::ParseAsLongOptions, {"-h=1"}, "параметр «-h» задаётся без значения"},
     };
     for (const auto& c : cases) {
         QCommandLineParser parser;
