@@ -2,7 +2,6 @@
 // private PulseAudio server that records what the program plays.
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
 
 #include <QCheckBox>
@@ -17,6 +16,7 @@
 
 #include "controller/control_state.h"
 #include "storage/state_file.h"
+#include "tests/app/helper_process.h"
 #include "tests/app/private_x_server.h"
 #include "tests/app/program_under_test.h"
 #include "tests/app/x_window_driver.h"
@@ -90,8 +90,7 @@ TEST(AlarmProgramTest, TheAlarmSoundHoldsNeitherTheValveNorTheWindow) {
     }
     int status = -1;
     const bool exited = Terminate(pid, status);
-    kill(server, SIGKILL);
-    waitpid(server, nullptr, 0);
+    StopHelper(server);
 
     ASSERT_TRUE(shown) << ProgramStderr(dir);
     ASSERT_TRUE(heard) << "the alarm was not heard";

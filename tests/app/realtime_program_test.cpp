@@ -5,11 +5,8 @@
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sched.h>
-#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -37,8 +34,8 @@ int SchedulingPolicy(pid_t pid) { return sched_getscheduler(pid) & ~SCHED_RESET_
 
 constexpr char kRealtimeRefused[] = "приоритет реального времени (--realtime) не получен";
 
-// The scheduler refuses (no rtprio limit, no CAP_SYS_NICE: root may take any priority,
-// so the program loses that right as a user has not got it), so the program asks
+// The program without the scheduler's right to a real-time priority, as a user runs it:
+// no rtprio limit, and no CAP_SYS_NICE (root's right to any priority). It can only ask
 // RealtimeKit on the system bus at `address`.
 pid_t StartWithoutSchedulerRight(const fs::path& dir, const std::string& address) {
     return StartProgram(dir, nullptr, {"--realtime"}, [&] {
