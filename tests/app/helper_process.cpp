@@ -6,9 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 
+#include "tests/support/wait_for.h"
+
 namespace otbor::testing {
+
+using namespace std::chrono_literals;
 
 pid_t StartHelper(const std::vector<std::string>& command, const std::filesystem::path& log,
                   const std::vector<std::pair<std::string, std::string>>& environment) {
@@ -32,6 +37,16 @@ void StopHelper(pid_t pid) {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
+}
+
+std::string BusAddress(const std::filesystem::path& socket) { return "unix:path=" + socket.string(); }
+
+pid_t StartPrivateBus(const std::filesystem::path& socket, const std::filesystem::path& log) {
+    const pid_t bus = StartHelper(
+        {"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + BusAddress(socket)}, log);
+    if (WaitFor([&] { return std::filesystem::exists(socket); }, 10s)) return bus;
+    StopHelper(bus);
+    return -1;
 }
 
 }  // namespace otbor::testing

@@ -18,4 +18,11 @@ pid_t StartHelper(const std::vector<std::string>& command, const std::filesystem
 // Asks a helper started by StartHelper to end, and waits until it has.
 void StopHelper(pid_t pid);
 
+// The address of a bus that listens on `socket`.
+std::string BusAddress(const std::filesystem::path& socket);
+
+// Starts a D-Bus daemon of the tests' own on `socket` (a session bus, or one that stands
+// in for the system bus) and waits until it listens; -1 when it did not.
+pid_t StartPrivateBus(const std::filesystem::path& socket, const std::filesystem::path& log);
+
 }  // namespace otbor::testing

@@ -9,9 +9,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
-#include <thread>
 
 #include "tests/app/helper_process.h"
+#include "tests/support/wait_for.h"
 
 namespace otbor::testing {
 namespace {
@@ -51,19 +51,14 @@ void EmitManagerSignal(const QString& name, bool starting) {
 }  // namespace
 
 PrivateLogind::PrivateLogind() {
-    const std::string address = "unix:path=" + (dir_ / "system_bus_socket").string();
-    bus_ = StartHelper({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
-                        "--address=" + address},
-                       dir_ / "dbus-daemon.log");
+    const std::string address = BusAddress(dir_ / "system_bus_socket");
+    bus_ = StartPrivateBus(dir_ / "system_bus_socket", dir_ / "dbus-daemon.log");
+    if (bus_ <= 0) throw std::runtime_error("the private system bus did not come up (dbus-daemon?)");
     setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
     logind_ = StartHelper({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"},
                           dir_ / "logind.log");
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!LogindAnswers(address)) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            throw std::runtime_error("the private logind did not come up (python3-dbusmock?)");
-        }
-        std::this_thread::sleep_for(50ms);
+    if (!WaitFor([&] { return LogindAnswers(address); }, 30s)) {
+        throw std::runtime_error("the private logind did not come up (python3-dbusmock?)");
     }
 }
 

@@ -19,12 +19,9 @@ const QString kNotifications = QStringLiteral("org.freedesktop.Notifications");
 }  // namespace
 
 PrivateSessionBus::PrivateSessionBus(const std::filesystem::path& dir)
-    : address_(QString::fromStdString("unix:path=" + (dir / "session_bus_socket").string())),
-      log_(dir / "notifications.log") {
-    daemon_ = StartHelper({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
-                           "--address=" + address_.toStdString()},
-                          dir / "dbus-daemon.log");
-    if (!WaitFor([&] { return std::filesystem::exists(dir / "session_bus_socket"); }, 10s)) return;
+    : address_(QString::fromStdString(BusAddress(dir / "session_bus_socket"))), log_(dir / "notifications.log") {
+    daemon_ = StartPrivateBus(dir / "session_bus_socket", dir / "dbus-daemon.log");
+    if (daemon_ <= 0) return;
     // Debian's python3, where python3-dbusmock is installed.
     server_ = StartHelper({"/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon",
                            "--logfile", log_.string()},

@@ -37,8 +37,10 @@ bool ServerIsUp(const std::string& display, pid_t server) {
 }  // namespace
 
 pid_t StartXServer(const std::string& display) {
-    const pid_t server = StartHelper(
-        {"/usr/bin/Xvfb", display, "-screen", "0", "640x700x24", "-dpi", "96", "-nolisten", "tcp"}, "/dev/null");
+    // -noreset: the server would reset when the last client, ServerIsUp's, leaves.
+    const pid_t server = StartHelper({"/usr/bin/Xvfb", display, "-screen", "0", "640x700x24", "-dpi", "96",
+                                      "-nolisten", "tcp", "-noreset"},
+                                     "/dev/null");
     if (!WaitFor([&] { return ServerIsUp(display, server); }, 10s)) {
         kill(server, SIGKILL);
         waitpid(server, nullptr, 0);

@@ -122,10 +122,9 @@ TEST(RealtimeProgramTest, AHugeSensorFileAtTheBoundaryDoesNotRunIntoRlimitRttime
 class MockRealtimeKit {
 public:
     MockRealtimeKit(const fs::path& dir, const std::string& parameters)
-        : dir_(dir), address_("unix:path=" + (dir / "system_bus_socket").string()) {
-        bus_ = StartHelper({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address_},
-                           dir / "dbus-daemon.log");
-        if (!WaitFor([&] { return fs::exists(dir / "system_bus_socket"); }, 10s)) return;
+        : dir_(dir), address_(BusAddress(dir / "system_bus_socket")) {
+        bus_ = StartPrivateBus(dir / "system_bus_socket", dir / "dbus-daemon.log");
+        if (bus_ <= 0) return;
         mock_ = StartHelper({"/usr/bin/python3", "-m", "dbusmock", "--template", OTBOR_REALTIMEKIT_MOCK,
                              "--logfile", (dir / "rtkit.log").string(), "--parameters", parameters},
                             dir / "rtkit-mock.log", {{"DBUS_SYSTEM_BUS_ADDRESS", address_}});
