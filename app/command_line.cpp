@@ -41,30 +41,7 @@ constexpr char kHelp[] =
     "\n"
     "Без --dir файлы mytunes.log, mylog.log и 18.WAV находятся в рабочем каталоге.\n";
 
-EarlyExit Refusal(const std::string& problem) {
-    return {"otbor: " + problem + "\nСправка: otbor --help\n", 2};
-}
-
-// The parser names an unknown option without its dashes, and splits "-abc" into the
-// letters; the operator should read the argument as typed ("--bogus", "-abc"), without
-// a value given after "=".
-std::string AsTyped(const QString& optionName, const QStringList& arguments) {
-    for (const QString& argument : arguments.mid(1)) {
-        if (argument == "--") break;
-        const QString typed = argument.section('=', 0, 0);
-        const bool matches = typed.startsWith("--") ? typed.mid(2) == optionName
-                             : typed.startsWith('-') ? typed.mid(1).contains(optionName)
-                                                     : false;
-        if (matches) return typed.toStdString();
-    }
-    return (optionName.size() == 1 ? "-" : "--") + optionName.toStdString();
-}
-
-// A value is missing only when its option is the last argument: the parser takes
-// whatever follows as the value.
-EarlyExit MissingValue(const QStringList& arguments) {
-    return Refusal("после параметра " + arguments.last().toStdString() + " нужно значение");
-}
+EarlyExit Refusal(const std::string& problem) { return CommandLineRefusal("otbor", problem); }
 
 }  // namespace
 
@@ -78,13 +55,7 @@ std::variant<Options, EarlyExit> ParseCommandLine(const QStringList& arguments) 
     const QCommandLineOption realtime("realtime");
     parser.addOptions({directory, sensorFile, port, help, version, realtime});
 
-    if (!parser.parse(arguments)) {
-        const QStringList unknown = parser.unknownOptionNames();
-        if (!unknown.isEmpty()) {
-            return Refusal("неизвестный параметр " + AsTyped(unknown.first(), arguments));
-        }
-        return MissingValue(arguments);
-    }
+    if (!parser.parse(arguments)) return Refusal(ParseFailure(parser, arguments));
     if (parser.isSet(help)) return EarlyExit{kHelp, 0};
     if (parser.isSet(version)) return EarlyExit{kVersion, 0};
     if (!parser.positionalArguments().isEmpty()) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <variant>
 
+#include "app/command_line_text.h"
 #include "devices/valve_outputs.h"
 
 namespace otbor {
@@ -16,13 +17,6 @@ struct Options {
     PortSpec port;  // auto unless told otherwise
     std::string portText{kDefaultPortSpec};  // as typed, for the messages that name it
     bool realtime = false;  // ask for a real-time priority for the event-loop thread
-};
-
-// What the program is asked to do before it opens its window: run with the
-// options, or print a text (help, version or an error) and exit with a status.
-struct EarlyExit {
-    std::string text;
-    int status;
 };
 
 // Reads `otbor [--dir DIR] [--sensor-file PATH] [--port PORT] [--realtime] [--help]

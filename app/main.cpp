@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QStringList>
 
 #include <chrono>
 #include <cstdio>
@@ -15,25 +14,13 @@
 #include "storage/data_directory.h"
 #include "window/program_icon.h"
 
-namespace {
-
-int Refuse(const otbor::EarlyExit& exit) {
-    std::fputs(exit.text.c_str(), exit.status == 0 ? stdout : stderr);
-    return exit.status;
-}
-
-}  // namespace
-
 // Every refusal comes before the program touches a file or the valve: a second program
 // in the same directory, a display that cannot be reached, a port that cannot be opened.
 int main(int argc, char* argv[]) {
     const auto programStart = std::chrono::steady_clock::now();
 
-    // Read before the application exists, so that --help works without a display.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    const auto parsed = otbor::ParseCommandLine(arguments);
-    if (const auto* exit = std::get_if<otbor::EarlyExit>(&parsed)) return Refuse(*exit);
+    const auto parsed = otbor::ParseCommandLine(otbor::ArgumentsOf(argc, argv));
+    if (const auto* exit = std::get_if<otbor::EarlyExit>(&parsed)) return otbor::PrintEarlyExit(*exit);
     const auto& options = std::get<otbor::Options>(parsed);
 
     if (!otbor::HasDisplay()) {
@@ -43,15 +30,15 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     if (const auto problem = otbor::CreateDataDirectory(options.directory)) {
-        return Refuse({"otbor: " + *problem + "\n", 1});
+        return otbor::PrintEarlyExit({"otbor: " + *problem + "\n", 1});
     }
     const otbor::DirectoryLock lock(options.directory);
-    if (lock.HeldByAnother()) return Refuse({"otbor: " + lock.Problem() + "\n", 1});
+    if (lock.HeldByAnother()) return otbor::PrintEarlyExit({"otbor: " + lock.Problem() + "\n", 1});
     // A directory that cannot be locked (a file system without flock) still runs.
     if (!lock.Held()) std::fprintf(stderr, "otbor: %s\n", lock.Problem().c_str());
 
     auto valve = otbor::OpenValveOutput(options.port, programStart);
-    if (const auto refusal = otbor::PortRefusal(options, *valve)) return Refuse(*refusal);
+    if (const auto refusal = otbor::PortRefusal(options, *valve)) return otbor::PrintEarlyExit(*refusal);
     const auto application = otbor::ConnectApplication(argc, argv);
     otbor::SetProgramIdentity(QStringLiteral("otbor"));
 

@@ -46,20 +46,7 @@ std::string HelpText() {
            "регистратор после строки, которую он пишет.\n";
 }
 
-EarlyExit Refusal(const std::string& problem) {
-    return {"otbor-logger: " + problem + "\nСправка: otbor-logger --help\n", 2};
-}
-
-// The option as the operator typed it ("--bogus", "-x"), for an unknown `name`.
-std::string TypedOption(const QStringList& arguments, const QString& name) {
-    for (const QString& argument : arguments.mid(1)) {
-        const QString option = argument.section('=', 0, 0);
-        QString bare = option;
-        while (bare.startsWith('-')) bare.remove(0, 1);
-        if (option.startsWith('-') && bare == name) return option.toStdString();
-    }
-    return (name.size() == 1 ? "-" : "--") + name.toStdString();
-}
+EarlyExit Refusal(const std::string& problem) { return CommandLineRefusal("otbor-logger", problem); }
 
 // Seconds such as "2", "1.5" or "1,5", within the sensible range.
 std::optional<std::chrono::nanoseconds> ReadInterval(std::string text) {
@@ -99,14 +86,7 @@ std::variant<LoggerCommand, EarlyExit> ParseCommandLine(const QStringList& argum
     for (const ProbeOption& probe : probeOptions) parser.addOption(probe.option);
     parser.addOptions({sensorFile, interval, w1Directory, list, help, version});
 
-    if (!parser.parse(arguments)) {
-        const QStringList unknown = parser.unknownOptionNames();
-        if (!unknown.isEmpty()) {
-            return Refusal("неизвестный параметр «" + TypedOption(arguments, unknown.first()) + "»");
-        }
-        // Only the last argument can lack its value: any other takes the next one.
-        return Refusal("после параметра «" + arguments.last().toStdString() + "» нужно значение");
-    }
+    if (!parser.parse(arguments)) return Refusal(ParseFailure(parser, arguments));
     if (parser.isSet(help)) return EarlyExit{HelpText(), 0};
     if (parser.isSet(version)) return EarlyExit{kVersion, 0};
     if (!parser.positionalArguments().isEmpty()) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <variant>
 
+#include "app/command_line_text.h"
 #include "logger/run_logger.h"
 #include "logger/w1_devices.h"
 
@@ -16,12 +17,6 @@ struct LoggerCommand {
     bool list = false;  // show the sensors found and end
     std::filesystem::path w1Directory = kDefaultW1Directory;
     LoggerSettings settings;  // for logging; the sensor file is the controller's default unless told
-};
-
-// Help, the version or a refusal: a text to print and the exit status.
-struct EarlyExit {
-    std::string text;
-    int status;
 };
 
 // Reads

@@ -1,5 +1,3 @@
-#include <QStringList>
-
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -67,13 +65,8 @@ int Log(const LoggerCommand& command) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    const auto parsed = ParseCommandLine(arguments);
-    if (const auto* exit = std::get_if<EarlyExit>(&parsed)) {
-        std::fputs(exit->text.c_str(), exit->status == 0 ? stdout : stderr);
-        return exit->status;
-    }
+    const auto parsed = ParseCommandLine(otbor::ArgumentsOf(argc, argv));
+    if (const auto* exit = std::get_if<otbor::EarlyExit>(&parsed)) return otbor::PrintEarlyExit(*exit);
     const LoggerCommand& command = std::get<LoggerCommand>(parsed);
     return command.list ? ListSensors(command) : Log(command);
 }

@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QStringList>
 
 #include <cstdio>
 #include <variant>
@@ -11,14 +10,8 @@
 #include "window/program_icon.h"
 
 int main(int argc, char* argv[]) {
-    // Read before the application exists, so that --help works without a display.
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-    const auto parsed = otbor::ParseReportCommandLine(arguments);
-    if (const auto* exit = std::get_if<otbor::ReportExit>(&parsed)) {
-        std::fputs(exit->text.c_str(), exit->status == 0 ? stdout : stderr);
-        return exit->status;
-    }
+    const auto parsed = otbor::ParseReportCommandLine(otbor::ArgumentsOf(argc, argv));
+    if (const auto* exit = std::get_if<otbor::EarlyExit>(&parsed)) return otbor::PrintEarlyExit(*exit);
     const auto& options = std::get<otbor::ReportOptions>(parsed);
 
     if (!otbor::HasDisplay()) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "app/command_line_text.h"
 #include "report/time_range.h"
 
 namespace otbor {
@@ -21,14 +22,8 @@ struct ReportOptions {
     bool WritesFiles() const { return csv || chart; }
 };
 
-// Help, version or a refusal: the text to print and the exit status.
-struct ReportExit {
-    std::string text;
-    int status;
-};
-
 // Reads `otbor-report [LOG | --dir DIR] [--csv FILE] [--chart FILE] [--from TIME] [--to TIME]`;
 // --dir names the folder of the controller's files, "~" first being the home directory.
-std::variant<ReportOptions, ReportExit> ParseReportCommandLine(const QStringList& arguments);
+std::variant<ReportOptions, EarlyExit> ParseReportCommandLine(const QStringList& arguments);
 
 }  // namespace otbor

@@ -65,6 +65,8 @@ TEST(CommandLineTest, RealtimeIsAskedForOnlyByItsOption) {
     const auto withValue = Parse({"--realtime=yes"});
     ASSERT_TRUE(std::holds_alternative<EarlyExit>(withValue));
     EXPECT_EQ(std::get<EarlyExit>(withValue).status, 2);
+    EXPECT_EQ(std::get<EarlyExit>(withValue).text,
+              "otbor: параметр «--realtime» задаётся без значения\nСправка: otbor --help\n");
 }
 
 TEST(CommandLineTest, TheDirectoryIsTheWorkingOneUnlessGivenAndTildeIsHome) {
@@ -102,13 +104,13 @@ TEST(CommandLineTest, MistakesAreRefusedInRussian) {
         QStringList arguments;
         const char* says;
     } cases[] = {
-        {{"--bogus"}, "неизвестный параметр --bogus\n"},
-        {{"--bogus=3"}, "неизвестный параметр --bogus\n"},
-        {{"-x"}, "неизвестный параметр -x\n"},
-        {{"--port", "none", "-bogus"}, "неизвестный параметр -bogus\n"},
-        {{"--port"}, "после параметра --port нужно значение"},
-        {{"--sensor-file"}, "после параметра --sensor-file нужно значение"},
-        {{"--port", "none", "--sensor-file"}, "после параметра --sensor-file нужно значение"},
+        {{"--bogus"}, "неизвестный параметр «--bogus»\n"},
+        {{"--bogus=3"}, "неизвестный параметр «--bogus»\n"},
+        {{"-x"}, "неизвестный параметр «-x»\n"},
+        {{"--port", "none", "-bogus"}, "неизвестный параметр «-bogus»\n"},
+        {{"--port"}, "после параметра «--port» нужно значение"},
+        {{"--sensor-file"}, "после параметра «--sensor-file» нужно значение"},
+        {{"--port", "none", "--sensor-file"}, "после параметра «--sensor-file» нужно значение"},
         {{"--port", "lpt1"}, "непонятный порт «lpt1»"},
         {{"--sensor-file", ""}, "пустое имя файла датчиков"},
         {{"--dir", ""}, "пустое имя каталога"},

@@ -6,16 +6,12 @@
 #include <QStringList>
 #include <QVariantList>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <stdexcept>
-#include <thread>
+
+#include "tests/app/helper_process.h"
+#include "tests/support/wait_for.h"
 
 namespace otbor::testing {
 namespace {
@@ -26,30 +22,6 @@ const QString kService = QStringLiteral("org.freedesktop.login1");
 const QString kPath = QStringLiteral("/org/freedesktop/login1");
 const QString kManager = QStringLiteral("org.freedesktop.login1.Manager");
 const QString kMock = QStringLiteral("org.freedesktop.DBus.Mock");
-
-// Runs a helper that goes away with the test program, however that ends, with its
-// output in `log`.
-pid_t StartHelper(const std::vector<std::string>& command, const std::filesystem::path& log) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(out, STDOUT_FILENO);
-        dup2(out, STDERR_FILENO);
-        std::vector<char*> argv;
-        for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-void Stop(pid_t pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-}
 
 // Asked with dbus-send, since Qt must not meet the bus before its address is set.
 bool LogindAnswers(const std::string& address) {
@@ -79,25 +51,20 @@ void EmitManagerSignal(const QString& name, bool starting) {
 }  // namespace
 
 PrivateLogind::PrivateLogind() {
-    const std::string address = "unix:path=" + (dir_ / "system_bus_socket").string();
-    bus_ = StartHelper({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
-                        "--address=" + address},
-                       dir_ / "dbus-daemon.log");
+    const std::string address = BusAddress(dir_ / "system_bus_socket");
+    bus_ = StartPrivateBus(dir_ / "system_bus_socket", dir_ / "dbus-daemon.log");
+    if (bus_ <= 0) throw std::runtime_error("the private system bus did not come up (dbus-daemon?)");
     setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
     logind_ = StartHelper({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"},
                           dir_ / "logind.log");
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!LogindAnswers(address)) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            throw std::runtime_error("the private logind did not come up (python3-dbusmock?)");
-        }
-        std::this_thread::sleep_for(50ms);
+    if (!WaitFor([&] { return LogindAnswers(address); }, 30s)) {
+        throw std::runtime_error("the private logind did not come up (python3-dbusmock?)");
     }
 }
 
 PrivateLogind::~PrivateLogind() {
-    Stop(logind_);
-    Stop(bus_);
+    StopHelper(logind_);
+    StopHelper(bus_);
 }
 
 std::vector<Inhibitor> ListInhibitors() {

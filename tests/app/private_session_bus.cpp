@@ -4,53 +4,39 @@
 
 #include <chrono>
 
-#include "tests/app/program_run.h"
+#include "tests/app/helper_process.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/wait_for.h"
 
 namespace otbor::testing {
 namespace {
 
+using namespace std::chrono_literals;
+
 const QString kConnectionName = QStringLiteral("otbor-test-private-session-bus");
 const QString kNotifications = QStringLiteral("org.freedesktop.Notifications");
-
-void Stop(QProcess& process) {
-    if (process.state() == QProcess::NotRunning) return;
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-}
 
 }  // namespace
 
 PrivateSessionBus::PrivateSessionBus(const std::filesystem::path& dir)
-    : log_(dir / "notifications.log") {
-    daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
-    if (!daemon_.waitForStarted() || !daemon_.waitForReadyRead(10000)) return;
-    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("DBUS_SESSION_BUS_ADDRESS", address_);
-    server_.setProcessEnvironment(environment);
-    server_.setStandardOutputFile(QProcess::nullDevice());
-    server_.setStandardErrorFile(QString::fromStdString((dir / "dbusmock.err").string()));
+    : address_(QString::fromStdString(BusAddress(dir / "session_bus_socket"))), log_(dir / "notifications.log") {
+    daemon_ = StartPrivateBus(dir / "session_bus_socket", dir / "dbus-daemon.log");
+    if (daemon_ <= 0) return;
     // Debian's python3, where python3-dbusmock is installed.
-    server_.start("/usr/bin/python3",
-                  {"-m", "dbusmock", "--template", "notification_daemon", "--logfile",
-                   QString::fromStdString(log_.string())});
-    if (!server_.waitForStarted()) return;
+    server_ = StartHelper({"/usr/bin/python3", "-m", "dbusmock", "--template", "notification_daemon",
+                           "--logfile", log_.string()},
+                          dir / "dbusmock.err", {{"DBUS_SESSION_BUS_ADDRESS", address_.toStdString()}});
     ready_ = WaitFor(
         [this] {
             return Connection().interface()->isServiceRegistered(kNotifications).value();
         },
-        std::chrono::seconds(20));
+        20s);
 }
 
 PrivateSessionBus::~PrivateSessionBus() {
     QDBusConnection::disconnectFromBus(kConnectionName);
-    Stop(server_);
-    Stop(daemon_);
+    StopHelper(server_);
+    StopHelper(daemon_);
 }
 
 QDBusConnection PrivateSessionBus::Connection() const {

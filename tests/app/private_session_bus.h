@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QDBusConnection>
-#include <QProcess>
 #include <QString>
+
+#include <sys/types.h>
 
 #include <filesystem>
 #include <string>
@@ -16,6 +17,8 @@ class PrivateSessionBus {
 public:
     explicit PrivateSessionBus(const std::filesystem::path& dir);
     ~PrivateSessionBus();
+    PrivateSessionBus(const PrivateSessionBus&) = delete;
+    PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
 
     // Whether the bus and the server both came up (both tools are installed).
     bool Ready() const { return ready_; }
@@ -26,8 +29,8 @@ public:
     std::string CallLog() const;
 
 private:
-    QProcess daemon_;
-    QProcess server_;
+    pid_t daemon_ = -1;
+    pid_t server_ = -1;
     QString address_;
     std::filesystem::path log_;
     bool ready_ = false;

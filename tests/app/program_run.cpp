@@ -1,17 +1,6 @@
 #include "tests/app/program_run.h"
 
-#include <thread>
-
 namespace otbor::testing {
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
 
 QProcessEnvironment OffscreenEnvironment(const std::filesystem::path& dir) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

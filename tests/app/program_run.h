@@ -11,9 +11,6 @@
 
 namespace otbor::testing {
 
-// Polls `condition` until it holds or `limit` has passed.
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit);
-
 // The environment a run starts from: the test's own, on Qt's offscreen platform, and
 // with a session bus address where no bus listens, so that no run reaches the
 // desktop's bus or starts one of its own.

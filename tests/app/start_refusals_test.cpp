@@ -16,6 +16,7 @@
 #include "tests/app/program_run.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/wait_for.h"
 
 namespace otbor {
 namespace {

@@ -5,7 +5,7 @@
 namespace otbor {
 namespace {
 
-std::variant<ReportOptions, ReportExit> Parse(QStringList arguments) {
+std::variant<ReportOptions, EarlyExit> Parse(QStringList arguments) {
     arguments.prepend("otbor-report");
     return ParseReportCommandLine(arguments);
 }
@@ -37,7 +37,7 @@ TEST(ReportCommandLineTest, RefusalsQuoteWhatWasTyped) {
         QStringList arguments;
         const char* quoted;
     } cases[] = {
-        {{"--chrt=a.png"}, "«--chrt=a.png»"},
+        {{"--chrt=a.png"}, "«--chrt»"},
         {{"--from", "7:xx"}, "«--from 7:xx»"},
         {{"--to=99"}, nullptr},  // 99 hours is a time
         {{"--to=7:61"}, "«--to=7:61»"},
@@ -55,8 +55,8 @@ TEST(ReportCommandLineTest, RefusalsQuoteWhatWasTyped) {
             EXPECT_TRUE(std::holds_alternative<ReportOptions>(parsed)) << shown;
             continue;
         }
-        ASSERT_TRUE(std::holds_alternative<ReportExit>(parsed)) << shown;
-        const ReportExit& exit = std::get<ReportExit>(parsed);
+        ASSERT_TRUE(std::holds_alternative<EarlyExit>(parsed)) << shown;
+        const EarlyExit& exit = std::get<EarlyExit>(parsed);
         EXPECT_EQ(exit.status, 2) << shown;
         EXPECT_NE(exit.text.find(c.quoted), std::string::npos) << shown << ": " << exit.text;
         EXPECT_EQ(exit.text.rfind("otbor-report: ", 0), 0u) << exit.text;
@@ -65,9 +65,9 @@ TEST(ReportCommandLineTest, RefusalsQuoteWhatWasTyped) {
 
 TEST(ReportCommandLineTest, HelpIsRussian) {
     const auto parsed = Parse({"--help"});
-    ASSERT_TRUE(std::holds_alternative<ReportExit>(parsed));
-    EXPECT_EQ(std::get<ReportExit>(parsed).status, 0);
-    EXPECT_NE(std::get<ReportExit>(parsed).text.find("Использование: otbor-report"), std::string::npos);
+    ASSERT_TRUE(std::holds_alternative<EarlyExit>(parsed));
+    EXPECT_EQ(std::get<EarlyExit>(parsed).status, 0);
+    EXPECT_NE(std::get<EarlyExit>(parsed).text.find("Использование: otbor-report"), std::string::npos);
 }
 
 }  // namespace

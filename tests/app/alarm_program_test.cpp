@@ -1,0 +1,117 @@
+// The built program's alarm on a desktop's sound path: Xvfb for the display and a
+// private PulseAudio server that records what the program plays.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <QCheckBox>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "controller/control_state.h"
+#include "storage/state_file.h"
+#include "tests/app/helper_process.h"
+#include "tests/app/private_x_server.h"
+#include "tests/app/program_under_test.h"
+#include "tests/app/x_window_driver.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/private_pulse_audio.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/sound_file_writer.h"
+#include "tests/support/trace_pulses.h"
+#include "tests/support/wait_for.h"
+#include "window/operator_window.h"
+
+namespace otbor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Where an operator clicks `Che`, in the window's pixels: the window is laid out here
+// as the program lays it out.
+QPoint CheCentre() {
+    ControlState state;
+    OperatorWindow window(state);
+    const auto* che = window.findChild<QCheckBox*>("Che");
+    return che != nullptr ? che->mapTo(&window, che->rect().center()) : QPoint(-1, -1);
+}
+
+double RecordedSeconds(const std::vector<std::int16_t>& recorded) {
+    return double(recorded.size()) / (PrivatePulseAudio::kRate * PrivatePulseAudio::kChannels);
+}
+
+// The alarm of a 4 s "18.WAV", due on every tick (alarm volume 0), on a desktop's sound
+// path: the valve keeps its 713 ms in every period, the window answers at once while
+// the sound plays, and unticking `Che` silences it.
+TEST(AlarmProgramTest, TheAlarmSoundHoldsNeitherTheValveNorTheWindow) {
+    if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    if (!PrivatePulseAudio::Installed()) GTEST_SKIP() << "PulseAudio is not installed";
+    const PrivatePulseAudio pulse;
+    ASSERT_EQ(pulse.Problem(), "");
+    const ScratchDirectory scratch;
+    const fs::path& dir = scratch.Path();
+    WriteSensorFile(dir);
+    WriteToneFile(dir / "18.WAV", 4.0);
+    ControlState saved;
+    MoveSpinner(saved, kAlarmVolumeSpinner, 0);
+    ASSERT_FALSE(SaveAndLog(saved, dir));
+    const QPoint che = CheCentre();
+    ASSERT_GE(che.x(), 0);
+
+    const std::string display = PrivateDisplayName();
+    const pid_t server = StartXServer(display);
+    ASSERT_GT(server, 0) << "Xvfb did not start";
+    const pid_t pid = StartProgram(dir, display.c_str());
+    XWindowDriver hand(display);
+    ASSERT_TRUE(hand.Connected());
+    const bool shown = WaitFor([&] { return hand.FindWindow("ШИМ-управление отбором"); }, 10s) &&
+                       hand.Ping(5s).has_value();
+
+    std::optional<std::chrono::microseconds> answer;
+    bool heard = false;
+    bool twoPulses = false;
+    if (shown) {
+        hand.Click(che.x(), che.y());  // the alarm on
+        heard = WaitFor([&] { return !LoudSpans(pulse.Recorded()).empty(); }, 5s);
+        // The tick of the second pulse has just started the sound again.
+        twoPulses = WaitFor([&] { return TracePulses(ReadFile(dir / "trace.txt")).size() == 2; },
+                            25s);
+        std::this_thread::sleep_for(100ms);
+        hand.Click(che.x(), che.y());  // and off again
+        answer = hand.Ping(2s);
+        std::this_thread::sleep_for(1s);
+    }
+    int status = -1;
+    const bool exited = Terminate(pid, status);
+    StopHelper(server);
+
+    ASSERT_TRUE(shown) << ProgramStderr(dir);
+    ASSERT_TRUE(heard) << "the alarm was not heard";
+    ASSERT_TRUE(twoPulses) << ReadFile(dir / "trace.txt");
+    ASSERT_TRUE(answer.has_value()) << "the window did not answer while the sound played";
+    EXPECT_LT(*answer, 100ms);
+    ASSERT_TRUE(exited);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+
+    const auto pulses = TracePulses(ReadFile(dir / "trace.txt"));
+    ASSERT_GE(pulses.size(), 2u);
+    for (const auto& pulse : pulses) {
+        EXPECT_NEAR(pulse.Width(), 0.713, 0.005) << "pulse at " << pulse.opened;
+    }
+    // The untick cut the sound its tick had started, a second before the recording ends.
+    const auto recorded = pulse.Recorded();
+    const auto spans = LoudSpans(recorded);
+    ASSERT_FALSE(spans.empty());
+    EXPECT_LT(spans.back().end, RecordedSeconds(recorded) - 0.5) << "the sound went on";
+    EXPECT_LT(spans.back().Length(), 1.0) << "the sound was not cut";
+}
+
+}  // namespace
+}  // namespace otbor::testing
