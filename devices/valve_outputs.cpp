@@ -66,8 +66,8 @@ bool IsOptionWord(std::string_view part) {
 // The suffixes are taken from the right, so a chip label or a device path may itself
 // hold colons (/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0).
 std::optional<PortSpec> ParseGpio(std::string_view target) {
-    PortSpec spec{.kind = PortKind::kGpio};
-    spec.activeLow = TakeSuffix(target, "active-low");
+    PortSpec port{.kind = PortKind::kGpio};
+    port.activeLow = TakeSuffix(target, "active-low");
     const std::size_t colon = target.rfind(':');
     if (colon == std::string_view::npos) return std::nullopt;
     const std::string_view chip = target.substr(0, colon);
@@ -76,24 +76,24 @@ std::optional<PortSpec> ParseGpio(std::string_view target) {
         IsOptionWord(LastPart(chip))) {
         return std::nullopt;
     }
-    spec.gpioChip = chip;
-    spec.gpioLine = line;
-    return spec;
+    port.gpioChip = chip;
+    port.gpioLine = line;
+    return port;
 }
 
 std::optional<PortSpec> ParseSerial(std::string_view target) {
-    PortSpec spec{.kind = PortKind::kSerial};
-    spec.activeLow = TakeSuffix(target, "active-low");
+    PortSpec port{.kind = PortKind::kSerial};
+    port.activeLow = TakeSuffix(target, "active-low");
     if (TakeSuffix(target, "rts")) {
-        spec.modemLine = ModemLine::kRts;
+        port.modemLine = ModemLine::kRts;
     } else {
         TakeSuffix(target, "dtr");
     }
     // An option left over is one repeated or out of order, not a part of the path.
     const auto path = ParsePath(target);
     if (!path || IsOptionWord(LastPart(target))) return std::nullopt;
-    spec.path = *path;
-    return spec;
+    port.path = *path;
+    return port;
 }
 
 std::unique_ptr<ValveOutput> OpenAutomatically() {
