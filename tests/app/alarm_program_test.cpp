@@ -2,6 +2,8 @@
 // private PulseAudio server that records what the program plays.
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <QCheckBox>
@@ -9,7 +11,9 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,10 +51,38 @@ double RecordedSeconds(const std::vector<std::int16_t>& recorded) {
     return double(recorded.size()) / (PrivatePulseAudio::kRate * PrivatePulseAudio::kChannels);
 }
 
+// How the program is run: as usual, or with --realtime under a CPU limit for real-time
+// threads far below RealtimeKit's, which ends the program should its real-time thread
+// ever compute for that long without blocking (a sound played on it, a boundary).
+struct AlarmRun {
+    const char* name;
+    std::vector<std::string> options;
+    std::function<void()> inChild;
+    int policy;
+};
+
+void PrintTo(const AlarmRun& run, std::ostream* out) { *out << run.name; }
+
+void LimitRealtimeCpu() {
+    constexpr rlim_t kRealtimeCpuUsec = 50'000;
+    const rlimit limit{kRealtimeCpuUsec, kRealtimeCpuUsec};
+    setrlimit(RLIMIT_RTTIME, &limit);
+}
+
+int SchedulingPolicy(pid_t pid) { return sched_getscheduler(pid) & ~SCHED_RESET_ON_FORK; }
+
+class AlarmProgramTest : public ::testing::TestWithParam<AlarmRun> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, AlarmProgramTest,
+    ::testing::Values(AlarmRun{"Ordinary", {}, {}, SCHED_OTHER},
+                      AlarmRun{"Realtime", {"--realtime"}, LimitRealtimeCpu, SCHED_FIFO}),
+    [](const ::testing::TestParamInfo<AlarmRun>& info) { return std::string(info.param.name); });
+
 // The alarm of a 4 s "18.WAV", due on every tick (alarm volume 0), on a desktop's sound
 // path: the valve keeps its 713 ms in every period, the window answers at once while
 // the sound plays, and unticking `Che` silences it.
-TEST(AlarmProgramTest, TheAlarmSoundHoldsNeitherTheValveNorTheWindow) {
+TEST_P(AlarmProgramTest, TheAlarmSoundHoldsNeitherTheValveNorTheWindow) {
     if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     if (!PrivatePulseAudio::Installed()) GTEST_SKIP() << "PulseAudio is not installed";
     const PrivatePulseAudio pulse;
@@ -68,11 +100,13 @@ TEST(AlarmProgramTest, TheAlarmSoundHoldsNeitherTheValveNorTheWindow) {
     const std::string display = PrivateDisplayName();
     const pid_t server = StartXServer(display);
     ASSERT_GT(server, 0) << "Xvfb did not start";
-    const pid_t pid = StartProgram(dir, display.c_str());
+    const pid_t pid = StartProgram(dir, display.c_str(), GetParam().options, GetParam().inChild);
     XWindowDriver hand(display);
     ASSERT_TRUE(hand.Connected());
     const bool shown = WaitFor([&] { return hand.FindWindow("ШИМ-управление отбором"); }, 10s) &&
                        hand.Ping(5s).has_value();
+    const bool scheduled =
+        WaitFor([&] { return SchedulingPolicy(pid) == GetParam().policy; }, 5s);
 
     std::optional<std::chrono::microseconds> answer;
     bool heard = false;
@@ -93,6 +127,7 @@ TEST(AlarmProgramTest, TheAlarmSoundHoldsNeitherTheValveNorTheWindow) {
     StopHelper(server);
 
     ASSERT_TRUE(shown) << ProgramStderr(dir);
+    EXPECT_TRUE(scheduled) << ProgramStderr(dir);
     ASSERT_TRUE(heard) << "the alarm was not heard";
     ASSERT_TRUE(twoPulses) << ReadFile(dir / "trace.txt");
     ASSERT_TRUE(answer.has_value()) << "the window did not answer while the sound played";
