@@ -12,12 +12,13 @@ QProcessEnvironment OffscreenEnvironment(const std::filesystem::path& dir) {
 
 ProgramRun::ProgramRun(const std::filesystem::path& dir, const QStringList& arguments,
                        const QProcessEnvironment& environment,
-                       const std::function<void()>& inChild) {
+                       const std::function<void()>& inChild,
+                       const std::filesystem::path& binary) {
     if (inChild) process_.setChildProcessModifier(inChild);
     process_.setWorkingDirectory(QString::fromStdString(dir.string()));
     process_.setProcessEnvironment(environment);
     process_.setStandardOutputFile(QProcess::nullDevice());
-    process_.start(OTBOR_BINARY, arguments);
+    process_.start(QString::fromStdString(binary.string()), arguments);
     process_.waitForStarted();
 }
 

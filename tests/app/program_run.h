@@ -18,12 +18,14 @@ QProcessEnvironment OffscreenEnvironment(const std::filesystem::path& dir);
 
 // The built program, started in `dir` as an operator would start it; killed, if it
 // still runs, when the object goes away. `inChild`, when given, runs in the new process
-// just before the program (to change its user, for example).
+// just before the program (to change its user, for example); `binary` is the program
+// file, the build's own unless given.
 class ProgramRun {
 public:
     ProgramRun(const std::filesystem::path& dir, const QStringList& arguments,
                const QProcessEnvironment& environment,
-               const std::function<void()>& inChild = {});
+               const std::function<void()>& inChild = {},
+               const std::filesystem::path& binary = OTBOR_BINARY);
     ~ProgramRun();
 
     QProcess& Process() { return process_; }

@@ -90,14 +90,19 @@ TEST_F(StartRefusalsTest, ADirectoryThatCannotBeWrittenStillStarts) {
     fs::create_directory(readOnly);
     chmod(dir_.c_str(), 0755);
     chmod(readOnly.c_str(), 0555);
-    // Root writes everywhere, so the program runs as nobody then.
+    // Root writes everywhere, so the program runs as nobody then, from a copy beside the
+    // test's files: the build may lie where nobody may not go (a folder under /root).
     std::function<void()> asNobody;
+    fs::path binary = OTBOR_BINARY;
     if (geteuid() == 0) {
         asNobody = [] {
             if (setgid(65534) != 0 || setuid(65534) != 0) _exit(126);
         };
+        binary = dir_ / "otbor";
+        fs::copy_file(OTBOR_BINARY, binary);
     }
-    ProgramRun program(readOnly, Arguments(readOnly), OffscreenEnvironment(dir_), asNobody);
+    ProgramRun program(readOnly, Arguments(readOnly), OffscreenEnvironment(dir_), asNobody,
+                       binary);
     ASSERT_TRUE(HoldsTheDirectory(readOnly, program)) << program.Stderr();
     EXPECT_EQ(program.Process().state(), QProcess::Running);
     EXPECT_FALSE(fs::exists(readOnly / "mytunes.log"));
