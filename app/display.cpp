@@ -32,15 +32,17 @@ struct HeldMessage {
 
 // What Qt says while it connects, kept back until it is known whether it connected.
 std::vector<HeldMessage> heldMessages;
+// The program that names itself in the refusal.
+const char* connectingProgram = "otbor";
 // Qt ends a failed platform start with a fatal message and abort(); this ends the
 // program first. Nothing of ours is open yet that an exit would leave in a bad state.
 void HoldConnectionMessage(QtMsgType type, const QMessageLogContext& context,
                            const QString& text) {
     if (type == QtFatalMsg) {
         std::fprintf(stderr,
-                     "otbor: дисплей недоступен (%s): окну негде открыться. Запустите программу "
+                     "%s: дисплей недоступен (%s): окну негде открыться. Запустите программу "
                      "в графическом сеансе, когда рабочий стол уже загружен\n",
-                     DisplaySettings().c_str());
+                     connectingProgram, DisplaySettings().c_str());
         std::_Exit(1);
     }
     heldMessages.push_back({type, context.category ? context.category : "", text});
@@ -69,7 +71,8 @@ bool HasDisplay() {
 #endif
 }
 
-std::unique_ptr<QApplication> ConnectApplication(int& argc, char** argv) {
+std::unique_ptr<QApplication> ConnectApplication(int& argc, char** argv, const char* program) {
+    connectingProgram = program;
     const QtMessageHandler previous = qInstallMessageHandler(HoldConnectionMessage);
     auto application = std::make_unique<QApplication>(argc, argv);
     qInstallMessageHandler(previous);

@@ -13,8 +13,8 @@ bool HasDisplay();
 // The application, connected to the display. When the windowing system cannot be
 // reached (a stale DISPLAY, a Wayland socket that is gone: what an autostart before
 // the desktop is up meets), Qt would print English and abort; the program ends instead
-// with one Russian line naming the display and exit status 1. Qt's own messages of a
-// start that succeeds are passed on unchanged.
-std::unique_ptr<QApplication> ConnectApplication(int& argc, char** argv);
+// with one Russian line, begun with `program`, naming the display and exit status 1.
+// Qt's own messages of a start that succeeds are passed on unchanged.
+std::unique_ptr<QApplication> ConnectApplication(int& argc, char** argv, const char* program);
 
 }  // namespace otbor

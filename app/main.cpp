@@ -39,7 +39,7 @@ int main(int argc, char* argv[]) {
 
     auto valve = otbor::OpenValveOutput(options.port, programStart);
     if (const auto refusal = otbor::PortRefusal(options, *valve)) return otbor::PrintEarlyExit(*refusal);
-    const auto application = otbor::ConnectApplication(argc, argv);
+    const auto application = otbor::ConnectApplication(argc, argv, "otbor");
     otbor::SetProgramIdentity(QStringLiteral("otbor"));
 
     otbor::Session session(options, std::move(valve));

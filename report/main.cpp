@@ -23,7 +23,7 @@ int main(int argc, char* argv[]) {
         }
         qputenv("QT_QPA_PLATFORM", "offscreen");  // files need no screen
     }
-    QApplication application(argc, argv);
+    const auto application = otbor::ConnectApplication(argc, argv, "otbor-report");
     otbor::SetProgramIdentity(QStringLiteral("otbor-report"));
     if (options.WritesFiles()) return otbor::WriteReportFiles(options);
 

@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "storage/log_record.h"
@@ -21,10 +22,13 @@ struct Outcome {
     std::string standardError;
 };
 
-Outcome RunReport(const std::filesystem::path& folder, const QStringList& arguments) {
+// Without a display unless `display` names one.
+Outcome RunReport(const std::filesystem::path& folder, const QStringList& arguments,
+                  const QString& display = {}) {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(variable);
+    if (!display.isEmpty()) environment.insert("DISPLAY", display);
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(QString::fromStdString(folder.string()));
     process.start(OTBOR_REPORT_BINARY, arguments);
@@ -72,6 +76,16 @@ TEST(ReportProgramTest, ProblemsAreToldInRussian) {
     const Outcome window = RunReport(dir.Path(), {});
     EXPECT_EQ(window.status, 1);
     EXPECT_NE(window.standardError.find("нет графического дисплея"), std::string::npos) << window.standardError;
+
+    // A display that is set but gone, as an autostart before the desktop meets it.
+    int unused = 90;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(unused))) ++unused;
+    const Outcome stale = RunReport(dir.Path(), {}, ":" + QString::number(unused));
+    EXPECT_EQ(stale.status, 1);
+    EXPECT_NE(stale.standardError.find("otbor-report: дисплей недоступен (DISPLAY=:" +
+                                       std::to_string(unused) + ")"),
+              std::string::npos)
+        << stale.standardError;
 }
 
 }  // namespace
