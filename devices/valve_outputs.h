@@ -36,9 +36,6 @@ struct PortSpec {
     ModemLine modemLine = ModemLine::kDtr;  // kSerial
     bool activeLow = false;                 // kGpio, kSerial: a low line opens the valve
 
-    // A trace stands in for the port: the valve is simulated, not driven.
-    bool IsSimulation() const { return kind == PortKind::kTrace; }
-
     bool operator==(const PortSpec&) const = default;
 };
 

@@ -112,14 +112,6 @@ TEST(ParsePortSpecTest, KindsAndTargets) {
     }
 }
 
-TEST(ParsePortSpecTest, OnlyTraceIsSimulation) {
-    for (const char* text : {"auto", "none", "ppdev:/dev/parport0", "io:888", "gpio:gpiochip0:17",
-                             "serial:/dev/ttyUSB0"}) {
-        EXPECT_FALSE(ParsePortSpec(text)->IsSimulation()) << text;
-    }
-    EXPECT_TRUE(ParsePortSpec("trace:valve.txt")->IsSimulation());
-}
-
 TEST(PpdevOutputTest, PathsThatAreNoParallelPortAreRefusedClearly) {
     const testing::ScratchDirectory dir;
     const std::filesystem::path regular = dir / "not-a-port";
