@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <QCheckBox>
@@ -63,20 +62,14 @@ struct AlarmRun {
 
 void PrintTo(const AlarmRun& run, std::ostream* out) { *out << run.name; }
 
-void LimitRealtimeCpu() {
-    constexpr rlim_t kRealtimeCpuUsec = 50'000;
-    const rlimit limit{kRealtimeCpuUsec, kRealtimeCpuUsec};
-    setrlimit(RLIMIT_RTTIME, &limit);
-}
-
-int SchedulingPolicy(pid_t pid) { return sched_getscheduler(pid) & ~SCHED_RESET_ON_FORK; }
+void LimitRealtimeCpuTo50Ms() { LimitRealtimeCpu(50'000); }
 
 class AlarmProgramTest : public ::testing::TestWithParam<AlarmRun> {};
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, AlarmProgramTest,
     ::testing::Values(AlarmRun{"Ordinary", {}, {}, SCHED_OTHER},
-                      AlarmRun{"Realtime", {"--realtime"}, LimitRealtimeCpu, SCHED_FIFO}),
+                      AlarmRun{"Realtime", {"--realtime"}, LimitRealtimeCpuTo50Ms, SCHED_FIFO}),
     [](const ::testing::TestParamInfo<AlarmRun>& info) { return std::string(info.param.name); });
 
 // The alarm of a 4 s "18.WAV", due on every tick (alarm volume 0), on a desktop's sound

@@ -1,6 +1,8 @@
 #include "tests/app/program_under_test.h"
 
+#include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,6 +65,13 @@ bool Terminate(pid_t pid, int& status) {
 bool TerminatesCleanly(pid_t pid) {
     int status = -1;
     return Terminate(pid, status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int SchedulingPolicy(pid_t pid) { return sched_getscheduler(pid) & ~SCHED_RESET_ON_FORK; }
+
+void LimitRealtimeCpu(long microseconds) {
+    const rlimit limit{static_cast<rlim_t>(microseconds), static_cast<rlim_t>(microseconds)};
+    setrlimit(RLIMIT_RTTIME, &limit);
 }
 
 bool StillRunning(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }

@@ -29,6 +29,13 @@ bool TerminatesCleanly(pid_t pid);
 
 bool StillRunning(pid_t pid);
 
+// The scheduling policy the program's main thread runs at (SCHED_OTHER, SCHED_FIFO).
+int SchedulingPolicy(pid_t pid);
+
+// For `inChild`: a real-time thread may compute at most `microseconds` without blocking
+// before RLIMIT_RTTIME ends the program.
+void LimitRealtimeCpu(long microseconds);
+
 // What the program started in `dir` has written to stderr so far.
 std::string ProgramStderr(const std::filesystem::path& dir);
 

@@ -30,8 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-int SchedulingPolicy(pid_t pid) { return sched_getscheduler(pid) & ~SCHED_RESET_ON_FORK; }
-
 constexpr char kRealtimeRefused[] = "приоритет реального времени (--realtime) не получен";
 
 // The program without the scheduler's right to a real-time priority, as a user runs it:
@@ -92,10 +90,8 @@ TEST(RealtimeProgramTest, AHugeSensorFileAtTheBoundaryDoesNotRunIntoRlimitRttime
         std::ofstream file(dir / "temp.txt", std::ios::binary);
         for (std::size_t written = 0; written < kFileBytes; written += block.size()) file << block;
     }
-    const pid_t pid = StartProgram(dir, nullptr, {"--realtime"}, [] {
-        const rlimit limit{kRealtimeCpuUsec, kRealtimeCpuUsec};
-        setrlimit(RLIMIT_RTTIME, &limit);
-    });
+    const pid_t pid = StartProgram(dir, nullptr, {"--realtime"},
+                                   [] { LimitRealtimeCpu(kRealtimeCpuUsec); });
     ASSERT_GT(pid, 0);
     const bool realtime = WaitFor([&] { return SchedulingPolicy(pid) == SCHED_FIFO; }, 10s);
     if (!realtime) {
