@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "app/command_line_text.h"
+#include "common/command_line_text.h"
 #include "devices/valve_outputs.h"
 
 namespace otbor {

@@ -6,13 +6,13 @@
 #include <variant>
 
 #include "app/command_line.h"
-#include "app/directory_lock.h"
-#include "app/display.h"
-#include "app/realtime_priority.h"
+#include "common/directory_lock.h"
+#include "common/display.h"
+#include "common/realtime_priority.h"
 #include "app/session.h"
 #include "app/valve_reports.h"
 #include "storage/data_directory.h"
-#include "window/program_icon.h"
+#include "common/program_icon.h"
 
 // Every refusal comes before the program touches a file or the valve: a second program
 // in the same directory, a display that cannot be reached, a port that cannot be opened.

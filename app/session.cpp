@@ -7,7 +7,7 @@
 #include <fstream>
 #include <utility>
 
-#include "app/realtime_priority.h"
+#include "common/realtime_priority.h"
 #include "app/sensor_problems.h"
 #include "app/valve_reports.h"
 #include "storage/state_file.h"

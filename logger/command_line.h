@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "app/command_line_text.h"
+#include "common/command_line_text.h"
 #include "logger/run_logger.h"
 #include "logger/w1_devices.h"
 

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <variant>
 
-#include "app/display.h"
+#include "common/display.h"
 #include "report/report_command_line.h"
 #include "report/report_files.h"
 #include "report/report_window.h"
-#include "window/program_icon.h"
+#include "common/program_icon.h"
 
 int main(int argc, char* argv[]) {
     const auto parsed = otbor::ParseReportCommandLine(otbor::ArgumentsOf(argc, argv));

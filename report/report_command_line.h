@@ -7,7 +7,7 @@
 #include <string>
 #include <variant>
 
-#include "app/command_line_text.h"
+#include "common/command_line_text.h"
 #include "report/time_range.h"
 
 namespace otbor {

@@ -19,10 +19,10 @@
 
 #include "controller/control_state.h"
 #include "storage/state_file.h"
-#include "tests/app/helper_process.h"
-#include "tests/app/private_x_server.h"
+#include "tests/support/helper_process.h"
+#include "tests/support/private_x_server.h"
 #include "tests/app/program_under_test.h"
-#include "tests/app/x_window_driver.h"
+#include "tests/support/x_window_driver.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/private_pulse_audio.h"
 #include "tests/support/scratch_directory.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "tests/app/private_logind.h"
+#include "tests/support/private_logind.h"
 
 // The session tests need a running application; without a display they use Qt's
 // offscreen platform. They also need a logind of their own, started before the

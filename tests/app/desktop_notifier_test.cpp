@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/app/private_session_bus.h"
+#include "tests/support/private_session_bus.h"
 #include "tests/support/scratch_directory.h"
 
 namespace otbor {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/private_x_server.h"
+#include "tests/support/private_x_server.h"
 #include "tests/app/program_under_test.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/app/helper_process.h"
+#include "tests/support/helper_process.h"
 #include "tests/app/program_under_test.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"

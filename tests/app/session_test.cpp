@@ -17,7 +17,7 @@
 #include <functional>
 
 #include "storage/state_file.h"
-#include "tests/app/private_logind.h"
+#include "tests/support/private_logind.h"
 #include "tests/support/fake_devices.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/ordinary_user.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/private_logind.h"
+#include "tests/support/private_logind.h"
 #include "tests/app/program_under_test.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"

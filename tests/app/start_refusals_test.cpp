@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "app/directory_lock.h"
-#include "tests/app/private_session_bus.h"
+#include "common/directory_lock.h"
+#include "tests/support/private_session_bus.h"
 #include "tests/app/program_run.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"

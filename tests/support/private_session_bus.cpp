@@ -1,10 +1,10 @@
-#include "tests/app/private_session_bus.h"
+#include "tests/support/private_session_bus.h"
 
 #include <QDBusConnectionInterface>
 
 #include <chrono>
 
-#include "tests/app/helper_process.h"
+#include "tests/support/helper_process.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/wait_for.h"
 

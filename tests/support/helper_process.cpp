@@ -1,4 +1,4 @@
-#include "tests/app/helper_process.h"
+#include "tests/support/helper_process.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "app/directory_lock.h"
+#include "common/directory_lock.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "app/command_line_text.h"
+#include "common/command_line_text.h"
 
 #include <QCommandLineOption>
 

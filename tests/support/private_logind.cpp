@@ -1,4 +1,4 @@
-#include "tests/app/private_logind.h"
+#include "tests/support/private_logind.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "tests/app/helper_process.h"
+#include "tests/support/helper_process.h"
 #include "tests/support/wait_for.h"
 
 namespace otbor::testing {

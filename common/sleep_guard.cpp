@@ -1,4 +1,4 @@
-#include "app/sleep_guard.h"
+#include "common/sleep_guard.h"
 
 #include <QDBusError>
 #include <QDBusMessage>

@@ -1,4 +1,4 @@
-#include "tests/app/x_window_driver.h"
+#include "tests/support/x_window_driver.h"
 
 #include <poll.h>
 

@@ -1,4 +1,4 @@
-#include "app/display.h"
+#include "common/display.h"
 
 #include <QtGlobal>
 

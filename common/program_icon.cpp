@@ -1,4 +1,4 @@
-#include "window/program_icon.h"
+#include "common/program_icon.h"
 
 #include <QGuiApplication>
 

@@ -1,4 +1,4 @@
-#include "app/realtime_priority.h"
+#include "common/realtime_priority.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>

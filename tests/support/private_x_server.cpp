@@ -1,4 +1,4 @@
-#include "tests/app/private_x_server.h"
+#include "tests/support/private_x_server.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -9,7 +9,7 @@
 #include <chrono>
 #include <sstream>
 
-#include "tests/app/helper_process.h"
+#include "tests/support/helper_process.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/wait_for.h"
 
