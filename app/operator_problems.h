@@ -10,12 +10,16 @@ namespace otbor {
 // Every kind of trouble the operator must act on. Each is either present, with a
 // text, or not; the order here is their urgency, the most urgent first.
 enum class ProblemKind {
-    kValve,           // the valve is not driven: no port, a failed write, a simulation
-    kSensorData,      // the last cycle had no valid reading of a channel
-    kSensorFileKept,  // the sensor file could not be deleted
-    kSave,            // the state or the log record was not saved
-    kSleep,           // the computer may go to sleep
-    kSlept,           // the computer slept: no pulses until the next cycle boundary
+    kValve,             // the valve is not driven: no port, a failed write, a simulation
+    kValveLineChanged,  // another program changed the valve's line behind the program's back
+    kSensorData,        // the last cycle had no valid reading of a channel
+    kSensorFileKept,    // the sensor file could not be deleted
+    kSave,              // the state or the log record was not saved
+    kAlarmSilent,       // the alarm is on but no sound can play
+    kCalibration,       // the valve's calibration cannot be read: the standard flow is used
+    kModemManager,      // ModemManager runs and may open the valve's serial port
+    kSleep,             // the computer may go to sleep
+    kSlept,             // the computer slept: no pulses until the next cycle boundary
 };
 
 // The one list of the operator's current problems. Whoever finds or clears a problem
