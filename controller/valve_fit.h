@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "controller/valve_flow.h"
+
+namespace otbor {
+
+// What the operator measured: `millilitres` in the cylinder after `pulses` pulses of
+// `openMs` milliseconds each.
+struct MeasuredPoint {
+    int openMs = 0;
+    double millilitres = 0;
+    int pulses = 0;
+
+    double MillilitresPerPulse() const { return millilitres / pulses; }
+};
+
+// The longest open time a period allows, and so the longest a dead time may be.
+inline constexpr int kLongestOpenMs = 750;
+
+// How far one point may lie from the fitted line, as a fraction of the line's volume.
+inline constexpr double kLargestDeviation = 0.10;
+
+// A flow further than this factor from the standard one is taken for a typing slip
+// (litres for millilitres, a wrong number of pulses) unless the operator insists.
+inline constexpr double kPlausibleFlowFactor = 10;
+
+struct ValveFit {
+    ValveFlow flow;
+    // Per point, in the order given: (measured − fitted) / fitted volume.
+    std::vector<double> deviations;
+};
+
+struct FitRefusal {
+    std::string reason;  // one Russian sentence for the operator
+    // Only the flow's distance from the standard refused the fit: insisting passes it.
+    bool forcible = false;
+};
+
+// Fits the volume of one pulse as flow × (open time − dead time) to the points by
+// least squares. Refuses, saying why, a point outside what can be measured (open time
+// 1..750 ms, a volume above 0, 1..10000 pulses), fewer than three points or a single
+// open time, a line that cannot describe a valve (flow not above 0, a dead time below 0,
+// a point more than 10 % off it) and, unless `force`, a flow outside a tenth to ten
+// times the standard one.
+std::variant<ValveFit, FitRefusal> FitValve(const std::vector<MeasuredPoint>& points,
+                                            bool force = false);
+
+}  // namespace otbor
