@@ -44,21 +44,6 @@ Line LeastSquares(const std::vector<MeasuredPoint>& points) {
     return {slope, meanY - slope * meanX};
 }
 
-std::optional<std::string> PointProblem(const MeasuredPoint& point) {
-    if (point.openMs < 1 || point.openMs > kLongestOpenMs) {
-        return "время открытия " + std::to_string(point.openMs) + " мс вне 1…" +
-               std::to_string(kLongestOpenMs) + " мс";
-    }
-    if (!(point.millilitres > 0) || !std::isfinite(point.millilitres)) {
-        return "объём " + NumberText(point.millilitres) + " мл не больше нуля";
-    }
-    if (point.pulses < 1 || point.pulses > kMostPulses) {
-        return "число импульсов " + std::to_string(point.pulses) + " вне 1…" +
-               std::to_string(kMostPulses);
-    }
-    return std::nullopt;
-}
-
 std::optional<std::string> CountProblem(const std::vector<MeasuredPoint>& points) {
     if (points.size() < kFewestPoints) {
         return "нужно не меньше трёх измерений, а дано " + std::to_string(points.size());
@@ -97,9 +82,24 @@ std::optional<std::string> PlausibilityProblem(const ValveFlow& flow) {
 
 }  // namespace
 
+std::optional<std::string> MeasuredPointProblem(const MeasuredPoint& point) {
+    if (point.openMs < 1 || point.openMs > kLongestOpenMs) {
+        return "время открытия " + std::to_string(point.openMs) + " мс вне 1…" +
+               std::to_string(kLongestOpenMs) + " мс";
+    }
+    if (!(point.millilitres > 0) || !std::isfinite(point.millilitres)) {
+        return "объём " + NumberText(point.millilitres) + " мл не больше нуля";
+    }
+    if (point.pulses < 1 || point.pulses > kMostPulses) {
+        return "число импульсов " + std::to_string(point.pulses) + " вне 1…" +
+               std::to_string(kMostPulses);
+    }
+    return std::nullopt;
+}
+
 std::variant<ValveFit, FitRefusal> FitValve(const std::vector<MeasuredPoint>& points, bool force) {
     for (const MeasuredPoint& point : points) {
-        if (const auto problem = PointProblem(point)) {
+        if (const auto problem = MeasuredPointProblem(point)) {
             return FitRefusal{"измерение " + PointText(point) + ": " + *problem};
         }
     }

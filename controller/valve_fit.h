@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -16,6 +17,8 @@ struct MeasuredPoint {
     int pulses = 0;
 
     double MillilitresPerPulse() const { return millilitres / pulses; }
+
+    bool operator==(const MeasuredPoint&) const = default;
 };
 
 // The longest open time a period allows, and so the longest a dead time may be.
@@ -27,6 +30,10 @@ inline constexpr double kLargestDeviation = 0.10;
 // A flow further than this factor from the standard one is taken for a typing slip
 // (litres for millilitres, a wrong number of pulses) unless the operator insists.
 inline constexpr double kPlausibleFlowFactor = 10;
+
+// Why the point cannot have been measured (an open time outside 1..750 ms, a volume
+// not above 0, pulses outside 1..10000), in Russian; nothing when it can.
+std::optional<std::string> MeasuredPointProblem(const MeasuredPoint& point);
 
 struct ValveFit {
     ValveFlow flow;

@@ -15,9 +15,7 @@ struct ValveFlow {
     // A pulse no longer than the dead time delivers nothing.
     double VolumeOfPulse(double pulseMs) const;
 
-    bool IsStandard() const {
-        return millilitresPerMs == kStandardMillilitresPerMs && deadTimeMs == 0;
-    }
+    bool operator==(const ValveFlow&) const = default;
 };
 
 }  // namespace otbor
