@@ -37,12 +37,14 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QOb
       workingDirectory_(options.directory),
       valve_(std::move(valve)),
       portKind_(options.port.kind),
+      calibration_(ReadCalibration(options.directory)),
       window_(state_),
       periodTimer_(kPeriod, [this] { RunPeriodTick(); }),
       pulseTimer_([this] { OnPulseTimer(); }),
       ticker_(state_, {*valve_, sound_, pulseTimer_, [this] { SaveAndReport(); },
                        options.sensorFile, workingDirectory_ / kAlarmSoundFile,
-                       RunAtOrdinaryPriority}),
+                       RunAtOrdinaryPriority,
+                       calibration_.calibration ? calibration_.calibration->flow : ValveFlow{}}),
       sleepGuard_(QDBusConnection::systemBus()),
       notifier_(problems_, QDBusConnection::sessionBus()) {
     periodTimer_.Start();
@@ -97,6 +99,7 @@ void Session::Start() {
     ticker_.HoldPulsesUntilBoundary();  // a restored open time is not a pulse yet
     window_.ShowState();
     ShowProblems();
+    ReportCalibration();
     sleepGuard_.Start();
     window_.show();
 }
@@ -164,6 +167,19 @@ void Session::OnResumed() {
                   QStringLiteral("компьютер спал: клапан закрыт до конца цикла, отбор "
                                  "продолжится по свежим показаниям"));
     periodTimer_.Start();
+}
+
+// Without a calibration file nothing is said: the volumes are what they always were.
+void Session::ReportCalibration() {
+    if (calibration_.calibration) {
+        std::fprintf(stderr, "otbor: расход клапана по калибровке: %s\n",
+                     ValveFlowText(calibration_.calibration->flow).c_str());
+    } else if (!calibration_.problem.empty()) {
+        problems_.Set(ProblemKind::kCalibration, QStringLiteral("Ошибка калибровки клапана"),
+                      QString::fromStdString(calibration_.problem +
+                                             "; объёмы считаются по стандартному расходу "
+                                             "0.146 мл за 150 мс"));
+    }
 }
 
 // The valve's state is asked after every write, since a write may fail or recover.

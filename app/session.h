@@ -15,6 +15,7 @@
 #include "controller/period_tick.h"
 #include "devices/alsa_sound_player.h"
 #include "devices/valve_output.h"
+#include "storage/calibration_file.h"
 #include "storage/state_file.h"
 #include "window/operator_window.h"
 #include "window/precise_period_timer.h"
@@ -56,6 +57,7 @@ private:
     void SaveAndReport();
     void ReportSaveProblem(const SaveProblem& problem);
     void ShowProblems();
+    void ReportCalibration();
     void OnSleepComing();
     void OnResumed();
 
@@ -63,6 +65,7 @@ private:
     ControlState state_;
     std::unique_ptr<ValveOutput> valve_;
     const PortKind portKind_;
+    const StoredCalibration calibration_;  // read once, at start
     AlsaSoundPlayer sound_;
     OperatorWindow window_;
     PrecisePeriodTimer periodTimer_;

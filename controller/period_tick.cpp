@@ -8,7 +8,6 @@
 namespace otbor {
 namespace {
 
-constexpr double kMillilitresPerMs = 0.146 / 150;  // the valve delivers 0.146 ml per 150 ms
 constexpr double kMsPerHour = 3600000;
 constexpr double kHoursPerDay = 24;
 constexpr char kNoEstimate[] = "99:99:99";
@@ -61,7 +60,7 @@ void PeriodTicker::CountPeriod() {
 // What the valve delivers in one period: its pulse, whether or not the port took the
 // write (a valve that is not driven is the operator's problem, shown apart).
 double PeriodTicker::VolumePerPeriod() const {
-    return wiring_.pulseTimer.Interval() * kMillilitresPerMs;
+    return wiring_.flow.VolumeOfPulse(wiring_.pulseTimer.Interval());
 }
 
 void PeriodTicker::AccountVolumes() {

@@ -8,6 +8,7 @@
 #include "controller/pulse_timer.h"
 #include "controller/sensor_file_reader.h"
 #include "controller/sensor_report.h"
+#include "controller/valve_flow.h"
 #include "devices/sound_player.h"
 #include "devices/valve_output.h"
 
@@ -26,6 +27,8 @@ struct TickWiring {
     // returns when it is done: in place, unless the loop's thread must not compute long.
     std::function<void(const std::function<void()>&)> runLongWork =
         [](const std::function<void()>& work) { work(); };
+    // What the valve delivers for a pulse: the standard flow unless it was calibrated.
+    ValveFlow flow{};
 };
 
 // The controller's main loop: the period timer calls PeriodTick every 2500 ms and the

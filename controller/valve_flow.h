@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace otbor {
 
 // The flow the program has always assumed: 0.146 ml for every 150 ms the valve is open.
@@ -17,5 +19,8 @@ struct ValveFlow {
 
     bool operator==(const ValveFlow&) const = default;
 };
+
+// The flow for the operator: "0.0009 мл/мс (0.925 от стандартного), мёртвое время 60 мс".
+std::string ValveFlowText(const ValveFlow& flow);
 
 }  // namespace otbor

@@ -194,6 +194,28 @@ TEST_F(PeriodTickTest, RatesAndOperatingTime) {
     EXPECT_EQ(state_.srotb, "993.6");  // from the rounded 1.38 ml over two periods
 }
 
+// 0.001 ml/ms after 60 ms: a 713 ms pulse gives 0.653 ml, shown 0.65, then 1.3.
+TEST_F(PeriodTickTest, ACalibratedValveGivesEveryVolumeAndRate) {
+    ControlState state;
+    state.Che = true;
+    PeriodTicker calibrated{state, {valve_, sound_, timer_, [] {}, dir_ / "temp.txt", "18.WAV",
+                                    [](const auto& work) { work(); }, ValveFlow{0.001, 60}}};
+    PulseOf(713);
+    calibrated.PeriodTick();
+    calibrated.PeriodTick();
+    EXPECT_EQ(state.ml, "1.3");
+    EXPECT_EQ(state.mlcikl, "1.3");
+    EXPECT_EQ(state.volu, "1.3");
+    EXPECT_EQ(state.otb, "940.3");
+    EXPECT_EQ(state.srotb, "936");
+    EXPECT_EQ(state.TimeRest, "00:31:58");  // 498.7 ml at 936 ml/h
+
+    timer_.interval = 60;  // no longer than the dead time: nothing flows
+    calibrated.PeriodTick();
+    EXPECT_EQ(state.ml, "1.3");
+    EXPECT_EQ(state.otb, "0");
+}
+
 TEST_F(PeriodTickTest, AStatisticsResetStartsTheCountAgain) {
     PulseOf(713);
     Ticks(3);
