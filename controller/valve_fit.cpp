@@ -10,7 +10,6 @@ namespace otbor {
 namespace {
 
 constexpr int kFewestPoints = 3;
-constexpr int kMostPulses = 10000;
 
 std::string PointText(const MeasuredPoint& point) {
     return std::to_string(point.openMs) + ":" + NumberText(point.millilitres) + ":" +
@@ -97,7 +96,12 @@ std::optional<std::string> MeasuredPointProblem(const MeasuredPoint& point) {
     return std::nullopt;
 }
 
-std::variant<ValveFit, FitRefusal> FitValve(const std::vector<MeasuredPoint>& points, bool force) {
+double PointDeviation(const ValveFlow& flow, const MeasuredPoint& point) {
+    const double fitted = flow.VolumeOfPulse(point.openMs);
+    return (point.MillilitresPerPulse() - fitted) / fitted;
+}
+
+std::variant<ValveFlow, FitRefusal> FitValve(const std::vector<MeasuredPoint>& points, bool force) {
     for (const MeasuredPoint& point : points) {
         if (const auto problem = MeasuredPointProblem(point)) {
             return FitRefusal{"измерение " + PointText(point) + ": " + *problem};
@@ -106,34 +110,32 @@ std::variant<ValveFit, FitRefusal> FitValve(const std::vector<MeasuredPoint>& po
     if (const auto problem = CountProblem(points)) return FitRefusal{*problem};
 
     const Line line = LeastSquares(points);
-    ValveFit fit;
-    fit.flow = {line.slope, line.slope > 0 ? -line.intercept / line.slope : 0};
-    if (const auto problem = LineProblem(fit.flow)) return FitRefusal{*problem};
+    const ValveFlow flow{line.slope, line.slope > 0 ? -line.intercept / line.slope : 0};
+    if (const auto problem = LineProblem(flow)) return FitRefusal{*problem};
 
     // The point furthest off is the one named: most likely the one mistyped.
-    std::optional<std::size_t> furthest;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const double fitted = fit.flow.VolumeOfPulse(points[i].openMs);
-        if (fitted <= 0) {
-            return FitRefusal{"измерение " + PointText(points[i]) +
+    const MeasuredPoint* furthest = nullptr;
+    for (const MeasuredPoint& point : points) {
+        if (flow.VolumeOfPulse(point.openMs) <= 0) {
+            return FitRefusal{"измерение " + PointText(point) +
                               " не ложится на прямую: по ней при этом времени открытия клапан "
                               "ещё ничего не отдаёт"};
         }
-        fit.deviations.push_back((points[i].MillilitresPerPulse() - fitted) / fitted);
-        if (!furthest || std::abs(fit.deviations[i]) > std::abs(fit.deviations[*furthest])) {
-            furthest = i;
+        if (!furthest ||
+            std::abs(PointDeviation(flow, point)) > std::abs(PointDeviation(flow, *furthest))) {
+            furthest = &point;
         }
     }
-    if (std::abs(fit.deviations[*furthest]) > kLargestDeviation) {
-        return FitRefusal{"измерение " + PointText(points[*furthest]) +
-                          " отклоняется от прямой на " + PercentText(fit.deviations[*furthest]) +
-                          ", больше чем на 10 %: проверьте его"};
+    const double deviation = PointDeviation(flow, *furthest);
+    if (std::abs(deviation) > kLargestDeviation) {
+        return FitRefusal{"измерение " + PointText(*furthest) + " отклоняется от прямой на " +
+                          PercentText(deviation) + ", больше чем на 10 %: проверьте его"};
     }
 
     if (!force) {
-        if (const auto problem = PlausibilityProblem(fit.flow)) return FitRefusal{*problem, true};
+        if (const auto problem = PlausibilityProblem(flow)) return FitRefusal{*problem, true};
     }
-    return fit;
+    return flow;
 }
 
 }  // namespace otbor

@@ -24,6 +24,8 @@ struct MeasuredPoint {
 // The longest open time a period allows, and so the longest a dead time may be.
 inline constexpr int kLongestOpenMs = 750;
 
+inline constexpr int kMostPulses = 10000;
+
 // How far one point may lie from the fitted line, as a fraction of the line's volume.
 inline constexpr double kLargestDeviation = 0.10;
 
@@ -35,11 +37,8 @@ inline constexpr double kPlausibleFlowFactor = 10;
 // not above 0, pulses outside 1..10000), in Russian; nothing when it can.
 std::optional<std::string> MeasuredPointProblem(const MeasuredPoint& point);
 
-struct ValveFit {
-    ValveFlow flow;
-    // Per point, in the order given: (measured − fitted) / fitted volume.
-    std::vector<double> deviations;
-};
+// How far the point lies from what the flow gives: (measured − fitted) / fitted volume.
+double PointDeviation(const ValveFlow& flow, const MeasuredPoint& point);
 
 struct FitRefusal {
     std::string reason;  // one Russian sentence for the operator
@@ -53,7 +52,7 @@ struct FitRefusal {
 // open time, a line that cannot describe a valve (flow not above 0, a dead time below 0,
 // a point more than 10 % off it) and, unless `force`, a flow outside a tenth to ten
 // times the standard one.
-std::variant<ValveFit, FitRefusal> FitValve(const std::vector<MeasuredPoint>& points,
+std::variant<ValveFlow, FitRefusal> FitValve(const std::vector<MeasuredPoint>& points,
                                             bool force = false);
 
 }  // namespace otbor

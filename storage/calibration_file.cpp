@@ -21,9 +21,10 @@ constexpr char kHeader[] =
 // The file holds a few lines; anything much bigger is not one of them.
 constexpr std::streamsize kLargestFile = 64 * 1024;
 
+// Without an exponent, as a reader of the file expects a flow to look.
 std::string ExactText(double value) {
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    char text[400];
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
     return std::string(text, end);
 }
 

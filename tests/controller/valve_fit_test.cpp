@@ -98,24 +98,25 @@ TEST_P(ValveFitTest, FitsOrRefusesSayingWhy) {
     const auto outcome = FitValve(c.points, c.force);
     if (c.refusal != nullptr) {
         const auto* refusal = std::get_if<FitRefusal>(&outcome);
-        ASSERT_NE(refusal, nullptr) << "fitted " << std::get<ValveFit>(outcome).flow.millilitresPerMs;
+        ASSERT_NE(refusal, nullptr) << "fitted " << std::get<ValveFlow>(outcome).millilitresPerMs;
         EXPECT_NE(refusal->reason.find(c.refusal), std::string::npos) << refusal->reason;
         EXPECT_EQ(refusal->forcible, c.forcible);
         return;
     }
-    const auto* fit = std::get_if<ValveFit>(&outcome);
-    ASSERT_NE(fit, nullptr) << std::get<FitRefusal>(outcome).reason;
-    EXPECT_NEAR(fit->flow.millilitresPerMs, c.flow, c.flowTolerance);
-    EXPECT_NEAR(fit->flow.deadTimeMs, c.deadTime, c.deadTimeTolerance);
-    ASSERT_EQ(fit->deviations.size(), c.points.size());
-    for (std::size_t i = 0; i < c.points.size(); ++i) {
-        const double fitted = fit->flow.VolumeOfPulse(c.points[i].openMs);
-        EXPECT_NEAR(fit->deviations[i], c.points[i].MillilitresPerPulse() / fitted - 1, 1e-9);
-    }
+    const auto* flow = std::get_if<ValveFlow>(&outcome);
+    ASSERT_NE(flow, nullptr) << std::get<FitRefusal>(outcome).reason;
+    EXPECT_NEAR(flow->millilitresPerMs, c.flow, c.flowTolerance);
+    EXPECT_NEAR(flow->deadTimeMs, c.deadTime, c.deadTimeTolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(PointSets, ValveFitTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ValveFitTest, ADeviationIsTheShareOfTheFittedVolume) {
+    const ValveFlow valve{0.001, 60};
+    EXPECT_DOUBLE_EQ(PointDeviation(valve, {160, 110, 1000}), 0.1);  // 0.11 ml for 0.1
+    EXPECT_DOUBLE_EQ(PointDeviation(valve, {560, 450, 1000}), -0.1);
+}
 
 TEST(ValveFlowTest, APulseNoLongerThanTheDeadTimeDeliversNothing) {
     const ValveFlow valve{0.001, 60};
