@@ -2,6 +2,7 @@
 
 #include "calibrate/calibrate_command_line.h"
 #include "calibrate/calibration_commands.h"
+#include "calibrate/pulse_command.h"
 
 int main(int argc, char* argv[]) {
     const auto request = otbor::ParseCalibrateCommandLine(otbor::ArgumentsOf(argc, argv));
@@ -14,6 +15,9 @@ int main(int argc, char* argv[]) {
     }
     if (const auto* remove = std::get_if<otbor::RemoveRequest>(&request)) {
         return otbor::PrintEarlyExit(otbor::RunRemove(*remove));
+    }
+    if (const auto* pulses = std::get_if<otbor::PulseRequest>(&request)) {
+        return otbor::RunPulses(*pulses, argc, argv);
     }
     return 1;
 }
