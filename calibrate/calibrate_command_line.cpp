@@ -17,7 +17,7 @@ constexpr char kHelp[] =
     "  otbor-calibrate --port ПОРТ --open МС --pulses N [--dir КАТАЛОГ]\n"
     "  otbor-calibrate [--dir КАТАЛОГ] --fit МС:МЛ:N МС:МЛ:N МС:МЛ:N ... [--force]\n"
     "  otbor-calibrate [--dir КАТАЛОГ] --show | --remove\n"
-    "  otbor-calibrate                 (окно с подсказками по шагам)\n"
+    "  otbor-calibrate [--dir КАТАЛОГ] (окно с подсказками по шагам)\n"
     "Калибровка клапана отбора: сколько он на самом деле отдаёт за импульс.\n"
     "\n"
     "  --port ПОРТ      выход на клапан, как у otbor (ppdev:/dev/parport0, gpio:…,\n"
@@ -63,8 +63,6 @@ std::optional<int> WholeNumberOf(const QString& text, int lowest, int highest) {
 }  // namespace
 
 CalibrateRequest ParseCalibrateCommandLine(const QStringList& arguments) {
-    if (arguments.size() <= 1) return GuideRequest{};
-
     QCommandLineParser parser;
     const QCommandLineOption directory("dir", QString(), "directory");
     const QCommandLineOption port("port", QString(), "port");
@@ -88,12 +86,14 @@ CalibrateRequest ParseCalibrateCommandLine(const QStringList& arguments) {
         dir = std::filesystem::absolute(ExpandHome(parser.value(directory).toStdString()));
     }
 
+    const QStringList positional = parser.positionalArguments();
     const bool pulsing = parser.isSet(port) || parser.isSet(open) || parser.isSet(pulses);
-    if (pulsing + parser.isSet(fit) + parser.isSet(show) + parser.isSet(remove) != 1) {
+    const int ways = pulsing + parser.isSet(fit) + parser.isSet(show) + parser.isSet(remove);
+    if (ways == 0 && positional.isEmpty() && !parser.isSet(force)) return GuideRequest{dir};
+    if (ways != 1) {
         return Refusal("нужно ровно одно из: --port с --open и --pulses, --fit, --show, --remove");
     }
     if (parser.isSet(force) && !parser.isSet(fit)) return Refusal("--force бывает только с --fit");
-    const QStringList positional = parser.positionalArguments();
     if (!parser.isSet(fit) && !positional.isEmpty()) {
         return Refusal("лишний аргумент «" + positional.first().toStdString() + "»");
     }

@@ -37,8 +37,11 @@ struct PulseRequest {
     std::filesystem::path directory;  // locked, so that otbor cannot run there meanwhile
 };
 
-// No arguments: the window that guides the operator through the calibration.
-struct GuideRequest {};
+// No arguments, or --dir alone: the window that guides the operator through the
+// calibration of the directory's valve.
+struct GuideRequest {
+    std::filesystem::path directory;
+};
 
 using CalibrateRequest =
     std::variant<FitRequest, ShowRequest, RemoveRequest, PulseRequest, GuideRequest, EarlyExit>;

@@ -1,8 +1,14 @@
+#include <QApplication>
+
+#include <cstdio>
 #include <variant>
 
 #include "calibrate/calibrate_command_line.h"
 #include "calibrate/calibration_commands.h"
+#include "calibrate/guide_window.h"
 #include "calibrate/pulse_command.h"
+#include "common/display.h"
+#include "common/program_icon.h"
 
 int main(int argc, char* argv[]) {
     const auto request = otbor::ParseCalibrateCommandLine(otbor::ArgumentsOf(argc, argv));
@@ -19,5 +25,16 @@ int main(int argc, char* argv[]) {
     if (const auto* pulses = std::get_if<otbor::PulseRequest>(&request)) {
         return otbor::RunPulses(*pulses, argc, argv);
     }
-    return 1;
+    if (!otbor::HasDisplay()) {
+        std::fputs("otbor-calibrate: нет графического дисплея: окну негде открыться (не заданы "
+                   "DISPLAY и WAYLAND_DISPLAY); без окна — команды из otbor-calibrate --help\n",
+                   stderr);
+        return 1;
+    }
+    const auto application = otbor::ConnectApplication(argc, argv, "otbor-calibrate");
+    otbor::SetProgramIdentity(QStringLiteral("otbor-calibrate"));
+    otbor::GuideWindow window(std::get<otbor::GuideRequest>(request).directory,
+                              QCoreApplication::applicationFilePath());
+    window.show();
+    return QApplication::exec();
 }

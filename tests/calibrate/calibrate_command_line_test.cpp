@@ -14,8 +14,13 @@ CalibrateRequest Parse(const std::vector<const char*>& arguments) {
     return ParseCalibrateCommandLine(list);
 }
 
-TEST(CalibrateCommandLineTest, NoArgumentsOpenTheGuide) {
-    EXPECT_TRUE(std::holds_alternative<GuideRequest>(Parse({})));
+TEST(CalibrateCommandLineTest, NoArgumentsOrADirectoryAloneOpenTheGuide) {
+    const auto none = Parse({});
+    ASSERT_TRUE(std::holds_alternative<GuideRequest>(none));
+    EXPECT_EQ(std::get<GuideRequest>(none).directory, std::filesystem::current_path());
+    const auto directory = Parse({"--dir", "/x"});
+    ASSERT_TRUE(std::holds_alternative<GuideRequest>(directory));
+    EXPECT_EQ(std::get<GuideRequest>(directory).directory, "/x");
 }
 
 TEST(CalibrateCommandLineTest, AFitTakesEveryPointAsTyped) {
@@ -57,6 +62,8 @@ TEST(CalibrateCommandLineTest, RefusalsSayWhat) {
         {{"--fit", "150:52,5:1000"}, "непонятное измерение «150:52,5:1000»"},
         {{"--fit", "150:52.5"}, "непонятное измерение «150:52.5»"},
         {{"--show", "--force"}, "--force бывает только с --fit"},
+        {{"--force"}, "нужно ровно одно из"},
+        {{"150:52.5:1000"}, "нужно ровно одно из"},
         {{"--show", "extra"}, "лишний аргумент «extra»"},
         {{"--dir", "", "--show"}, "пустое имя каталога"},
         {{"--bogus"}, "неизвестный параметр «--bogus»"},
