@@ -36,6 +36,23 @@ QLabel* StepText(const QString& text) {
     return label;
 }
 
+// A widget with the name the tests find it by.
+template <typename Widget, typename... Arguments>
+Widget* Named(const char* name, Arguments&&... arguments) {
+    auto* widget = new Widget(std::forward<Arguments>(arguments)...);
+    widget->setObjectName(name);
+    return widget;
+}
+
+// Widgets side by side: `left` at the left edge, `right` at the right.
+QHBoxLayout* Row(std::initializer_list<QWidget*> left, std::initializer_list<QWidget*> right) {
+    auto* row = new QHBoxLayout;
+    for (QWidget* widget : left) row->addWidget(widget);
+    row->addStretch();
+    for (QWidget* widget : right) row->addWidget(widget);
+    return row;
+}
+
 // A whole number in the cell, or nothing.
 std::optional<int> WholeIn(const QTableWidgetItem* item) {
     bool ok = false;
@@ -82,90 +99,46 @@ int GuideWindow::SuggestedPulses(int openMs) {
 
 void GuideWindow::BuildSteps() {
     auto* layout = new QVBoxLayout(this);
+    BuildPlaceStep(*layout);
+    BuildPulsesStep(*layout);
+    BuildMeasurementsStep(*layout);
+    BuildFitStep(*layout);
+}
 
-    layout->addWidget(StepText(QStringLiteral(
+void GuideWindow::BuildPlaceStep(QVBoxLayout& layout) {
+    layout.addWidget(StepText(QStringLiteral(
         "<b>1. Подготовка.</b> Закройте otbor. Поставьте колонну на полный возврат флегмы "
         "(или налейте воду в куб) так, чтобы над клапаном стоял обычный напор, и подставьте "
         "под отбор мерный цилиндр.")));
-    auto* where = new QFormLayout;
-    directory_ = new QLineEdit;
-    directory_->setObjectName("directory");
-    port_ = new QLineEdit(QStringLiteral("auto"));
-    port_->setObjectName("port");
+    directory_ = Named<QLineEdit>("directory");
+    port_ = Named<QLineEdit>("port", QStringLiteral("auto"));
     port_->setToolTip(QStringLiteral("как у otbor: auto, ppdev:/dev/parport0, gpio:…, serial:…"));
+    auto* where = new QFormLayout;
     where->addRow(QStringLiteral("Каталог otbor:"), directory_);
     where->addRow(QStringLiteral("Выход на клапан:"), port_);
-    layout->addLayout(where);
+    layout.addLayout(where);
+}
 
-    layout->addWidget(StepText(QStringLiteral(
+void GuideWindow::BuildPulsesStep(QVBoxLayout& layout) {
+    layout.addWidget(StepText(QStringLiteral(
         "<b>2. Импульсы.</b> Дайте импульсы при коротком времени открытия (например 150 мс), "
         "запишите объём в цилиндре и слейте его; повторите при длинном (например 600 мс). "
         "Импульсов нужно столько, чтобы набралось не меньше 50 мл; один импульс — в 2.5 с.")));
-    auto* pulsesRow = new QHBoxLayout;
-    openMs_ = new QSpinBox;
-    openMs_->setObjectName("openMs");
+    openMs_ = Named<QSpinBox>("openMs");
     openMs_->setRange(1, kLongestOpenMs);
     openMs_->setValue(150);
     openMs_->setSuffix(QStringLiteral(" мс"));
-    pulses_ = new QSpinBox;
-    pulses_->setObjectName("pulses");
+    pulses_ = Named<QSpinBox>("pulses");
     pulses_->setRange(1, kMostPulses);
     pulseTime_ = new QLabel;
-    give_ = new QPushButton(QStringLiteral("Дать импульсы"));
-    give_->setObjectName("give");
+    give_ = Named<QPushButton>("give", QStringLiteral("Дать импульсы"));
     stop_ = new QPushButton(QStringLiteral("Остановить"));
     stop_->setEnabled(false);
-    pulsesRow->addWidget(new QLabel(QStringLiteral("Открытие:")));
-    pulsesRow->addWidget(openMs_);
-    pulsesRow->addWidget(new QLabel(QStringLiteral("импульсов:")));
-    pulsesRow->addWidget(pulses_);
-    pulsesRow->addWidget(pulseTime_);
-    pulsesRow->addStretch();
-    pulsesRow->addWidget(give_);
-    pulsesRow->addWidget(stop_);
-    layout->addLayout(pulsesRow);
-    progress_ = new QLabel;
-    progress_->setObjectName("progress");
-    layout->addWidget(progress_);
-
-    layout->addWidget(StepText(QStringLiteral(
-        "<b>3. Измерения.</b> Впишите объём, набранный за каждый раз, в миллилитрах. Нужно не "
-        "меньше трёх измерений при двух разных временах открытия.")));
-    table_ = new QTableWidget(0, 3);
-    table_->setObjectName("measurements");
-    table_->setHorizontalHeaderLabels({QStringLiteral("Открытие, мс"), QStringLiteral("Импульсов"),
-                                       QStringLiteral("Объём, мл")});
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    table_->setMinimumHeight(130);
-    layout->addWidget(table_);
-    auto* tableRow = new QHBoxLayout;
-    auto* add = new QPushButton(QStringLiteral("Добавить строку"));
-    add->setObjectName("add");
-    auto* remove = new QPushButton(QStringLiteral("Удалить строку"));
-    tableRow->addWidget(add);
-    tableRow->addWidget(remove);
-    tableRow->addStretch();
-    layout->addLayout(tableRow);
-
-    layout->addWidget(StepText(QStringLiteral(
-        "<b>4. Расчёт.</b> Программа найдёт расход клапана и его мёртвое время (первые "
-        "миллисекунды импульса, пока клапан открывается), покажет отклонение каждого "
-        "измерения и запишет калибровку; otbor возьмёт её при следующем запуске.")));
-    auto* fitRow = new QHBoxLayout;
-    auto* fit = new QPushButton(QStringLiteral("Рассчитать и записать"));
-    fit->setObjectName("fit");
-    force_ = new QCheckBox(QStringLiteral("принять расход, далёкий от стандартного"));
-    auto* drop = new QPushButton(QStringLiteral("Удалить калибровку"));
-    fitRow->addWidget(fit);
-    fitRow->addWidget(force_);
-    fitRow->addStretch();
-    fitRow->addWidget(drop);
-    layout->addLayout(fitRow);
-    result_ = new QPlainTextEdit;
-    result_->setObjectName("result");
-    result_->setReadOnly(true);
-    result_->setMinimumSize(640, 150);
-    layout->addWidget(result_);
+    layout.addLayout(Row({new QLabel(QStringLiteral("Открытие:")), openMs_,
+                          new QLabel(QStringLiteral("импульсов:")), pulses_, pulseTime_},
+                         {give_, stop_}));
+    progress_ = Named<QLabel>("progress");
+    layout.addWidget(progress_);
 
     connect(openMs_, &QSpinBox::valueChanged, this, &GuideWindow::SuggestPulses);
     connect(pulses_, &QSpinBox::valueChanged, this, [this](int count) {
@@ -174,10 +147,43 @@ void GuideWindow::BuildSteps() {
     });
     connect(give_, &QPushButton::clicked, this, &GuideWindow::GivePulses);
     connect(stop_, &QPushButton::clicked, this, &GuideWindow::StopPulses);
-    connect(add, &QPushButton::clicked, this, [this] { AddMeasurement(openMs_->value(), pulses_->value()); });
+}
+
+void GuideWindow::BuildMeasurementsStep(QVBoxLayout& layout) {
+    layout.addWidget(StepText(QStringLiteral(
+        "<b>3. Измерения.</b> Впишите объём, набранный за каждый раз, в миллилитрах. Нужно не "
+        "меньше трёх измерений при двух разных временах открытия.")));
+    table_ = Named<QTableWidget>("measurements", 0, 3);
+    table_->setHorizontalHeaderLabels({QStringLiteral("Открытие, мс"), QStringLiteral("Импульсов"),
+                                       QStringLiteral("Объём, мл")});
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table_->setMinimumHeight(130);
+    layout.addWidget(table_);
+    auto* add = Named<QPushButton>("add", QStringLiteral("Добавить строку"));
+    auto* remove = new QPushButton(QStringLiteral("Удалить строку"));
+    layout.addLayout(Row({add, remove}, {}));
+
+    connect(add, &QPushButton::clicked, this,
+            [this] { AddMeasurement(openMs_->value(), pulses_->value()); });
     connect(remove, &QPushButton::clicked, this, [this] {
         if (table_->currentRow() >= 0) table_->removeRow(table_->currentRow());
     });
+}
+
+void GuideWindow::BuildFitStep(QVBoxLayout& layout) {
+    layout.addWidget(StepText(QStringLiteral(
+        "<b>4. Расчёт.</b> Программа найдёт расход клапана и его мёртвое время (первые "
+        "миллисекунды импульса, пока клапан открывается), покажет отклонение каждого "
+        "измерения и запишет калибровку; otbor возьмёт её при следующем запуске.")));
+    auto* fit = Named<QPushButton>("fit", QStringLiteral("Рассчитать и записать"));
+    force_ = new QCheckBox(QStringLiteral("принять расход, далёкий от стандартного"));
+    auto* drop = new QPushButton(QStringLiteral("Удалить калибровку"));
+    layout.addLayout(Row({fit, force_}, {drop}));
+    result_ = Named<QPlainTextEdit>("result");
+    result_->setReadOnly(true);
+    result_->setMinimumSize(640, 150);
+    layout.addWidget(result_);
+
     connect(fit, &QPushButton::clicked, this, &GuideWindow::FitAndSave);
     connect(drop, &QPushButton::clicked, this, &GuideWindow::RemoveCalibration);
 }

@@ -16,6 +16,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
 class QTableWidget;
+class QVBoxLayout;
 
 namespace otbor {
 
@@ -39,6 +40,10 @@ public:
 
 private:
     void BuildSteps();
+    void BuildPlaceStep(QVBoxLayout& layout);
+    void BuildPulsesStep(QVBoxLayout& layout);
+    void BuildMeasurementsStep(QVBoxLayout& layout);
+    void BuildFitStep(QVBoxLayout& layout);
     void SuggestPulses();
     void GivePulses();
     void StopPulses();
