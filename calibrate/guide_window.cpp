@@ -12,8 +12,11 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <utility>
 
 #include "calibrate/calibration_commands.h"
@@ -81,6 +84,8 @@ GuideWindow::GuideWindow(const std::filesystem::path& directory, QString program
     SuggestPulses();
     ShowCalibration();
 
+    // A window that dies however it may still ends the pulses, which closes the valve.
+    pulseProcess_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     connect(&pulseProcess_, &QProcess::readyReadStandardOutput, this, &GuideWindow::OnPulsesOutput);
     connect(&pulseProcess_, &QProcess::finished, this, &GuideWindow::OnPulsesFinished);
 }

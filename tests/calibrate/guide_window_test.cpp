@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "storage/calibration_file.h"
@@ -96,6 +97,24 @@ TEST_F(GuideWindowTest, PulsesGivenAddTheirRowForTheVolume) {
     EXPECT_EQ(Table()->item(0, 1)->text(), "1");
     EXPECT_TRUE(Table()->item(0, 2)->text().isEmpty());
     EXPECT_EQ(testing::TracePulses(testing::ReadFile(trace)).size(), 1u);
+}
+
+// The pulses end when the window does, so the valve is closed then at the latest.
+TEST_F(GuideWindowTest, PulsesEndWithTheWindow) {
+    const auto trace = dir_ / "trace.txt";
+    auto window = std::make_unique<GuideWindow>(dir_.Path(), OTBOR_CALIBRATE_BINARY);
+    window->findChild<QLineEdit*>("port")->setText(QString::fromStdString("trace:" + trace.string()));
+    window->findChild<QSpinBox*>("openMs")->setValue(750);
+    window->findChild<QSpinBox*>("pulses")->setValue(100);
+    window->findChild<QPushButton*>("give")->click();
+    ASSERT_TRUE(Await([&] {
+        const auto pulses = testing::TracePulses(testing::ReadFile(trace));
+        return !pulses.empty() && pulses.back().closed < 0;
+    }));
+    window.reset();
+    const std::string written = testing::ReadFile(trace);
+    EXPECT_TRUE(written.ends_with(" 0\n")) << written;
+    EXPECT_EQ(testing::TracePulses(written).size(), 1u) << written;
 }
 
 TEST_F(GuideWindowTest, PulsesRefusedSayWhyAndAddNoRow) {
