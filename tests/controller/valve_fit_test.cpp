@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,8 @@ const FitCase kCases[] = {
      .points = {{150, 81, 10001}, {600, 97.2, 200}, {150, 40.5, 500}},
      .refusal = "число импульсов 10001 вне 1…10000"},
 };
+
+void PrintTo(const FitCase& c, std::ostream* out) { *out << c.name; }
 
 class ValveFitTest : public ::testing::TestWithParam<FitCase> {};
 

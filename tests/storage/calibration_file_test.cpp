@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "tests/support/file_contents.h"
@@ -79,6 +80,8 @@ const DamagedCase kDamaged[] = {
      "число импульсов 0"},
     {"APointCut", "flow-ml-per-ms 0.001\ndead-time-ms 4\npoint 150 80\n", "«point»"},
 };
+
+void PrintTo(const DamagedCase& c, std::ostream* out) { *out << c.name; }
 
 class DamagedCalibrationTest : public CalibrationFileTest,
                                public ::testing::WithParamInterface<DamagedCase> {};
