@@ -44,28 +44,33 @@ int SaveRecorded(const fs::path& directory, const fs::path& record) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A log cut by a power cut gets its line end in the record's own write, so that a
+// power cut never leaves a line end without the record it was written for.
 TEST(DurabilityOrderTest, ASaveFlushesEachFileBeforeItCounts) {
-    const testing::ScratchDirectory scratch;
-    const fs::path directory = fs::canonical(scratch.Path()) / "work";
-    fs::create_directory(directory);
-    const fs::path record = scratch / "calls.txt";
-    testing::WriteFile(directory / "mylog.log", "earlier record\r\n");
+    const std::vector<std::string> calls = {
+        // the state file
+        "open .",
+        "open mytunes.log.tmp",
+        "write mytunes.log.tmp",
+        "fsync mytunes.log.tmp",
+        "rename mytunes.log.tmp mytunes.log",
+        "fsync .",
+        // the log record
+        "open mylog.log",
+        "write mylog.log",
+        "fsync mylog.log",
+    };
+    for (const std::string earlier : {"earlier record\r\n", "earlier rec"}) {
+        const testing::ScratchDirectory scratch;
+        const fs::path directory = fs::canonical(scratch.Path()) / "work";
+        fs::create_directory(directory);
+        const fs::path record = scratch / "calls.txt";
+        testing::WriteFile(directory / "mylog.log", earlier);
 
-    ASSERT_EQ(SaveRecorded(directory, record), 0);
-    EXPECT_EQ(Lines(testing::ReadFile(record)), (std::vector<std::string>{
-                                                     // the state file
-                                                     "open .",
-                                                     "open mytunes.log.tmp",
-                                                     "write mytunes.log.tmp",
-                                                     "fsync mytunes.log.tmp",
-                                                     "rename mytunes.log.tmp mytunes.log",
-                                                     "fsync .",
-                                                     // the log record
-                                                     "open mylog.log",
-                                                     "write mylog.log",
-                                                     "fsync mylog.log",
-                                                 }));
-    EXPECT_TRUE(testing::ReadFile(directory / "mylog.log").starts_with("earlier record\r\n"));
+        ASSERT_EQ(SaveRecorded(directory, record), 0) << earlier;
+        EXPECT_EQ(Lines(testing::ReadFile(record)), calls) << earlier;
+        EXPECT_TRUE(testing::ReadFile(directory / "mylog.log").starts_with(earlier));
+    }
 }
 
 }  // namespace
