@@ -56,8 +56,9 @@ void PeriodTicker::CloseCycle() {
     state_.mlcikl = "0";
 }
 
-// Before the cycle's record is saved: a restart in between never counts its readings
-// again, at worst it loses them.
+// Kept before the cycle's record is saved: a restart in between never counts the
+// readings again (the cycle they judged may then go unrecorded). A failed save is
+// tried again at the next boundary.
 void PeriodTicker::KeepSensorPosition(const std::optional<KeptSensorFile>& before,
                                       SensorReport& report) {
     if (!wiring_.sensorPosition || (keptSensorFile_ == before && !sensorPositionUnsaved_)) return;
