@@ -7,6 +7,7 @@
 #include "controller/control_state.h"
 #include "controller/pulse_timer.h"
 #include "controller/sensor_file_reader.h"
+#include "controller/sensor_position_store.h"
 #include "controller/sensor_report.h"
 #include "controller/valve_flow.h"
 #include "devices/sound_player.h"
@@ -27,6 +28,9 @@ struct TickWiring {
     // returns when it is done: in place, unless the loop's thread must not compute long.
     std::function<void(const std::function<void()>&)> runLongWork =
         [](const std::function<void()>& work) { work(); };
+    // Where the read position of a sensor file that cannot be deleted outlasts the
+    // program; without it, the position lasts as long as the ticker.
+    SensorPositionStore* sensorPosition = nullptr;
     // What the valve delivers for a pulse: the standard flow unless it was calibrated.
     ValveFlow flow{};
 };
@@ -67,6 +71,7 @@ public:
 
 private:
     void CloseCycle();
+    void KeepSensorPosition(const std::optional<KeptSensorFile>& before, SensorReport& report);
     void CountPeriod();
     void AccountVolumes();
     void RunAlarm();
@@ -77,6 +82,7 @@ private:
     TickWiring wiring_;
     bool pulseInProgress_ = false;
     std::optional<KeptSensorFile> keptSensorFile_;
+    bool sensorPositionUnsaved_ = false;
     std::optional<SensorReport> lastSensorReport_;
 };
 

@@ -79,8 +79,13 @@ RunTotals RunColumn(const fs::path& dir, const ValveFlow& flow, const StandInVal
     RecordingSound sound;
     ManualPulseTimer timer;
     const fs::path sensorFile = dir / "temp.txt";
-    PeriodTicker ticker(state, {output, sound, timer, [] {}, sensorFile, "18.WAV",
-                                [](const auto& work) { work(); }, flow});
+    PeriodTicker ticker(state, {.valve = output,
+                                .sound = sound,
+                                .pulseTimer = timer,
+                                .saveAndLog = [] {},
+                                .sensorFile = sensorFile,
+                                .alarmSound = "18.WAV",
+                                .flow = flow});
     RunTotals totals;
     for (int repeat = 0; repeat < 30; ++repeat) {
         for (const double packing : kPackingReadings) {

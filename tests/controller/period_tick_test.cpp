@@ -198,8 +198,13 @@ TEST_F(PeriodTickTest, RatesAndOperatingTime) {
 TEST_F(PeriodTickTest, ACalibratedValveGivesEveryVolumeAndRate) {
     ControlState state;
     state.Che = true;
-    PeriodTicker calibrated{state, {valve_, sound_, timer_, [] {}, dir_ / "temp.txt", "18.WAV",
-                                    [](const auto& work) { work(); }, ValveFlow{0.001, 60}}};
+    PeriodTicker calibrated{state, {.valve = valve_,
+                                    .sound = sound_,
+                                    .pulseTimer = timer_,
+                                    .saveAndLog = [] {},
+                                    .sensorFile = dir_ / "temp.txt",
+                                    .alarmSound = "18.WAV",
+                                    .flow = {0.001, 60}}};
     PulseOf(713);
     calibrated.PeriodTick();
     calibrated.PeriodTick();
