@@ -261,17 +261,16 @@ void OperatorWindow::TakeOperatorsHeight() {
     if (size() != fittedSize_) wantedHeight_ = height();
 }
 
-void OperatorWindow::showEvent(QShowEvent* /*event*/) {
+// The room may have changed since the window was last fitted: the window manager's frame
+// is known once it has framed the window, and the window may have moved to another screen.
+void OperatorWindow::Refit() {
     TakeOperatorsHeight();
-    if (height() > ScreenRoom()) FitToScreen();
+    if (height() != std::min(wantedHeight_, ScreenRoom())) FitToScreen();
 }
 
-// The window manager's frame is known once it has framed the window, and it may be
-// taller than the room kept for it.
-void OperatorWindow::moveEvent(QMoveEvent* /*event*/) {
-    TakeOperatorsHeight();
-    if (height() > ScreenRoom()) FitToScreen();
-}
+void OperatorWindow::showEvent(QShowEvent* /*event*/) { Refit(); }
+
+void OperatorWindow::moveEvent(QMoveEvent* /*event*/) { Refit(); }
 
 void OperatorWindow::OnSpinnerMoved(int index, int position) {
     MoveSpinner(state_, index, position);

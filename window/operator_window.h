@@ -71,6 +71,7 @@ private:
     void SetFocusOrder();
     void Arrange();
     void TakeOperatorsHeight();
+    void Refit();
     void FitToScreen();
     int ScreenRoom() const;
     void KeepOnScreen();

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <csignal>
 #include <thread>
+#include <utility>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -61,11 +62,13 @@ protected:
         }
     }
 
-    // Starts the program at `scale` and waits until its window is framed and drawn.
-    void Start(const std::string& scale) {
-        program_ = StartProgram(dir_, display_.c_str(), {}, [scale] {
+    // Starts the program at `scale` and waits until its window is framed and drawn;
+    // `withoutSystemBus` adds the computer that may sleep to its problems.
+    void Start(const std::string& scale, bool withoutSystemBus = false) {
+        program_ = StartProgram(dir_, display_.c_str(), {}, [scale, withoutSystemBus] {
             unsetenv("QT_ENABLE_HIGHDPI_SCALING");
             setenv("QT_SCALE_FACTOR", scale.c_str(), 1);
+            if (withoutSystemBus) setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent", 1);
         });
         ASSERT_GT(program_, 0);
         ASSERT_TRUE(WaitFor([&] { return x_->FindWindow(kTitle); }, 20s)) << ProgramStderr(dir_);
@@ -186,6 +189,25 @@ TEST_F(WindowProgramTest, AtScaleTwoTheWindowFitsTheScreen) {
     EXPECT_GE(frame.left(), 0);
     EXPECT_LE(frame.right(), 1919);
     EXPECT_GT(x_->Geometry().height(), 900) << "the window still uses the screen";
+}
+
+// At scale 1.5 the layout (932 pixels) and a strip of three problems fit a 1080-line
+// screen together: nothing scrolls, and the whole window is on the screen.
+TEST_F(WindowProgramTest, AtScaleOneAndAHalfThreeProblemsFitBesideTheWholeLayout) {
+    fs::create_directories(dir_ / "mytunes.log" / "inside");  // the state cannot be saved
+    Start("1.5", true);
+    ASSERT_TRUE(WaitFor([&] { return StripRows() >= 3 * 15; }, 5s)) << ProgramStderr(dir_);
+    std::this_thread::sleep_for(500ms);
+    const QImage picture = x_->Grab();
+    EXPECT_GE(StripTop(picture), 931) << "the layout is cut";
+    EXPECT_LE(x_->Geometry().width(), 380) << "the window widened for a scroll bar";
+    const QRect frame = x_->FrameGeometry();
+    EXPECT_GE(frame.top(), 0);
+    EXPECT_LE(frame.bottom(), 1079);
+
+    int status = -1;
+    EXPECT_TRUE(Terminate(std::exchange(program_, -1), status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the last save failed too";
 }
 
 }  // namespace
