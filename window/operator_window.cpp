@@ -204,11 +204,13 @@ void OperatorWindow::ShowProblems(const std::vector<ShownProblem>& problems) {
     const int before = strip_->HeightFor(width());
     strip_->Show(problems);
     const int after = strip_->HeightFor(width());
-    if (after == before) return Arrange();
-    TakeOperatorsHeight();
-    wantedHeight_ += after - before;
-    FitToScreen();
-    KeepOnScreen();
+    if (after != before) {
+        TakeOperatorsHeight();
+        wantedHeight_ += after - before;
+        FitToScreen();
+        KeepOnScreen();
+    }
+    Arrange();  // also when the window's size stays, at the screen's foot
 }
 
 // The layout keeps its place at the top; the strip lies right under the part of it that

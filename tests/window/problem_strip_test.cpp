@@ -112,6 +112,17 @@ TEST_F(ProblemStripTest, EveryLineIsWrappedToTheWidthColouredByWeightAndTellsIts
     EXPECT_GT(lines[1]->height(), oneLine) << "the long title wraps";
 }
 
+TEST_F(ProblemStripTest, AWindowAtTheScreensFootMovesUpAsItGrows) {
+    Show();
+    const QRect available = window.screen()->availableGeometry();
+    window.move(0, available.bottom() + 1 - window.frameGeometry().height());
+    QApplication::processEvents();
+    window.ShowProblems({kSave, kSleep});
+    QApplication::processEvents();
+    EXPECT_GT(window.height(), 621);
+    EXPECT_EQ(window.frameGeometry().bottom(), available.bottom());
+}
+
 // The offscreen screen is 800 pixels high: a dozen problems would make the window
 // taller, so it is cut to the screen, and the layout scrolls with the strip in sight
 // under it.
