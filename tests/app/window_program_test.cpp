@@ -163,12 +163,7 @@ TEST_P(WindowScaleTest, TheReadoutsTextLiesInsideItsBorderCentred) {
         ++looked;
         const auto drawn = FindBoxedText(picture, box, 3);
         ASSERT_TRUE(drawn.has_value()) << "no box with text at the read-out's place";
-        EXPECT_GE(drawn->TopGap(), 1);
-        EXPECT_GE(drawn->BottomGap(), 1);
-        EXPECT_GE(drawn->LeftGap(), 1);
-        EXPECT_GE(drawn->RightGap(), 1);
-        EXPECT_LE(std::abs(drawn->TopGap() - drawn->BottomGap()), std::ceil(factor))
-            << "top gap " << drawn->TopGap() << ", bottom gap " << drawn->BottomGap();
+        EXPECT_TRUE(drawn->CentredInside(static_cast<int>(std::ceil(factor)))) << drawn->Gaps();
     }
     EXPECT_GE(looked, 4);
 }

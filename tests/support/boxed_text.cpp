@@ -2,6 +2,8 @@
 
 #include <QColor>
 
+#include <cstdlib>
+
 namespace otbor::testing {
 namespace {
 
@@ -25,6 +27,16 @@ bool DarkColumn(const QImage& picture, int x, int top, int bottom) {
 }
 
 }  // namespace
+
+bool BoxedText::CentredInside(int tolerance) const {
+    return TopGap() >= 1 && BottomGap() >= 1 && LeftGap() >= 1 && RightGap() >= 1 &&
+           std::abs(TopGap() - BottomGap()) <= tolerance;
+}
+
+std::string BoxedText::Gaps() const {
+    return "gaps: top " + std::to_string(TopGap()) + ", bottom " + std::to_string(BottomGap()) +
+           ", left " + std::to_string(LeftGap()) + ", right " + std::to_string(RightGap());
+}
 
 std::optional<BoxedText> FindBoxedText(const QImage& picture, QRect box, int slack) {
     // The border rows are looked at in the box's second quarter, clear of the text's

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include <QImage>
 #include <QRect>
@@ -18,6 +19,12 @@ struct BoxedText {
     int BottomGap() const { return inside.bottom() - ink.bottom(); }
     int LeftGap() const { return ink.left() - inside.left(); }
     int RightGap() const { return inside.right() - ink.right(); }
+
+    // Whether the ink keeps at least a pixel from every border and lies as far from the
+    // top as from the bottom, give or take `tolerance` pixels.
+    bool CentredInside(int tolerance) const;
+    // The four gaps, for a test that fails.
+    std::string Gaps() const;
 };
 
 // Looks for the box whose border runs within `slack` pixels of `box` in `picture`; the

@@ -47,12 +47,7 @@ TEST_F(ReadoutTextTest, TheTextSitsInsideTheBorderCentredBetweenTopAndBottom) {
         SCOPED_TRACE(name);
         const auto drawn = Drawn(name);
         ASSERT_TRUE(drawn.has_value()) << "no border or no text found";
-        EXPECT_GE(drawn->TopGap(), 1);
-        EXPECT_GE(drawn->BottomGap(), 1);
-        EXPECT_GE(drawn->LeftGap(), 1);
-        EXPECT_GE(drawn->RightGap(), 1);
-        EXPECT_LE(std::abs(drawn->TopGap() - drawn->BottomGap()), std::ceil(scale))
-            << "top gap " << drawn->TopGap() << ", bottom gap " << drawn->BottomGap();
+        EXPECT_TRUE(drawn->CentredInside(static_cast<int>(std::ceil(scale)))) << drawn->Gaps();
     }
 }
 
@@ -70,9 +65,7 @@ TEST_F(ReadoutTextTest, ATextWiderThanItsBoxIsDrawnSmallerAndWhole) {
     const QImage picture = label->grab().toImage();
     const auto drawn = FindBoxedText(picture, picture.rect(), 0);
     ASSERT_TRUE(drawn.has_value());
-    EXPECT_GE(drawn->LeftGap(), 1);
-    EXPECT_GE(drawn->RightGap(), 1);
-    EXPECT_LE(std::abs(drawn->TopGap() - drawn->BottomGap()), std::ceil(scale));
+    EXPECT_TRUE(drawn->CentredInside(static_cast<int>(std::ceil(scale)))) << drawn->Gaps();
     EXPECT_EQ(label->geometry(), place) << "the box keeps its place and size";
 }
 
