@@ -1,7 +1,7 @@
 // The built program's window on an X server of its own (1920 × 1080) under openbox, a
 // window manager that frames it and cuts its title: the problems in the strip under the
-// layout, the read-outs' drawn text at the desktop's scales, and a window that fits the
-// screen at scale 2.
+// layout, the read-outs' drawn text at the desktop's scales (Qt's scale factor, and the
+// fonts' dots per inch in the X resources), and a window that fits the screen at scale 2.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -14,6 +14,7 @@
 #include <utility>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include <QImage>
@@ -142,13 +143,27 @@ const struct {
     {"srotb", {160, 360, 57, 17}}, {"TimeRest", {152, 480, 49, 17}},
 };
 
-class WindowScaleTest : public WindowProgramTest,
-                        public ::testing::WithParamInterface<const char*> {};
+// A scale as a desktop sets it: Qt's own factor, or the fonts' dots per inch that X
+// resources give (96 being scale 1).
+struct Scale {
+    const char* name;
+    const char* qtScaleFactor;
+    int xftDpi;  // 0: none set
+    double factor;
+};
+
+void PrintTo(const Scale& scale, std::ostream* out) { *out << scale.name; }
+
+class WindowScaleTest : public WindowProgramTest, public ::testing::WithParamInterface<Scale> {};
 
 TEST_P(WindowScaleTest, TheReadoutsTextLiesInsideItsBorderCentred) {
-    const std::string scale = GetParam();
-    Start(scale);
-    const double factor = std::stod(scale);
+    const Scale scale = GetParam();
+    if (scale.xftDpi != 0) x_->SetResources("Xft.dpi:\t" + std::to_string(scale.xftDpi) + "\n");
+    Start(scale.qtScaleFactor);
+    const double factor = scale.factor;
+    // 253 pixels at scale 1, and a scroll bar more where the layout is cut.
+    ASSERT_GE(x_->Geometry().width(), 253 * factor - 1) << "not drawn at the scale asked for";
+    ASSERT_LE(x_->Geometry().width(), (253 + 20) * factor) << "not drawn at the scale asked for";
     const QImage picture = x_->Grab();
     ASSERT_FALSE(picture.isNull());
     int looked = 0;
@@ -168,12 +183,11 @@ TEST_P(WindowScaleTest, TheReadoutsTextLiesInsideItsBorderCentred) {
     EXPECT_GE(looked, 4);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, WindowScaleTest, ::testing::Values("1", "1.5", "2"),
-                         [](const auto& info) {
-                             std::string name = info.param;
-                             std::replace(name.begin(), name.end(), '.', '_');
-                             return "Scale" + name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Scales, WindowScaleTest,
+                         ::testing::Values(Scale{"One", "1", 0, 1}, Scale{"OneAndAHalf", "1.5", 0, 1.5},
+                                           Scale{"Two", "2", 0, 2},
+                                           Scale{"XftDpi120", "1", 120, 1.25}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // At scale 2 the layout is 1242 pixels high, more than the screen has.
 TEST_F(WindowProgramTest, AtScaleTwoTheWindowFitsTheScreen) {

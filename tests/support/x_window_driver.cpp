@@ -57,6 +57,13 @@ std::string XWindowDriver::Title(xcb_window_t window) const {
                        static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
 }
 
+void XWindowDriver::SetResources(const std::string& resources) {
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root_, Atom("RESOURCE_MANAGER"),
+                        XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(resources.size()),
+                        resources.data());
+    xcb_flush(connection_);
+}
+
 bool XWindowDriver::WindowManagerRuns() const {
     const auto check = Owned(xcb_get_property_reply(
         connection_,

@@ -24,6 +24,9 @@ public:
 
     bool Connected() const { return connection_ != nullptr; }
 
+    // Sets the X resources that programs started from now on read ("Xft.dpi:\t120\n").
+    void SetResources(const std::string& resources);
+
     // Whether a window manager has taken the screen (it says so on the root window).
     bool WindowManagerRuns() const;
 
