@@ -1,5 +1,6 @@
 #include "window/operator_window.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -60,6 +61,14 @@ OperatorWindow::OperatorWindow(ControlState& state, QWidget* parent)
     scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setBackgroundRole(QPalette::Window);
     scroll_->setWidget(layout_);
+    // A control that takes the focus (by Tab, say) scrolls into sight when the layout is
+    // cut: all of it, where the scroll area would show only the note's cursor line.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* focused) {
+        if (focused == nullptr || !layout_->isAncestorOf(focused)) return;
+        const QRect place(focused->mapTo(layout_, QPoint(0, 0)), focused->size());
+        scroll_->ensureVisible(place.center().x(), place.center().y(), place.width() / 2 + 1,
+                               place.height() / 2 + 1);
+    });
     resize(kClientSize);
     Arrange();
 

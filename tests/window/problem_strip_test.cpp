@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolTip>
+#include <QtTest/QTest>
 
 #include "controller/control_state.h"
 #include "tests/window/window_test_support.h"
@@ -141,12 +142,18 @@ TEST_F(ProblemStripTest, AWindowTallerThanTheScreenFitsItAndScrolls) {
     EXPECT_EQ(Strip()->geometry().top(), scroll->geometry().bottom() + 1);
     EXPECT_EQ(Strip()->geometry().bottom(), window.height() - 1);
 
-    // Every control can be scrolled into sight, the last one too.
-    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    QApplication::processEvents();
-    const QWidget* note = Find<QWidget>(window, "Text");
-    const QRect noteInView(note->mapTo(scroll->viewport(), QPoint(0, 0)), note->size());
-    EXPECT_TRUE(scroll->viewport()->rect().contains(noteInView));
+    // The keyboard brings every control into sight, the note at the foot too.
+    QWidget* note = Find<QWidget>(window, "Text");
+    const auto inView = [&] {
+        return scroll->viewport()->rect().contains(
+            QRect(note->mapTo(scroll->viewport(), QPoint(0, 0)), note->size()));
+    };
+    ASSERT_FALSE(inView());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    Find<QWidget>(window, "V(4)")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), note);
+    EXPECT_TRUE(inView()) << "the whole note is in sight";
 
     window.ShowProblems({});
     QApplication::processEvents();
