@@ -22,6 +22,6 @@ struct ValveProblem {
 // Whether the valve is really driven, asked after every write. A trace is named a
 // problem even while it works: the column's valve is not driven then, and a trace
 // left in a launcher by mistake must not look like a working take-off.
-std::optional<ValveProblem> ValveProblemOf(PortKind kind, const ValveOutput& valve);
+std::optional<ValveProblem> ValveProblemOf(PortKind kind, const ValveStatus& valve);
 
 }  // namespace otbor
