@@ -61,7 +61,7 @@ ValveStatus ValveDriver::CurrentStatus() const {
 }
 
 void ValveDriver::Run() {
-    pthread_setname_np(pthread_self(), "otbor-valve");
+    pthread_setname_np(pthread_self(), kThreadName);
     std::unique_lock lock(mutex_);
     threadId_ = gettid();
     done_.notify_all();

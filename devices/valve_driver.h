@@ -44,8 +44,10 @@ public:
     // What the output said after the last write and read-back.
     ValveStatus CurrentStatus() const;
 
-    // The timing thread's id, for asking a real-time priority for it.
+    // The timing thread's id, for asking a real-time priority for it, and its name, as
+    // `ps -L` and /proc show it.
     pid_t ThreadId() const { return threadId_; }
+    static constexpr char kThreadName[] = "otbor-valve";
 
 private:
     void Run();

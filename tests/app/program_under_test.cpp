@@ -9,11 +9,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <system_error>
 
+#include "devices/valve_driver.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/process_threads.h"
 #include "tests/support/wait_for.h"
 
 namespace otbor::testing {
@@ -72,16 +71,7 @@ bool TerminatesCleanly(pid_t pid) {
 
 int SchedulingPolicy(pid_t pid) { return sched_getscheduler(pid) & ~SCHED_RESET_ON_FORK; }
 
-pid_t ValveThread(pid_t pid) {
-    std::error_code error;
-    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
-    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-        if (ReadFile(task.path() / "comm") == "otbor-valve\n") {
-            return static_cast<pid_t>(std::stol(task.path().filename().string()));
-        }
-    }
-    return 0;
-}
+pid_t ValveThread(pid_t pid) { return ThreadNamed(pid, ValveDriver::kThreadName); }
 
 void LimitRealtimeCpu(long microseconds) {
     const rlimit limit{static_cast<rlim_t>(microseconds), static_cast<rlim_t>(microseconds)};
