@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,53 +42,73 @@ protected:
     std::vector<std::string> writes_;
 };
 
-TEST_F(PulseScheduleTest, APulseOpensAtItsStartAndClosesItsLengthLater) {
-    schedule_.AddPulse(At(100), 713ms);
-    RunUntil(2000);
-    EXPECT_EQ(writes_, (std::vector<std::string>{"?100:1", "813:0"}));
-    EXPECT_TRUE(schedule_.Idle());
-}
+// Orders given at moments of fake time, each after the writes due before it have been
+// made, and what the port is written then.
+struct Order {
+    long at;
+    enum { kPulse, kClosed, kClose } what;
+    long startMs = 0;  // kPulse
+    long lengthMs = 0;
+};
 
-// A closed level asked for while a pulse is on is that pulse's end: a late tick never
-// cuts a pulse short.
-TEST_F(PulseScheduleTest, TheClosedLevelNeverCutsAPulseShort) {
-    schedule_.AddPulse(At(0), 750ms);
-    RunUntil(100);
-    schedule_.HoldClosed();
-    RunUntil(2500);
-    schedule_.HoldClosed();
-    RunUntil(5000);
-    EXPECT_EQ(writes_, (std::vector<std::string>{"?0:1", "750:0", "?2500:0"}));
-}
+struct Script {
+    const char* what;
+    std::vector<Order> orders;
+    std::vector<std::string> writes;
+    std::optional<long> cutMs = std::nullopt;  // what the last close says it cut
+};
 
-// A pulse given while one is on starts when it has ended: the two never run into one
-// nor cut each other.
-TEST_F(PulseScheduleTest, APulseGivenDuringAnotherWaitsForItsEnd) {
-    schedule_.AddPulse(At(0), 700ms);
-    RunUntil(500);
-    schedule_.AddPulse(At(500), 300ms);
-    RunUntil(3000);
-    EXPECT_EQ(writes_, (std::vector<std::string>{"?0:1", "700:0", "?700:1", "1000:0"}));
-}
-
-TEST_F(PulseScheduleTest, ACloseTakesBackThePulsesToComeAndIsTheLastWrite) {
-    for (long start : {0, 2500, 5000}) schedule_.AddPulse(At(start), 700ms);
-    RunUntil(3000);
-    schedule_.Close();
-    RunUntil(10000);
-    EXPECT_EQ(writes_, (std::vector<std::string>{"?0:1", "700:0", "?2500:1", "3000:0"}));
-    ASSERT_TRUE(schedule_.LastCutPulse().has_value());
-    EXPECT_EQ(*schedule_.LastCutPulse(), 500ms);
-    EXPECT_TRUE(schedule_.Idle());
-}
-
-TEST_F(PulseScheduleTest, ACloseBetweenPulsesCutsNothingAndStillWritesClosed) {
-    schedule_.AddPulse(At(0), 700ms);
-    RunUntil(1000);
-    schedule_.Close();
-    RunUntil(1000);
-    EXPECT_EQ(writes_, (std::vector<std::string>{"?0:1", "700:0", "1000:0"}));
-    EXPECT_FALSE(schedule_.LastCutPulse().has_value());
+TEST_F(PulseScheduleTest, OrdersAreWrittenWholeAndInOrder) {
+    const Script scripts[] = {
+        {"a pulse opens at its start and closes its length later",
+         {{0, Order::kPulse, 100, 713}},
+         {"?100:1", "813:0"}},
+        // A late tick never cuts a pulse short.
+        {"the closed level during a pulse is that pulse's end",
+         {{0, Order::kPulse, 0, 750}, {100, Order::kClosed}, {2500, Order::kClosed}},
+         {"?0:1", "750:0", "?2500:0"}},
+        {"a pulse given during another starts at its end, never running into it",
+         {{0, Order::kPulse, 0, 700}, {500, Order::kPulse, 500, 300}},
+         {"?0:1", "700:0", "?700:1", "1000:0"}},
+        {"a close cuts the pulse on and takes back those to come",
+         {{0, Order::kPulse, 0, 700}, {0, Order::kPulse, 2500, 700}, {0, Order::kPulse, 5000, 700},
+          {3000, Order::kClose}},
+         {"?0:1", "700:0", "?2500:1", "3000:0"},
+         500},
+        {"a close between pulses cuts nothing and still writes closed",
+         {{0, Order::kPulse, 0, 700}, {1000, Order::kClose}},
+         {"?0:1", "700:0", "1000:0"}},
+        {"a pulse taken back before it began delivered nothing",
+         {{0, Order::kPulse, 100, 700}, {0, Order::kClose}},
+         {"0:0"},
+         0},
+        {"a pulse of no length is the closed level",
+         {{0, Order::kPulse, 0, 0}},
+         {"?0:0"}},
+    };
+    for (const Script& script : scripts) {
+        schedule_ = PulseSchedule{};
+        writes_.clear();
+        now_ = origin_;
+        for (const Order& order : script.orders) {
+            RunUntil(order.at);
+            if (order.what == Order::kPulse) {
+                schedule_.AddPulse(At(order.startMs), std::chrono::milliseconds(order.lengthMs));
+            } else if (order.what == Order::kClosed) {
+                schedule_.HoldClosed();
+            } else {
+                schedule_.Close();
+            }
+        }
+        RunUntil(20000);
+        EXPECT_EQ(writes_, script.writes) << script.what;
+        EXPECT_TRUE(schedule_.Idle()) << script.what;
+        if (script.cutMs) {
+            EXPECT_EQ(schedule_.LastCutPulse(), std::chrono::milliseconds(*script.cutMs)) << script.what;
+        } else {
+            EXPECT_FALSE(schedule_.LastCutPulse().has_value()) << script.what;
+        }
+    }
 }
 
 // A close that comes after the pulse's end was due but before it was written counts
@@ -109,22 +130,6 @@ TEST_F(PulseScheduleTest, TheWidthCountsFromTheRealOpening) {
     EXPECT_EQ(schedule_.NextDeadline(), At(703));
     EXPECT_FALSE(schedule_.TakeDue(At(702)).has_value());
     EXPECT_EQ(schedule_.TakeDue(At(703))->value, 0);
-}
-
-// A tick gave the pulse, and the close came before the valve had opened: it delivered
-// nothing, and says so.
-TEST_F(PulseScheduleTest, APulseTakenBackBeforeItBeganDeliveredNothing) {
-    schedule_.AddPulse(At(100), 700ms);
-    schedule_.Close();
-    RunUntil(1000);
-    EXPECT_EQ(writes_, (std::vector<std::string>{"0:0"}));
-    EXPECT_EQ(schedule_.LastCutPulse(), Clock::duration::zero());
-}
-
-TEST_F(PulseScheduleTest, APulseOfNoLengthIsTheClosedLevel) {
-    schedule_.AddPulse(At(0), 0ms);
-    RunUntil(100);
-    EXPECT_EQ(writes_, (std::vector<std::string>{"?0:0"}));
 }
 
 }  // namespace
