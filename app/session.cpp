@@ -9,8 +9,8 @@
 
 #include "app/modem_manager.h"
 #include "app/sensor_problems.h"
-#include "common/realtime_priority.h"
 #include "app/valve_reports.h"
+#include "common/realtime_priority.h"
 #include "storage/state_file.h"
 
 namespace otbor {
@@ -43,7 +43,10 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QOb
       periodTimer_(kPeriod, [this] { RunPeriodTick(); }),
       // A write that failed or recovered, or a line changed from outside, shows at once.
       valveDriver_(*valve_,
-                   [this] { QMetaObject::invokeMethod(this, [this] { ShowProblems(); }, Qt::QueuedConnection); }),
+                   [this] {
+                       QMetaObject::invokeMethod(this, [this] { ShowProblems(); },
+                                                 Qt::QueuedConnection);
+                   }),
       ticker_(state_, {valveDriver_, sound_, [this] { SaveAndReport(); }, options.sensorFile,
                        workingDirectory_ / kAlarmSoundFile}),
       sleepGuard_(QDBusConnection::systemBus()),
