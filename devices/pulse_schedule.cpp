@@ -35,21 +35,21 @@ std::optional<PulseSchedule::Write> PulseSchedule::TakeDue(Clock::time_point now
         }
         pulseTakenBack_ = false;
         open_.reset();
-        return Write{0, false};
+        return Write{0, false, true};
     }
     if (open_) {
         if (now < open_->since + open_->length) return std::nullopt;
         open_.reset();
-        return Write{0, false};
+        return Write{0, false, false};
     }
     if (closedLevelWanted_) {
         closedLevelWanted_ = false;
-        return Write{0, true};
+        return Write{0, true, false};
     }
     if (!waiting_.empty() && waiting_.front().start <= now) {
         open_ = Opening{now, waiting_.front().length};
         waiting_.pop_front();
-        return Write{1, true};
+        return Write{1, true, false};
     }
     return std::nullopt;
 }

@@ -20,6 +20,7 @@ public:
     struct Write {
         std::uint8_t value;
         bool readBackFirst;  // a period begins: first look whether the line was changed
+        bool isClose;        // the write of Close()
     };
 
     // A pulse of `length` that opens at `start`, or as soon after as the pulse before it

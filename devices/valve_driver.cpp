@@ -16,12 +16,16 @@ ValveDriver::ValveDriver(ValveOutput& output, std::function<void()> onStatusChan
     done_.wait(lock, [this] { return threadId_ != 0; });
 }
 
+// A close made just before (the program's own at exit) is not written twice.
 ValveDriver::~ValveDriver() {
-    Close();
-    {
-        const std::lock_guard lock(mutex_);
-        ending_ = true;
+    std::unique_lock lock(mutex_);
+    if (!closedLast_ || !schedule_.Idle()) {
+        lock.unlock();
+        Close();
+        lock.lock();
     }
+    ending_ = true;
+    lock.unlock();
     wake_.notify_one();
     thread_.join();
 }
@@ -88,6 +92,7 @@ void ValveDriver::Perform(PulseSchedule::Write write, std::unique_lock<std::mute
     status.open = output_.IsOpen();
     status.problem = output_.Problem();
     lock.lock();
+    closedLast_ = write.isClose;
     if (write.value == 1) schedule_.OpenedAt(moment);
     // A closing write reads nothing back: what the last period found still holds.
     if (!write.readBackFirst) status.lineChanged = status_.lineChanged;

@@ -29,7 +29,7 @@ public:
     // time CurrentStatus() changes, after the write: it must be quick and must not call
     // the driver.
     explicit ValveDriver(ValveOutput& output, std::function<void()> onStatusChange = {});
-    // Closes the valve, then ends the thread.
+    // Closes the valve unless the last write was a close, then ends the thread.
     ~ValveDriver() override;
     ValveDriver(const ValveDriver&) = delete;
     ValveDriver& operator=(const ValveDriver&) = delete;
@@ -60,7 +60,8 @@ private:
     std::condition_variable done_;  // a write was made
     PulseSchedule schedule_;
     ValveStatus status_;
-    bool writing_ = false;  // a write taken off the schedule is being made
+    bool writing_ = false;     // a write taken off the schedule is being made
+    bool closedLast_ = false;  // the last write made was a close
     bool ending_ = false;
     pid_t threadId_ = 0;
     std::thread thread_;

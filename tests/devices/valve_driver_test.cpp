@@ -110,6 +110,23 @@ TEST(ValveDriverTest, ACloseCutsThePulseOnAndTakesBackThoseToCome) {
     EXPECT_EQ(valve.Values(), (std::vector<int>{1, 0, 0}));
 }
 
+// However the program ends, the driver's end closes the valve, but writes no second
+// close right behind the program's own.
+TEST(ValveDriverTest, ItsEndClosesTheValveOnceAtMost) {
+    WatchedValve valve;
+    {
+        ValveDriver driver(valve);
+        driver.Pulse(Clock::now(), 10s);
+        ASSERT_TRUE(WaitForValues(valve, 1));
+    }
+    EXPECT_EQ(valve.Values(), (std::vector<int>{1, 0}));
+    {
+        ValveDriver driver(valve);
+        driver.Close();
+    }
+    EXPECT_EQ(valve.Values(), (std::vector<int>{1, 0, 0}));
+}
+
 // Each period reads the line back before it writes; what it finds is the status, and
 // the change of status is told.
 TEST(ValveDriverTest, EachPeriodReadsTheLineBackAndTellsAChange) {
