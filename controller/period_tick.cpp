@@ -1,5 +1,6 @@
 #include "controller/period_tick.h"
 
+#include <chrono>
 #include <utility>
 
 #include "controller/evaluate_cycle.h"
