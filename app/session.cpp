@@ -47,8 +47,9 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QOb
                        QMetaObject::invokeMethod(this, [this] { ShowProblems(); },
                                                  Qt::QueuedConnection);
                    }),
+      sensorPosition_(workingDirectory_, options.sensorFile),
       ticker_(state_, {valveDriver_, sound_, [this] { SaveAndReport(); }, options.sensorFile,
-                       workingDirectory_ / kAlarmSoundFile}),
+                       workingDirectory_ / kAlarmSoundFile, &sensorPosition_}),
       sleepGuard_(QDBusConnection::systemBus()),
       notifier_(problems_, QDBusConnection::sessionBus()) {
     periodTimer_.Start();

@@ -16,6 +16,7 @@
 #include "devices/alsa_sound_player.h"
 #include "devices/valve_driver.h"
 #include "devices/valve_output.h"
+#include "storage/sensor_position_file.h"
 #include "storage/state_file.h"
 #include "window/operator_window.h"
 #include "window/precise_period_timer.h"
@@ -71,6 +72,7 @@ private:
     OperatorWindow window_;
     PrecisePeriodTimer periodTimer_;
     ValveDriver valveDriver_;
+    SensorPositionFile sensorPosition_;
     PeriodTicker ticker_;
     TerminationSignals terminationSignals_;
     OperatorProblems problems_;

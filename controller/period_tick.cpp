@@ -21,16 +21,19 @@ double Divide(double dividend, double divisor) { return divisor == 0 ? 0 : divid
 }  // namespace
 
 PeriodTicker::PeriodTicker(ControlState& state, TickWiring wiring)
-    : state_(state), wiring_(std::move(wiring)) {}
+    : state_(state), wiring_(std::move(wiring)) {
+    if (wiring_.sensorPosition) keptSensorFile_ = wiring_.sensorPosition->Load();
+}
 
 // The valve's write comes as soon as the tick knows the pulse, so that the slow part of
 // a boundary (the save and its fsyncs) does not move the pulse off its place; the
 // record saved after it is the same as if it had come first.
 void PeriodTicker::PeriodTick() {
     const bool boundary = IsCycleBoundary();
+    const std::optional<KeptSensorFile> keptBefore = keptSensorFile_;
     if (boundary) SetCycleOpenTime();
     GivePulse();
-    if (boundary) SaveCycle();
+    if (boundary) SaveCycle(keptBefore);
     CountPeriod();
     AccountVolumes();
     if (state_.Che) RunAlarm();
@@ -59,9 +62,20 @@ void PeriodTicker::GivePulse() {
 }
 
 // The record carries the finished cycle's volume, which is cleared only after the save.
-void PeriodTicker::SaveCycle() {
+void PeriodTicker::SaveCycle(const std::optional<KeptSensorFile>& keptBefore) {
+    KeepSensorPosition(keptBefore, *lastSensorReport_);
     wiring_.saveAndLog();
     state_.mlcikl = "0";
+}
+
+// Kept before the cycle's record is saved: a restart in between never counts the
+// readings again (the cycle they judged may then go unrecorded). A failed save is
+// tried again at the next boundary.
+void PeriodTicker::KeepSensorPosition(const std::optional<KeptSensorFile>& before,
+                                      SensorReport& report) {
+    if (!wiring_.sensorPosition || (keptSensorFile_ == before && !sensorPositionUnsaved_)) return;
+    report.positionError = wiring_.sensorPosition->Save(keptSensorFile_);
+    sensorPositionUnsaved_ = report.positionError != 0;
 }
 
 void PeriodTicker::CountPeriod() {

@@ -7,6 +7,7 @@
 
 #include "controller/control_state.h"
 #include "controller/sensor_file_reader.h"
+#include "controller/sensor_position_store.h"
 #include "controller/sensor_report.h"
 #include "devices/sound_player.h"
 #include "devices/valve_pulses.h"
@@ -21,6 +22,9 @@ struct TickWiring {
     std::function<void()> saveAndLog;
     std::filesystem::path sensorFile;
     std::filesystem::path alarmSound;
+    // Where the read position of a sensor file that cannot be deleted outlasts the
+    // program; without it, the position lasts as long as the ticker.
+    SensorPositionStore* sensorPosition = nullptr;
 };
 
 // The controller's main loop: the period timer calls PeriodTick every 2500 ms, and each
@@ -67,7 +71,8 @@ private:
 
     void SetCycleOpenTime();
     void GivePulse();
-    void SaveCycle();
+    void SaveCycle(const std::optional<KeptSensorFile>& keptBefore);
+    void KeepSensorPosition(const std::optional<KeptSensorFile>& before, SensorReport& report);
     void CountPeriod();
     void AccountVolumes();
     void SetRates(double periodVolume);
@@ -80,6 +85,7 @@ private:
     int pulseLength_ = 0;
     std::optional<PeriodVolumes> before_, counted_;  // of the last tick
     std::optional<KeptSensorFile> keptSensorFile_;
+    bool sensorPositionUnsaved_ = false;
     std::optional<SensorReport> lastSensorReport_;
 };
 
