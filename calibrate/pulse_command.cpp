@@ -5,13 +5,16 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "calibrate/pulse_run.h"
 #include "common/directory_lock.h"
+#include "common/realtime_priority.h"
 #include "common/sleep_guard.h"
 #include "common/termination_signals.h"
+#include "devices/valve_driver.h"
 #include "devices/valve_outputs.h"
 
 namespace otbor {
@@ -30,8 +33,24 @@ void ShowProgress(const PulseRun& run, int openMs) {
 }
 
 std::string InterruptedText(const PulseRun& run, const std::string& why) {
-    return why + ": клапан закрыт, дано " + std::to_string(run.Given()) + " импульсов из " +
-           std::to_string(run.Wanted()) + "; для расчёта годится только это число";
+    std::string text = why + ": клапан закрыт, дано " + std::to_string(run.Given()) +
+                       " импульсов из " + std::to_string(run.Wanted());
+    if (const auto cut = run.CutShortMs()) {
+        text += " и ещё один прерван через " + std::to_string(std::lround(*cut)) +
+                " мс: объём в цилиндре больше, чем дали эти импульсы";
+    }
+    return text + "; для расчёта годится только это число";
+}
+
+// The valve's thread counts the pulses' widths: at a real-time priority a busy
+// computer does not stretch them. The refusal is worded for otbor, whose text it shares.
+void RequestPrecisePulses(const ValveDriver& driver) {
+    const RealtimeOutcome outcome = RequestRealtimePriority(driver.ThreadId());
+    if (outcome.grant != RealtimeGrant::kRefused) return;
+    std::string refusal = outcome.refusal;
+    const std::string otbor = "otbor: ";
+    if (refusal.starts_with(otbor)) refusal.erase(0, otbor.size());
+    std::fputs(("otbor-calibrate: " + refusal).c_str(), stderr);
 }
 
 }  // namespace
@@ -50,8 +69,10 @@ int RunPulses(const PulseRequest& request, int argc, char* argv[]) {
     }
 
     QCoreApplication application(argc, argv);
+    ValveDriver driver(*valve);
+    RequestPrecisePulses(driver);
     int status = 1;
-    PulseRun run(*valve, request.openMs, request.pulses, [&] {
+    PulseRun run(driver, request.openMs, request.pulses, [&] {
         ShowProgress(run, request.openMs);
         if (!run.Ended()) return;
         if (::isatty(STDOUT_FILENO) == 1) std::printf("\n");

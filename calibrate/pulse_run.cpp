@@ -8,55 +8,57 @@ namespace {
 
 constexpr std::chrono::milliseconds kPeriod{2500};
 
+// Why the output can no longer be trusted with the count, or nothing.
+std::string StatusProblem(const ValveStatus& status) {
+    if (!status.problem.empty()) return status.problem;
+    return status.lineChanged;
+}
+
 }  // namespace
 
-PulseRun::PulseRun(ValveOutput& valve, int openMs, int pulses, std::function<void()> onChange)
+PulseRun::PulseRun(ValveDriver& valve, int openMs, int pulses, std::function<void()> onChange)
     : valve_(valve),
       openMs_(openMs),
       wanted_(pulses),
       onChange_(std::move(onChange)),
-      periodTimer_(kPeriod, [this] { BeginPulse(); }),
-      pulseTimer_([this] { EndPulse(); }) {
-    pulseTimer_.SetInterval(openMs_);
-}
+      periodTimer_(kPeriod, [this] { OnPeriod(); }) {}
 
 PulseRun::~PulseRun() { Stop(); }
 
 void PulseRun::Start() {
     periodTimer_.Start();
-    BeginPulse();
+    GivePulse();
 }
 
 void PulseRun::Stop() {
     if (ended_) return;
     ended_ = true;
     periodTimer_.Stop();
-    pulseTimer_.Disable();
-    if (open_ && valve_.Write(0)) open_ = false;
+    const auto cut = valve_.Close();
+    if (pulseUncounted_ && !cut) ++given_;  // it was over before the stop
+    if (cut && *cut > ValveDriver::Clock::duration::zero()) {
+        cutShortMs_ = std::chrono::duration<double, std::milli>(*cut).count();
+    }
+    pulseUncounted_ = false;
 }
 
-void PulseRun::BeginPulse() {
-    if (open_) EndPulse();  // overdue: the loop was held past its end
-    if (ended_) return;
-    // Counted as open even when the write failed: the close is then tried all the same.
-    open_ = true;
-    if (!valve_.Write(1)) return Fail();
-    pulseTimer_.Enable();
-}
-
-void PulseRun::EndPulse() {
-    if (!valve_.Write(0)) return Fail();
-    open_ = false;
-    ++given_;
-    if (given_ == wanted_) Stop();
+void PulseRun::OnPeriod() {
+    if (pulseUncounted_) {
+        ++given_;
+        pulseUncounted_ = false;
+    }
+    problem_ = StatusProblem(valve_.CurrentStatus());
+    if (!problem_.empty() || given_ == wanted_) {
+        Stop();
+    } else {
+        GivePulse();
+    }
     onChange_();
 }
 
-void PulseRun::Fail() {
-    problem_ = valve_.Problem();
-    Stop();
-    if (open_) problem_ += "; клапан мог остаться открытым — закройте его вручную";
-    onChange_();
+void PulseRun::GivePulse() {
+    valve_.Pulse(ValveDriver::Clock::now(), std::chrono::milliseconds(openMs_));
+    pulseUncounted_ = true;
 }
 
 }  // namespace otbor

@@ -1,53 +1,55 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
-#include "devices/valve_output.h"
+#include "devices/valve_driver.h"
 #include "window/precise_period_timer.h"
-#include "window/precise_pulse_timer.h"
 
 namespace otbor {
 
-// Gives the valve a number of pulses of one open time, one in every period of 2500 ms,
-// the first at once, on the same timers as otbor's pulses. Lives on the event loop's
-// thread.
+// Gives the valve a number of pulses of one open time, one at the start of every period
+// of 2500 ms, the first at once, through the valve's timing thread as otbor gives its
+// pulses. Lives on the event loop's thread.
 //
-// Each period first closes a pulse whose end is overdue, as otbor's tick does, so the
-// valve is never open from one period into the next. A write that fails ends the run:
-// the count of pulses would no longer be what the valve was given.
+// A pulse is counted once the next period begins (it has ended by then) or once a stop
+// finds it over. A write that fails, or a line changed from outside, ends the run: the
+// count of pulses would no longer be what the valve was given.
 class PulseRun {
 public:
-    // `onChange` runs after each pulse and when the run ends.
-    PulseRun(ValveOutput& valve, int openMs, int pulses, std::function<void()> onChange);
+    // `onChange` runs after each pulse counted and when the run ends.
+    PulseRun(ValveDriver& valve, int openMs, int pulses, std::function<void()> onChange);
     ~PulseRun();
     PulseRun(const PulseRun&) = delete;
     PulseRun& operator=(const PulseRun&) = delete;
 
     void Start();
-    // Ends the run at once, closing the valve if a pulse is on.
+    // Ends the run at once and closes the valve.
     void Stop();
 
     int Given() const { return given_; }
     int Wanted() const { return wanted_; }
     bool Ended() const { return ended_; }
+    // How long the valve had been open in a pulse the stop cut short, ms; nothing when
+    // the stop cut none (a pulse taken back before it began delivered nothing either).
+    std::optional<double> CutShortMs() const { return cutShortMs_; }
     // Why the run ended early, in Russian; empty while all goes well.
     const std::string& Problem() const { return problem_; }
 
 private:
-    void BeginPulse();
-    void EndPulse();
-    void Fail();
+    void OnPeriod();
+    void GivePulse();
 
-    ValveOutput& valve_;
+    ValveDriver& valve_;
     const int openMs_;
     const int wanted_;
     std::function<void()> onChange_;
     PrecisePeriodTimer periodTimer_;
-    PrecisePulseTimer pulseTimer_;
     int given_ = 0;
-    bool open_ = false;
+    bool pulseUncounted_ = false;
     bool ended_ = false;
+    std::optional<double> cutShortMs_;
     std::string problem_;
 };
 

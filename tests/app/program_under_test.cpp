@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "devices/valve_driver.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/process_threads.h"
 #include "tests/support/wait_for.h"
 
 namespace otbor::testing {
@@ -68,6 +70,8 @@ bool TerminatesCleanly(pid_t pid) {
 }
 
 int SchedulingPolicy(pid_t pid) { return sched_getscheduler(pid) & ~SCHED_RESET_ON_FORK; }
+
+pid_t ValveThread(pid_t pid) { return ThreadNamed(pid, ValveDriver::kThreadName); }
 
 void LimitRealtimeCpu(long microseconds) {
     const rlimit limit{static_cast<rlim_t>(microseconds), static_cast<rlim_t>(microseconds)};

@@ -75,13 +75,11 @@ struct RunTotals {
 // tick with the flow it is given; every pulse also goes into the valve's own account.
 RunTotals RunColumn(const fs::path& dir, const ValveFlow& flow, const StandInValve& valve) {
     ControlState state;
-    RecordingValve output;
+    RecordingPulses pulses;
     RecordingSound sound;
-    ManualPulseTimer timer;
     const fs::path sensorFile = dir / "temp.txt";
-    PeriodTicker ticker(state, {.valve = output,
+    PeriodTicker ticker(state, {.valve = pulses,
                                 .sound = sound,
-                                .pulseTimer = timer,
                                 .saveAndLog = [] {},
                                 .sensorFile = sensorFile,
                                 .alarmSound = "18.WAV",
@@ -94,10 +92,9 @@ RunTotals RunColumn(const fs::path& dir, const ValveFlow& flow, const StandInVal
                 std::snprintf(line, sizeof line, "12:00:00 %9.3f %9.3f %9.3f\r\n", 70.0, packing, 20.0);
                 std::ofstream(sensorFile, std::ios::app) << line;
                 ticker.PeriodTick();
-                totals.standInMl += valve.Volume(timer.Interval());
-                totals.standardMl += ValveFlow{}.VolumeOfPulse(timer.Interval());
+                totals.standInMl += valve.Volume(ticker.PulseLength());
+                totals.standardMl += ValveFlow{}.VolumeOfPulse(ticker.PulseLength());
                 ++totals.periods;
-                if (timer.WouldExpire()) ticker.PulseEnd();
             }
         }
     }

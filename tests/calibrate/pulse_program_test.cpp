@@ -66,7 +66,8 @@ protected:
         ASSERT_EQ(pulses.size(), 1u) << ReadFile(Trace());
         EXPECT_GE(pulses[0].closed, pulses[0].opened) << "the valve was left open";
         EXPECT_LT(pulses[0].Width(), 0.75) << "the pulse was not cut short";
-        EXPECT_NE(Output().find(std::string(told) + ": клапан закрыт, дано 0 импульсов из 5"),
+        EXPECT_NE(Output().find(std::string(told) +
+                                ": клапан закрыт, дано 0 импульсов из 5 и ещё один прерван через"),
                   std::string::npos)
             << Output();
     }
