@@ -41,13 +41,13 @@ bench: deps
 	cmake --build --preset release -j $(JOBS)
 	./bench/run-benchmarks $(RELEASE)
 
-# The Debian package, otbor_VERSION_ARCH.deb in build/release, checked by lintian.
+# The Debian package, otbor_VERSION_ARCH.deb in build/release; a lintian warning fails it.
 package: deps
 	./scripts/install-deps --package
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 	cd $(RELEASE) && cpack -G DEB
-	lintian --fail-on error $(RELEASE)/otbor_*.deb
+	lintian --fail-on error,warning $(RELEASE)/otbor_*.deb
 
 clean:
 	rm -rf build
