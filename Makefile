@@ -21,19 +21,22 @@ build: deps
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
 
-# Quiet: the build's output goes to build/release/build.log and is shown only when the
-# build fails; when nothing changed, nothing is rebuilt.
-run: deps
+# Builds the Release targets $(1) quietly: the output goes to build/release/build.log and
+# is shown only when the build fails; when nothing changed, nothing is rebuilt.
+define quiet_build
 	@mkdir -p $(RELEASE)
 	@{ [ -f $(RELEASE)/build.ninja ] || cmake --preset release; } > $(RELEASE)/build.log 2>&1 && \
-	  cmake --build --preset release -j $(JOBS) --target otbor >> $(RELEASE)/build.log 2>&1 || \
+	  cmake --build --preset release -j $(JOBS) --target $(1) >> $(RELEASE)/build.log 2>&1 || \
 	  { cat $(RELEASE)/build.log; echo "Сборка не удалась, см. $(RELEASE)/build.log" >&2; exit 1; }
+endef
+
+run: deps
+	$(call quiet_build,otbor)
 	$(RELEASE)/app/otbor --dir "$(DIR)" $(ARGS)
 
 # The temperature logger, for example ARGS="--list".
 run-logger: deps
-	cmake --preset release
-	cmake --build --preset release -j $(JOBS) --target otbor-logger
+	$(call quiet_build,otbor-logger)
 	$(RELEASE)/logger/otbor-logger $(ARGS)
 
 bench: deps
