@@ -7,7 +7,7 @@ JOBS := $(shell nproc)
 DIR ?= $(HOME)/otbor
 RELEASE := build/release
 
-.PHONY: all deps build run run-logger test bench package clean
+.PHONY: all deps build run run-logger test sanitize bench package clean
 
 all: build
 
@@ -20,6 +20,11 @@ build: deps
 
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
+
+# The whole suite again under AddressSanitizer, UndefinedBehaviorSanitizer and
+# LeakSanitizer (build/sanitize); CI runs it after `make test`.
+sanitize:
+	$(MAKE) test PRESET=sanitize
 
 # Builds the Release targets $(1) quietly: the output goes to build/release/build.log and
 # is shown only when the build fails; when nothing changed, nothing is rebuilt.

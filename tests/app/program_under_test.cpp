@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "tests/support/file_contents.h"
+#include "tests/support/sanitizer_options.h"
 #include "tests/support/wait_for.h"
 
 namespace otbor::testing {
@@ -72,6 +73,9 @@ int SchedulingPolicy(pid_t pid) { return sched_getscheduler(pid) & ~SCHED_RESET_
 void LimitRealtimeCpu(long microseconds) {
     const rlimit limit{static_cast<rlim_t>(microseconds), static_cast<rlim_t>(microseconds)};
     setrlimit(RLIMIT_RTTIME, &limit);
+    // LeakSanitizer's check at exit keeps the exiting thread waiting without blocking,
+    // which this limit ends with SIGKILL on a real-time thread.
+    AddSanitizerOption("detect_leaks=0");
 }
 
 bool StillRunning(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }

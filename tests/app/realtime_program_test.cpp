@@ -110,7 +110,7 @@ TEST(RealtimeProgramTest, AHugeSensorFileAtTheBoundaryDoesNotRunIntoRlimitRttime
     EXPECT_TRUE(boundaryPassed) << "no cycle boundary was recorded";
     EXPECT_TRUE(running) << "killed at the boundary";
     EXPECT_EQ(policy, SCHED_FIFO);
-    EXPECT_TRUE(cleanEnd);
+    EXPECT_TRUE(cleanEnd) << ProgramStderr(dir);
 }
 
 // A private bus standing in for the system bus, with RealtimeKit on it mocked by
