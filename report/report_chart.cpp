@@ -103,9 +103,14 @@ void SetRange(QValueAxis* axis, double low, double high, int parts, Snap snap = 
     if (!(high > low)) high = low + 1;
     const double step = RoundStep(high - low, parts);
     if (snap == Snap::Low) low = std::floor(low / step) * step;
+    // Each change lays the ticks out at once: a new range under the old interval (a
+    // volume in thousands of ml under the 0.2 of an empty chart) would make an item for
+    // each of a hundred thousand ticks. With a fixed count meanwhile it makes a few.
+    axis->setTickType(QValueAxis::TicksFixed);
     axis->setRange(low, high);
     axis->setTickAnchor(std::floor(low / step) * step);
     axis->setTickInterval(step);
+    axis->setTickType(QValueAxis::TicksDynamic);
     const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step))));
     axis->setLabelFormat(QString("%.%1f").arg(decimals));
 }
@@ -141,8 +146,9 @@ ReportChart::ReportChart()
       volumes_(Panel()),
       packing_(Line("T(2) насадка", kPackingColour)),
       packingThreshold_(Line("T2(2) порог насадки", kPackingColour, Qt::DashLine, 1.5)),
-      bandLower_(new QLineSeries),
-      bandUpper_(new QLineSeries),
+      // The area only draws between its edges; the panel owns them.
+      bandLower_(new QLineSeries(temperatures_)),
+      bandUpper_(new QLineSeries(temperatures_)),
       band_(new QAreaSeries(bandUpper_, bandLower_)),
       dephlegmator_(Line("T(1) дефлегматор", kDephlegmatorColour)),
       dephlegmatorThreshold_(Line("T2(1) порог дефлегматора", kDephlegmatorColour, Qt::DashLine, 1.5)),

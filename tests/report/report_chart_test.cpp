@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractSeries>
+#include <QAreaSeries>
+#include <QLineSeries>
 #include <QImage>
 #include <QXYSeries>
 
@@ -112,6 +114,25 @@ TEST_F(ReportChartTest, SvgWithTheAxisTitlesAndPdf) {
     const auto pdf = dir_ / "ход.PDF";
     ASSERT_EQ(WriteChartFile(chart_, pdf), std::nullopt);
     EXPECT_EQ(testing::ReadFile(pdf).rfind("%PDF", 0), 0u);
+}
+
+TEST(ReportChartOwnershipTest, TheChartFreesEverySeriesItMade) {
+    auto* chart = new ReportChart;
+    int alive = 0;
+    const auto count = [&alive](QObject* object) {
+        ++alive;
+        QObject::connect(object, &QObject::destroyed, [&alive] { --alive; });
+    };
+    for (QAbstractSeries* series : chart->AllSeries()) {
+        count(series);
+        if (auto* area = qobject_cast<QAreaSeries*>(series)) {
+            count(area->upperSeries());
+            count(area->lowerSeries());
+        }
+    }
+    ASSERT_GT(alive, 10);
+    delete chart;
+    EXPECT_EQ(alive, 0);
 }
 
 TEST_F(ReportChartTest, AFileThatCannotBeWrittenIsReported) {
