@@ -21,7 +21,9 @@
 #include <optional>
 #include <tuple>
 
+#include "report/gapped_line.h"
 #include "report/point_thinning.h"
+#include "report/readable_text.h"
 
 namespace otbor {
 namespace {
@@ -133,10 +135,32 @@ struct Extent {
 };
 
 QString NoteLabel(const std::string& note) {
-    QString text = QString::fromStdString(note).simplified();
+    QString text = QString::fromStdString(ReadableText(note)).simplified();
     if (text.size() > kNoteLabelLength) text = text.left(kNoteLabelLength - 1) + "…";
     return text;
 }
+
+// The pieces of a line broken where its channel had no reading.
+class Pieces {
+public:
+    void Add(const QPointF& point) { pieces_.back().append(point); }
+    void Break() {
+        if (!pieces_.back().isEmpty()) pieces_.emplace_back();
+    }
+    // Each piece with the points a chart `columns` wide over `span` can show of it.
+    std::vector<QList<QPointF>> Thinned(double span) const {
+        std::vector<QList<QPointF>> thinned;
+        for (const QList<QPointF>& piece : pieces_) {
+            if (piece.isEmpty()) continue;
+            const double share = span > 0 ? (piece.back().x() - piece.front().x()) / span : 1;
+            thinned.push_back(ThinnedForColumns(piece, std::max(1, static_cast<int>(std::ceil(share * kDrawnColumns)))));
+        }
+        return thinned;
+    }
+
+private:
+    std::vector<QList<QPointF>> pieces_ = std::vector<QList<QPointF>>(1);
+};
 
 }  // namespace
 
@@ -200,6 +224,8 @@ ReportChart::ReportChart()
         a.series->attachAxis(a.time);
         a.series->attachAxis(a.values);
     }
+    packingLine_ = new GappedLine(temperatures_, packing_);
+    dephlegmatorLine_ = new GappedLine(temperatures_, dephlegmator_);
     for (const auto& [axis, colour] : {std::pair{packingAxis_, kPackingColour}, {dephlegmatorAxis_, kDephlegmatorColour},
                                        {volumeAxis_, kVolumeColour}, {rateAxis_, kRateColour}})
         axis->setLinePenColor(colour);
@@ -221,8 +247,8 @@ ReportChart::ReportChart()
 
 void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<ReportRow>& rows,
                        const QString& title) {
-    QList<QPointF> packing, packingThreshold, bandLower, bandUpper, dephlegmator,
-        dephlegmatorThreshold, openTime, dephlegmatorClosed, noSensorData, totalVolume, rate;
+    Pieces packing, dephlegmator;
+    QList<QPointF> packingThreshold, bandLower, bandUpper, dephlegmatorThreshold, openTime, dephlegmatorClosed, noSensorData, totalVolume, rate;
     Extent packingTemperatures, dephlegmatorTemperatures, volumes, rates, times;
     const bool inMinutes = rows.empty() || rows.back().seconds - rows.front().seconds < kMinutesUpToSeconds;
     const double secondsPerUnit = inMinutes ? 60 : 3600;
@@ -233,17 +259,18 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
         const LogEntry& r = records[row.record];
         const double x = row.seconds / secondsPerUnit;
         times.Take(x);
-        // A channel without readings is written as 0: a gap, not a temperature. Before
-        // the program's first cycle (no third reading yet) the averages are only the
-        // window's starting or restored texts.
+        // A channel without readings is written as 0: a break in its line, not a
+        // temperature. Before the program's first cycle (no third reading yet) the
+        // averages are only the window's starting or restored texts.
         const bool measured = r.third.has_value();
-        if (measured && r.packing != 0) {
-            packing.append(QPointF(x, r.packing));
-            packingTemperatures.Take(r.packing);
-        }
-        if (measured && r.dephlegmator != 0) {
-            dephlegmator.append(QPointF(x, r.dephlegmator));
-            dephlegmatorTemperatures.Take(r.dephlegmator);
+        for (auto& [pieces, reading, extent] : {std::tuple<Pieces&, double, Extent&>{packing, r.packing, packingTemperatures},
+                                                {dephlegmator, r.dephlegmator, dephlegmatorTemperatures}}) {
+            if (measured && reading != 0) {
+                pieces.Add(QPointF(x, reading));
+                extent.Take(reading);
+            } else {
+                pieces.Break();
+            }
         }
         AddStep(packingThreshold, x, r.packingThreshold);
         AddStep(bandLower, x, r.packingThreshold);
@@ -253,7 +280,10 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
         packingTemperatures.Take(r.packingThreshold + r.tolerance);
         dephlegmatorTemperatures.Take(r.dephlegmatorThreshold);
 
-        if (row.openTimePerPeriod) AddStep(openTime, x, *row.openTimePerPeriod);
+        if (row.shutUntilNext)
+            AddStep(openTime, x, 0);
+        else if (row.openTimePerPeriod)
+            AddStep(openTime, x, *row.openTimePerPeriod);
         if (row.closure == Closure::DephlegmatorAbove) dephlegmatorClosed.append(QPointF(x, kClosedMarkY));
         if (row.closure == Closure::NoSensorData) noSensorData.append(QPointF(x, kClosedMarkY));
 
@@ -267,13 +297,12 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
             rates.Take(*row.takeOffRate);
         }
         previousX = x;
-        if (!r.note.empty()) notes_.push_back({x, NoteLabel(r.note)});
+        if (const QString label = NoteLabel(r.note); !label.isEmpty()) notes_.push_back({x, label});
     }
 
     for (const auto& [series, points] :
-         {std::pair{packing_, &packing}, {packingThreshold_, &packingThreshold}, {bandLower_, &bandLower},
-          {bandUpper_, &bandUpper}, {dephlegmator_, &dephlegmator},
-          {dephlegmatorThreshold_, &dephlegmatorThreshold}, {openTimeSteps_, &openTime},
+         {std::pair{packingThreshold_, &packingThreshold}, {bandLower_, &bandLower},
+          {bandUpper_, &bandUpper}, {dephlegmatorThreshold_, &dephlegmatorThreshold}, {openTimeSteps_, &openTime},
           {totalVolume_, &totalVolume}, {takeOffRate_, &rate}})
         series->replace(ThinnedForColumns(*points, kDrawnColumns));
     dephlegmatorClosed_->replace(ThinnedForColumns(dephlegmatorClosed, kDrawnColumns));
@@ -281,6 +310,8 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
 
     const double start = times.Empty() ? 0 : times.low;
     const double end = times.Empty() ? 1 : std::max(times.high, start + 60 / secondsPerUnit);
+    packingLine_->SetPieces(packing.Thinned(end - start));
+    dephlegmatorLine_->SetPieces(dephlegmator.Thinned(end - start));
     for (QValueAxis* axis : timeAxes_) {
         axis->setTitleText(inMinutes ? "Время работы, мин" : "Время работы, ч");
         SetRange(axis, start, end, 12, Snap::Low);
@@ -337,6 +368,12 @@ void ReportChart::AlignPlotAreas() {
 
 QList<QAbstractSeries*> ReportChart::AllSeries() const {
     return temperatures_->series() + openTime_->series() + volumes_->series();
+}
+
+const std::vector<QList<QPointF>>& ReportChart::PackingPieces() const { return packingLine_->Pieces(); }
+
+const std::vector<QList<QPointF>>& ReportChart::DephlegmatorPieces() const {
+    return dephlegmatorLine_->Pieces();
 }
 
 void ReportChart::PlaceNoteMarkers() {

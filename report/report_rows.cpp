@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "controller/text_forms.h"
+
 namespace otbor {
 namespace {
 
@@ -101,14 +103,23 @@ Closure ClosureOf(const LogEntry& record) {
     return Closure::None;
 }
 
-// The cycle that ends at the record: its volume (field 9) over the periods since the
-// record before. The first record of a run has no cycle of its own to measure.
-std::optional<double> TakeOffRate(const std::vector<LogEntry>& records,
-                                  const std::vector<ReportRow>& rows, std::size_t i) {
-    if (i == 0) return std::nullopt;
-    const std::optional<int> periods = PeriodsBetween(rows, i - 1, i);
-    if (!periods || *periods <= 0) return std::nullopt;
-    return records[i].cycleVolume / (*periods * kPeriodSeconds) * kSecondsPerHour;
+// The total volume is written rounded to hundredths.
+double Hundredths(double millilitres) { return RoundHalfEven(millilitres, 2); }
+
+bool SameRun(const std::vector<ReportRow>& rows, std::size_t a, std::size_t b) {
+    return b < rows.size() && rows[a].run == rows[b].run;
+}
+
+void AccountSincePrevious(const std::vector<LogEntry>& records, std::vector<ReportRow>& rows,
+                          std::size_t i) {
+    if (i == 0 || !SameRun(rows, i - 1, i)) return;
+    const double volume = Hundredths(records[i].totalVolume - records[i - 1].totalVolume);
+    if (volume < 0) return;
+    rows[i].volumeSincePrevious = volume;
+    // The volume grows by whole periods, which the shown time rounds to seconds.
+    const int periods = *PeriodsBetween(rows, i - 1, i);
+    if (periods > 0) rows[i].takeOffRate = volume / (periods * kPeriodSeconds) * kSecondsPerHour;
+    rows[i - 1].shutUntilNext = volume == 0;
 }
 
 }  // namespace
@@ -125,8 +136,8 @@ std::vector<ReportRow> BuildReportRows(const std::vector<LogEntry>& records) {
             row.openTimePerPeriod = 0;
         else if (row.periodsPerCycle)
             row.openTimePerPeriod = record.openTimePerCycle / *row.periodsPerCycle;
-        row.takeOffRate = TakeOffRate(records, rows, i);
         row.closure = ClosureOf(record);
+        AccountSincePrevious(records, rows, i);
     }
     return rows;
 }

@@ -71,10 +71,10 @@ TEST_F(ReportChartTest, EverySeriesHoldsItsPoints) {
     const qsizetype n = static_cast<qsizetype>(records_.size());
     ASSERT_EQ(n, 11);
     const std::map<std::string, qsizetype> expected = {
-        {"T(2) насадка", n - 1},  // not the starting texts of the first record
+        {"T(2) насадка", 0},  // drawn in pieces; the series stands for them in the legend
         {"T2(2) порог насадки", 2 * n - 1},  // a step line
         {"Допуск над порогом насадки", -1},  // an area between two step lines
-        {"T(1) дефлегматор", n - 1},
+        {"T(1) дефлегматор", 0},
         {"T2(1) порог дефлегматора", 2 * n - 1},
         {"Открытие за период", 2 * n - 1},
         {"Закрыт: дефлегматор выше порога", 2},
@@ -83,6 +83,35 @@ TEST_F(ReportChartTest, EverySeriesHoldsItsPoints) {
         {"Скорость отбора", 2 * (n - 1)},  // over each cycle; the first record ends none
     };
     EXPECT_EQ(PointsBySeries(), expected);
+    // Not the starting texts of the first record, then every reading.
+    for (const auto* pieces : {&chart_.PackingPieces(), &chart_.DephlegmatorPieces()}) {
+        ASSERT_EQ(pieces->size(), 1u);
+        EXPECT_EQ(pieces->front().size(), n - 1);
+    }
+}
+
+// A cycle without readings breaks a channel's line there, and the valve's steps show
+// the shut cycles at 0.
+TEST(ReportChartGapTest, ACycleWithoutReadingsBreaksTheLine) {
+    const testing::ScratchDirectory dir;
+    testing::SimulatedColumn column(dir / "temp.txt");
+    for (int i = 0; i < 6 * 4; ++i) column.Period(60, 78.1);
+    for (int i = 0; i < 6; ++i) column.Period(60, 0);  // the packing's sensor gone a cycle
+    for (int i = 0; i < 6 * 4; ++i) column.Period(60, 78.1);
+    LogReader reader;
+    reader.Feed(column.Log());
+    reader.Finish();
+    ReportChart chart;
+    chart.Show(reader.Records(), BuildReportRows(reader.Records()), "");
+
+    ASSERT_EQ(reader.Records().size(), 9u);
+    ASSERT_EQ(reader.Records()[4].packing, 0);
+    const std::vector<QList<QPointF>>& packing = chart.PackingPieces();
+    ASSERT_EQ(packing.size(), 2u);
+    EXPECT_EQ(packing[0].size(), 4);
+    EXPECT_EQ(packing[1].size(), 4);
+    EXPECT_LT(packing[0].back().x(), packing[1].front().x());
+    EXPECT_EQ(chart.DephlegmatorPieces().size(), 1u);
 }
 
 TEST_F(ReportChartTest, PngAtItsSizeAndResolution) {

@@ -2,11 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractSeries>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
-#include <QXYSeries>
 
 #include <cmath>
 #include <fstream>
@@ -24,10 +22,9 @@ namespace otbor {
 namespace {
 
 qsizetype PackingPoints(const ReportChart& chart) {
-    for (QAbstractSeries* series : chart.AllSeries()) {
-        if (series->name() == "T(2) насадка") return qobject_cast<QXYSeries*>(series)->count();
-    }
-    return -1;
+    qsizetype points = 0;
+    for (const QList<QPointF>& piece : chart.PackingPieces()) points += piece.size();
+    return points;
 }
 
 TEST(ReportWindowTest, FollowsTheLogAsTheControllerAppendsToIt) {
