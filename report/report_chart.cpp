@@ -370,6 +370,8 @@ QList<QAbstractSeries*> ReportChart::AllSeries() const {
     return temperatures_->series() + openTime_->series() + volumes_->series();
 }
 
+QString ReportChart::Title() const { return temperatures_->title(); }
+
 const std::vector<QList<QPointF>>& ReportChart::PackingPieces() const { return packingLine_->Pieces(); }
 
 const std::vector<QList<QPointF>>& ReportChart::DephlegmatorPieces() const {

@@ -40,6 +40,7 @@ public:
     QList<QAbstractSeries*> AllSeries() const;
     const std::vector<QList<QPointF>>& PackingPieces() const;
     const std::vector<QList<QPointF>>& DephlegmatorPieces() const;
+    QString Title() const;
 
 protected:
     void resizeEvent(QGraphicsSceneResizeEvent* event) override;

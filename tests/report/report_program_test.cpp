@@ -5,6 +5,10 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTest>
+
+#include <signal.h>
+#include <string.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -87,6 +91,38 @@ TEST(ReportProgramTest, ProblemsAreToldInRussian) {
               std::string::npos)
         << stale.standardError;
 }
+
+// The window watches the log's directory once it is up, after the signals are taken.
+bool WatchesFiles(qint64 pid) {
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        if (std::filesystem::read_symlink(fd.path(), error).string() == "anon_inode:inotify") return true;
+    }
+    return false;
+}
+
+class ReportSignalTest : public ::testing::TestWithParam<int> {};
+
+// A logout sends SIGHUP or SIGTERM, a terminal SIGINT: the window ends as when closed.
+TEST_P(ReportSignalTest, TheWindowEndsWithStatusZero) {
+    const testing::ScratchDirectory dir;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(QString::fromStdString(dir.Path().string()));
+    process.start(OTBOR_REPORT_BINARY, {});
+    ASSERT_TRUE(process.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WatchesFiles(process.processId()); }, 20000));
+
+    ::kill(static_cast<pid_t>(process.processId()), GetParam());
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ReportSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace
 }  // namespace otbor

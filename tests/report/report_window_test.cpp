@@ -48,6 +48,20 @@ TEST(ReportWindowTest, FollowsTheLogAsTheControllerAppendsToIt) {
     EXPECT_EQ(window.Follower().BytesRead(), column.Log().size());
 }
 
+TEST(ReportWindowTest, WaitingForTheLogNamesWhereItIsAwaited) {
+    const testing::ScratchDirectory dir;
+    ReportOptions options;
+    options.log = dir / "mylog.log";
+    ReportWindow window(options);
+    window.show();
+    const std::string awaited = "Жду журнал " + (dir / "mylog.log").string() + ": его пока нет";
+    EXPECT_EQ(window.Chart().Title().toStdString(), awaited);
+
+    testing::WriteFile(dir / "mylog.log", "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.Chart().Title() == "Журнал mylog.log: записей пока нет"; }, 10000))
+        << window.Chart().Title().toStdString();
+}
+
 // A day at the shortest cycle, written straight by the log writer: the packing swinging
 // around its threshold, the volume growing to some thousands of millilitres.
 std::string DayOfRecords() {
