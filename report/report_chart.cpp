@@ -35,8 +35,9 @@ constexpr int kNoteLabelRows = 3;  // labels of notes close together are stacked
 // The closed-cycle marks sit below the zero line of the open time, where no step runs.
 constexpr double kClosedMarkY = -40;
 const QMargins kPanelMargins(4, 4, 4, 4);
-// Columns of a wide screen's chart: more points than this many per line add nothing.
-constexpr int kDrawnColumns = 2400;
+// About the pixel columns of the chart file's plot area: finer columns would move no
+// line by more than a pixel, and every point drawn costs the window time at each record.
+constexpr int kDrawnColumns = 1200;
 
 const QColor kPackingColour(0xc0, 0x50, 0x00);
 const QColor kBandColour(0xff, 0xc0, 0x40, 0x60);
@@ -48,11 +49,12 @@ const QColor kVolumeColour(0x6a, 0x2a, 0x9a);
 const QColor kRateColour(0x10, 0x90, 0x90);
 const QColor kNoteColour(0x40, 0x40, 0x40);
 
-QLineSeries* Line(const QString& name, const QColor& colour, Qt::PenStyle style = Qt::SolidLine,
-                  qreal width = 2) {
+// One pixel wide: Qt draws a wider line by stroking its outline point by point, which
+// for a week's log took the window past a tenth of a second at every record.
+QLineSeries* Line(const QString& name, const QColor& colour, Qt::PenStyle style = Qt::SolidLine) {
     auto* series = new QLineSeries;
     series->setName(name);
-    QPen pen(colour, width, style);
+    QPen pen(colour, 1, style);
     pen.setCosmetic(true);
     series->setPen(pen);
     return series;
@@ -117,10 +119,20 @@ void SetRange(QValueAxis* axis, double low, double high, int parts, Snap snap = 
     axis->setLabelFormat(QString("%.%1f").arg(decimals));
 }
 
+// A point that goes on a level stretch only moves its end: a threshold that never
+// changes is two points, however long the run, and a line costs the time its corners do.
+void Extend(QList<QPointF>& points, const QPointF& point) {
+    const qsizetype n = points.size();
+    if (n >= 2 && points[n - 1].y() == point.y() && points[n - 2].y() == point.y())
+        points.back() = point;
+    else
+        points.append(point);
+}
+
 // The points of a step line: each value holds until the next row's time.
 void AddStep(QList<QPointF>& points, double time, double value) {
-    if (!points.isEmpty()) points.append(QPointF(time, points.back().y()));
-    points.append(QPointF(time, value));
+    if (!points.isEmpty()) Extend(points, QPointF(time, points.back().y()));
+    Extend(points, QPointF(time, value));
 }
 
 struct Extent {
@@ -169,18 +181,18 @@ ReportChart::ReportChart()
       openTime_(Panel()),
       volumes_(Panel()),
       packing_(Line("T(2) насадка", kPackingColour)),
-      packingThreshold_(Line("T2(2) порог насадки", kPackingColour, Qt::DashLine, 1.5)),
+      packingThreshold_(Line("T2(2) порог насадки", kPackingColour, Qt::DashLine)),
       // The area only draws between its edges; the panel owns them.
       bandLower_(new QLineSeries(temperatures_)),
       bandUpper_(new QLineSeries(temperatures_)),
       band_(new QAreaSeries(bandUpper_, bandLower_)),
       dephlegmator_(Line("T(1) дефлегматор", kDephlegmatorColour)),
-      dephlegmatorThreshold_(Line("T2(1) порог дефлегматора", kDephlegmatorColour, Qt::DashLine, 1.5)),
+      dephlegmatorThreshold_(Line("T2(1) порог дефлегматора", kDephlegmatorColour, Qt::DashLine)),
       openTimeSteps_(Line("Открытие за период", kOpenTimeColour)),
       dephlegmatorClosed_(Marks("Закрыт: дефлегматор выше порога", kDephlegmatorClosedColour)),
       noSensorData_(Marks("Закрыт: нет данных датчиков", kNoDataColour)),
       totalVolume_(Line("Объем всего", kVolumeColour)),
-      takeOffRate_(Line("Скорость отбора", kRateColour, Qt::SolidLine, 1.5)),
+      takeOffRate_(Line("Скорость отбора", kRateColour)),
       packingAxis_(Axis("Насадка, °C")),
       dephlegmatorAxis_(Axis("Дефлегматор, °C")),
       openTimeAxis_(Axis("Открытие, мс")),
@@ -292,11 +304,12 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
         // The rate belongs to the cycle that ends at the record: it is drawn over that
         // cycle, under the open time that produced it.
         if (row.takeOffRate && previousX) {
-            rate.append(QPointF(*previousX, *row.takeOffRate));
-            rate.append(QPointF(x, *row.takeOffRate));
+            Extend(rate, QPointF(*previousX, *row.takeOffRate));
+            Extend(rate, QPointF(x, *row.takeOffRate));
             rates.Take(*row.takeOffRate);
         }
         previousX = x;
+        if (r.note.empty()) continue;
         if (const QString label = NoteLabel(r.note); !label.isEmpty()) notes_.push_back({x, label});
     }
 
@@ -339,7 +352,8 @@ void ReportChart::resizeEvent(QGraphicsSceneResizeEvent* event) {
 
 // The three panels share one time axis, so their plot areas start and end at the same
 // x whatever the widths of their axis labels: each panel's margins make up the
-// difference to the narrowest.
+// difference to the narrowest. Margins are only set when they change, since every new
+// plot area makes each series lay its points out again.
 void ReportChart::AlignPlotAreas() {
     const std::array<QChart*, 3> charts = {temperatures_, openTime_, volumes_};
     const auto layOut = [this, &charts] {
@@ -350,19 +364,26 @@ void ReportChart::AlignPlotAreas() {
             chart->layout()->activate();
         }
     };
-    for (QChart* chart : charts) chart->setMargins(kPanelMargins);
     layOut();
+    // Where each plot area would start and end with the panel margins alone.
+    std::array<QRectF, 3> natural;
     qreal left = 0, right = size().width();
-    for (const QChart* chart : charts) {
-        left = std::max(left, chart->plotArea().left());
-        right = std::min(right, chart->plotArea().right());
+    for (std::size_t i = 0; i < charts.size(); ++i) {
+        const QMargins extra = charts[i]->margins() - kPanelMargins;
+        natural[i] = charts[i]->plotArea().adjusted(-extra.left(), 0, extra.right(), 0);
+        left = std::max(left, natural[i].left());
+        right = std::min(right, natural[i].right());
     }
-    for (QChart* chart : charts) {
-        const QRectF own = chart->plotArea();
-        chart->setMargins(kPanelMargins + QMargins(static_cast<int>(std::lround(left - own.left())), 0,
-                                                   static_cast<int>(std::lround(own.right() - right)), 0));
+    bool changed = false;
+    for (std::size_t i = 0; i < charts.size(); ++i) {
+        const QMargins aligned =
+            kPanelMargins + QMargins(static_cast<int>(std::lround(left - natural[i].left())), 0,
+                                     static_cast<int>(std::lround(natural[i].right() - right)), 0);
+        if (charts[i]->margins() == aligned) continue;
+        charts[i]->setMargins(aligned);
+        changed = true;
     }
-    layOut();
+    if (changed) layOut();
     PlaceNoteMarkers();
 }
 

@@ -1,7 +1,9 @@
 #include "report/report_rows.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 
 #include "controller/text_forms.h"
 
@@ -69,13 +71,16 @@ std::optional<int> PeriodsPerCycle(const std::vector<LogEntry>& records,
     // A record written at the close carries the open time of the cycle it interrupts.
     if (before && records[i - 1].openTimePerCycle == field) return before;
 
-    std::vector<int> guesses;
+    // Run for every record: a small list of its own, not one on the heap.
+    std::array<int, 3> guessed{};
+    std::size_t count = 0;
     // The cycle that follows the record is the one its open time is for.
-    if (const auto periods = PeriodsBetween(rows, i, i + 1)) guesses.push_back(*periods - 1);
-    if (before) guesses.push_back(*before);
+    if (const auto periods = PeriodsBetween(rows, i, i + 1)) guessed[count++] = *periods - 1;
+    if (before) guessed[count++] = *before;
     if (i > 0) {
-        if (const auto periods = PeriodsBetween(rows, i - 1, i)) guesses.push_back(*periods - 1);
+        if (const auto periods = PeriodsBetween(rows, i - 1, i)) guessed[count++] = *periods - 1;
     }
+    const std::span<const int> guesses(guessed.data(), count);
     if (field == 0) {
         for (const int guess : guesses) {
             if (guess >= kFewestPeriodsPerCycle && guess <= kMostPeriodsPerCycle) return guess;

@@ -72,17 +72,32 @@ TEST_F(ReportChartTest, EverySeriesHoldsItsPoints) {
     ASSERT_EQ(n, 11);
     const std::map<std::string, qsizetype> expected = {
         {"T(2) насадка", 0},  // drawn in pieces; the series stands for them in the legend
-        {"T2(2) порог насадки", 2 * n - 1},  // a step line
+        {"T2(2) порог насадки", 2},  // a step line that never steps: its two ends
         {"Допуск над порогом насадки", -1},  // an area between two step lines
         {"T(1) дефлегматор", 0},
-        {"T2(1) порог дефлегматора", 2 * n - 1},
-        {"Открытие за период", 2 * n - 1},
+        {"T2(1) порог дефлегматора", 2},
+        {"Открытие за период", 8},  // the corners of its steps
         {"Закрыт: дефлегматор выше порога", 2},
         {"Закрыт: нет данных датчиков", 0},
         {"Объем всего", n},
-        {"Скорость отбора", 2 * (n - 1)},  // over each cycle; the first record ends none
+        {"Скорость отбора", 8},
     };
     EXPECT_EQ(PointsBySeries(), expected);
+    // Shut until the first boundary after the start, 178 ms for four cycles, shut for
+    // two, then 102 ms; the rate follows what the volume did.
+    const auto levels = [this](const char* name) {
+        std::vector<double> y;
+        for (QAbstractSeries* series : chart_.AllSeries()) {
+            if (series->name() != name) continue;
+            for (const QPointF& point : qobject_cast<QXYSeries*>(series)->points()) y.push_back(point.y());
+        }
+        return y;
+    };
+    EXPECT_EQ(levels("Открытие за период"), (std::vector<double>{0, 0, 178, 178, 0, 0, 102, 102}));
+    const std::vector<double> rates = levels("Скорость отбора");
+    const std::vector<double> expectedRates = {0, 0, 244.8, 244.8, 0, 0, 144, 144};  // 0.17 and 0.1 ml a period
+    ASSERT_EQ(rates.size(), expectedRates.size());
+    for (std::size_t i = 0; i < rates.size(); ++i) EXPECT_NEAR(rates[i], expectedRates[i], 1e-9) << i;
     // Not the starting texts of the first record, then every reading.
     for (const auto* pieces : {&chart_.PackingPieces(), &chart_.DephlegmatorPieces()}) {
         ASSERT_EQ(pieces->size(), 1u);
