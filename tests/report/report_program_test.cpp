@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStringDecoder>
 #include <QTest>
 
 #include <signal.h>
@@ -63,6 +64,27 @@ TEST(ReportProgramTest, WritesTheFilesWithoutADisplayAndCountsTheLinesItSkipped)
     EXPECT_NE(csv.find("правка руками"), std::string::npos);
     // The header, two records and the line break that starts the note.
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 4);
+}
+
+// Whatever the reader makes of a line of NULs or of random bytes, what reaches the
+// table is UTF-8 without control characters but its line breaks.
+TEST(ReportProgramTest, DamagedLinesLeaveTheTableValidUtf8) {
+    const testing::ScratchDirectory dir;
+    std::string random;
+    for (int i = 0; i < 200; ++i) random += static_cast<char>((i * 151 + 77) % 256);
+    std::erase(random, '\n');
+    testing::WriteFile(dir / "mylog.log", Record("00:00:13") + std::string(64, '\0') + "\r\n" + random + "\r\n" +
+                                              Record("00:00:28"));
+    const Outcome outcome = RunReport(dir.Path(), {"--csv", "ход.csv", "--chart", "ход.png"});
+    EXPECT_EQ(outcome.status, 0) << outcome.standardError;
+    const std::string csv = testing::ReadFile(dir / "ход.csv");
+    ASSERT_EQ(csv.rfind("\xEF\xBB\xBF", 0), 0u);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(QByteArrayView(csv.data(), static_cast<qsizetype>(csv.size())));
+    EXPECT_FALSE(utf8.hasError());
+    for (const QChar c : text) {
+        if (c != u'\r' && c != u'\n') EXPECT_NE(c.category(), QChar::Other_Control) << static_cast<int>(c.unicode());
+    }
 }
 
 TEST(ReportProgramTest, ProblemsAreToldInRussian) {
