@@ -38,6 +38,10 @@ const QMargins kPanelMargins(4, 4, 4, 4);
 // About the pixel columns of the chart file's plot area: finer columns would move no
 // line by more than a pixel, and every point drawn costs the window time at each record.
 constexpr int kDrawnColumns = 1200;
+// A closed cycle's triangle, in pixels. Each triangle is an item of its own, so there
+// are no more of them than fit side by side: a week closed every other cycle would
+// otherwise be thousands of items to lay out at every record.
+constexpr int kMarkSize = 8;
 
 const QColor kPackingColour(0xc0, 0x50, 0x00);
 const QColor kBandColour(0xff, 0xc0, 0x40, 0x60);
@@ -66,7 +70,7 @@ QScatterSeries* Marks(const QString& name, const QColor& colour) {
     series->setColor(colour);
     series->setBorderColor(colour);
     series->setMarkerShape(QScatterSeries::MarkerShapeTriangle);
-    series->setMarkerSize(8);
+    series->setMarkerSize(kMarkSize);
     return series;
 }
 
@@ -318,8 +322,8 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
           {bandUpper_, &bandUpper}, {dephlegmatorThreshold_, &dephlegmatorThreshold}, {openTimeSteps_, &openTime},
           {totalVolume_, &totalVolume}, {takeOffRate_, &rate}})
         series->replace(ThinnedForColumns(*points, kDrawnColumns));
-    dephlegmatorClosed_->replace(ThinnedForColumns(dephlegmatorClosed, kDrawnColumns));
-    noSensorData_->replace(ThinnedForColumns(noSensorData, kDrawnColumns));
+    dephlegmatorClosed_->replace(ThinnedForColumns(dephlegmatorClosed, kDrawnColumns / kMarkSize));
+    noSensorData_->replace(ThinnedForColumns(noSensorData, kDrawnColumns / kMarkSize));
 
     const double start = times.Empty() ? 0 : times.low;
     const double end = times.Empty() ? 1 : std::max(times.high, start + 60 / secondsPerUnit);

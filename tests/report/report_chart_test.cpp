@@ -160,6 +160,31 @@ TEST_F(ReportChartTest, SvgWithTheAxisTitlesAndPdf) {
     EXPECT_EQ(testing::ReadFile(pdf).rfind("%PDF", 0), 0u);
 }
 
+// Each closed cycle's triangle is an item of its own: a week closed every other cycle
+// keeps only as many as fit side by side, or the window would lay thousands out.
+TEST(ReportChartMarksTest, AWeekOfClosedCyclesKeepsItsMarksFew) {
+    std::vector<LogEntry> records(40000);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        LogEntry& record = records[i];
+        const int seconds = static_cast<int>(15 * (i + 1));
+        record.secondsOfDay = seconds % 86400;
+        record.operatingTime = "x";
+        record.third = 21.5;
+        record.dephlegmatorThreshold = 78;
+        record.dephlegmator = i % 2 == 0 ? 60 : 80;
+        record.packing = 78.1;
+        record.packingThreshold = 78;
+        record.totalVolume = static_cast<double>(i);
+    }
+    ReportChart chart;
+    chart.Show(records, BuildReportRows(records), "");
+    for (QAbstractSeries* series : chart.AllSeries()) {
+        if (series->name() != "Закрыт: дефлегматор выше порога") continue;
+        EXPECT_GT(qobject_cast<QXYSeries*>(series)->count(), 100);
+        EXPECT_LE(qobject_cast<QXYSeries*>(series)->count(), 400);
+    }
+}
+
 TEST(ReportChartOwnershipTest, TheChartFreesEverySeriesItMade) {
     auto* chart = new ReportChart;
     int alive = 0;
