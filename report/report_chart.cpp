@@ -169,7 +169,8 @@ public:
         for (const QList<QPointF>& piece : pieces_) {
             if (piece.isEmpty()) continue;
             const double share = span > 0 ? (piece.back().x() - piece.front().x()) / span : 1;
-            thinned.push_back(ThinnedForColumns(piece, std::max(1, static_cast<int>(std::ceil(share * kDrawnColumns)))));
+            const int columns = std::max(1, static_cast<int>(std::ceil(share * kDrawnColumns)));
+            thinned.push_back(ThinnedForColumns(piece, columns));
         }
         return thinned;
     }
@@ -264,7 +265,8 @@ ReportChart::ReportChart()
 void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<ReportRow>& rows,
                        const QString& title) {
     Pieces packing, dephlegmator;
-    QList<QPointF> packingThreshold, bandLower, bandUpper, dephlegmatorThreshold, openTime, dephlegmatorClosed, noSensorData, totalVolume, rate;
+    QList<QPointF> packingThreshold, bandLower, bandUpper, dephlegmatorThreshold, openTime,
+        dephlegmatorClosed, noSensorData, totalVolume, rate;
     Extent packingTemperatures, dephlegmatorTemperatures, volumes, rates, times;
     const bool inMinutes = rows.empty() || rows.back().seconds - rows.front().seconds < kMinutesUpToSeconds;
     const double secondsPerUnit = inMinutes ? 60 : 3600;
@@ -279,8 +281,9 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
         // temperature. Before the program's first cycle (no third reading yet) the
         // averages are only the window's starting or restored texts.
         const bool measured = r.third.has_value();
-        for (auto& [pieces, reading, extent] : {std::tuple<Pieces&, double, Extent&>{packing, r.packing, packingTemperatures},
-                                                {dephlegmator, r.dephlegmator, dephlegmatorTemperatures}}) {
+        using Channel = std::tuple<Pieces&, double, Extent&>;
+        for (auto& [pieces, reading, extent] : {Channel{packing, r.packing, packingTemperatures},
+                                                Channel{dephlegmator, r.dephlegmator, dephlegmatorTemperatures}}) {
             if (measured && reading != 0) {
                 pieces.Add(QPointF(x, reading));
                 extent.Take(reading);
@@ -305,25 +308,27 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
 
         totalVolume.append(QPointF(x, r.totalVolume));
         volumes.Take(r.totalVolume);
-        // The rate belongs to the cycle that ends at the record: it is drawn over that
-        // cycle, under the open time that produced it.
+        // The rate belongs to the stretch since the record before: it is drawn over that
+        // stretch, under the open time that produced it.
         if (row.takeOffRate && previousX) {
             Extend(rate, QPointF(*previousX, *row.takeOffRate));
             Extend(rate, QPointF(x, *row.takeOffRate));
             rates.Take(*row.takeOffRate);
         }
         previousX = x;
-        if (r.note.empty()) continue;
-        if (const QString label = NoteLabel(r.note); !label.isEmpty()) notes_.push_back({x, label});
+        const QString label = r.note.empty() ? QString() : NoteLabel(r.note);  // most have none
+        if (!label.isEmpty()) notes_.push_back({x, label});
     }
 
     for (const auto& [series, points] :
          {std::pair{packingThreshold_, &packingThreshold}, {bandLower_, &bandLower},
-          {bandUpper_, &bandUpper}, {dephlegmatorThreshold_, &dephlegmatorThreshold}, {openTimeSteps_, &openTime},
+          {bandUpper_, &bandUpper}, {dephlegmatorThreshold_, &dephlegmatorThreshold},
+          {openTimeSteps_, &openTime},
           {totalVolume_, &totalVolume}, {takeOffRate_, &rate}})
         series->replace(ThinnedForColumns(*points, kDrawnColumns));
-    dephlegmatorClosed_->replace(ThinnedForColumns(dephlegmatorClosed, kDrawnColumns / kMarkSize));
-    noSensorData_->replace(ThinnedForColumns(noSensorData, kDrawnColumns / kMarkSize));
+    for (const auto& [series, points] :
+         {std::pair{dephlegmatorClosed_, &dephlegmatorClosed}, {noSensorData_, &noSensorData}})
+        series->replace(ThinnedForColumns(*points, kDrawnColumns / kMarkSize));
 
     const double start = times.Empty() ? 0 : times.low;
     const double end = times.Empty() ? 1 : std::max(times.high, start + 60 / secondsPerUnit);

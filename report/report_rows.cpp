@@ -111,19 +111,16 @@ Closure ClosureOf(const LogEntry& record) {
 // The total volume is written rounded to hundredths.
 double Hundredths(double millilitres) { return RoundHalfEven(millilitres, 2); }
 
-bool SameRun(const std::vector<ReportRow>& rows, std::size_t a, std::size_t b) {
-    return b < rows.size() && rows[a].run == rows[b].run;
-}
-
 void AccountSincePrevious(const std::vector<LogEntry>& records, std::vector<ReportRow>& rows,
                           std::size_t i) {
-    if (i == 0 || !SameRun(rows, i - 1, i)) return;
+    if (i == 0) return;
+    // The volume grows by whole periods, which the shown time rounds to seconds.
+    const std::optional<int> periods = PeriodsBetween(rows, i - 1, i);  // none across runs
+    if (!periods) return;
     const double volume = Hundredths(records[i].totalVolume - records[i - 1].totalVolume);
     if (volume < 0) return;
     rows[i].volumeSincePrevious = volume;
-    // The volume grows by whole periods, which the shown time rounds to seconds.
-    const int periods = *PeriodsBetween(rows, i - 1, i);
-    if (periods > 0) rows[i].takeOffRate = volume / (periods * kPeriodSeconds) * kSecondsPerHour;
+    if (*periods > 0) rows[i].takeOffRate = volume / (*periods * kPeriodSeconds) * kSecondsPerHour;
     rows[i - 1].shutUntilNext = volume == 0;
 }
 
