@@ -4,12 +4,13 @@
 #include <QBrush>
 #include <QChart>
 #include <QFont>
-#include <QGraphicsLineItem>
+#include <QGraphicsPathItem>
 #include <QGraphicsLinearLayout>
 #include <QGraphicsSceneResizeEvent>
 #include <QGraphicsSimpleTextItem>
 #include <QLegend>
 #include <QLineSeries>
+#include <QPainterPath>
 #include <QPen>
 #include <QScatterSeries>
 #include <QValueAxis>
@@ -408,6 +409,8 @@ const std::vector<QList<QPointF>>& ReportChart::DephlegmatorPieces() const {
     return dephlegmatorLine_->Pieces();
 }
 
+// The lines of all notes in a panel are one item: a week of notes would otherwise be
+// thousands of items to lay out at every record.
 void ReportChart::PlaceNoteMarkers() {
     qDeleteAll(noteItems_);
     noteItems_.clear();
@@ -418,17 +421,17 @@ void ReportChart::PlaceNoteMarkers() {
 
     const std::pair<QChart*, QAbstractSeries*> panels[] = {
         {temperatures_, packing_}, {openTime_, openTimeSteps_}, {volumes_, totalVolume_}};
-    // Where each row of labels is taken up to; a note with no room left in any row keeps
-    // its line without a label.
-    std::vector<qreal> rowEnds(kNoteLabelRows, -std::numeric_limits<qreal>::infinity());
-    for (const Note& note : notes_) {
-        for (const auto& [chart, series] : panels) {
-            const QRectF area = chart->plotArea();
+    for (const auto& [chart, series] : panels) {
+        const QRectF area = chart->plotArea();
+        QPainterPath lines;
+        // Where each row of labels is taken up to; a note with no room left in any row
+        // keeps its line without a label.
+        std::vector<qreal> rowEnds(kNoteLabelRows, -std::numeric_limits<qreal>::infinity());
+        for (const Note& note : notes_) {
             const qreal x = chart->mapToPosition(QPointF(note.time, 0), series).x();
             if (x < area.left() || x > area.right()) continue;
-            auto* line = new QGraphicsLineItem(x, area.top(), x, area.bottom(), chart);
-            line->setPen(pen);
-            noteItems_.push_back(line);
+            lines.moveTo(x, area.top());
+            lines.lineTo(x, area.bottom());
             if (chart != temperatures_) continue;
             const auto row = std::find_if(rowEnds.begin(), rowEnds.end(), [x](qreal end) { return x > end; });
             if (row == rowEnds.end()) continue;
@@ -439,6 +442,9 @@ void ReportChart::PlaceNoteMarkers() {
             *row = x + 3 + label->boundingRect().width() + 6;
             noteItems_.push_back(label);
         }
+        auto* item = new QGraphicsPathItem(lines, chart);
+        item->setPen(pen);
+        noteItems_.push_back(item);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QAbstractSeries>
 #include <QAreaSeries>
+#include <QGraphicsScene>
 #include <QLineSeries>
 #include <QImage>
 #include <QXYSeries>
@@ -160,22 +161,28 @@ TEST_F(ReportChartTest, SvgWithTheAxisTitlesAndPdf) {
     EXPECT_EQ(testing::ReadFile(pdf).rfind("%PDF", 0), 0u);
 }
 
-// Each closed cycle's triangle is an item of its own: a week closed every other cycle
-// keeps only as many as fit side by side, or the window would lay thousands out.
-TEST(ReportChartMarksTest, AWeekOfClosedCyclesKeepsItsMarksFew) {
+// A week at the shortest cycle, written straight as records.
+std::vector<LogEntry> WeekOfRecords() {
     std::vector<LogEntry> records(40000);
     for (std::size_t i = 0; i < records.size(); ++i) {
         LogEntry& record = records[i];
-        const int seconds = static_cast<int>(15 * (i + 1));
-        record.secondsOfDay = seconds % 86400;
+        record.secondsOfDay = static_cast<int>(15 * (i + 1)) % 86400;
         record.operatingTime = "x";
         record.third = 21.5;
         record.dephlegmatorThreshold = 78;
-        record.dephlegmator = i % 2 == 0 ? 60 : 80;
+        record.dephlegmator = 60;
         record.packing = 78.1;
         record.packingThreshold = 78;
         record.totalVolume = static_cast<double>(i);
     }
+    return records;
+}
+
+// Each closed cycle's triangle is an item of its own: a week closed every other cycle
+// keeps only as many as fit side by side, or the window would lay thousands out.
+TEST(ReportChartItemsTest, AWeekOfClosedCyclesKeepsItsMarksFew) {
+    std::vector<LogEntry> records = WeekOfRecords();
+    for (std::size_t i = 1; i < records.size(); i += 2) records[i].dephlegmator = 80;
     ReportChart chart;
     chart.Show(records, BuildReportRows(records), "");
     for (QAbstractSeries* series : chart.AllSeries()) {
@@ -183,6 +190,23 @@ TEST(ReportChartMarksTest, AWeekOfClosedCyclesKeepsItsMarksFew) {
         EXPECT_GT(qobject_cast<QXYSeries*>(series)->count(), 100);
         EXPECT_LE(qobject_cast<QXYSeries*>(series)->count(), 400);
     }
+}
+
+// A note every quarter of an hour adds its lines as one item a panel, and labels as
+// many as have room.
+TEST(ReportChartItemsTest, AWeekOfNotesAddsFewItems) {
+    const auto itemsDrawn = [](const std::vector<LogEntry>& records) {
+        QGraphicsScene scene(0, 0, 1600, 900);
+        auto* chart = new ReportChart;
+        scene.addItem(chart);
+        chart->setGeometry(scene.sceneRect());
+        chart->Show(records, BuildReportRows(records), "");
+        return scene.items().size();
+    };
+    std::vector<LogEntry> records = WeekOfRecords();
+    const qsizetype without = itemsDrawn(records);
+    for (std::size_t i = 0; i < records.size(); i += 60) records[i].note = "заметка";
+    EXPECT_LE(itemsDrawn(records) - without, 3 + 200);
 }
 
 TEST(ReportChartOwnershipTest, TheChartFreesEverySeriesItMade) {
