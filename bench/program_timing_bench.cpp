@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <future>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -76,17 +77,20 @@ constexpr double kPeakMemoryMb = 60;
 constexpr double kIdleCpuPercent = 0.1;
 
 // What the bench's own set-up makes the program say: the trace port only simulates the
-// valve, without a system bus nothing keeps the computer awake, the idle run has no
-// sensor file, and the run without the right gets no real-time priority.
+// valve, without a system bus nothing keeps the computer awake, and the run without the
+// right gets no real-time priority.
 constexpr const char* kSetUpNotices[] = {
     "otbor: клапан не управляется: вывод порта идёт в файл трассировки",
     "otbor: компьютер может уснуть во время работы:",
-    "otbor: Нет данных датчиков: файл датчиков ",
     "otbor: приоритет реального времени для импульсов клапана не получен:",
 };
+// The idle run is given no sensor file on purpose, and the program says so.
+constexpr const char* kIdleRunNotices[] = {
+    "otbor: Нет данных датчиков: файл датчиков ",
+};
 
-bool IsSetUpNotice(const std::string& line) {
-    return std::any_of(std::begin(kSetUpNotices), std::end(kSetUpNotices),
+bool StartsWithAny(const std::string& line, std::span<const char* const> notices) {
+    return std::any_of(notices.begin(), notices.end(),
                        [&](const char* notice) { return line.starts_with(notice); });
 }
 
@@ -278,12 +282,16 @@ double LargestMagnitude(const std::vector<double>& values) {
 }
 
 // The program's own complaints begin with its name; the toolkit's notes do not count,
-// nor the notices of the bench's own set-up.
-std::vector<std::string> ProgramMessages(const std::string& errors) {
+// nor the notices of the bench's own set-up and those the run is meant to give.
+std::vector<std::string> ProgramMessages(const std::string& errors,
+                                         std::span<const char* const> runNotices) {
     std::vector<std::string> messages;
     std::istringstream lines(errors);
     for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("otbor:") && !IsSetUpNotice(line)) messages.push_back(line);
+        if (line.starts_with("otbor:") && !StartsWithAny(line, kSetUpNotices) &&
+            !StartsWithAny(line, runNotices)) {
+            messages.push_back(line);
+        }
     }
     return messages;
 }
@@ -293,14 +301,15 @@ std::string PageFaults(const std::optional<ChildEnd>& end) {
     return std::to_string(end->usage.ru_minflt) + " / " + std::to_string(end->usage.ru_majflt);
 }
 
-void AddEnding(ReportTable& table, const std::optional<ChildEnd>& end, const std::string& errors) {
+void AddEnding(ReportTable& table, const std::optional<ChildEnd>& end, const std::string& errors,
+               std::span<const char* const> runNotices = {}) {
     table.Add("Пиковая память (ru_maxrss)", end ? Figure(end->PeakResidentMb(), 1, "МБ") : "—",
               AtMost(kPeakMemoryMb, 0, "МБ"),
               ReportTable::Judge(end && end->PeakResidentMb() <= kPeakMemoryMb));
     table.Add("Ошибок страниц: без диска / с диска (ru_minflt / ru_majflt)", PageFaults(end));
     table.Add("Завершение по SIGTERM", end && end->ExitedWithZero() ? "код 0" : "не код 0", "код 0",
               ReportTable::Judge(end && end->ExitedWithZero()));
-    const std::vector<std::string> messages = ProgramMessages(errors);
+    const std::vector<std::string> messages = ProgramMessages(errors, runNotices);
     table.Add("Сообщений «otbor:» в stderr",
               messages.empty() ? "0" : std::to_string(messages.size()) + ": " + messages.front(),
               "0", ReportTable::Judge(messages.empty()));
@@ -451,7 +460,7 @@ void PrintStartupAndIdle(const StartupRuns& startups, const IdleRun& idle,
     table.Add("Записей закрытого уровня в простое", std::to_string(idle.closedLevels),
               "≥ " + std::to_string(periods) + " (одна за период)",
               ReportTable::Judge(idle.end && idle.closedLevels >= periods));
-    AddEnding(table, idle.end, idle.errors);
+    AddEnding(table, idle.end, idle.errors, kIdleRunNotices);
     table.Print();
 }
 

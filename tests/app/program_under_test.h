@@ -37,7 +37,7 @@ int SchedulingPolicy(pid_t pid);
 pid_t ValveThread(pid_t pid);
 
 // For `inChild`: a real-time thread may compute at most `microseconds` without blocking
-// before RLIMIT_RTTIME ends the program.
+// before RLIMIT_RTTIME ends the program (and a sanitized build checks no leaks at exit).
 void LimitRealtimeCpu(long microseconds);
 
 // What the program started in `dir` has written to stderr so far.

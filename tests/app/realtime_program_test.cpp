@@ -118,7 +118,7 @@ TEST(RealtimeProgramTest, OnlyTheValveThreadIsRealtimeAndAHugeSensorFileDoesNotR
     EXPECT_TRUE(running) << "killed at the boundary";
     EXPECT_EQ(policy, SCHED_OTHER);
     EXPECT_EQ(valvePolicy, SCHED_FIFO);
-    EXPECT_TRUE(cleanEnd);
+    EXPECT_TRUE(cleanEnd) << ProgramStderr(dir);
 }
 
 // A private bus standing in for the system bus, with RealtimeKit on it mocked by
