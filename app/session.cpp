@@ -7,6 +7,7 @@
 #include <fstream>
 #include <utility>
 
+#include "common/display.h"
 #include "common/realtime_priority.h"
 #include "app/sensor_problems.h"
 #include "app/valve_reports.h"
@@ -23,11 +24,14 @@ void PrintProblem(const std::string& problem) {
 }
 
 // Qt ends the process with exit() from inside the event loop when the display goes
-// away (the X server dies or the desktop session ends), so no destructor runs then.
+// away (the X server dies or the desktop session ends), so no destructor runs then: a
+// session still alive at exit() has lost its display.
 Session* liveSession = nullptr;
 
 void ShutDownAtExit() {
-    if (liveSession != nullptr) liveSession->ShutDown();
+    if (liveSession == nullptr) return;
+    liveSession->ShutDown();
+    PrintDisplayLost("otbor");
 }
 
 }  // namespace
