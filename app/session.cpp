@@ -41,14 +41,15 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QOb
       workingDirectory_(options.directory),
       valve_(std::move(valve)),
       portKind_(options.port.kind),
+      notifier_(problems_, QDBusConnection::sessionBus()),
+      alarm_(state_, problems_, notifier_),
       window_(state_),
       periodTimer_(kPeriod, [this] { RunPeriodTick(); }),
       pulseTimer_([this] { OnPulseTimer(); }),
-      ticker_(state_, {*valve_, sound_, pulseTimer_, [this] { SaveAndReport(); },
+      ticker_(state_, {*valve_, alarm_, pulseTimer_, [this] { SaveAndReport(); },
                        options.sensorFile, workingDirectory_ / kAlarmSoundFile,
                        RunAtOrdinaryPriority}),
-      sleepGuard_(QDBusConnection::systemBus()),
-      notifier_(problems_, QDBusConnection::sessionBus()) {
+      sleepGuard_(QDBusConnection::systemBus()) {
     periodTimer_.Start();
     pulseTimer_.Enable();  // with its interval of 0 it does not expire yet
 
@@ -62,9 +63,7 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QOb
                 PrintProblem("устранено: " + title.toStdString());
             });
     connect(&window_, &OperatorWindow::Closing, this, &Session::ShutDown);
-    connect(&window_, &OperatorWindow::AlarmClicked, this, [this](bool on) {
-        if (!on) sound_.Stop();  // unticking silences a sound in progress at once
-    });
+    connect(&window_, &OperatorWindow::AlarmClicked, &alarm_, &OperatorAlarm::Switched);
     connect(&terminationSignals_, &TerminationSignals::received, &window_, &QWidget::close);
     // A session that ends without closing the window still saves and closes the valve.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Session::ShutDown);
@@ -144,7 +143,7 @@ void Session::ShutDown() {
     pulseTimer_.Disable();
     ticker_.CloseValveIfPulsing();
     SaveAndReport();
-    sound_.Stop();  // never waits for the sound
+    alarm_.Stop();  // never waits for the sound
     window_.ShowState();
 }
 

@@ -8,12 +8,12 @@
 
 #include "app/command_line.h"
 #include "app/desktop_notifier.h"
+#include "app/operator_alarm.h"
 #include "app/operator_problems.h"
 #include "common/sleep_guard.h"
 #include "common/termination_signals.h"
 #include "controller/control_state.h"
 #include "controller/period_tick.h"
-#include "devices/alsa_sound_player.h"
 #include "devices/valve_output.h"
 #include "storage/state_file.h"
 #include "window/operator_window.h"
@@ -63,15 +63,15 @@ private:
     ControlState state_;
     std::unique_ptr<ValveOutput> valve_;
     const PortKind portKind_;
-    AlsaSoundPlayer sound_;
+    OperatorProblems problems_;
+    DesktopNotifier notifier_;
+    OperatorAlarm alarm_;
     OperatorWindow window_;
     PrecisePeriodTimer periodTimer_;
     PrecisePulseTimer pulseTimer_;
     PeriodTicker ticker_;
     TerminationSignals terminationSignals_;
-    OperatorProblems problems_;
     SleepGuard sleepGuard_;
-    DesktopNotifier notifier_;
     bool shutDown_ = false;
     bool lastSaveFailed_ = false;
 };

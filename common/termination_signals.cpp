@@ -2,20 +2,35 @@
 
 #include <QSocketNotifier>
 
-#include <signal.h>
-#include <sys/signalfd.h>
+#include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 namespace otbor {
 namespace {
 
+// The handler may only do async-signal-safe work: it writes one byte to a pipe
+// that the event loop watches (the self-pipe trick).
+int signalPipe[2] = {-1, -1};
+
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 sigset_t TerminationSet() {
     sigset_t set;
     sigemptyset(&set);
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, signal);
+    for (const int signal : kSignals) sigaddset(&set, signal);
     return set;
+}
+
+void OnSignal(int) {
+    const int savedErrno = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(signalPipe[1], &byte, 1);
+    errno = savedErrno;
 }
 
 }  // namespace
@@ -29,34 +44,44 @@ bool TerminationSignalPending() {
     sigset_t pending;
     sigemptyset(&pending);
     if (sigpending(&pending) != 0) return false;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    for (const int signal : kSignals) {
         if (sigismember(&pending, signal) == 1) return true;
     }
     return false;
 }
 
-// The signals stay held for the rest of the process's life: once taken this way, a
-// signal let through by default would kill the program at its end.
+// Only this thread lets the signals through again: threads started while they were
+// held go on holding them, so the handler always runs here. A signal held until now
+// comes through at once and waits in the pipe for the event loop.
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
-    HoldTerminationSignals();
-    const sigset_t set = TerminationSet();
-    fd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-    if (fd_ < 0) {
+    if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         std::fputs("otbor: сигналы завершения не перехвачены, закрывайте программу окном\n", stderr);
         return;
     }
-    notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+    notifier_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::Drain);
+
+    struct sigaction action = {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : kSignals) sigaction(signal, &action, nullptr);
+    const sigset_t set = TerminationSet();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 TerminationSignals::~TerminationSignals() {
+    if (notifier_ == nullptr) return;
+    for (int signal : kSignals) std::signal(signal, SIG_DFL);
     delete notifier_;  // before the descriptor it watches
-    if (fd_ >= 0) close(fd_);
+    close(signalPipe[0]);
+    close(signalPipe[1]);
+    signalPipe[0] = signalPipe[1] = -1;
 }
 
 void TerminationSignals::Drain() {
-    signalfd_siginfo info;
-    while (read(fd_, &info, sizeof info) == sizeof info) {
+    char bytes[16];
+    while (read(signalPipe[0], bytes, sizeof bytes) > 0) {
     }
     emit received();
 }

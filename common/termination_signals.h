@@ -15,10 +15,11 @@ void HoldTerminationSignals();
 // Whether one of them has come and waits to be taken.
 bool TerminationSignalPending();
 
-// Takes the held signals on the main thread (through a signalfd watched by the event
-// loop) and turns them into an ordinary Qt signal, so that being killed politely ends
-// the program like closing its window does. Signals that came before it existed are
-// taken as soon as the event loop runs.
+// Turns SIGTERM, SIGINT and SIGHUP into an ordinary Qt signal on the main thread
+// (through a pipe the event loop watches), so that being killed politely ends the
+// program like closing its window does. Made on the main thread, it lets the held
+// signals through there; one that came before it existed is taken as soon as the
+// event loop runs.
 class TerminationSignals : public QObject {
     Q_OBJECT
 
@@ -32,7 +33,6 @@ signals:
 private:
     void Drain();
 
-    int fd_ = -1;
     QSocketNotifier* notifier_ = nullptr;
 };
 
