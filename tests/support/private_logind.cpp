@@ -118,4 +118,36 @@ void RefuseInhibitLocks(std::initializer_list<const char*> modes) {
 
 void ResetLogind() { Call(kMock, QStringLiteral("Reset"), {}); }
 
+// The template's own Inhibit, with the copies made in the callback that notices the
+// descriptor's end. The callback's names come in as defaults: code run by the mock
+// does not see its own locals from a function it defines.
+void CopyFilesWhenADelayLockIsReleased(const std::vector<std::filesystem::path>& files) {
+    QStringList quoted;
+    for (const auto& file : files) quoted << QStringLiteral("'%1'").arg(QString::fromStdString(file.string()));
+    const QString code =
+        QStringLiteral(
+            "import shutil\n"
+            "from gi.repository import GLib\n"
+            "mo = sys.modules['dbusmock.mockobject']\n"
+            "if not hasattr(mo, 'inhibitors'):\n"
+            "    mo.inhibitors = []\n"
+            "fd_r, fd_w = os.pipe()\n"
+            "inhibitor = (args[0], args[1], args[2], args[3], 1000, 123456)\n"
+            "mo.inhibitors.append(inhibitor)\n"
+            "def dropped(fd, cond, inhibitor=inhibitor, mo=mo, os=os, shutil=shutil):\n"
+            "    if inhibitor[3] == 'delay':\n"
+            "        for f in [%1]:\n"
+            "            if os.path.exists(f):\n"
+            "                shutil.copyfile(f, f + '.at-release')\n"
+            "    os.close(fd)\n"
+            "    mo.inhibitors.remove(inhibitor)\n"
+            "    return False\n"
+            "GLib.unix_fd_add_full(GLib.PRIORITY_HIGH, fd_r, GLib.IO_HUP, dropped)\n"
+            "GLib.idle_add(os.close, fd_w)\n"
+            "ret = fd_w\n")
+            .arg(quoted.join(QLatin1Char(',')));
+    Call(kMock, QStringLiteral("AddMethod"),
+         {kManager, QStringLiteral("Inhibit"), QStringLiteral("ssss"), QStringLiteral("h"), code});
+}
+
 }  // namespace otbor::testing
