@@ -30,8 +30,10 @@ constexpr unsigned kLatencyMicroseconds = 100'000;
 // takes up to two seconds to start a new stream.
 constexpr auto kGraceAfterSound = std::chrono::seconds(3);
 constexpr auto kDrainCheckInterval = std::chrono::milliseconds(10);
-// How long the end of the program gives a thread held inside the sound library.
-constexpr auto kEndWait = std::chrono::milliseconds(500);
+// How long the end of the program gives a thread held inside the sound library (a
+// frozen sound server, a stream that takes seconds to start): the exit waits for this.
+// A thread that is not held answers within microseconds.
+constexpr auto kEndWait = std::chrono::milliseconds(100);
 
 struct PcmCloser {
     void operator()(snd_pcm_t* pcm) const { snd_pcm_close(pcm); }

@@ -318,7 +318,9 @@ TEST_F(AlsaSoundPlayerOnPulseAudioTest, ClosingThePlayerDuringASoundEndsItWithou
 }
 
 // A sound server that stops answering (frozen, swapped out) holds neither Play, Stop
-// nor the end of the player, whether it froze before the sound or during it.
+// nor the end of the player, whether it froze before the sound or during it. The end
+// gives the thread held inside the sound library only a moment, since the program's
+// exit waits for it.
 TEST_F(AlsaSoundPlayerOnPulseAudioTest, AFrozenSoundServerHoldsNothing) {
     for (const bool duringTheSound : {false, true}) {
         SCOPED_TRACE(duringTheSound ? "frozen during the sound" : "frozen before the sound");
@@ -333,7 +335,7 @@ TEST_F(AlsaSoundPlayerOnPulseAudioTest, AFrozenSoundServerHoldsNothing) {
         ExpectAtOnce([&] { player->Stop(); }, "Stop");
         const auto start = std::chrono::steady_clock::now();
         player.reset();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "closing";
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms) << "closing";
         pulse_->Thaw();
     }
 }
