@@ -46,9 +46,10 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QOb
       window_(state_),
       periodTimer_(kPeriod, [this] { RunPeriodTick(); }),
       pulseTimer_([this] { OnPulseTimer(); }),
+      sensorPosition_(workingDirectory_, options.sensorFile),
       ticker_(state_, {*valve_, alarm_, pulseTimer_, [this] { SaveAndReport(); },
                        options.sensorFile, workingDirectory_ / kAlarmSoundFile,
-                       RunAtOrdinaryPriority}),
+                       RunAtOrdinaryPriority, &sensorPosition_}),
       sleepGuard_(QDBusConnection::systemBus()) {
     periodTimer_.Start();
     pulseTimer_.Enable();  // with its interval of 0 it does not expire yet
