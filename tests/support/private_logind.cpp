@@ -43,6 +43,20 @@ QDBusMessage Call(const QString& interface, const QString& method, const QVarian
     return reply;
 }
 
+// The texts as Python string literals, separated by commas.
+QString PythonStrings(const QStringList& texts) {
+    QStringList quoted;
+    for (const QString& text : texts) quoted << QStringLiteral("'%1'").arg(text);
+    return quoted.join(QLatin1Char(','));
+}
+
+// From now on the mock's Inhibit runs `code` (Python, with the call's arguments in `args`
+// and the answer to give in `ret`).
+void ReplaceInhibit(const QString& code) {
+    Call(kMock, QStringLiteral("AddMethod"),
+         {kManager, QStringLiteral("Inhibit"), QStringLiteral("ssss"), QStringLiteral("h"), code});
+}
+
 void EmitManagerSignal(const QString& name, bool starting) {
     Call(kMock, QStringLiteral("EmitSignal"),
          {kManager, name, QStringLiteral("b"), QVariant(QVariantList{starting})});
@@ -103,17 +117,15 @@ void EmitPrepareForShutdown(bool starting) {
 
 // The template's own Inhibit still hands out the locks that are not refused.
 void RefuseInhibitLocks(std::initializer_list<const char*> modes) {
-    QStringList quoted;
-    for (const char* mode : modes) quoted << QStringLiteral("'%1'").arg(QLatin1String(mode));
-    const QString code =
+    QStringList names;
+    for (const char* mode : modes) names << QLatin1String(mode);
+    ReplaceInhibit(
         QStringLiteral(
             "if args[3] in (%1,):\n"
             "    raise dbus.exceptions.DBusException('Access denied',"
             " name='org.freedesktop.DBus.Error.AccessDenied')\n"
             "ret = sys.modules['dbusmock.templates.logind'].Inhibit(self, *args)\n")
-            .arg(quoted.join(QLatin1Char(',')));
-    Call(kMock, QStringLiteral("AddMethod"),
-         {kManager, QStringLiteral("Inhibit"), QStringLiteral("ssss"), QStringLiteral("h"), code});
+            .arg(PythonStrings(names)));
 }
 
 void ResetLogind() { Call(kMock, QStringLiteral("Reset"), {}); }
@@ -122,9 +134,9 @@ void ResetLogind() { Call(kMock, QStringLiteral("Reset"), {}); }
 // descriptor's end. The callback's names come in as defaults: code run by the mock
 // does not see its own locals from a function it defines.
 void CopyFilesWhenADelayLockIsReleased(const std::vector<std::filesystem::path>& files) {
-    QStringList quoted;
-    for (const auto& file : files) quoted << QStringLiteral("'%1'").arg(QString::fromStdString(file.string()));
-    const QString code =
+    QStringList names;
+    for (const auto& file : files) names << QString::fromStdString(file.string());
+    ReplaceInhibit(
         QStringLiteral(
             "import shutil\n"
             "from gi.repository import GLib\n"
@@ -145,9 +157,7 @@ void CopyFilesWhenADelayLockIsReleased(const std::vector<std::filesystem::path>&
             "GLib.unix_fd_add_full(GLib.PRIORITY_HIGH, fd_r, GLib.IO_HUP, dropped)\n"
             "GLib.idle_add(os.close, fd_w)\n"
             "ret = fd_w\n")
-            .arg(quoted.join(QLatin1Char(',')));
-    Call(kMock, QStringLiteral("AddMethod"),
-         {kManager, QStringLiteral("Inhibit"), QStringLiteral("ssss"), QStringLiteral("h"), code});
+            .arg(PythonStrings(names)));
 }
 
 }  // namespace otbor::testing
