@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -37,11 +38,15 @@ public:
 
 private:
     void OnOutcome(SoundOutcome outcome);
+    void ShowSilent(const QString& why);
 
     const ControlState& state_;
     OperatorProblems& problems_;
     DesktopNotifier& notifier_;
     QString notified_;  // what the notification shows; empty while none is shown
+    // A sound server that has stopped answering holds the check inside the sound
+    // library, where it cannot tell anything: no answer in time is an answer too.
+    QTimer checkUnanswered_;
     // Last, so that its thread has ended before the rest goes.
     AlsaSoundPlayer sound_;
 };
