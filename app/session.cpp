@@ -55,6 +55,8 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QOb
     pulseTimer_.Enable();  // with its interval of 0 it does not expire yet
 
     connect(&problems_, &OperatorProblems::TitleChanged, &window_, &QWidget::setWindowTitle);
+    connect(&problems_, &OperatorProblems::ListChanged, this,
+            [this] { window_.ShowProblems(problems_.Current()); });
     connect(&problems_, &OperatorProblems::Started, this,
             [](ProblemKind, const QString&, const QString& detail) {
                 PrintProblem(detail.toStdString());
@@ -172,10 +174,13 @@ void Session::OnResumed() {
 
 // The valve's state is asked after every write, since a write may fail or recover.
 void Session::ShowProblems() {
-    if (const auto problem = ValveProblemOf(portKind_, *valve_)) {
-        problems_.Set(ProblemKind::kValve, problem->title, problem->detail);
-    } else {
-        problems_.Clear(ProblemKind::kValve);
+    const auto problem = ValveProblemOf(portKind_, *valve_);
+    for (const ProblemKind kind : {ProblemKind::kValve, ProblemKind::kValveSimulated}) {
+        if (problem && problem->kind == kind) {
+            problems_.Set(kind, problem->title, problem->detail);
+        } else {
+            problems_.Clear(kind);
+        }
     }
 }
 

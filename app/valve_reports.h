@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/command_line.h"
+#include "app/operator_problems.h"
 #include "devices/valve_output.h"
 
 namespace otbor {
@@ -15,7 +16,8 @@ namespace otbor {
 std::optional<EarlyExit> PortRefusal(const Options& options, const ValveOutput& valve);
 
 struct ValveProblem {
-    QString title;   // the few words for the window title
+    ProblemKind kind;  // kValve, or kValveSimulated for a valve left alone on purpose
+    QString title;     // the few words for the window title
     QString detail;  // the sentence for stderr and the notification
 };
 

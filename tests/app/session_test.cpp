@@ -270,14 +270,16 @@ TEST_F(SessionTest, ATraceIsNamedASimulationAndAFailedTraceAnError) {
     EXPECT_EQ(Title(), "Ошибка трассировки — ШИМ-управление отбором");
 }
 
-TEST_F(SessionTest, AFailedSaveIsCountedBehindTheValveProblemUntilASaveSucceeds) {
+// A failed save puts the record at risk; a valve switched off on purpose does not, so the
+// save goes first.
+TEST_F(SessionTest, AFailedSaveGoesBeforeASwitchedOffValveUntilASaveSucceeds) {
     StartSession("none");
     fs::remove(kStateFileName);
     fs::create_directory(kStateFileName);  // nothing can replace it now
     WriteSensorFile();  // the boundary finds readings, so the save is the one new problem
     ::testing::internal::CaptureStderr();
     for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
-    EXPECT_EQ(Title(), "Клапан отключён (+1) — ШИМ-управление отбором");
+    EXPECT_EQ(Title(), "Ошибка сохранения (+1) — ШИМ-управление отбором");
     EXPECT_TRUE(session_->Problems().Has(ProblemKind::kSave));
 
     fs::remove(kStateFileName);
@@ -292,6 +294,42 @@ TEST_F(SessionTest, AFailedSaveIsCountedBehindTheValveProblemUntilASaveSucceeds)
     EXPECT_NE(said.find(kStateFileName, started), std::string::npos) << said;
     EXPECT_TRUE(said.ends_with("\notbor: устранено: Ошибка сохранения\n")) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+}
+
+// The window lists the problems in its strip as the list has them, and hovering a line
+// tells its detail.
+TEST_F(SessionTest, TheWindowsStripFollowsTheProblems) {
+    StartSession("none");
+    const auto lines = [this] {
+        std::vector<std::string> shown;
+        for (const QLabel* line : Find<QWidget>("Problems")->findChildren<QLabel*>()) {
+            shown.push_back(line->text().toStdString() + " | " + line->toolTip().toStdString());
+        }
+        return shown;
+    };
+    const auto listed = [this] {
+        std::vector<std::string> current;
+        for (const ShownProblem& problem : session_->Problems().Current()) {
+            current.push_back(problem.title.toStdString() + " | " + problem.detail.toStdString());
+        }
+        return current;
+    };
+    ASSERT_TRUE(HasProblem(ProblemKind::kValveSimulated));
+    EXPECT_EQ(lines(), listed());
+
+    fs::remove(kStateFileName);
+    fs::create_directory(kStateFileName);
+    WriteSensorFile();
+    for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+    ASSERT_TRUE(HasProblem(ProblemKind::kSave));
+    EXPECT_EQ(lines(), listed());
+    EXPECT_TRUE(lines().front().starts_with("Ошибка сохранения | ")) << lines().front();
+
+    session_->Problems().Clear(ProblemKind::kSave);
+    session_->Problems().Clear(ProblemKind::kValveSimulated);
+    session_->Problems().Clear(ProblemKind::kSleep);
+    ASSERT_TRUE(session_->Problems().Current().empty());
+    EXPECT_TRUE(Find<QWidget>("Problems")->isHidden());
 }
 
 TEST_F(SessionTest, WhileItRunsTheComputerIsKeptAwake) {

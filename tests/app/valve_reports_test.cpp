@@ -55,13 +55,14 @@ TEST(ValveReportsTest, EveryWayOfNotDrivingTheValveHasItsTitle) {
         PortKind kind;
         const ValveOutput& valve;
         const char* title;  // nullptr: no problem
+        ProblemKind problem = ProblemKind::kValve;
     } cases[] = {
         {PortKind::kPpdev, working, nullptr},
         {PortKind::kPpdev, failed, "Клапан не подключён"},
         {PortKind::kPpdev, writeFailed, "Ошибка порта клапана"},
         {PortKind::kAuto, *none, "Клапан не подключён"},  // no parallel port found
-        {PortKind::kNone, *none, "Клапан отключён"},
-        {PortKind::kTrace, *workingTrace, "Имитация клапана"},
+        {PortKind::kNone, *none, "Клапан отключён", ProblemKind::kValveSimulated},
+        {PortKind::kTrace, *workingTrace, "Имитация клапана", ProblemKind::kValveSimulated},
         {PortKind::kTrace, *fullTrace, "Ошибка трассировки"},
     };
     for (const auto& c : cases) {
@@ -72,6 +73,7 @@ TEST(ValveReportsTest, EveryWayOfNotDrivingTheValveHasItsTitle) {
         }
         ASSERT_TRUE(problem) << c.title;
         EXPECT_EQ(problem->title.toStdString(), c.title);
+        EXPECT_EQ(problem->kind, c.problem) << c.title << ": red when the valve should be driven";
         EXPECT_FALSE(problem->detail.isEmpty()) << c.title;
         EXPECT_LE(problem->title.size(), 20) << "it must fit the narrow window's title";
     }
