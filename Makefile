@@ -7,7 +7,7 @@ JOBS := $(shell nproc)
 DIR ?= $(HOME)/otbor
 RELEASE := build/release
 
-.PHONY: all deps build run run-logger test bench package clean
+.PHONY: all deps build run run-logger test sanitize bench package clean
 
 all: build
 
@@ -21,19 +21,27 @@ build: deps
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
 
-# Quiet: the build's output goes to build/release/build.log and is shown only when the
-# build fails; when nothing changed, nothing is rebuilt.
-run: deps
+# The whole suite again under AddressSanitizer, UndefinedBehaviorSanitizer and
+# LeakSanitizer (build/sanitize); CI runs it after `make test`.
+sanitize:
+	$(MAKE) test PRESET=sanitize
+
+# Builds the Release targets $(1) quietly: the output goes to build/release/build.log and
+# is shown only when the build fails; when nothing changed, nothing is rebuilt.
+define quiet_build
 	@mkdir -p $(RELEASE)
 	@{ [ -f $(RELEASE)/build.ninja ] || cmake --preset release; } > $(RELEASE)/build.log 2>&1 && \
-	  cmake --build --preset release -j $(JOBS) --target otbor >> $(RELEASE)/build.log 2>&1 || \
+	  cmake --build --preset release -j $(JOBS) --target $(1) >> $(RELEASE)/build.log 2>&1 || \
 	  { cat $(RELEASE)/build.log; echo "Сборка не удалась, см. $(RELEASE)/build.log" >&2; exit 1; }
+endef
+
+run: deps
+	$(call quiet_build,otbor)
 	$(RELEASE)/app/otbor --dir "$(DIR)" $(ARGS)
 
 # The temperature logger, for example ARGS="--list".
 run-logger: deps
-	cmake --preset release
-	cmake --build --preset release -j $(JOBS) --target otbor-logger
+	$(call quiet_build,otbor-logger)
 	$(RELEASE)/logger/otbor-logger $(ARGS)
 
 bench: deps
@@ -41,13 +49,13 @@ bench: deps
 	cmake --build --preset release -j $(JOBS)
 	./bench/run-benchmarks $(RELEASE)
 
-# The Debian package, otbor_VERSION_ARCH.deb in build/release, checked by lintian.
+# The Debian package, otbor_VERSION_ARCH.deb in build/release; a lintian warning fails it.
 package: deps
 	./scripts/install-deps --package
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 	cd $(RELEASE) && cpack -G DEB
-	lintian --fail-on error $(RELEASE)/otbor_*.deb
+	lintian --fail-on error,warning $(RELEASE)/otbor_*.deb
 
 clean:
 	rm -rf build

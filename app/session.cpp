@@ -7,10 +7,11 @@
 #include <fstream>
 #include <utility>
 
-#include "common/display.h"
-#include "common/realtime_priority.h"
+#include "app/modem_manager.h"
 #include "app/sensor_problems.h"
 #include "app/valve_reports.h"
+#include "common/display.h"
+#include "common/realtime_priority.h"
 #include "storage/state_file.h"
 
 namespace otbor {
@@ -41,18 +42,22 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QOb
       workingDirectory_(options.directory),
       valve_(std::move(valve)),
       portKind_(options.port.kind),
+      portPath_(options.port.path.string()),
       notifier_(problems_, QDBusConnection::sessionBus()),
       alarm_(state_, problems_, notifier_),
       window_(state_),
       periodTimer_(kPeriod, [this] { RunPeriodTick(); }),
-      pulseTimer_([this] { OnPulseTimer(); }),
+      // A write that failed or recovered, or a line changed from outside, shows at once.
+      valveDriver_(*valve_,
+                   [this] {
+                       QMetaObject::invokeMethod(this, [this] { ShowProblems(); },
+                                                 Qt::QueuedConnection);
+                   }),
       sensorPosition_(workingDirectory_, options.sensorFile),
-      ticker_(state_, {*valve_, alarm_, pulseTimer_, [this] { SaveAndReport(); },
-                       options.sensorFile, workingDirectory_ / kAlarmSoundFile,
-                       RunAtOrdinaryPriority, &sensorPosition_}),
+      ticker_(state_, {valveDriver_, alarm_, [this] { SaveAndReport(); }, options.sensorFile,
+                       workingDirectory_ / kAlarmSoundFile, &sensorPosition_}),
       sleepGuard_(QDBusConnection::systemBus()) {
     periodTimer_.Start();
-    pulseTimer_.Enable();  // with its interval of 0 it does not expire yet
 
     connect(&problems_, &OperatorProblems::TitleChanged, &window_, &QWidget::setWindowTitle);
     connect(&problems_, &OperatorProblems::ListChanged, this,
@@ -103,8 +108,10 @@ void Session::Start() {
     ticker_.HoldPulsesUntilBoundary();  // a restored open time is not a pulse yet
     window_.ShowState();
     ShowProblems();
+    WarnOfModemManager();
     sleepGuard_.Start();
     window_.show();
+    RequestPrecisePulses();
 }
 
 void Session::RunPeriodTick() {
@@ -114,11 +121,6 @@ void Session::RunPeriodTick() {
     window_.ShowState();
     ShowProblems();
     if (const auto& report = ticker_.LastSensorReport()) ShowSensorReport(*report, problems_);
-}
-
-void Session::OnPulseTimer() {
-    ticker_.PulseEnd();
-    ShowProblems();
 }
 
 void Session::SaveAndReport() {
@@ -143,8 +145,7 @@ void Session::ShutDown() {
     if (shutDown_) return;
     shutDown_ = true;
     periodTimer_.Stop();
-    pulseTimer_.Disable();
-    ticker_.CloseValveIfPulsing();
+    ticker_.CloseValve();
     SaveAndReport();
     alarm_.Stop();  // never waits for the sound
     window_.ShowState();
@@ -172,9 +173,11 @@ void Session::OnResumed() {
     periodTimer_.Start();
 }
 
-// The valve's state is asked after every write, since a write may fail or recover.
+// The valve's state is asked after every tick and whenever the timing thread tells of
+// a change, since a write may fail or recover.
 void Session::ShowProblems() {
-    const auto problem = ValveProblemOf(portKind_, *valve_);
+    const ValveStatus valve = valveDriver_.CurrentStatus();
+    const auto problem = ValveProblemOf(portKind_, valve);
     for (const ProblemKind kind : {ProblemKind::kValve, ProblemKind::kValveSimulated}) {
         if (problem && problem->kind == kind) {
             problems_.Set(kind, problem->title, problem->detail);
@@ -182,6 +185,28 @@ void Session::ShowProblems() {
             problems_.Clear(kind);
         }
     }
+    if (!valve.lineChanged.empty()) {
+        problems_.Set(ProblemKind::kValveLineChanged, QStringLiteral("Линия клапана изменена"),
+                      QString::fromStdString(valve.lineChanged));
+    } else {
+        problems_.Clear(ProblemKind::kValveLineChanged);
+    }
+}
+
+// Only a serial port is what ModemManager opens.
+void Session::WarnOfModemManager() {
+    if (portKind_ != PortKind::kSerial) return;
+    if (const auto warning =
+            ModemManagerWarning(QDBusConnection::systemBus(), QString::fromStdString(portPath_))) {
+        problems_.Set(ProblemKind::kModemManager, QStringLiteral("Работает ModemManager"), *warning);
+    }
+}
+
+// Only once the window is up: asking RealtimeKit may take a moment. Without a priority
+// the program runs as before, its pulses a little less exact on a busy computer.
+void Session::RequestPrecisePulses() {
+    const RealtimeOutcome outcome = RequestRealtimePriority(valveDriver_.ThreadId());
+    if (outcome.grant == RealtimeGrant::kRefused) std::fputs(outcome.refusal.c_str(), stderr);
 }
 
 }  // namespace otbor

@@ -12,8 +12,8 @@ std::optional<EarlyExit> PortRefusal(const Options& options, const ValveOutput& 
                      1};
 }
 
-std::optional<ValveProblem> ValveProblemOf(PortKind kind, const ValveOutput& valve) {
-    const QString detail = QString::fromStdString(valve.Problem());
+std::optional<ValveProblem> ValveProblemOf(PortKind kind, const ValveStatus& valve) {
+    const QString detail = QString::fromStdString(valve.problem);
     if (kind == PortKind::kNone) {
         return ValveProblem{ProblemKind::kValveSimulated, QStringLiteral("Клапан отключён"), detail};
     }
@@ -25,7 +25,7 @@ std::optional<ValveProblem> ValveProblemOf(PortKind kind, const ValveOutput& val
             ProblemKind::kValveSimulated, QStringLiteral("Имитация клапана"),
             QStringLiteral("клапан не управляется: вывод порта идёт в файл трассировки")};
     }
-    if (!valve.IsOpen()) {
+    if (!valve.open) {
         return ValveProblem{ProblemKind::kValve, QStringLiteral("Клапан не подключён"), detail};
     }
     if (!detail.isEmpty()) {

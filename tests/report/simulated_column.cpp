@@ -10,7 +10,7 @@ namespace otbor::testing {
 
 SimulatedColumn::SimulatedColumn(const std::filesystem::path& sensorFile)
     : sensorFile_(sensorFile),
-      ticker_(state_, {valve_, sound_, timer_, [this] { Save(); }, sensorFile, "18.WAV"}) {}
+      ticker_(state_, {pulses_, sound_, [this] { Save(); }, sensorFile, "18.WAV"}) {}
 
 // As SaveAndLog writes the log: the record, then a note goes into that record only.
 void SimulatedColumn::Save() {
@@ -31,7 +31,6 @@ void SimulatedColumn::Period(double dephlegmator, double packing) {
     }
     secondsOfLogger_ += 2.5;
     ticker_.PeriodTick();
-    if (timer_.WouldExpire()) ticker_.PulseEnd();
 }
 
 int SimulatedColumn::OpenTime() const { return static_cast<int>(LenientNumber(state_.otkr)); }

@@ -11,7 +11,7 @@ namespace otbor::testing {
 
 // The controller's own period tick, cycle evaluation and log writer driven without
 // waiting: each period a logger line with the given readings goes into the sensor
-// file, then the tick runs and its pulse ends. The records go into Log() instead of a
+// file, then the tick runs and gives its pulse. The records go into Log() instead of a
 // file, so that days of running take seconds.
 class SimulatedColumn {
 public:
@@ -35,9 +35,8 @@ private:
 
     std::filesystem::path sensorFile_;
     ControlState state_;
-    RecordingValve valve_;
+    RecordingPulses pulses_;
     RecordingSound sound_;
-    ManualPulseTimer timer_;
     PeriodTicker ticker_;
     std::string log_;
     double secondsOfLogger_ = 0;
