@@ -8,12 +8,12 @@
 
 #include "app/command_line.h"
 #include "app/desktop_notifier.h"
+#include "app/operator_alarm.h"
 #include "app/operator_problems.h"
 #include "common/sleep_guard.h"
 #include "common/termination_signals.h"
 #include "controller/control_state.h"
 #include "controller/period_tick.h"
-#include "devices/alsa_sound_player.h"
 #include "devices/valve_driver.h"
 #include "devices/valve_output.h"
 #include "storage/sensor_position_file.h"
@@ -68,16 +68,16 @@ private:
     std::unique_ptr<ValveOutput> valve_;
     const PortKind portKind_;
     const std::string portPath_;
-    AlsaSoundPlayer sound_;
+    OperatorProblems problems_;
+    DesktopNotifier notifier_;
+    OperatorAlarm alarm_;
     OperatorWindow window_;
     PrecisePeriodTimer periodTimer_;
     ValveDriver valveDriver_;
     SensorPositionFile sensorPosition_;
     PeriodTicker ticker_;
     TerminationSignals terminationSignals_;
-    OperatorProblems problems_;
     SleepGuard sleepGuard_;
-    DesktopNotifier notifier_;
     bool shutDown_ = false;
     bool lastSaveFailed_ = false;
 };
