@@ -28,10 +28,10 @@ constexpr char kHelp[] =
     "                                             линия GPIO через libgpiod: ЧИП — gpiochip0,\n"
     "                                             /dev/gpiochip0 или метка чипа, ЛИНИЯ — номер\n"
     "                                             (17) или имя (GPIO17)\n"
-    "                        serial:УСТРОЙСТВО[:dtr|:rts][:active-low]\n"
+    "                                             :active-low — клапан открывает низкий уровень\n"
+    "                        serial:УСТРОЙСТВО[:dtr|:rts]\n"
     "                                             линия DTR (по умолчанию) или RTS\n"
     "                                             последовательного порта (/dev/ttyUSB0)\n"
-    "                                             :active-low — клапан открывает низкий уровень\n"
     "                        trace:ФАЙЛ           без клапана: каждая запись порта — строка в ФАЙЛ\n"
     "                        none                 ничего не писать\n"
     "  --realtime          прежний параметр, ничего не меняет: поток импульсов клапана\n"
@@ -43,6 +43,20 @@ constexpr char kHelp[] =
     "Без --dir файлы mytunes.log, mylog.log и 18.WAV находятся в рабочем каталоге.\n";
 
 EarlyExit Refusal(const std::string& problem) { return CommandLineRefusal("otbor", problem); }
+
+// The kernel drops a serial port's modem lines whenever no program holds the port: when
+// the program ends, crashes or has not started yet. A valve that a low line opens is
+// then open, and nothing the program does can keep it shut.
+EarlyExit SerialActiveLowRefusal(const std::string& portText) {
+    return {"otbor: «" + portText +
+                "» не принимается: ядро опускает линии порта, когда программа завершается "
+                "или падает, и клапан, который открывает низкий уровень, тогда открыт; "
+                "вероятно, он открыт и сейчас (пока порт никем не занят, линии опущены) — "
+                "перекройте его вручную. Подключите клапан так, чтобы опущенная линия его "
+                "закрывала (клапан — на нормально разомкнутом контакте реле, вход SSR — между "
+                "поднятой линией и землёй, см. README), и запускайте без :active-low\n",
+            2};
+}
 
 }  // namespace
 
@@ -78,6 +92,9 @@ std::variant<Options, EarlyExit> ParseCommandLine(const QStringList& arguments) 
         const std::string portText = parser.value(port).toStdString();
         const std::optional<PortSpec> parsed = ParsePortSpec(portText);
         if (!parsed) return Refusal("непонятный порт «" + portText + "»");
+        if (parsed->kind == PortKind::kSerial && parsed->activeLow) {
+            return SerialActiveLowRefusal(portText);
+        }
         options.port = *parsed;
         options.portText = portText;
     }

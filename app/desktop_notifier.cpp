@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <utility>
+
 namespace otbor {
 namespace {
 
@@ -15,6 +17,8 @@ constexpr int kServerDefaultTimeout = -1;
 constexpr uchar kNormalUrgency = 1;
 // Critical notifications stay until the operator dismisses them.
 constexpr uchar kCriticalUrgency = 2;
+// The freedesktop sound theme's name for an alarm that went off.
+const QString kAlarmSound = QStringLiteral("alarm-clock-elapsed");
 
 }  // namespace
 
@@ -23,40 +27,71 @@ DesktopNotifier::DesktopNotifier(const OperatorProblems& problems, const QDBusCo
     : QObject(parent), bus_(bus) {
     connect(&problems, &OperatorProblems::Started, this,
             [this](ProblemKind kind, const QString& title, const QString& detail) {
-                Notify(kind, title, detail, true);
+                NotifyProblem(kind, {QStringLiteral("dialog-warning"), title, detail,
+                                     kCriticalUrgency, {}});
             });
     connect(&problems, &OperatorProblems::Cleared, this,
             [this](ProblemKind kind, const QString& title, const QString& detail) {
-                Notify(kind, QStringLiteral("Устранено: ") + title,
-                       QStringLiteral("Было: ") + detail, false);
+                NotifyProblem(kind, {QStringLiteral("dialog-information"),
+                                     QStringLiteral("Устранено: ") + title,
+                                     QStringLiteral("Было: ") + detail, kNormalUrgency, {}});
             });
 }
 
-void DesktopNotifier::Notify(ProblemKind kind, const QString& summary, const QString& body,
-                             bool urgent) {
+void DesktopNotifier::NotifyProblem(ProblemKind kind, const Notification& notification) {
+    const auto shown = shown_.find(kind);
+    Notify(shown == shown_.end() ? 0 : shown->second, notification, [this, kind](uint id) {
+        shown_[kind] = id;
+        emit Answered(kind, id);
+    });
+}
+
+void DesktopNotifier::ShowAlarm(const QString& summary, const QString& body) {
+    alarmWithdrawnEarly_ = false;
+    Notify(alarmShown_, {QStringLiteral("dialog-warning"), summary, body, kCriticalUrgency, kAlarmSound},
+           [this](uint id) {
+               alarmShown_ = id;
+               emit AlarmAnswered(id);
+               if (alarmWithdrawnEarly_) WithdrawAlarm();
+           });
+}
+
+void DesktopNotifier::WithdrawAlarm() {
+    if (alarmShown_ == 0) {
+        alarmWithdrawnEarly_ = true;  // closed as soon as its id is known
+        return;
+    }
+    Close(std::exchange(alarmShown_, 0));
+    alarmWithdrawnEarly_ = false;
+}
+
+void DesktopNotifier::Notify(uint replaces, const Notification& notification,
+                             const std::function<void(uint)>& onShown) {
     if (!bus_.isConnected()) return;
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService,
                                                        QStringLiteral("Notify"));
-    const auto shown = shown_.find(kind);
-    const uint replaces = shown == shown_.end() ? 0 : shown->second;
-    const QVariantMap hints{
-        {QStringLiteral("urgency"),
-         QVariant::fromValue(urgent ? kCriticalUrgency : kNormalUrgency)}};
-    call << QStringLiteral("otbor") << replaces
-         << (urgent ? QStringLiteral("dialog-warning") : QStringLiteral("dialog-information"))
-         << summary << body
-         << QStringList() << hints << kServerDefaultTimeout;
+    QVariantMap hints{{QStringLiteral("urgency"), QVariant::fromValue(notification.urgency)}};
+    if (!notification.soundName.isEmpty()) {
+        hints.insert(QStringLiteral("sound-name"), notification.soundName);
+    }
+    call << QStringLiteral("otbor") << replaces << notification.icon << notification.summary
+         << notification.body << QStringList() << hints << kServerDefaultTimeout;
 
     auto* answer = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
     connect(answer, &QDBusPendingCallWatcher::finished, this,
-            [this, kind](QDBusPendingCallWatcher* watcher) {
+            [onShown](QDBusPendingCallWatcher* watcher) {
                 const QDBusPendingReply<uint> reply = *watcher;
-                if (reply.isValid()) {
-                    shown_[kind] = reply.value();
-                    emit Answered(kind, reply.value());
-                }
+                if (reply.isValid()) onShown(reply.value());
                 watcher->deleteLater();
             });
+}
+
+void DesktopNotifier::Close(uint id) {
+    if (!bus_.isConnected()) return;
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService,
+                                                       QStringLiteral("CloseNotification"));
+    call << id;
+    bus_.asyncCall(call);
 }
 
 }  // namespace otbor

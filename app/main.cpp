@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "common/directory_lock.h"
 #include "common/display.h"
+#include "common/termination_signals.h"
 #include "app/session.h"
 #include "app/valve_reports.h"
 #include "storage/data_directory.h"
@@ -16,6 +17,7 @@
 // Every refusal comes before the program touches a file or the valve: a second program
 // in the same directory, a display that cannot be reached, a port that cannot be opened.
 int main(int argc, char* argv[]) {
+    otbor::HoldTerminationSignals();  // before any thread exists, so that every one holds them
     const auto programStart = std::chrono::steady_clock::now();
 
     const auto parsed = otbor::ParseCommandLine(otbor::ArgumentsOf(argc, argv));
@@ -38,8 +40,13 @@ int main(int argc, char* argv[]) {
 
     auto valve = otbor::OpenValveOutput(options.port, programStart);
     if (const auto refusal = otbor::PortRefusal(options, *valve)) return otbor::PrintEarlyExit(*refusal);
+    // Asked to end before the state is loaded: the output was written closed when it
+    // opened, nothing has opened it since and no file has been touched, so the program
+    // ends as if it had never run. From the session on, the signal takes the way of a close.
+    if (otbor::TerminationSignalPending()) return 0;
     const auto application = otbor::ConnectApplication(argc, argv, "otbor");
     otbor::SetProgramIdentity(QStringLiteral("otbor"));
+    if (otbor::TerminationSignalPending()) return 0;
 
     otbor::Session session(options, std::move(valve));
     session.Start();

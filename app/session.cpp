@@ -10,6 +10,7 @@
 #include "app/modem_manager.h"
 #include "app/sensor_problems.h"
 #include "app/valve_reports.h"
+#include "common/display.h"
 #include "common/realtime_priority.h"
 #include "storage/state_file.h"
 
@@ -24,11 +25,14 @@ void PrintProblem(const std::string& problem) {
 }
 
 // Qt ends the process with exit() from inside the event loop when the display goes
-// away (the X server dies or the desktop session ends), so no destructor runs then.
+// away (the X server dies or the desktop session ends), so no destructor runs then: a
+// session still alive at exit() has lost its display.
 Session* liveSession = nullptr;
 
 void ShutDownAtExit() {
-    if (liveSession != nullptr) liveSession->ShutDown();
+    if (liveSession == nullptr) return;
+    liveSession->ShutDown();
+    PrintDisplayLost("otbor");
 }
 
 }  // namespace
@@ -40,6 +44,8 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QOb
       portKind_(options.port.kind),
       calibration_(ReadCalibration(options.directory)),
       portPath_(options.port.path.string()),
+      notifier_(problems_, QDBusConnection::sessionBus()),
+      alarm_(state_, problems_, notifier_),
       window_(state_),
       periodTimer_(kPeriod, [this] { RunPeriodTick(); }),
       // A write that failed or recovered, or a line changed from outside, shows at once.
@@ -49,11 +55,10 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QOb
                                                  Qt::QueuedConnection);
                    }),
       sensorPosition_(workingDirectory_, options.sensorFile),
-      ticker_(state_, {valveDriver_, sound_, [this] { SaveAndReport(); }, options.sensorFile,
+      ticker_(state_, {valveDriver_, alarm_, [this] { SaveAndReport(); }, options.sensorFile,
                        workingDirectory_ / kAlarmSoundFile, &sensorPosition_,
                        calibration_.calibration ? calibration_.calibration->flow : ValveFlow{}}),
-      sleepGuard_(QDBusConnection::systemBus()),
-      notifier_(problems_, QDBusConnection::sessionBus()) {
+      sleepGuard_(QDBusConnection::systemBus()) {
     periodTimer_.Start();
 
     connect(&problems_, &OperatorProblems::TitleChanged, &window_, &QWidget::setWindowTitle);
@@ -68,9 +73,7 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QOb
                 PrintProblem("устранено: " + title.toStdString());
             });
     connect(&window_, &OperatorWindow::Closing, this, &Session::ShutDown);
-    connect(&window_, &OperatorWindow::AlarmClicked, this, [this](bool on) {
-        if (!on) sound_.Stop();  // unticking silences a sound in progress at once
-    });
+    connect(&window_, &OperatorWindow::AlarmClicked, &alarm_, &OperatorAlarm::Switched);
     connect(&terminationSignals_, &TerminationSignals::received, &window_, &QWidget::close);
     // A session that ends without closing the window still saves and closes the valve.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Session::ShutDown);
@@ -147,7 +150,7 @@ void Session::ShutDown() {
     periodTimer_.Stop();
     ticker_.CloseValve();
     SaveAndReport();
-    sound_.Stop();  // never waits for the sound
+    alarm_.Stop();  // never waits for the sound
     window_.ShowState();
 }
 

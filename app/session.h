@@ -8,12 +8,12 @@
 
 #include "app/command_line.h"
 #include "app/desktop_notifier.h"
+#include "app/operator_alarm.h"
 #include "app/operator_problems.h"
 #include "common/sleep_guard.h"
 #include "common/termination_signals.h"
 #include "controller/control_state.h"
 #include "controller/period_tick.h"
-#include "devices/alsa_sound_player.h"
 #include "devices/valve_driver.h"
 #include "devices/valve_output.h"
 #include "storage/calibration_file.h"
@@ -71,16 +71,16 @@ private:
     const PortKind portKind_;
     const StoredCalibration calibration_;  // read once, at start
     const std::string portPath_;
-    AlsaSoundPlayer sound_;
+    OperatorProblems problems_;
+    DesktopNotifier notifier_;
+    OperatorAlarm alarm_;
     OperatorWindow window_;
     PrecisePeriodTimer periodTimer_;
     ValveDriver valveDriver_;
     SensorPositionFile sensorPosition_;
     PeriodTicker ticker_;
     TerminationSignals terminationSignals_;
-    OperatorProblems problems_;
     SleepGuard sleepGuard_;
-    DesktopNotifier notifier_;
     bool shutDown_ = false;
     bool lastSaveFailed_ = false;
 };

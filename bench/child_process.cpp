@@ -112,8 +112,11 @@ std::optional<ChildEnd> ChildProcess::Wait(std::chrono::seconds limit) {
 }
 
 std::optional<ChildEnd> ChildProcess::Terminate(std::chrono::seconds limit) {
+    const auto asked = std::chrono::steady_clock::now();
     ::kill(pid_, SIGTERM);
-    return Wait(limit);
+    std::optional<ChildEnd> end = Wait(limit);
+    if (end) end->afterTerminate = end->wallTime - (asked - started_);
+    return end;
 }
 
 std::chrono::nanoseconds ChildProcess::CpuTimeSoFar() const {

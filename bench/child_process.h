@@ -16,6 +16,8 @@ struct ChildEnd {
     int status = -1;
     rusage usage{};
     std::chrono::steady_clock::duration wallTime{};
+    // From the SIGTERM of Terminate() to the end; zero for a child that ended by itself.
+    std::chrono::steady_clock::duration afterTerminate{};
 
     bool ExitedWithZero() const;
     std::chrono::nanoseconds CpuTime() const;  // user + system

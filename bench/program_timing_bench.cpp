@@ -75,6 +75,8 @@ constexpr double kDriftMs = 2;
 constexpr double kStartupMs = 300;
 constexpr double kPeakMemoryMb = 60;
 constexpr double kIdleCpuPercent = 0.1;
+// The valve and the save take a few milliseconds; nothing else may hold the exit long.
+constexpr double kExitMs = 200;
 
 // What the bench's own set-up makes the program say: the trace port only simulates the
 // valve, without a system bus nothing keeps the computer awake, and the run without the
@@ -309,6 +311,9 @@ void AddEnding(ReportTable& table, const std::optional<ChildEnd>& end, const std
     table.Add("Ошибок страниц: без диска / с диска (ru_minflt / ru_majflt)", PageFaults(end));
     table.Add("Завершение по SIGTERM", end && end->ExitedWithZero() ? "код 0" : "не код 0", "код 0",
               ReportTable::Judge(end && end->ExitedWithZero()));
+    const double exitMs = end ? Milliseconds(end->afterTerminate) : -1;
+    table.Add("От SIGTERM до конца процесса", end ? Figure(exitMs, 1, "мс") : "—",
+              AtMost(kExitMs, 0, "мс"), ReportTable::Judge(end && exitMs <= kExitMs));
     const std::vector<std::string> messages = ProgramMessages(errors, runNotices);
     table.Add("Сообщений «otbor:» в stderr",
               messages.empty() ? "0" : std::to_string(messages.size()) + ": " + messages.front(),

@@ -9,8 +9,10 @@
 #include "calibrate/pulse_command.h"
 #include "common/display.h"
 #include "common/program_icon.h"
+#include "common/termination_signals.h"
 
 int main(int argc, char* argv[]) {
+    otbor::HoldTerminationSignals();  // before the valve's thread exists, so that it holds them too
     const auto request = otbor::ParseCalibrateCommandLine(otbor::ArgumentsOf(argc, argv));
     if (const auto* exit = std::get_if<otbor::EarlyExit>(&request)) return otbor::PrintEarlyExit(*exit);
     if (const auto* fit = std::get_if<otbor::FitRequest>(&request)) {
@@ -35,6 +37,9 @@ int main(int argc, char* argv[]) {
     otbor::SetProgramIdentity(QStringLiteral("otbor-calibrate"));
     otbor::GuideWindow window(std::get<otbor::GuideRequest>(request).directory,
                               QCoreApplication::applicationFilePath());
+    // Ended politely, the window closes, and its pulses end with it.
+    otbor::TerminationSignals termination;
+    QObject::connect(&termination, &otbor::TerminationSignals::received, &window, &QWidget::close);
     window.show();
     return QApplication::exec();
 }

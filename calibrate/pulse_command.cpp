@@ -69,6 +69,10 @@ int RunPulses(const PulseRequest& request, int argc, char* argv[]) {
     }
 
     QCoreApplication application(argc, argv);
+    if (TerminationSignalPending()) {
+        Say(stderr, "прервано до первого импульса: клапан не открывался");
+        return 1;
+    }
     ValveDriver driver(*valve);
     RequestPrecisePulses(driver);
     int status = 1;

@@ -71,6 +71,13 @@ bool HasDisplay() {
 #endif
 }
 
+void PrintDisplayLost(const char* program) {
+    std::fprintf(stderr,
+                 "%s: дисплей пропал (%s): окно закрыто, клапан закрыт, программа завершается. "
+                 "Запустите её снова в графическом сеансе\n",
+                 program, DisplaySettings().c_str());
+}
+
 std::unique_ptr<QApplication> ConnectApplication(int& argc, char** argv, const char* program) {
     connectingProgram = program;
     const QtMessageHandler previous = qInstallMessageHandler(HoldConnectionMessage);

@@ -17,4 +17,9 @@ bool HasDisplay();
 // Qt's own messages of a start that succeeds are passed on unchanged.
 std::unique_ptr<QApplication> ConnectApplication(int& argc, char** argv, const char* program);
 
+// Tells, in one Russian line begun with `program` and naming the display, that the
+// display went away while the window was open (Qt then ends the program from inside
+// its event loop, after its own English lines).
+void PrintDisplayLost(const char* program);
+
 }  // namespace otbor

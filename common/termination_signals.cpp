@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,13 @@ int signalPipe[2] = {-1, -1};
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
+sigset_t TerminationSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : kSignals) sigaddset(&set, signal);
+    return set;
+}
+
 void OnSignal(int) {
     const int savedErrno = errno;
     const char byte = 1;
@@ -27,6 +35,24 @@ void OnSignal(int) {
 
 }  // namespace
 
+void HoldTerminationSignals() {
+    const sigset_t set = TerminationSet();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+bool TerminationSignalPending() {
+    sigset_t pending;
+    sigemptyset(&pending);
+    if (sigpending(&pending) != 0) return false;
+    for (const int signal : kSignals) {
+        if (sigismember(&pending, signal) == 1) return true;
+    }
+    return false;
+}
+
+// Only this thread lets the signals through again: threads started while they were
+// held go on holding them, so the handler always runs here. A signal held until now
+// comes through at once and waits in the pipe for the event loop.
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         std::fputs("otbor: сигналы завершения не перехвачены, закрывайте программу окном\n", stderr);
@@ -40,11 +66,14 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int signal : kSignals) sigaction(signal, &action, nullptr);
+    const sigset_t set = TerminationSet();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 TerminationSignals::~TerminationSignals() {
     if (notifier_ == nullptr) return;
     for (int signal : kSignals) std::signal(signal, SIG_DFL);
+    delete notifier_;  // before the descriptor it watches
     close(signalPipe[0]);
     close(signalPipe[1]);
     signalPipe[0] = signalPipe[1] = -1;

@@ -6,8 +6,20 @@ class QSocketNotifier;
 
 namespace otbor {
 
-// Turns SIGTERM, SIGINT and SIGHUP into an ordinary Qt signal on the main thread,
-// so that being killed politely ends the program like closing its window does.
+// Holds SIGTERM, SIGINT and SIGHUP back from the calling thread and from every thread
+// it starts from then on. Called first thing in main, so that a signal at any moment of
+// the start waits until the program takes it, instead of killing it with the valve port
+// open and the files half dealt with.
+void HoldTerminationSignals();
+
+// Whether one of them has come and waits to be taken.
+bool TerminationSignalPending();
+
+// Turns SIGTERM, SIGINT and SIGHUP into an ordinary Qt signal on the main thread
+// (through a pipe the event loop watches), so that being killed politely ends the
+// program like closing its window does. Made on the main thread, it lets the held
+// signals through there; one that came before it existed is taken as soon as the
+// event loop runs.
 class TerminationSignals : public QObject {
     Q_OBJECT
 

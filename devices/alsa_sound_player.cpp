@@ -30,8 +30,10 @@ constexpr unsigned kLatencyMicroseconds = 100'000;
 // takes up to two seconds to start a new stream.
 constexpr auto kGraceAfterSound = std::chrono::seconds(3);
 constexpr auto kDrainCheckInterval = std::chrono::milliseconds(10);
-// How long the end of the program gives a thread held inside the sound library.
-constexpr auto kEndWait = std::chrono::milliseconds(500);
+// How long the end of the program gives a thread held inside the sound library (a
+// frozen sound server, a stream that takes seconds to start): the exit waits for this.
+// A thread that is not held answers within microseconds.
+constexpr auto kEndWait = std::chrono::milliseconds(100);
 
 struct PcmCloser {
     void operator()(snd_pcm_t* pcm) const { snd_pcm_close(pcm); }
@@ -147,11 +149,16 @@ bool DrainUntil(snd_pcm_t* pcm, const StopSignal& stop, Clock::time_point deadli
     return true;
 }
 
-void PlaySamples(const SoundSamples& sound, const StopSignal& stop) {
+enum class Played { kWhole, kCut, kFailed };
+
+Played PlaySamples(const SoundSamples& sound, const StopSignal& stop) {
+    if (stop.Raised()) return Played::kCut;
     const Clock::time_point deadline = Clock::now() + sound.Length() + kGraceAfterSound;
 
     snd_pcm_t* opened = nullptr;
-    if (snd_pcm_open(&opened, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return;
+    if (snd_pcm_open(&opened, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+        return Played::kFailed;
+    }
     const Pcm pcm(opened);
 
     const bool softResample = true;
@@ -159,17 +166,43 @@ void PlaySamples(const SoundSamples& sound, const StopSignal& stop) {
                            static_cast<unsigned>(sound.channels),
                            static_cast<unsigned>(sound.rate), softResample,
                            kLatencyMicroseconds) < 0) {
-        return;
+        return Played::kFailed;
     }
-    if (!WriteAll(pcm.get(), sound, stop, deadline) || !DrainUntil(pcm.get(), stop, deadline)) {
-        snd_pcm_drop(pcm.get());
+    if (WriteAll(pcm.get(), sound, stop, deadline) && DrainUntil(pcm.get(), stop, deadline)) {
+        return Played::kWhole;
     }
+    snd_pcm_drop(pcm.get());
+    return stop.Raised() ? Played::kCut : Played::kFailed;
 }
 
-void PlayFile(const std::filesystem::path& wavFile, const StopSignal& stop) {
-    std::optional<SoundSamples> sound = DecodeSoundFile(wavFile);
-    if (!sound) sound = DefaultTone();
-    if (!stop.Raised()) PlaySamples(*sound, stop);
+std::optional<SoundOutcome> OutcomeOf(Played played) {
+    switch (played) {
+    case Played::kWhole:
+        return SoundOutcome::kPlayed;
+    case Played::kFailed:
+        return SoundOutcome::kSilent;
+    case Played::kCut:
+        break;
+    }
+    return std::nullopt;
+}
+
+// A file the device refuses (a rate or a channel count it cannot take, say) gives the
+// default tone, as one that cannot be read does.
+std::optional<SoundOutcome> PlayFile(const std::filesystem::path& wavFile, const StopSignal& stop) {
+    if (const std::optional<SoundSamples> sound = DecodeSoundFile(wavFile)) {
+        const Played played = PlaySamples(*sound, stop);
+        if (played != Played::kFailed) return OutcomeOf(played);
+    }
+    return OutcomeOf(PlaySamples(DefaultTone(), stop));
+}
+
+// A tenth of a second of silence in the default tone's format: what a device that can
+// play the tone must take.
+std::optional<SoundOutcome> CheckDevice(const StopSignal& stop) {
+    SoundSamples silence = DefaultTone();
+    silence.interleaved.assign(static_cast<std::size_t>(silence.rate / 10 * silence.channels), 0);
+    return OutcomeOf(PlaySamples(silence, stop));
 }
 
 }  // namespace
@@ -177,44 +210,63 @@ void PlayFile(const std::filesystem::path& wavFile, const StopSignal& stop) {
 // Shared by the player and its thread; `mutex` guards every member but `stop`.
 struct AlsaSoundPlayer::Worker {
     void Run();
+    // What became of a sound, told unless the player is going away.
+    void Tell(SoundOutcome outcome) const {
+        if (onOutcome && !ending) onOutcome(outcome);
+    }
 
     mutable std::mutex mutex;
     std::condition_variable changed;
     std::optional<std::filesystem::path> next;  // a sound asked for, not yet begun
-    bool playing = false;                        // from the Play to the end of its sound
+    bool checkAsked = false;                     // a check asked for, not yet begun
+    bool playing = false;  // from the Play to the end of its sound
+    bool busy = false;     // the thread is at a sound or a check
+    bool broken = false;   // no thread or no stop signal: nothing can ever play
     bool ending = false;
     bool ended = false;
-    const StopSignal stop;  // raised only while playing; lowered when that sound is over
+    const StopSignal stop;  // raised only while busy; lowered when that is over
+    std::function<void(SoundOutcome)> onOutcome;
 };
 
 void AlsaSoundPlayer::Worker::Run() {
     RunAtOrdinaryPriority();
     std::unique_lock lock(mutex);
     while (true) {
-        changed.wait(lock, [this] { return next || ending; });
+        changed.wait(lock, [this] { return next || checkAsked || ending; });
         if (ending) break;
-        const std::filesystem::path file = *std::exchange(next, std::nullopt);
+        // A sound asked for with a check answers both.
+        const std::optional<std::filesystem::path> file = std::exchange(next, std::nullopt);
+        checkAsked = false;
+        busy = true;
         lock.unlock();
+        std::optional<SoundOutcome> outcome;
         try {
-            PlayFile(file, stop);
+            outcome = file ? PlayFile(*file, stop) : CheckDevice(stop);
         } catch (...) {
             // A sound that fails in any way (no memory for a huge file) is not heard;
             // the program goes on.
+            outcome = SoundOutcome::kSilent;
         }
         lock.lock();
         stop.Lower();
-        playing = false;
+        busy = false;
+        if (file) playing = false;
+        if (outcome) Tell(*outcome);
     }
     ended = true;
     changed.notify_all();
 }
 
-AlsaSoundPlayer::AlsaSoundPlayer() : worker_(std::make_shared<Worker>()) {
+AlsaSoundPlayer::AlsaSoundPlayer(std::function<void(SoundOutcome)> onOutcome)
+    : worker_(std::make_shared<Worker>()) {
     snd_lib_error_set_handler(IgnoreAlsaError);
+    worker_->onOutcome = std::move(onOutcome);
+    worker_->broken = !worker_->stop.Usable();
+    if (worker_->broken) return;
     try {
         thread_ = std::thread([worker = worker_] { worker->Run(); });
     } catch (const std::system_error&) {
-        worker_->ending = true;  // no thread to be had: the program runs on without sound
+        worker_->broken = true;  // no thread to be had: the program runs on without sound
     }
 }
 
@@ -222,7 +274,7 @@ AlsaSoundPlayer::~AlsaSoundPlayer() {
     if (!thread_.joinable()) return;
     std::unique_lock lock(worker_->mutex);
     worker_->ending = true;
-    if (worker_->playing) worker_->stop.Raise();
+    if (worker_->busy) worker_->stop.Raise();
     worker_->changed.notify_all();
     const bool ended = worker_->changed.wait_for(lock, kEndWait, [this] { return worker_->ended; });
     lock.unlock();
@@ -237,7 +289,8 @@ AlsaSoundPlayer::~AlsaSoundPlayer() {
 
 void AlsaSoundPlayer::Play(const std::filesystem::path& wavFile) {
     const std::lock_guard lock(worker_->mutex);
-    if (worker_->playing || worker_->ending || !worker_->stop.Usable()) return;
+    if (worker_->broken) return worker_->Tell(SoundOutcome::kSilent);
+    if (worker_->playing || worker_->ending) return;
     worker_->playing = true;
     worker_->next = wavFile;
     worker_->changed.notify_all();
@@ -245,7 +298,18 @@ void AlsaSoundPlayer::Play(const std::filesystem::path& wavFile) {
 
 void AlsaSoundPlayer::Stop() {
     const std::lock_guard lock(worker_->mutex);
-    if (worker_->playing) worker_->stop.Raise();
+    if (worker_->busy) worker_->stop.Raise();
+    if (worker_->next) worker_->playing = false;
+    worker_->next.reset();
+    worker_->checkAsked = false;
+}
+
+void AlsaSoundPlayer::Check() {
+    const std::lock_guard lock(worker_->mutex);
+    if (worker_->broken) return worker_->Tell(SoundOutcome::kSilent);
+    if (worker_->busy || worker_->next || worker_->ending) return;
+    worker_->checkAsked = true;
+    worker_->changed.notify_all();
 }
 
 bool AlsaSoundPlayer::Playing() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -8,13 +9,21 @@
 
 namespace otbor {
 
+// What became of a sound, or of a check of the device, once it is over. A sound cut by
+// Stop has no outcome.
+enum class SoundOutcome {
+    kPlayed,  // the device took it whole
+    kSilent,  // nothing could play: the device cannot be opened or takes no samples,
+              // and the default tone fared no better
+};
+
 // Plays through ALSA's "default" device in a thread of its own, so that neither the
 // period tick nor the window ever waits for the sound. The device is opened for one
 // sound and closed again; a sound plays for at most its first minute. A file that is
-// missing or cannot be decoded gives the default tone. Without a sound device the
-// sound is simply not heard; a device that stops taking samples is given up on a few
-// seconds after the sound should have ended. Nothing is reported: the tick goes on
-// whatever the sound device does.
+// missing, cannot be decoded or is refused by the device gives the default tone. A
+// device that stops taking samples is given up on a few seconds after the sound should
+// have ended. The tick goes on whatever the sound device does; what became of each
+// sound is told afterwards, on the sound thread.
 //
 // The thread never spins: it sleeps in poll() on the device and on a stop signal. It
 // runs at the ordinary scheduling class even when the program was started real-time,
@@ -22,7 +31,9 @@ namespace otbor {
 class AlsaSoundPlayer : public SoundPlayer {
 public:
     // Silences the sound library's own error printing for the whole process.
-    AlsaSoundPlayer();
+    // `onOutcome` is called on the sound thread, never after the player has gone;
+    // it must return at once and must not call the player.
+    explicit AlsaSoundPlayer(std::function<void(SoundOutcome)> onOutcome = {});
     // Cuts a sound in progress and lets the thread end; never waits for the sound,
     // and gives up on a thread held inside the sound library after a moment.
     ~AlsaSoundPlayer() override;
@@ -32,6 +43,10 @@ public:
 
     void Play(const std::filesystem::path& wavFile) override;
     void Stop() override;
+
+    // Asks, without waiting, whether the device takes sound at all: a moment of silence
+    // is played, and its outcome told as a sound's. A sound in progress answers instead.
+    void Check();
 
     // From a Play that started a sound until that sound has ended or been cut.
     bool Playing() const;

@@ -22,11 +22,10 @@ int SerialPortCalls::SetSettings(int fd, const termios& settings) {
     return ::tcsetattr(fd, TCSANOW, &settings);
 }
 
-SerialOutput::SerialOutput(std::filesystem::path device, ModemLine line, bool activeLow,
+SerialOutput::SerialOutput(std::filesystem::path device, ModemLine line,
                            std::unique_ptr<SerialPortCalls> calls)
     : device_(std::move(device)),
       lineBit_(line == ModemLine::kRts ? TIOCM_RTS : TIOCM_DTR),
-      activeLow_(activeLow),
       calls_(std::move(calls)) {
     // O_NONBLOCK: the open must not wait for a carrier; O_NOCTTY: the port must not
     // become the program's controlling terminal.
@@ -84,7 +83,7 @@ std::string SerialOutput::Prepare() {
 
 bool SerialOutput::Write(std::uint8_t value) {
     if (fd_ < 0) return false;
-    const bool asserted = ((value & 1) != 0) != activeLow_;
+    const bool asserted = (value & 1) != 0;
     const int done = asserted ? calls_->RaiseLines(fd_, lineBit_) : calls_->LowerLines(fd_, lineBit_);
     if (done != 0) {
         problem_ = "не удалось переключить линию " + LineName() + ": " + SystemErrorText(errno);
@@ -100,7 +99,7 @@ std::string SerialOutput::LineChange() {
     int lines = 0;
     if (fd_ < 0 || calls_->GetLines(fd_, lines) != 0) return {};
     if (((lines & lineBit_) != 0) == asserted_) return {};
-    const bool valveOpened = asserted_ == activeLow_;
+    const bool valveOpened = !asserted_;
     return "линия " + LineName() + " была изменена другой программой" +
            (valveOpened ? " (клапан был открыт)" : "") +
            ": закройте программу, открывшую порт (терминал, stty, ModemManager — его отключает "

@@ -29,11 +29,12 @@ public:
 // A modem control line (DTR or RTS) of a serial port, a USB adapter's as a rule
 // (/dev/ttyUSB0, /dev/ttyACM0). Opening a tty raises both lines, so both are cleared at
 // once; HUPCL is kept set so that the kernel drops them when the port is closed, which
-// the end of the program does however it ends. The asserted line opens the valve (the
-// cleared one with `activeLow`, which the kernel's drop at the end then opens too).
+// the end of the program does however it ends. The asserted line opens the valve; the
+// inverted wiring is refused on the command line, since the kernel's drop at the end
+// would open it.
 class SerialOutput : public ValveOutput {
 public:
-    SerialOutput(std::filesystem::path device, ModemLine line, bool activeLow,
+    SerialOutput(std::filesystem::path device, ModemLine line,
                  std::unique_ptr<SerialPortCalls> calls = std::make_unique<SerialPortCalls>());
     ~SerialOutput() override;
     SerialOutput(const SerialOutput&) = delete;
@@ -53,7 +54,6 @@ private:
 
     std::filesystem::path device_;
     int lineBit_;
-    bool activeLow_;
     std::unique_ptr<SerialPortCalls> calls_;
     int fd_ = -1;
     bool asserted_ = false;  // as written last; both lines are cleared at the start

@@ -116,7 +116,7 @@ std::unique_ptr<ValveOutput> OpenPort(const PortSpec& port,
     case PortKind::kGpio:
         return std::make_unique<GpioOutput>(port.gpioChip, port.gpioLine, port.activeLow);
     case PortKind::kSerial:
-        return std::make_unique<SerialOutput>(port.path, port.modemLine, port.activeLow);
+        return std::make_unique<SerialOutput>(port.path, port.modemLine);
     case PortKind::kTrace: return std::make_unique<TraceOutput>(port.path, origin);
     case PortKind::kNone:
         return std::make_unique<NoOutput>("вывод на порт отключён, клапан не управляется");

@@ -18,11 +18,12 @@ namespace otbor {
 //   io:888 or io:0x378    direct port I/O, root and x86 only, used only when asked for
 //   gpio:CHIP:LINE[:active-low]   a GPIO line; CHIP a name, path, number or label, LINE an
 //                    offset or a line name
-//   serial:DEVICE[:dtr|:rts][:active-low]   a serial port's DTR (default) or RTS line
+//   serial:DEVICE[:dtr|:rts]   a serial port's DTR (default) or RTS line (":active-low" is
+//                    parsed only so that the command line can refuse it)
 //   trace:FILE       no hardware: one timed line per write appended to FILE
 //   none             nothing is written
 // Bit 0 of the byte opens the valve; a GPIO or modem line is driven high (asserted) for
-// an open valve, or low with :active-low.
+// an open valve, or a GPIO line low with :active-low.
 enum class PortKind { kAuto, kPpdev, kIoPort, kGpio, kSerial, kTrace, kNone };
 
 enum class ModemLine { kDtr, kRts };

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "tests/support/x_window_driver.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/private_pulse_audio.h"
+#include "tests/support/private_session_bus.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/sound_file_writer.h"
 #include "tests/support/trace_pulses.h"
@@ -139,6 +141,100 @@ TEST_P(AlarmProgramTest, TheAlarmSoundHoldsNeitherTheValveNorTheWindow) {
     ASSERT_FALSE(spans.empty());
     EXPECT_LT(spans.back().end, RecordedSeconds(recorded) - 0.5) << "the sound went on";
     EXPECT_LT(spans.back().Length(), 1.0) << "the sound was not cut";
+}
+
+// The server's log lines of the Notify calls whose summary begins with `summary`.
+std::vector<std::string> NotifyCalls(const std::string& log, const std::string& summary) {
+    std::vector<std::string> calls;
+    for (const std::string& line : Split(log, "\n")) {
+        const std::size_t icon = line.find(" \"dialog-");
+        if (line.find(" Notify \"otbor\" ") == std::string::npos || icon == std::string::npos) {
+            continue;
+        }
+        if (line.find("\" \"" + summary, icon + 2) != std::string::npos) calls.push_back(line);
+    }
+    return calls;
+}
+
+// The replaces_id of a logged Notify call.
+std::string Replaces(const std::string& call) {
+    const std::size_t at = call.find(" Notify \"otbor\" ") + std::string(" Notify \"otbor\" ").size();
+    return call.substr(at, call.find(' ', at) - at);
+}
+
+// A desktop with no sound device at all: ticking `Che` tells at once that the alarm is
+// silent, the alarm volume (0 here, reached at every tick) comes as one critical
+// notification replaced as the volume grows, and unticking withdraws it and clears the
+// problem. The program runs on throughout.
+TEST(AlarmWithoutSoundTest, TheAlarmReachesTheOperatorAsANotification) {
+    if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    const ScratchDirectory scratch;
+    const fs::path& dir = scratch.Path();
+    const PrivateSessionBus bus(dir);
+    if (!bus.Ready()) GTEST_SKIP() << "dbus-daemon or python3-dbusmock is missing";
+    WriteSensorFile(dir);
+    WriteFile(dir / "asound.conf", "pcm.!default { type hw; card 99 }\n");
+    ControlState saved;
+    MoveSpinner(saved, kAlarmVolumeSpinner, 0);
+    ASSERT_FALSE(SaveAndLog(saved, dir));
+    const QPoint che = CheCentre();
+    const std::string display = PrivateDisplayName();
+    const pid_t server = StartXServer(display);
+    ASSERT_GT(server, 0) << "Xvfb did not start";
+    const std::string address = bus.Address().toStdString();
+    const std::string alsaConfig = (dir / "asound.conf").string();
+    const pid_t pid = StartProgram(dir, display.c_str(), {}, [&] {
+        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        setenv("ALSA_CONFIG_PATH", alsaConfig.c_str(), 1);
+    });
+    XWindowDriver hand(display);
+    const bool shown = hand.Connected() &&
+                       WaitFor([&] { return hand.FindWindow("ШИМ-управление отбором"); }, 10s);
+    const auto told = [&](const std::string& summary) {
+        return !NotifyCalls(bus.CallLog(), summary).empty();
+    };
+    bool silent = false, grown = false, withdrawn = false, cleared = false;
+    if (shown) {
+        hand.Click(che.x(), che.y());
+        silent = WaitFor([&] { return told("Будильник без звука"); }, 5s);
+        // The first boundary (15 s) opens the valve; then the volume grows by 0.69 ml a period.
+        grown = WaitFor([&] { return told("Набрано 1 мл"); }, 30s);
+        hand.Click(che.x(), che.y());
+        withdrawn = WaitFor(
+            [&] { return bus.CallLog().find(" CloseNotification ") != std::string::npos; }, 5s);
+        cleared = WaitFor([&] { return told("Устранено: Будильник без звука"); }, 5s);
+    }
+    const bool running = StillRunning(pid);
+    int status = -1;
+    const bool exited = Terminate(pid, status);
+    StopHelper(server);
+
+    ASSERT_TRUE(shown) << ProgramStderr(dir);
+    const std::string log = bus.CallLog();
+    ASSERT_TRUE(silent) << log << ProgramStderr(dir);
+    ASSERT_TRUE(grown) << log;
+    EXPECT_TRUE(running);
+    EXPECT_TRUE(exited && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+
+    const auto alarm = NotifyCalls(log, "Набрано ");
+    ASSERT_GE(alarm.size(), 2u) << log;
+    EXPECT_NE(alarm[0].find(R"("Набрано 0 мл — смените приёмную ёмкость")"), std::string::npos)
+        << alarm[0];
+    EXPECT_NE(alarm[0].find(R"("urgency": 2)"), std::string::npos) << alarm[0];
+    EXPECT_NE(alarm[0].find(R"("sound-name": "alarm-clock-elapsed")"), std::string::npos) << alarm[0];
+    EXPECT_EQ(Replaces(alarm[0]), "0");
+    const std::string id = Replaces(alarm[1]);
+    EXPECT_NE(id, "0") << "not replaced: " << alarm[1];
+    for (std::size_t i = 1; i < alarm.size(); ++i) EXPECT_EQ(Replaces(alarm[i]), id) << alarm[i];
+    // One call a whole millilitre, not one a period.
+    EXPECT_EQ(alarm.size(), 2u) << log;
+    EXPECT_TRUE(withdrawn) << log;
+    EXPECT_NE(log.find(" CloseNotification " + id), std::string::npos) << log;
+    EXPECT_TRUE(cleared) << log;
+    const auto problems = ProblemLines(dir);
+    EXPECT_NE(std::find(problems.begin(), problems.end(), "otbor: устранено: Будильник без звука"),
+              problems.end())
+        << ProgramStderr(dir);
 }
 
 }  // namespace

@@ -149,5 +149,26 @@ TEST_F(AlarmSoundTest, TheValveKeepsItsPulsesAndUntickingAnswersAtOnceWhileTheSo
     EXPECT_LT(heard.back().Length(), 3.9) << "the cut sound had played whole";
 }
 
+// A sound server that has stopped answering holds the check inside the sound library,
+// where it can tell nothing; the alarm is found silent all the same.
+TEST_F(AlarmSoundTest, AFrozenSoundServerMakesTheAlarmSilent) {
+    Options options;
+    options.sensorFile = dir_ / "temp.txt";
+    options.port = *ParsePortSpec("none");
+    session_ = std::make_unique<Session>(options, OpenValveOutput(options.port, programStart_));
+    session_->Start();
+    auto* che = session_->Window().findChild<QCheckBox*>("Che");
+    ASSERT_NE(che, nullptr);
+    pulse_->Freeze();
+    che->click();
+    const bool silent = RunUntil([&] { return session_->Problems().Has(ProblemKind::kAlarmSilent); }, 15s);
+    che->click();
+    const bool cleared = !session_->Problems().Has(ProblemKind::kAlarmSilent);
+    session_.reset();  // before the server runs again, as at an exit while it is frozen
+    pulse_->Thaw();
+    EXPECT_TRUE(silent);
+    EXPECT_TRUE(cleared);
+}
+
 }  // namespace
 }  // namespace otbor

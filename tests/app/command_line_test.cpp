@@ -124,5 +124,29 @@ TEST(CommandLineTest, MistakesAreRefusedInRussian) {
     }
 }
 
+// The kernel drops the modem lines of a port nobody holds, so a serial valve that a low
+// line opens would be open whenever the program is not running; a GPIO line keeps its level.
+TEST(CommandLineTest, OnlyASerialValveOpenedByALowLineIsRefused) {
+    for (const char* port : {"serial:/dev/ttyUSB0:active-low", "serial:/dev/ttyS0:rts:active-low"}) {
+        const auto parsed = Parse({"--port", port});
+        ASSERT_TRUE(std::holds_alternative<EarlyExit>(parsed)) << port;
+        const EarlyExit& exit = std::get<EarlyExit>(parsed);
+        EXPECT_EQ(exit.status, 2) << port;
+        EXPECT_TRUE(exit.text.starts_with(std::string("otbor: «") + port + "» не принимается: "))
+            << exit.text;
+        EXPECT_NE(exit.text.find("перекройте его вручную"), std::string::npos) << exit.text;
+        EXPECT_NE(exit.text.find("запускайте без :active-low"), std::string::npos) << exit.text;
+        EXPECT_EQ(exit.text.find('\n'), exit.text.size() - 1) << "one line: " << exit.text;
+    }
+    const auto gpio = Parse({"--port", "gpio:gpiochip0:17:active-low"});
+    ASSERT_TRUE(std::holds_alternative<Options>(gpio));
+    EXPECT_TRUE(std::get<Options>(gpio).port.activeLow);
+    const auto serial = Parse({"--port", "serial:/dev/ttyUSB0:rts"});
+    ASSERT_TRUE(std::holds_alternative<Options>(serial));
+    EXPECT_EQ(std::get<Options>(serial).port.modemLine, ModemLine::kRts);
+    EXPECT_EQ(std::get<EarlyExit>(Parse({"--help"})).text.find("serial:УСТРОЙСТВО[:dtr|:rts][:active-low]"),
+              std::string::npos);
+}
+
 }  // namespace
 }  // namespace otbor

@@ -89,6 +89,48 @@ TEST_F(DesktopNotifierTest, EachKindIsNotifiedOnItsOwn) {
               std::string::npos);
 }
 
+// The alarm is one notification for as long as it lasts: critical, with the desktop's
+// alarm sound, replaced by a new text, and taken off the desktop when it is switched off.
+TEST_F(DesktopNotifierTest, TheAlarmIsOneNotificationReplacedUntilItIsWithdrawn) {
+    DesktopNotifier notifier(problems_, bus_.Connection());
+    QSignalSpy answered(&notifier, &DesktopNotifier::AlarmAnswered);
+
+    notifier.ShowAlarm("Набрано 500 мл — смените приёмную ёмкость", "Сменив ёмкость…");
+    const std::string shown = Call(1);
+    EXPECT_NE(shown.find(R"(Notify "otbor" 0 "dialog-warning" )"
+                         R"("Набрано 500 мл — смените приёмную ёмкость" "Сменив ёмкость…")"),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find(R"("urgency": 2)"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(R"("sound-name": "alarm-clock-elapsed")"), std::string::npos) << shown;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.count() == 1; }, 10000));
+    const std::string id = std::to_string(answered[0][0].toUInt());
+
+    notifier.ShowAlarm("Набрано 501 мл — смените приёмную ёмкость", "Сменив ёмкость…");
+    const std::string replaced = Call(2);
+    EXPECT_NE(replaced.find("Notify \"otbor\" " + id + " \"dialog-warning\" \"Набрано 501 мл"),
+              std::string::npos)
+        << replaced;
+
+    notifier.WithdrawAlarm();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return bus_.CallLog().find("CloseNotification " + id) != std::string::npos; }, 10000))
+        << bus_.CallLog();
+}
+
+// Switched off before the server had answered: it goes as soon as its id is known.
+TEST_F(DesktopNotifierTest, AnAlarmWithdrawnOnItsWayIsClosedWhenItArrives) {
+    DesktopNotifier notifier(problems_, bus_.Connection());
+    QSignalSpy answered(&notifier, &DesktopNotifier::AlarmAnswered);
+    notifier.ShowAlarm("Набрано 500 мл — смените приёмную ёмкость", "");
+    notifier.WithdrawAlarm();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.count() == 1; }, 10000));
+    const std::string id = std::to_string(answered[0][0].toUInt());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return bus_.CallLog().find("CloseNotification " + id) != std::string::npos; }, 10000))
+        << bus_.CallLog();
+}
+
 TEST(DesktopNotifierWithoutBusTest, NothingIsSentAndNothingWaits) {
     const QDBusConnection nowhere =
         QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),

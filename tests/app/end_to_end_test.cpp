@@ -119,7 +119,8 @@ TEST(EndToEndTest, AFailedLastSaveEndsWithStatusOne) {
 }
 
 // Losing the display in the middle of a pulse (the X server dies, the desktop session
-// ends) makes Qt end the program at once; the valve must still be closed and the state saved.
+// ends) makes Qt end the program at once; the valve must still be closed, the state saved
+// and the operator told in Russian, after Qt's English.
 TEST(EndToEndTest, LosingTheDisplayDuringAPulseClosesTheValveAndSaves) {
     if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     const ScratchDirectory scratch;
@@ -138,8 +139,14 @@ TEST(EndToEndTest, LosingTheDisplayDuringAPulseClosesTheValveAndSaves) {
 
     ASSERT_TRUE(pulsing) << ProgramStderr(dir);
     ASSERT_TRUE(exited);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
     EXPECT_TRUE(ReadFile(dir / "trace.txt").ends_with(" 0\n")) << ReadFile(dir / "trace.txt");
     EXPECT_EQ(Split(ReadFile(dir / "mylog.log"), "\r\n").size(), 3u);
+    EXPECT_TRUE(ProgramStderr(dir).ends_with(
+        "otbor: дисплей пропал (DISPLAY=" + display +
+        ", QT_QPA_PLATFORM=xcb): окно закрыто, клапан закрыт, программа завершается. "
+        "Запустите её снова в графическом сеансе\n"))
+        << ProgramStderr(dir);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QThread>
 
+#include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -624,6 +625,59 @@ TEST_F(SessionTest, TheExitStatusSaysWhetherTheLastSaveFailed) {
     StartSession();
     session_->Window().close();
     EXPECT_EQ(session_->ExitStatus(), 0);
+}
+
+// Points ALSA's default device at `device` for the life of the object: none that opens,
+// or a file that takes every sample.
+class AlsaDefaultDevice {
+public:
+    static constexpr const char* kNone = "pcm.!default { type hw; card 99 }\n";
+
+    AlsaDefaultDevice(const fs::path& dir, const std::string& device) : config_(dir / "asound.conf") {
+        Use(device);
+    }
+    ~AlsaDefaultDevice() {
+        unsetenv("ALSA_CONFIG_PATH");
+        snd_config_update_free_global();
+    }
+    // ALSA keeps its configuration once read, so it is dropped for the new one.
+    void Use(const std::string& device) {
+        std::ofstream(config_) << device;
+        setenv("ALSA_CONFIG_PATH", config_.c_str(), 1);
+        snd_config_update_free_global();
+    }
+    static std::string File(const fs::path& file) {
+        return "pcm.!default { type file; slave.pcm { type null }; file \"" + file.string() +
+               "\"; format \"raw\" }\n";
+    }
+
+private:
+    fs::path config_;
+};
+
+// No tick has reached the alarm volume, yet ticking `Che` finds at once that no sound
+// could play; unticking clears it, and so does a sound that plays after all.
+TEST_F(SessionTest, AnAlarmWithoutSoundIsAProblemFromTheMomentItIsSwitchedOn) {
+    AlsaDefaultDevice device(dir_.Path(), AlsaDefaultDevice::kNone);
+    ControlState saved;
+    MoveSpinner(saved, kAlarmVolumeSpinner, 0);  // every tick reaches it
+    ASSERT_FALSE(SaveAndLog(saved, dir_.Path()));
+    StartSession();
+    auto* che = Find<QCheckBox>("Che");
+
+    const std::string periods = Shown("cici");
+    che->click();
+    EXPECT_TRUE(WaitForDelivery([&] { return HasProblem(ProblemKind::kAlarmSilent); })) << Title();
+    EXPECT_EQ(Shown("cici"), periods) << "found by a tick, not by the switching on";
+    che->click();
+    EXPECT_FALSE(HasProblem(ProblemKind::kAlarmSilent)) << Title();
+
+    che->click();
+    ASSERT_TRUE(WaitForDelivery([&] { return HasProblem(ProblemKind::kAlarmSilent); })) << Title();
+    device.Use(AlsaDefaultDevice::File(dir_ / "played.raw"));
+    session_->RunPeriodTick();
+    EXPECT_TRUE(WaitForDelivery([&] { return !HasProblem(ProblemKind::kAlarmSilent); })) << Title();
+    EXPECT_TRUE(fs::exists(dir_ / "played.raw"));
 }
 
 }  // namespace

@@ -157,6 +157,20 @@ TEST_F(StartRefusalsTest, ANamedPortThatCannotBeOpenedEndsBeforeAnyFileIsTouched
     }
 }
 
+// Refused as a mistake on the command line: the data directory is not even created.
+TEST_F(StartRefusalsTest, ASerialValveOpenedByALowLineIsRefusedBeforeAnythingIsOpened) {
+    const fs::path data = dir_ / "data";
+    QStringList arguments = Arguments(dir_, "serial:/dev/ttyS0:active-low");
+    arguments << "--dir" << QString::fromStdString(data.string());
+    ProgramRun program(dir_, arguments, OffscreenEnvironment(dir_));
+    ASSERT_TRUE(program.Ends(20s));
+    EXPECT_EQ(program.Status(), 2);
+    const std::string said = program.Stderr();
+    EXPECT_TRUE(said.starts_with("otbor: «serial:/dev/ttyS0:active-low» не принимается: ")) << said;
+    EXPECT_TRUE(said.ends_with("запускайте без :active-low\n")) << said;
+    EXPECT_FALSE(fs::exists(data));
+}
+
 TEST_F(StartRefusalsTest, WithoutASessionBusTheProgramRunsAndTellsStderr) {
     ProgramRun program(dir_, Arguments(dir_), OffscreenEnvironment(dir_));  // no bus there
     ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "mytunes.log"); }, 20s));

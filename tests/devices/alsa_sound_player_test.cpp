@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <functional>
 #include <string>
@@ -36,6 +37,35 @@ using testing::WriteSoundFile;
 bool WaitUntilQuiet(const AlsaSoundPlayer& player) {
     return WaitFor([&] { return !player.Playing(); }, 10s);
 }
+
+// What a player told of its sounds, from its thread.
+class Outcomes {
+public:
+    std::function<void(SoundOutcome)> Handler() {
+        return [this](SoundOutcome outcome) {
+            const std::lock_guard lock(mutex_);
+            told_.push_back(outcome);
+        };
+    }
+    // All told so far, once at least `count` have come (the wait only guards against hanging).
+    std::vector<SoundOutcome> Told(std::size_t count = 0) {
+        WaitFor([&] { return Copy().size() >= count; }, 10s);
+        return Copy();
+    }
+
+private:
+    std::vector<SoundOutcome> Copy() {
+        const std::lock_guard lock(mutex_);
+        return told_;
+    }
+
+    std::mutex mutex_;
+    std::vector<SoundOutcome> told_;
+};
+
+using Told = std::vector<SoundOutcome>;
+constexpr SoundOutcome kPlayed = SoundOutcome::kPlayed;
+constexpr SoundOutcome kSilent = SoundOutcome::kSilent;
 
 // Runs the player against an ALSA configuration of the test's own, normally one whose
 // default device writes every sample it is given to a raw file.
@@ -82,7 +112,8 @@ protected:
     }
 
     testing::ScratchDirectory dir_;
-    AlsaSoundPlayer player_;
+    Outcomes outcomes_;
+    AlsaSoundPlayer player_{outcomes_.Handler()};
 };
 
 std::vector<std::int16_t> Ramp(std::size_t count) {
@@ -107,6 +138,7 @@ TEST_F(AlsaSoundPlayerTest, TheWholeSoundIsPlayed) {
     PlayToTheEnd(dir_ / "18.WAV");
 
     EXPECT_EQ(PlayedSamples(), samples);
+    EXPECT_EQ(outcomes_.Told(1), Told{kPlayed});
 }
 
 TEST_F(AlsaSoundPlayerTest, Wide24BitStereoIsPlayed) {
@@ -134,22 +166,39 @@ TEST_F(AlsaSoundPlayerTest, UnplayableFileGivesTheDefaultTone) {
         ASSERT_NE(loudest, played.end()) << file;
         EXPECT_GT(*loudest, 5000) << file << ": a tone, not silence";
     }
+    EXPECT_EQ(outcomes_.Told(2), (Told{kPlayed, kPlayed}));
 }
 
-TEST_F(AlsaSoundPlayerTest, ReturnsQuietlyWithoutAUsableDevice) {
+// The device is asked whether it takes sound without a sound being heard.
+TEST_F(AlsaSoundPlayerTest, ACheckPlaysAMomentOfSilenceAndTellsThatTheDeviceTakesSound) {
+    player_.Check();
+
+    EXPECT_EQ(outcomes_.Told(1), Told{kPlayed});
+    const auto played = PlayedSamples();
+    EXPECT_NEAR(played.size() / 44100.0, 0.1, 0.02);
+    EXPECT_TRUE(std::all_of(played.begin(), played.end(), [](std::int16_t s) { return s == 0; }));
+}
+
+// Neither the file nor the default tone can play, and a check finds the same; the
+// sound library prints nothing of it.
+TEST_F(AlsaSoundPlayerTest, WithoutAUsableDeviceItSaysSilentAndPrintsNothing) {
     WriteSoundFile(dir_ / "18.WAV", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16, Widened(Ramp(800)));
     const char* configs[] = {
         "pcm.!default { type hw; card 99 }\n",
         "pcm.!default { type hw; card 0; device 99 }\n",
         "this is { not an ALSA configuration\n",
     };
+    std::size_t told = 0;
     for (const char* config : configs) {
         UseAlsaConfig(config);
         ::testing::internal::CaptureStderr();
 
         player_.Play(dir_ / "18.WAV");
-
         EXPECT_TRUE(WaitUntilQuiet(player_)) << config;
+        player_.Check();
+
+        told += 2;
+        EXPECT_EQ(outcomes_.Told(told), Told(told, kSilent)) << config;
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << config;
     }
 }
@@ -225,7 +274,8 @@ protected:
 
     testing::ScratchDirectory dir_;
     std::unique_ptr<testing::PrivatePulseAudio> pulse_;
-    std::unique_ptr<AlsaSoundPlayer> player_ = std::make_unique<AlsaSoundPlayer>();
+    Outcomes outcomes_;
+    std::unique_ptr<AlsaSoundPlayer> player_ = std::make_unique<AlsaSoundPlayer>(outcomes_.Handler());
 };
 
 TEST_F(AlsaSoundPlayerOnPulseAudioTest, AFourSecondSoundPlaysWholeOnceWhilePlayReturnsAtOnce) {
@@ -250,12 +300,14 @@ TEST_F(AlsaSoundPlayerOnPulseAudioTest, StopEndsTheSoundAtOnceAndTheNextPlayStar
     const auto stopped = HeardOnceSettled();
     ASSERT_EQ(stopped.size(), 1u);
     EXPECT_LT(stopped[0].Length(), 1.0) << "went on after the stop";
+    EXPECT_EQ(outcomes_.Told(), Told{}) << "a sound cut short is neither played nor silent";
 
     player_->Play(dir_ / "18.WAV");
     ASSERT_TRUE(WaitUntilQuiet(*player_));
     const auto again = HeardOnceSettled();
     ASSERT_EQ(again.size(), 2u);
     EXPECT_NEAR(again[1].Length(), 4.0, 0.1);
+    EXPECT_EQ(outcomes_.Told(1), Told{kPlayed});
 }
 
 TEST_F(AlsaSoundPlayerOnPulseAudioTest, ClosingThePlayerDuringASoundEndsItWithoutWaiting) {
@@ -266,7 +318,9 @@ TEST_F(AlsaSoundPlayerOnPulseAudioTest, ClosingThePlayerDuringASoundEndsItWithou
 }
 
 // A sound server that stops answering (frozen, swapped out) holds neither Play, Stop
-// nor the end of the player, whether it froze before the sound or during it.
+// nor the end of the player, whether it froze before the sound or during it. The end
+// gives the thread held inside the sound library only a moment, since the program's
+// exit waits for it.
 TEST_F(AlsaSoundPlayerOnPulseAudioTest, AFrozenSoundServerHoldsNothing) {
     for (const bool duringTheSound : {false, true}) {
         SCOPED_TRACE(duringTheSound ? "frozen during the sound" : "frozen before the sound");
@@ -281,7 +335,7 @@ TEST_F(AlsaSoundPlayerOnPulseAudioTest, AFrozenSoundServerHoldsNothing) {
         ExpectAtOnce([&] { player->Stop(); }, "Stop");
         const auto start = std::chrono::steady_clock::now();
         player.reset();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "closing";
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms) << "closing";
         pulse_->Thaw();
     }
 }

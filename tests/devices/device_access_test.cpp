@@ -25,11 +25,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Another program's hold on a device node: its own descriptor with an exclusive flock.
+// Another program's hold on a device node: its own descriptor with a shared flock, the
+// weakest hold there is (a second program taking its lock shared would get past it).
 class HeldElsewhere {
 public:
     explicit HeldElsewhere(const fs::path& node) : fd_(::open(node.c_str(), O_RDONLY | O_NOCTTY)) {
-        held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+        held_ = fd_ >= 0 && ::flock(fd_, LOCK_SH | LOCK_NB) == 0;
     }
     ~HeldElsewhere() { Release(); }
     HeldElsewhere(const HeldElsewhere&) = delete;

@@ -106,7 +106,7 @@ TEST(SerialOutputTest, TheLineReadBackNamesAChangeOfTheValvesLineOnly) {
     };
     for (const Case& c : cases) {
         int lines = TIOCM_DTR | TIOCM_RTS;  // as opening a tty leaves them
-        SerialOutput output(device, c.line, false, std::make_unique<FakePort>(lines));
+        SerialOutput output(device, c.line, std::make_unique<FakePort>(lines));
         ASSERT_TRUE(output.IsOpen()) << output.Problem();
         EXPECT_EQ(lines, 0) << "both lines are cleared at the start";
         ASSERT_TRUE(output.Write(static_cast<std::uint8_t>(c.written)));

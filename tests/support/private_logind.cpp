@@ -43,6 +43,20 @@ QDBusMessage Call(const QString& interface, const QString& method, const QVarian
     return reply;
 }
 
+// The texts as Python string literals, separated by commas.
+QString PythonStrings(const QStringList& texts) {
+    QStringList quoted;
+    for (const QString& text : texts) quoted << QStringLiteral("'%1'").arg(text);
+    return quoted.join(QLatin1Char(','));
+}
+
+// From now on the mock's Inhibit runs `code` (Python, with the call's arguments in `args`
+// and the answer to give in `ret`).
+void ReplaceInhibit(const QString& code) {
+    Call(kMock, QStringLiteral("AddMethod"),
+         {kManager, QStringLiteral("Inhibit"), QStringLiteral("ssss"), QStringLiteral("h"), code});
+}
+
 void EmitManagerSignal(const QString& name, bool starting) {
     Call(kMock, QStringLiteral("EmitSignal"),
          {kManager, name, QStringLiteral("b"), QVariant(QVariantList{starting})});
@@ -103,19 +117,47 @@ void EmitPrepareForShutdown(bool starting) {
 
 // The template's own Inhibit still hands out the locks that are not refused.
 void RefuseInhibitLocks(std::initializer_list<const char*> modes) {
-    QStringList quoted;
-    for (const char* mode : modes) quoted << QStringLiteral("'%1'").arg(QLatin1String(mode));
-    const QString code =
+    QStringList names;
+    for (const char* mode : modes) names << QLatin1String(mode);
+    ReplaceInhibit(
         QStringLiteral(
             "if args[3] in (%1,):\n"
             "    raise dbus.exceptions.DBusException('Access denied',"
             " name='org.freedesktop.DBus.Error.AccessDenied')\n"
             "ret = sys.modules['dbusmock.templates.logind'].Inhibit(self, *args)\n")
-            .arg(quoted.join(QLatin1Char(',')));
-    Call(kMock, QStringLiteral("AddMethod"),
-         {kManager, QStringLiteral("Inhibit"), QStringLiteral("ssss"), QStringLiteral("h"), code});
+            .arg(PythonStrings(names)));
 }
 
 void ResetLogind() { Call(kMock, QStringLiteral("Reset"), {}); }
+
+// The template's own Inhibit, with the copies made in the callback that notices the
+// descriptor's end. The callback's names come in as defaults: code run by the mock
+// does not see its own locals from a function it defines.
+void CopyFilesWhenADelayLockIsReleased(const std::vector<std::filesystem::path>& files) {
+    QStringList names;
+    for (const auto& file : files) names << QString::fromStdString(file.string());
+    ReplaceInhibit(
+        QStringLiteral(
+            "import shutil\n"
+            "from gi.repository import GLib\n"
+            "mo = sys.modules['dbusmock.mockobject']\n"
+            "if not hasattr(mo, 'inhibitors'):\n"
+            "    mo.inhibitors = []\n"
+            "fd_r, fd_w = os.pipe()\n"
+            "inhibitor = (args[0], args[1], args[2], args[3], 1000, 123456)\n"
+            "mo.inhibitors.append(inhibitor)\n"
+            "def dropped(fd, cond, inhibitor=inhibitor, mo=mo, os=os, shutil=shutil):\n"
+            "    if inhibitor[3] == 'delay':\n"
+            "        for f in [%1]:\n"
+            "            if os.path.exists(f):\n"
+            "                shutil.copyfile(f, f + '.at-release')\n"
+            "    os.close(fd)\n"
+            "    mo.inhibitors.remove(inhibitor)\n"
+            "    return False\n"
+            "GLib.unix_fd_add_full(GLib.PRIORITY_HIGH, fd_r, GLib.IO_HUP, dropped)\n"
+            "GLib.idle_add(os.close, fd_w)\n"
+            "ret = fd_w\n")
+            .arg(PythonStrings(names)));
+}
 
 }  // namespace otbor::testing

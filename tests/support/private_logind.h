@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -49,5 +50,9 @@ void EmitPrepareForShutdown(bool starting);
 // not hold them; ResetLogind() makes it grant every lock again.
 void RefuseInhibitLocks(std::initializer_list<const char*> modes);
 void ResetLogind();
+// From now on, at the moment a "delay" lock is given back (logind sees its descriptor
+// close), each of `files` that exists is copied beside itself as FILE.at-release: what
+// the holder had done by then. ResetLogind() ends it.
+void CopyFilesWhenADelayLockIsReleased(const std::vector<std::filesystem::path>& files);
 
 }  // namespace otbor::testing
