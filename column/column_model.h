@@ -93,7 +93,7 @@ public:
     // Runs the column on to `time`; a time already passed changes nothing.
     void AdvanceTo(ModelTime time);
 
-    // The valve opened (true) or closed at `at`, which may lie a little behind Now():
+    // The valve opened (true) or closed at `at`, which may lie a little off Now():
     // a pulse's volume follows from its edges' times. An edge that changes nothing
     // (a close while closed) is ignored.
     void SetValve(bool open, ModelTime at);
