@@ -7,7 +7,11 @@ JOBS := $(shell nproc)
 DIR ?= $(HOME)/otbor
 RELEASE := build/release
 
-.PHONY: all deps build run run-logger test bench package clean
+# `make demo` keeps its own files apart from a real run: only a DIR given on make's
+# command line moves them.
+DEMO_DIR := $(if $(filter command line,$(origin DIR)),$(DIR),$(CURDIR)/build/demo)
+
+.PHONY: all deps build run run-logger demo test bench package clean
 
 all: build
 
@@ -21,14 +25,26 @@ build: deps
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
 
-# Quiet: the build's output goes to build/release/build.log and is shown only when the
-# build fails; when nothing changed, nothing is rebuilt.
-run: deps
+# Builds the release targets $(1) quietly: the output goes to build/release/build.log and
+# is shown only when the build fails; when nothing changed, nothing is rebuilt.
+define quiet_build
 	@mkdir -p $(RELEASE)
 	@{ [ -f $(RELEASE)/build.ninja ] || cmake --preset release; } > $(RELEASE)/build.log 2>&1 && \
-	  cmake --build --preset release -j $(JOBS) --target otbor >> $(RELEASE)/build.log 2>&1 || \
+	  cmake --build --preset release -j $(JOBS) --target $(1) >> $(RELEASE)/build.log 2>&1 || \
 	  { cat $(RELEASE)/build.log; echo "Сборка не удалась, см. $(RELEASE)/build.log" >&2; exit 1; }
+endef
+
+run: deps
+	$(call quiet_build,otbor)
 	$(RELEASE)/app/otbor --dir "$(DIR)" $(ARGS)
+
+# The four programs on a simulated column (scripts/demo); SCENARIO=cooling-failure or
+# sensor-glitches for the others.
+demo:
+	@echo "Демонстрация на имитации колонны в каталоге $(DEMO_DIR) (другой: make demo DIR=…)"
+	@./scripts/install-deps
+	$(call quiet_build,otbor otbor-logger otbor-report otbor-sim)
+	@./scripts/demo $(RELEASE) "$(DEMO_DIR)" $(SCENARIO)
 
 # The temperature logger, for example ARGS="--list".
 run-logger: deps
