@@ -44,6 +44,19 @@ std::string WhatWasWrong(const SensorReport& report) {
            SensorsWithoutReadings(report);
 }
 
+std::string KeptFileDetail(const SensorReport& report) {
+    std::string detail = "Не удаётся удалить файл датчиков " + report.path.string() + ": " +
+                         SystemErrorText(report.keptError) +
+                         ". Каждая его строка учитывается один раз: в следующих циклах "
+                         "читаются только дописанные строки.";
+    if (report.positionError != 0) {
+        detail += " Позиция чтения не сохранена в каталоге данных (" +
+                  SystemErrorText(report.positionError) +
+                  "): после перезапуска программы уже учтённые строки будут учтены ещё раз.";
+    }
+    return detail;
+}
+
 }  // namespace
 
 void ShowSensorReport(const SensorReport& report, OperatorProblems& problems) {
@@ -60,11 +73,7 @@ void ShowSensorReport(const SensorReport& report, OperatorProblems& problems) {
         problems.Clear(ProblemKind::kSensorFileKept);
     } else {
         problems.Set(ProblemKind::kSensorFileKept, QStringLiteral("Файл датчиков не удаляется"),
-                     QString::fromStdString(
-                         "Не удаётся удалить файл датчиков " + report.path.string() + ": " +
-                         SystemErrorText(report.keptError) +
-                         ". Каждая его строка учитывается один раз: в следующих циклах "
-                         "читаются только дописанные строки."));
+                     QString::fromStdString(KeptFileDetail(report)));
     }
 }
 

@@ -40,9 +40,10 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QOb
       window_(state_),
       periodTimer_(kPeriod, [this] { RunPeriodTick(); }),
       pulseTimer_([this] { OnPulseTimer(); }),
+      sensorPosition_(workingDirectory_, options.sensorFile),
       ticker_(state_, {*valve_, sound_, pulseTimer_, [this] { SaveAndReport(); },
                        options.sensorFile, workingDirectory_ / kAlarmSoundFile,
-                       RunAtOrdinaryPriority}),
+                       RunAtOrdinaryPriority, &sensorPosition_}),
       sleepGuard_(QDBusConnection::systemBus()),
       notifier_(problems_, QDBusConnection::sessionBus()) {
     periodTimer_.Start();

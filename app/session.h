@@ -15,6 +15,7 @@
 #include "controller/period_tick.h"
 #include "devices/alsa_sound_player.h"
 #include "devices/valve_output.h"
+#include "storage/sensor_position_file.h"
 #include "storage/state_file.h"
 #include "window/operator_window.h"
 #include "window/precise_period_timer.h"
@@ -67,6 +68,7 @@ private:
     OperatorWindow window_;
     PrecisePeriodTimer periodTimer_;
     PrecisePulseTimer pulseTimer_;
+    SensorPositionFile sensorPosition_;
     PeriodTicker ticker_;
     TerminationSignals terminationSignals_;
     OperatorProblems problems_;

@@ -74,8 +74,8 @@ double HyperbolaOpenTime(double delta, double tol) {
 }  // namespace
 
 CycleEvaluation EvaluateCycle(ControlState& state, const std::filesystem::path& sensorFile,
-                              std::optional<KeptSensorFile>& kept) {
-    SensorFileReader file(sensorFile, kept, kLineHeadLength);
+                              std::optional<KeptSensorFile>& kept, const IdentifyFile& identify) {
+    SensorFileReader file(sensorFile, kept, kLineHeadLength, identify);
     SensorReadings cycle;
     while (const std::optional<std::string_view> line = file.Next()) {
         ++cycle.lines;

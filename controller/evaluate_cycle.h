@@ -27,7 +27,8 @@ struct CycleEvaluation {
 // reading shows "0"; T3 changes only when a line was read. A file that could not be
 // read to its end is kept and its readings do not count, so that none is lost.
 CycleEvaluation EvaluateCycle(ControlState& state, const std::filesystem::path& sensorFile,
-                              std::optional<KeptSensorFile>& kept);
+                              std::optional<KeptSensorFile>& kept,
+                              const IdentifyFile& identify = IdentifyOpenFile);
 
 // The open-time law on the averages T(1), T(2) and the setpoints T2(1)..T2(3):
 // always a finite number of milliseconds, not rounded.

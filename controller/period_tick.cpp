@@ -20,7 +20,9 @@ double Divide(double dividend, double divisor) { return divisor == 0 ? 0 : divid
 }  // namespace
 
 PeriodTicker::PeriodTicker(ControlState& state, TickWiring wiring)
-    : state_(state), wiring_(std::move(wiring)) {}
+    : state_(state), wiring_(std::move(wiring)) {
+    if (wiring_.sensorPosition) keptSensorFile_ = wiring_.sensorPosition->Load();
+}
 
 // A pulse whose end is overdue (the loop was held by a slow save, say) is ended
 // before anything else, so that the valve never stays open from one period into the next.
@@ -42,14 +44,26 @@ bool PeriodTicker::IsCycleBoundary() const {
 void PeriodTicker::CloseCycle() {
     state_.ciklov = "-1";
     CycleEvaluation cycle;
+    const std::optional<KeptSensorFile> keptBefore = keptSensorFile_;
     wiring_.runLongWork(
         [&] { cycle = EvaluateCycle(state_, wiring_.sensorFile, keptSensorFile_); });
+    KeepSensorPosition(keptBefore, cycle.sensors);
     lastSensorReport_ = cycle.sensors;
     const double open = RoundHalfEven(cycle.openTime, 0);
     state_.otkr = NumberText(open);
     wiring_.pulseTimer.SetInterval(static_cast<int>(open));
     wiring_.saveAndLog();
     state_.mlcikl = "0";
+}
+
+// Kept before the cycle's record is saved: a restart in between never counts the
+// readings again (the cycle they judged may then go unrecorded). A failed save is
+// tried again at the next boundary.
+void PeriodTicker::KeepSensorPosition(const std::optional<KeptSensorFile>& before,
+                                      SensorReport& report) {
+    if (!wiring_.sensorPosition || (keptSensorFile_ == before && !sensorPositionUnsaved_)) return;
+    report.positionError = wiring_.sensorPosition->Save(keptSensorFile_);
+    sensorPositionUnsaved_ = report.positionError != 0;
 }
 
 void PeriodTicker::CountPeriod() {

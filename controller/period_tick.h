@@ -7,6 +7,7 @@
 #include "controller/control_state.h"
 #include "controller/pulse_timer.h"
 #include "controller/sensor_file_reader.h"
+#include "controller/sensor_position_store.h"
 #include "controller/sensor_report.h"
 #include "devices/sound_player.h"
 #include "devices/valve_output.h"
@@ -26,6 +27,9 @@ struct TickWiring {
     // returns when it is done: in place, unless the loop's thread must not compute long.
     std::function<void(const std::function<void()>&)> runLongWork =
         [](const std::function<void()>& work) { work(); };
+    // Where the read position of a sensor file that cannot be deleted outlasts the
+    // program; without it, the position lasts as long as the ticker.
+    SensorPositionStore* sensorPosition = nullptr;
 };
 
 // The controller's main loop: the period timer calls PeriodTick every 2500 ms and the
@@ -64,6 +68,7 @@ public:
 
 private:
     void CloseCycle();
+    void KeepSensorPosition(const std::optional<KeptSensorFile>& before, SensorReport& report);
     void CountPeriod();
     void AccountVolumes();
     void RunAlarm();
@@ -74,6 +79,7 @@ private:
     TickWiring wiring_;
     bool pulseInProgress_ = false;
     std::optional<KeptSensorFile> keptSensorFile_;
+    bool sensorPositionUnsaved_ = false;
     std::optional<SensorReport> lastSensorReport_;
 };
 

@@ -4,21 +4,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace otbor {
 
 SensorFileReader::SensorFileReader(const std::filesystem::path& path,
-                                   std::optional<KeptSensorFile>& kept, std::size_t headLength)
+                                   std::optional<KeptSensorFile>& kept, std::size_t headLength,
+                                   const IdentifyFile& identify)
     : kept_(kept), headLength_(headLength) {
     report_.path = path;
-    if (!Open()) return;
+    if (!Open(identify)) return;
     lines_.emplace(file_.get(), headLength_);
     if (startEnding_ == KeptSensorFile::Ending::kInsideLine) lines_->Next();
 }
 
 // Opens the file only when it is a regular one, without waiting for a writer.
-bool SensorFileReader::Open() {
+bool SensorFileReader::Open(const IdentifyFile& identify) {
     using File = SensorReport::File;
     const char* path = report_.path.c_str();
     struct stat byPath {};
@@ -50,17 +52,21 @@ bool SensorFileReader::Open() {
         Fail(File::kNotRegular, 0);  // replaced between the two looks
         return false;
     }
-    device_ = opened.st_dev;
-    inode_ = opened.st_ino;
+    identity_ = identify(descriptor, opened);
     return SkipWhatWasCounted(opened.st_size);
+}
+
+// A new file in the kept one's place may have its inode, even its length; its birth
+// time or its first bytes tell it apart.
+bool SensorFileReader::IsTheKeptFile(off_t size) const {
+    return kept_ && kept_->identity == identity_ && size >= kept_->readUpTo &&
+           FirstBytes(kept_->firstBytes.size()) == kept_->firstBytes;
 }
 
 // The kept file, grown since, is read on from where the last reading ended. A different
 // file, or the kept one cut back, is new from its first byte.
 bool SensorFileReader::SkipWhatWasCounted(off_t size) {
-    if (!kept_ || kept_->device != device_ || kept_->inode != inode_ || size < kept_->readUpTo) {
-        return true;
-    }
+    if (!IsTheKeptFile(size)) return true;
     if (::fseeko(file_.get(), kept_->readUpTo, SEEK_SET) != 0) {
         Fail(SensorReport::File::kUnreadable, errno);
         return false;
@@ -97,8 +103,18 @@ SensorReport SensorFileReader::Finish() {
         return report_;
     }
     report_.keptError = error;
-    kept_ = KeptSensorFile{device_, inode_, readUpTo, EndingAt(readUpTo)};
+    const auto compared = std::min<off_t>(readUpTo, KeptSensorFile::kFirstBytesCompared);
+    kept_ = KeptSensorFile{identity_, FirstBytes(static_cast<std::size_t>(compared)), readUpTo,
+                           EndingAt(readUpTo)};
     return report_;
+}
+
+// Fewer when the file is shorter or cannot be read there.
+std::string SensorFileReader::FirstBytes(std::size_t count) const {
+    std::string bytes(count, '\0');
+    const ssize_t read = ::pread(::fileno(file_.get()), bytes.data(), count, 0);
+    bytes.resize(read > 0 ? static_cast<std::size_t>(read) : 0);
+    return bytes;
 }
 
 KeptSensorFile::Ending SensorFileReader::EndingAt(off_t offset) const {

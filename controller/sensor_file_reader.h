@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "controller/line_heads.h"
+#include "controller/sensor_file_identity.h"
 #include "controller/sensor_report.h"
 
 namespace otbor {
@@ -20,20 +22,28 @@ struct KeptSensorFile {
     // inside a line, the rest of that line (already counted) is skipped.
     enum class Ending { kLineEnd, kCr, kInsideLine };
 
-    dev_t device = 0;
-    ino_t inode = 0;
+    // How many of the file's first bytes are kept to recognise it by.
+    static constexpr std::size_t kFirstBytesCompared = 64;
+
+    SensorFileIdentity identity;
+    std::string firstBytes;  // at most kFirstBytesCompared, and no more than was read
     off_t readUpTo = 0;
     Ending ending = Ending::kLineEnd;
+
+    bool operator==(const KeptSensorFile&) const = default;
 };
 
 // One cycle boundary's reading of the sensor file. It gives the lines no earlier cycle
 // has counted: all of them, or, when the file is the kept one grown since, only those
 // appended after what was read of it. Only a regular file is opened, so a pipe or a
 // device in its place can neither block the program nor feed it without end.
+//
+// The file is the kept one only when its identity and its first bytes are the kept
+// file's; whenever that is not certain, it is read whole.
 class SensorFileReader {
 public:
     SensorFileReader(const std::filesystem::path& path, std::optional<KeptSensorFile>& kept,
-                     std::size_t headLength);
+                     std::size_t headLength, const IdentifyFile& identify = IdentifyOpenFile);
 
     // The first `headLength` bytes of the next new line; nothing at the end.
     std::optional<std::string_view> Next() {
@@ -51,17 +61,18 @@ private:
         void operator()(std::FILE* file) const { std::fclose(file); }
     };
 
-    bool Open();
+    bool Open(const IdentifyFile& identify);
+    bool IsTheKeptFile(off_t size) const;
     bool SkipWhatWasCounted(off_t size);
     void Fail(SensorReport::File file, int error);
     KeptSensorFile::Ending EndingAt(off_t offset) const;
+    std::string FirstBytes(std::size_t count) const;
 
     SensorReport report_;
     std::optional<KeptSensorFile>& kept_;
     const std::size_t headLength_;
     std::unique_ptr<std::FILE, FileCloser> file_;
-    dev_t device_ = 0;
-    ino_t inode_ = 0;
+    SensorFileIdentity identity_;
     off_t startedAt_ = 0;
     KeptSensorFile::Ending startEnding_ = KeptSensorFile::Ending::kLineEnd;
     std::optional<LineHeads> lines_;

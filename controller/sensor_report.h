@@ -21,6 +21,8 @@ struct SensorReport {
     long long packingReadings = 0;
     // Why a file read to its end could not be deleted (an errno value); 0 when it was.
     int keptError = 0;
+    // Why the read position of such a file could not be kept for a restart; 0 when it was.
+    int positionError = 0;
 
     // Only then can the open-time law judge the column.
     bool HasBothChannels() const { return dephlegmatorReadings > 0 && packingReadings > 0; }

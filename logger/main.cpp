@@ -49,8 +49,10 @@ std::string StartLine(const LoggerSettings& settings) {
 int Log(const LoggerCommand& command) {
     // First, so that a termination signal from here on waits for the line in progress.
     SystemLoggerClock clock;
-    // A reader of stderr that went away must not end the logging.
+    // A reader of stderr that went away must not end the logging, nor a sensor file
+    // grown to the file-size limit: that write fails and is told like any other.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     W1Devices devices(command.w1Directory);
     if (const std::optional<std::string> problem = StartProblem(command.settings, devices)) {
         Say("otbor-logger: " + *problem);

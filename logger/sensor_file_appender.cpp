@@ -24,13 +24,24 @@ int OpenForAppending(const std::filesystem::path& file) {
     return fd < 0 ? -errno : fd;
 }
 
+// A write cut short (a full disk, a file-size limit) is followed by one for the rest,
+// which fails and so tells why.
+int WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t written = ::write(fd, data.data(), data.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written < 0) return errno;
+        if (written == 0) return EIO;
+        data.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
 int WriteWhole(int fd, std::string_view line) {
     struct stat before {};
     if (::fstat(fd, &before) != 0) return errno;
-    const ssize_t written = ::write(fd, line.data(), line.size());
-    if (written == static_cast<ssize_t>(line.size())) return 0;
-    const int error = written < 0 ? errno : ENOSPC;
-    if (written > 0) {
+    const int error = WriteAll(fd, line);
+    if (error != 0) {
         [[maybe_unused]] const int truncated = ::ftruncate(fd, before.st_size);
     }
     return error;

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <string>
 
 namespace otbor {
 namespace {
@@ -47,6 +48,23 @@ std::optional<struct stat> StatusAt(int directory, const std::string& name, int 
     struct stat file {};
     if (::fstatat(directory, name.c_str(), &file, flags) != 0) return std::nullopt;
     return file;
+}
+
+// What the file of `size` bytes lacks of a line end after its last byte: nothing when it
+// is empty or ends in LF, the LF of a CR LF cut in two, or a whole CR LF.
+std::error_code LineEndMissingAt(int fd, off_t size, std::string& missing) {
+    missing.clear();
+    if (size == 0) return {};
+    char last = 0;
+    ssize_t read = 0;
+    do {
+        read = ::pread(fd, &last, 1, size - 1);
+    } while (read < 0 && errno == EINTR);
+    if (read < 0) return LastError();
+    if (read == 0) return std::make_error_code(std::errc::io_error);
+    if (last == '\r') missing = "\n";
+    if (last != '\r' && last != '\n') missing = "\r\n";
+    return {};
 }
 
 std::error_code WriteAndFlush(int fd, std::string_view data) {
@@ -94,16 +112,19 @@ std::error_code DurableDirectory::Replace(const std::string& name, std::string_v
     return {};
 }
 
-std::error_code DurableDirectory::Append(const std::string& name, std::string_view record) {
+std::error_code DurableDirectory::Append(const std::string& name, std::string_view text) {
     if (openError) return openError;
 
     const Descriptor file(::openat(descriptor, name.c_str(),
-                                   O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, kNewFileMode));
+                                   O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, kNewFileMode));
     if (!file.valid()) return LastError();
     struct stat before {};
     if (::fstat(file.get(), &before) != 0) return LastError();
+    std::string lineEnd;
+    if (const std::error_code error = LineEndMissingAt(file.get(), before.st_size, lineEnd))
+        return error;
 
-    const std::error_code error = WriteAndFlush(file.get(), record);
+    const std::error_code error = WriteAndFlush(file.get(), lineEnd.append(text));
     if (error) ::ftruncate(file.get(), before.st_size);
     return error;
 }
@@ -128,7 +149,8 @@ std::error_code DurableDirectory::AppendProblem(const std::string& name) const {
     const std::optional<struct stat> file = StatusAt(descriptor, name, 0);
     if (!file) return WritableDirectoryProblem();
     if (S_ISDIR(file->st_mode)) return std::make_error_code(std::errc::is_a_directory);
-    if (::faccessat(descriptor, name.c_str(), W_OK, AT_EACCESS) != 0) return LastError();
+    // The append reads the file's last byte to see whether it ends a line.
+    if (::faccessat(descriptor, name.c_str(), R_OK | W_OK, AT_EACCESS) != 0) return LastError();
     return {};
 }
 

@@ -24,10 +24,12 @@ public:
     // may leave that file behind, and the next replace writes over it.
     std::error_code Replace(const std::string& name, std::string_view content);
 
-    // Appends `record` to file `name` (created when missing) in one write and flushes
-    // it to the disk. On a failure the file is cut back to its old length, so it never
-    // ends in a part of a record.
-    std::error_code Append(const std::string& name, std::string_view record);
+    // Appends `text` to file `name` (created when missing) in one write and flushes it
+    // to the disk; `text` always starts a line. A file that ends inside a line (an
+    // append cut short by a power cut) has that line ended first, by CR LF or by the LF
+    // its last CR lacks, within the same write. On a failure the file is cut back to
+    // its old length, so an append never leaves a part of itself behind.
+    std::error_code Append(const std::string& name, std::string_view text);
 
     // Why Replace or Append of file `name` would fail, found without writing anything:
     // the directory (or the file) may not be written, or a folder stands in the way.

@@ -6,6 +6,7 @@
 
 #include "controller/text_forms.h"
 #include "storage/log_record.h"
+#include "storage/note_text.h"
 
 namespace otbor {
 namespace {
@@ -15,18 +16,21 @@ constexpr std::size_t kThirdReadingField = 6;  // 0-based; empty before the firs
 
 bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
-// Two digits, a colon, two digits, a colon, two digits.
-bool HasClockShape(std::string_view text) {
-    if (text.size() != 8 || text[2] != ':' || text[5] != ':') return false;
-    for (const std::size_t i : {0u, 1u, 3u, 4u, 6u, 7u}) {
-        if (!IsDigit(text[i])) return false;
+// "0", or "hh:mm:ss" by its shape, or, when `mayBeCut`, the beginning of either.
+bool HasOperatingTimeShape(std::string_view text, bool mayBeCut) {
+    if (text == "0") return true;
+    constexpr std::string_view kShape = "00:00:00";  // each 0 a digit
+    if (text.empty() || text.size() > kShape.size()) return false;
+    if (text.size() < kShape.size() && !mayBeCut) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (kShape[i] == ':' ? text[i] != ':' : !IsDigit(text[i])) return false;
     }
     return true;
 }
 
 // "hh:mm:ss" on the 24-hour clock, as seconds of the day.
 std::optional<int> ClockSeconds(std::string_view text) {
-    if (!HasClockShape(text)) return std::nullopt;
+    if (text == "0" || !HasOperatingTimeShape(text, false)) return std::nullopt;
     const auto two = [&](std::size_t i) { return (text[i] - '0') * 10 + (text[i + 1] - '0'); };
     const int hours = two(0), minutes = two(3), seconds = two(6);
     if (hours > 23 || minutes > 59 || seconds > 59) return std::nullopt;
@@ -38,14 +42,16 @@ std::string_view WithoutCarriageReturn(std::string_view line) {
     return line;
 }
 
-// The first zone holds what looks like an operating time and the second starts with a
-// number: the beginning of a record, whether or not the rest of it is whole.
-bool StartsLikeRecord(std::string_view line) {
-    const std::size_t end = std::min(line.find(' '), line.size());
-    const std::string_view time = line.substr(0, end);
-    if (!(time == "0" || HasClockShape(time)) || line.size() <= kLogZoneWidth) return false;
-    if (line.substr(end, kLogZoneWidth - end).find_first_not_of(' ') != std::string_view::npos)
-        return false;
+// The beginning of a record, whether or not the rest of it is whole: the first zone holds
+// an operating time and blanks, and the line goes on (if it does) with a number. A line
+// cut short by the end of the line may end anywhere in that, even inside the time.
+bool BeginsLikeRecord(std::string_view line) {
+    const std::size_t timeEnd = std::min(line.find(' '), line.size());
+    const bool cutInsideTime = timeEnd == line.size();
+    if (!HasOperatingTimeShape(line.substr(0, timeEnd), cutInsideTime)) return false;
+    const std::string_view zone = line.substr(0, kLogZoneWidth);
+    if (zone.find_first_not_of(' ', timeEnd) != std::string_view::npos) return false;
+    if (line.size() <= kLogZoneWidth) return true;
     const char c = line[kLogZoneWidth];
     return IsDigit(c) || c == '-';
 }
@@ -98,16 +104,17 @@ std::optional<RecordHead> ReadRecordHead(std::string_view line) {
     return head;
 }
 
+// The CR of a line's CR LF is not part of the line, but it may arrive before its LF.
 void LogReader::Feed(std::string_view bytes) {
+    constexpr std::size_t kMaxHeld = kMaxLineLength + 1;
     while (!bytes.empty()) {
         const std::size_t lineEnd = bytes.find('\n');
         const std::string_view piece = bytes.substr(0, lineEnd);
         if (skippingLongLine_) {
             skippingLongLine_ = lineEnd == std::string_view::npos;
-        } else if (pending_.size() + piece.size() > kMaxLineLength) {
+        } else if (pending_.size() + piece.size() > kMaxHeld) {
             pending_.clear();
-            ++skippedLines_;
-            inNote_ = false;
+            SkipLine();
             skippingLongLine_ = lineEnd == std::string_view::npos;
         } else if (lineEnd == std::string_view::npos) {
             pending_ += piece;
@@ -130,21 +137,24 @@ void LogReader::Finish() {
     pending_.clear();
 }
 
+// A record, or a line of the note of the record before it; anything else is skipped.
 void LogReader::TakeLine(std::string_view line, LineEnd end) {
+    if (line.size() > kMaxLineLength) return SkipLine();
     if (std::optional<RecordHead> head = ReadRecordHead(line)) {
-        if (end == LineEnd::Missing && !head->noteColumnReached) {
-            ++skippedLines_;
-            inNote_ = false;
-            return;
-        }
+        const bool cutShort = end == LineEnd::Missing && !head->noteColumnReached;
+        if (cutShort || !IsNoteLine(head->entry.note)) return SkipLine();
         records_.push_back(std::move(head->entry));
         inNote_ = true;
-    } else if (StartsLikeRecord(line) || !inNote_) {
-        ++skippedLines_;
-        inNote_ = false;
-    } else {
+    } else if (inNote_ && !BeginsLikeRecord(line) && IsNoteLine(line)) {
         records_.back().note.append("\n").append(line);
+    } else {
+        SkipLine();
     }
+}
+
+void LogReader::SkipLine() {
+    ++skippedLines_;
+    inNote_ = false;
 }
 
 }  // namespace otbor

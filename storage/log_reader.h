@@ -33,13 +33,20 @@ struct LogEntry {
 
 // Takes the log's bytes in pieces of any size and yields its records. A line is read
 // only once its line end has arrived, so a record being written is never taken half.
-// A line that does not start like a record belongs to the note of the record before
-// it; a line that starts like a record but does not hold one (a record cut short by a
-// power cut, a hand edit) and lines before the first record are skipped and counted.
+//
+// A line of the log is one of two things:
+// - a record: the operating time in the first zone and each field in its own, the
+//   note (its first line) holding only note text (storage/note_text.h);
+// - a line of the note of the record before it: it holds only note text, does not
+//   begin like a record, and follows a record or another line of its note.
+// Anything else is skipped and counted: lines before the first record, NUL bytes and
+// control characters, a record cut short by a power cut (even within its first zone:
+// a line that is nothing but an operating time or the beginning of one), and what
+// follows a skipped line up to the next record.
 class LogReader {
 public:
     // Far beyond any note an operator types; bounds what a foreign file can make the
-    // reader hold. A longer line is skipped and counted.
+    // reader hold. A longer line (not counting its line end) is skipped and counted.
     static constexpr std::size_t kMaxLineLength = 1024 * 1024;
 
     void Feed(std::string_view bytes);
@@ -55,6 +62,7 @@ public:
 private:
     enum class LineEnd { Present, Missing };
     void TakeLine(std::string_view line, LineEnd end);
+    void SkipLine();
 
     std::vector<LogEntry> records_;
     std::size_t skippedLines_ = 0;

@@ -5,6 +5,7 @@
 
 #include "controller/decimal_digits.h"
 #include "controller/text_forms.h"
+#include "storage/note_text.h"
 
 namespace otbor {
 namespace {
@@ -32,20 +33,20 @@ std::string OpenTimePerCycle(const ControlState& state) {
     return DigitsInPattern(DigitsOf(*periods * *openTime), "0000");
 }
 
-// The note with every line break (LF, CR LF or a bare CR) written as CR LF.
+// The note with every line break (LF, CR LF or a bare CR) written as CR LF, and each of
+// its lines as a note line, so that the log's reader tells it from a damaged line.
 std::string NoteText(const ControlState& state) {
     if (!state.Ch) return "";
     std::string note;
-    const std::string& text = state.Text;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            note += kLineEnd;
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            note += text[i];
-        }
+    std::string_view text = state.Text;
+    for (;;) {
+        const std::size_t lineBreak = text.find_first_of("\r\n");
+        note += AsNoteLine(text.substr(0, lineBreak));
+        if (lineBreak == std::string_view::npos) return note;
+        note += kLineEnd;
+        const bool crLf = text.substr(lineBreak, 2) == "\r\n";
+        text.remove_prefix(lineBreak + (crLf ? 2 : 1));
     }
-    return note;
 }
 
 }  // namespace

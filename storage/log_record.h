@@ -22,7 +22,8 @@ std::string PatternText(std::string_view text, std::string_view pattern);
 
 // The record for the current state, ended by CR LF. Each field after the first starts
 // at the next column that is a multiple of 14, with at least one blank before it. The
-// note (when `Ch` is ticked) comes last and keeps its line breaks, written as CR LF.
+// note (when `Ch` is ticked) comes last and keeps its line breaks, written as CR LF; a
+// control character in it (pasted, say) is written as a blank.
 std::string LogRecord(const ControlState& state);
 
 }  // namespace otbor

@@ -91,5 +91,19 @@ TEST(SensorProblemsTest, AFileThatCannotBeDeletedIsNamedWithTheReason) {
     EXPECT_FALSE(problems.Has(ProblemKind::kSensorData));
 }
 
+TEST(SensorProblemsTest, APositionThatCouldNotBeKeptForARestartIsTold) {
+    OperatorProblems problems;
+    QString detail;
+    QObject::connect(&problems, &OperatorProblems::Started,
+                     [&](ProblemKind, const QString&, const QString& said) { detail = said; });
+    SensorReport report = Report(File::kRead, 0, 5, 5, 5, EACCES);
+    report.positionError = ENOSPC;
+    ShowSensorReport(report, problems);
+    EXPECT_TRUE(detail.toStdString().ends_with(
+        "дописанные строки. Позиция чтения не сохранена в каталоге данных (нет места на диске): "
+        "после перезапуска программы уже учтённые строки будут учтены ещё раз."))
+        << detail.toStdString();
+}
+
 }  // namespace
 }  // namespace otbor

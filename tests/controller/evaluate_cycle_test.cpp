@@ -1,7 +1,9 @@
 #include "controller/evaluate_cycle.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -12,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "tests/support/file_contents.h"
 #include "tests/support/ordinary_user.h"
@@ -52,7 +55,7 @@ protected:
     void WriteSensorFile(std::string_view contents) { testing::WriteFile(sensorFile_, contents); }
 
     double Evaluate() {
-        const CycleEvaluation cycle = EvaluateCycle(state_, sensorFile_, kept_);
+        const CycleEvaluation cycle = EvaluateCycle(state_, sensorFile_, kept_, identify_);
         report_ = cycle.sensors;
         return cycle.openTime;
     }
@@ -73,6 +76,7 @@ protected:
     fs::path sensorFile_ = directory_ / "temp.txt";
     ControlState state_;
     std::optional<KeptSensorFile> kept_;
+    IdentifyFile identify_ = IdentifyOpenFile;
     SensorReport report_;
 };
 
@@ -329,6 +333,82 @@ TEST_F(KeptSensorFileTest, AnotherFileInItsPlaceIsReadWhole) {
     EvaluateAsProgram();
     EXPECT_EQ(report_.lines, 1);
     EXPECT_EQ(state_.T[1], "20");
+}
+
+// Inode reuse cannot be made on demand (and tmpfs never reuses one), so the file's
+// identity is faked: every file shows the same device and inode, as a new file does
+// that the logger creates after the old one was deleted, and the birth time each case
+// gives. Such a file is read whole unless its birth time and first bytes are the
+// kept file's too.
+TEST_F(KeptSensorFileTest, ANewFileInTheKeptFilesInodeIsReadWhole) {
+    const std::string a = LoggerLine("40", "60", "1") + "\r\n";
+    const std::string b = LoggerLine("50", "70", "2") + "\r\n";
+    const std::string c = LoggerLine("60", "80", "3") + "\r\n";
+    const BirthTime bornFirst{1700000000, 5000};
+    const BirthTime bornLater{1700000100, 7000};
+    const struct {
+        const char* name;
+        std::optional<BirthTime> birthBefore, birthAfter;
+        bool replaced;  // by a new file, or grown
+        std::string contentsAfter;
+        long long lines;  // read at the second boundary
+    } cases[] = {
+        {"a new file born later", bornFirst, bornLater, true, c + c + c, 3},
+        {"a new file born later with the same first lines", bornFirst, bornLater, true,
+         a + b + c, 3},
+        {"a new file where no birth time is kept", std::nullopt, std::nullopt, true, c + c + c, 3},
+        {"a birth time no longer shown", bornFirst, std::nullopt, true, a + b + c, 3},
+        {"the kept file grown", bornFirst, bornFirst, false, a + b + c, 1},
+        {"the kept file grown where no birth time is kept", std::nullopt, std::nullopt, false,
+         a + b + c, 1},
+    };
+    for (const auto& k : cases) {
+        std::optional<BirthTime> birth = k.birthBefore;
+        identify_ = [&](int, const struct stat& status) {
+            return SensorFileIdentity{status.st_dev, 4242, birth};
+        };
+        kept_.reset();
+        fs::remove(sensorFile_);
+        Append(a + b);
+        EvaluateAsProgram();
+        ASSERT_EQ(report_.keptError, EACCES) << k.name;
+
+        birth = k.birthAfter;
+        if (k.replaced) {
+            const fs::path fresh = directory_ / "fresh.txt";
+            testing::WriteFile(fresh, k.contentsAfter);
+            fs::rename(fresh, sensorFile_);
+        } else {
+            Append(k.contentsAfter.substr(a.size() + b.size()));
+        }
+        EvaluateAsProgram();
+        EXPECT_EQ(report_.lines, k.lines) << k.name;
+    }
+}
+
+// The real identity: a file made later has a later birth time, where the file system
+// keeps one.
+TEST(SensorFileIdentityTest, GivesTheDeviceTheInodeAndTheBirthTime) {
+    const testing::ScratchDirectory directory;
+    const auto identityOf = [](const fs::path& path) {
+        const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat status {};
+        EXPECT_EQ(::fstat(descriptor, &status), 0);
+        const SensorFileIdentity identity = IdentifyOpenFile(descriptor, status);
+        EXPECT_EQ(identity.device, status.st_dev);
+        EXPECT_EQ(identity.inode, status.st_ino);
+        ::close(descriptor);
+        return identity;
+    };
+    testing::WriteFile(directory / "first.txt", "a");
+    const SensorFileIdentity first = identityOf(directory / "first.txt");
+    if (!first.birth) GTEST_SKIP() << "this file system keeps no birth time";
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    testing::WriteFile(directory / "second.txt", "a");
+    const SensorFileIdentity second = identityOf(directory / "second.txt");
+    ASSERT_TRUE(second.birth.has_value());
+    EXPECT_NE(first.birth, second.birth);
+    EXPECT_EQ(identityOf(directory / "first.txt"), first) << "the same file, the same identity";
 }
 
 // A boundary that falls while the logger writes a line counts the part it found; the rest

@@ -45,6 +45,8 @@ TEST(LoggerCommandLineTest, DefaultsToTheControllersSensorFileAndTwoSeconds) {
     EXPECT_EQ(command.settings.sensorFile, DefaultSensorFile());
     EXPECT_EQ(command.settings.interval, 2s);
     EXPECT_EQ(Command(kTwoProbes + QStringList{"--interval", "0,2"}).settings.interval, 200ms);
+    EXPECT_EQ(Command(kTwoProbes + QStringList{"--interval", "0.1"}).settings.interval, 100ms)
+        << "the shortest interval";
     EXPECT_EQ(Command(kTwoProbes + QStringList{"--interval=3600"}).settings.interval, 3600s);
     EXPECT_EQ(Command(kTwoProbes + QStringList{"--third="}).settings.probes.size(), 2u)
         << "an empty id, as a service passes an unset variable, is no probe";
@@ -102,7 +104,8 @@ TEST(LoggerCommandLineTest, RefusesInRussianNamingTheOptionAsTyped) {
 }
 
 TEST(LoggerCommandLineTest, RefusesAnIntervalThatIsNotASensibleNumberOfSeconds) {
-    for (const char* interval : {"abc", "", "0", "-1", "0.05", "3600.5", "nan", "inf", "2s", "1e400"}) {
+    for (const char* interval :
+         {"abc", "", "0", "-1", "0.05", "0.0999", "3600.5", "3600.001", "nan", "inf", "2s", "1e400"}) {
         const auto parsed = Parse(kTwoProbes + QStringList{"--interval", interval});
         ASSERT_TRUE(std::holds_alternative<EarlyExit>(parsed)) << interval;
         EXPECT_EQ(std::get<EarlyExit>(parsed).text,

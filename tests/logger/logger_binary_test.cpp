@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,10 +36,14 @@ constexpr char kPacking[] = "28-00000a000002";
 // killed if still running when the object goes away.
 class Logger {
 public:
-    Logger(const std::vector<std::string>& arguments, const fs::path& folder)
+    // `fileSizeLimit` bounds every file the logger writes (RLIMIT_FSIZE).
+    Logger(const std::vector<std::string>& arguments, const fs::path& folder,
+           rlim_t fileSizeLimit = RLIM_INFINITY)
         : out_(folder / "stdout.txt"), err_(folder / "stderr.txt") {
         pid_ = fork();
         if (pid_ == 0) {
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
             std::vector<char*> argv{const_cast<char*>("otbor-logger")};
             for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
             argv.push_back(nullptr);
@@ -134,6 +139,27 @@ TEST_F(LoggerBinaryTest, ASignalDuringAReadingEndsTheLoggerAfterThatLine) {
     const std::vector<std::string> lines = Lines(ReadFile(sensorFile));
     ASSERT_EQ(lines.size(), 1u) << ReadFile(sensorFile);
     EXPECT_TRUE(lines[0].ends_with("   76.500    78.250          ")) << lines[0];
+}
+
+// A line that the system cuts short (here by the file-size limit, as a full disk would)
+// is taken back whole, so the controller never reads half a line; the logger says why
+// and goes on. With no room at all the write fails outright, and the logger lives on.
+TEST_F(LoggerBinaryTest, AWriteCutShortLeavesTheSensorFileAsItWas) {
+    std::string earlier;
+    for (int i = 0; i < 100; ++i) earlier += " 11:59:59   76.500    78.125          \r\n";
+    const std::string told = "otbor-logger: файл датчиков " + sensorFile.string() +
+                             " не записывается (файл слишком велик), показания теряются\n";
+    fs::create_directories(sensorFile.parent_path());
+    for (const rlim_t room : {rlim_t{10}, rlim_t{0}}) {
+        otbor::testing::WriteFile(sensorFile, earlier);
+        Logger logger(Arguments("0.1"), tree.Scratch().Path(), earlier.size() + room);
+        EXPECT_TRUE(WaitFor([&] { return logger.Err().find(told) != std::string::npos; }, 10s))
+            << "room " << room << ": " << logger.Err();
+        std::this_thread::sleep_for(300ms);  // more lines tried
+        logger.Signal(SIGTERM);
+        EXPECT_EQ(logger.ExitStatus(10s), 0) << "room " << room;
+        EXPECT_EQ(ReadFile(sensorFile), earlier) << "room " << room;
+    }
 }
 
 TEST_F(LoggerBinaryTest, ListsTheSensorsWithTheirReadings) {

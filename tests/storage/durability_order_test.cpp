@@ -29,14 +29,16 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-// Runs one save in `directory` with the recorder preloaded; gives the exit status.
-int SaveRecorded(const fs::path& directory, const fs::path& record) {
+// Runs one save in `directory` with the recorder preloaded (of a sensor file's read
+// position, when `what` says so); gives the exit status.
+int SaveRecorded(const fs::path& directory, const fs::path& record, const char* what = nullptr) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::setenv("LD_PRELOAD", OTBOR_CALL_RECORDER, 1);
         ::setenv("OTBOR_RECORD_UNDER", directory.c_str(), 1);
         ::setenv("OTBOR_RECORD_TO", record.c_str(), 1);
-        ::execl(OTBOR_SAVE_ONCE, "otbor_save_once", directory.c_str(), static_cast<char*>(nullptr));
+        ::execl(OTBOR_SAVE_ONCE, "otbor_save_once", directory.c_str(), what,
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
     int status = -1;
@@ -44,28 +46,52 @@ int SaveRecorded(const fs::path& directory, const fs::path& record) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A log cut by a power cut gets its line end in the record's own write, so that a
+// power cut never leaves a line end without the record it was written for.
 TEST(DurabilityOrderTest, ASaveFlushesEachFileBeforeItCounts) {
+    const std::vector<std::string> calls = {
+        // the state file
+        "open .",
+        "open mytunes.log.tmp",
+        "write mytunes.log.tmp",
+        "fsync mytunes.log.tmp",
+        "rename mytunes.log.tmp mytunes.log",
+        "fsync .",
+        // the log record
+        "open mylog.log",
+        "write mylog.log",
+        "fsync mylog.log",
+    };
+    for (const std::string earlier : {"earlier record\r\n", "earlier rec"}) {
+        const testing::ScratchDirectory scratch;
+        const fs::path directory = fs::canonical(scratch.Path()) / "work";
+        fs::create_directory(directory);
+        const fs::path record = scratch / "calls.txt";
+        testing::WriteFile(directory / "mylog.log", earlier);
+
+        ASSERT_EQ(SaveRecorded(directory, record), 0) << earlier;
+        EXPECT_EQ(Lines(testing::ReadFile(record)), calls) << earlier;
+        EXPECT_TRUE(testing::ReadFile(directory / "mylog.log").starts_with(earlier));
+    }
+}
+
+// A restart must find the old position or the new one, never a part of it.
+TEST(DurabilityOrderTest, ASensorPositionIsReplacedLikeTheStateFile) {
     const testing::ScratchDirectory scratch;
     const fs::path directory = fs::canonical(scratch.Path()) / "work";
     fs::create_directory(directory);
     const fs::path record = scratch / "calls.txt";
-    testing::WriteFile(directory / "mylog.log", "earlier record\r\n");
 
-    ASSERT_EQ(SaveRecorded(directory, record), 0);
-    EXPECT_EQ(Lines(testing::ReadFile(record)), (std::vector<std::string>{
-                                                     // the state file
-                                                     "open .",
-                                                     "open mytunes.log.tmp",
-                                                     "write mytunes.log.tmp",
-                                                     "fsync mytunes.log.tmp",
-                                                     "rename mytunes.log.tmp mytunes.log",
-                                                     "fsync .",
-                                                     // the log record
-                                                     "open mylog.log",
-                                                     "write mylog.log",
-                                                     "fsync mylog.log",
-                                                 }));
-    EXPECT_TRUE(testing::ReadFile(directory / "mylog.log").starts_with("earlier record\r\n"));
+    ASSERT_EQ(SaveRecorded(directory, record, "--sensor-position"), 0);
+    const std::vector<std::string> calls = {
+        "open .",
+        "open sensor-position.txt.tmp",
+        "write sensor-position.txt.tmp",
+        "fsync sensor-position.txt.tmp",
+        "rename sensor-position.txt.tmp sensor-position.txt",
+        "fsync .",
+    };
+    EXPECT_EQ(Lines(testing::ReadFile(record)), calls);
 }
 
 }  // namespace

@@ -91,8 +91,18 @@ struct LogCase {
     std::size_t skipped;
 };
 
+// A record whose line, without its line end, is `length` bytes long.
+std::string RecordOfLength(const std::string& La, std::size_t length) {
+    return RecordWithNote(La, std::string(length - 140, 'x'));
+}
+
+std::string WithoutLineEnd(const std::string& record) {
+    return record.substr(0, record.size() - 2);
+}
+
 std::vector<LogCase> LogCases() {
     const std::string cut = Record("00:00:45").substr(0, 40);  // a power cut mid-write
+    const std::string longest = std::string(LogReader::kMaxLineLength - 140, 'x');
     return {
         {"plain records", Record("00:00:15") + Record("00:00:30"), {"00:00:15", "00:00:30"},
          {"", ""}, 0},
@@ -125,6 +135,54 @@ std::vector<LogCase> LogCases() {
          {"00:00:15", "00:00:30"}, {"заметка", ""}, 2},
         {"an impossible time", Record("00:00:15") + Record("24:00:00") + Record("00:61:00"),
          {"00:00:15"}, {""}, 2},
+        // The writer ends a line cut by a power cut before it writes the next record.
+        {"a record cut inside its time", Record("00:00:30") + "00:00:4\r\n" + Record("00:00:50"),
+         {"00:00:30", "00:00:50"}, {"", ""}, 1},
+        {"a record cut after its time", RecordWithNote("00:00:30", "заметка") +
+                                            "00:00:45    \r\n" + Record("00:00:50"),
+         {"00:00:30", "00:00:50"}, {"заметка", ""}, 1},
+        {"a fresh start's record cut after its time", Record("00:00:30") + "0\r\n" +
+                                                          Record("00:00:50"),
+         {"00:00:30", "00:00:50"}, {"", ""}, 1},
+        {"a record cut inside its time by the end of the file", Record("00:00:30") + "00:0",
+         {"00:00:30"}, {""}, 1},
+        {"a record cut at its first zone's end by the end of the file",
+         Record("00:00:30") + Record("00:00:45").substr(0, 14), {"00:00:30"}, {""}, 1},
+        {"a last record cut inside the total volume", Record("00:00:30") +
+                                                          Record("00:00:45").substr(0, 132),
+         {"00:00:30"}, {""}, 1},
+        {"a last record cut after the total volume, before the note",
+         Record("00:00:30") + Record("00:00:45").substr(0, 139), {"00:00:30"}, {""}, 1},
+        {"a last record cut at the note's column", Record("00:00:30") +
+                                                       Record("00:00:45").substr(0, 140),
+         {"00:00:30", "00:00:45"}, {"", ""}, 0},
+        {"zeros a power cut left in the log",
+         Record("00:00:30") + std::string(40, '\0') + "\r\n" + Record("00:00:50") +
+             std::string(150, '\0'),
+         {"00:00:30", "00:00:50"}, {"", ""}, 2},
+        {"control characters and broken characters are no note",
+         RecordWithNote("00:00:30", "заметка") + "звонок\x07\r\n" + "\xD0\r\n" +
+             Record("00:00:50") + "a\rb\r\n" + Record("00:01:05"),
+         {"00:00:30", "00:00:50", "00:01:05"}, {"заметка", "", ""}, 3},
+        {"a record whose note holds a control character",
+         WithoutLineEnd(Record("00:00:30")) + "x\x01y\r\n" + Record("00:00:50"),
+         {"00:00:50"}, {""}, 1},
+        {"tabs and a pasted control character in a note",
+         RecordWithNote("00:00:30", "звонок\x07\n\tконец\t") + Record("00:00:50"),
+         {"00:00:30", "00:00:50"}, {"звонок \n\tконец\t", ""}, 0},
+        {"a line of the longest length", RecordOfLength("00:00:30", LogReader::kMaxLineLength) +
+                                              Record("00:00:50"),
+         {"00:00:30", "00:00:50"}, {longest, ""}, 0},
+        {"a line one byte longer", RecordOfLength("00:00:30", LogReader::kMaxLineLength + 1) +
+                                       Record("00:00:50"),
+         {"00:00:50"}, {""}, 1},
+        {"a line one byte longer ended by LF alone",
+         WithoutLineEnd(RecordOfLength("00:00:30", LogReader::kMaxLineLength + 1)) + "\n" +
+             Record("00:00:50"),
+         {"00:00:50"}, {""}, 1},
+        {"a last line of the longest length without a line end",
+         WithoutLineEnd(RecordOfLength("00:00:30", LogReader::kMaxLineLength)) + "\r",
+         {"00:00:30"}, {longest}, 0},
     };
 }
 

@@ -119,5 +119,15 @@ TEST(LogRecordTest, NoteLineBreaksAllBecomeCrLf) {
     EXPECT_EQ(record.substr(140), "a\r\nb\r\nc\r\nd\r\n\r\ne\r\n\r\n");
 }
 
+// The log's reader takes a line that holds a control character for a damaged one.
+TEST(LogRecordTest, ANoteHoldsOnlyTextAndTabs) {
+    ControlState state;
+    state.Ch = true;
+    state.Text = "a\x01" "b\tc\x7f\xC2\x85" "d\xFF\xD0\x96";  // Ж
+    state.Text += '\0';
+    state.Text += "e\nf";
+    EXPECT_EQ(LogRecord(state).substr(140), "a b\tc  d \xD0\x96 e\r\nf\r\n");
+}
+
 }  // namespace
 }  // namespace otbor

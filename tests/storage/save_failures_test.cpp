@@ -172,24 +172,32 @@ private:
     sighandler_t oldHandler;
 };
 
+// Taken back with it is the line end that a log cut by a power cut was given first.
 TEST(SaveFailuresTest, ARecordCutShortIsTakenBackFromTheLog) {
-    ScratchDirectory directory;
-    ControlState fresh;
-    ASSERT_EQ(SaveAndLog(fresh, directory.Path()), std::nullopt);
-    const std::string oldLog = ReadFile(directory.Path() / "mylog.log");
+    for (const bool logEndsInsideALine : {false, true}) {
+        ScratchDirectory directory;
+        ControlState fresh;
+        ASSERT_EQ(SaveAndLog(fresh, directory.Path()), std::nullopt);
+        std::string oldLog = ReadFile(directory.Path() / "mylog.log");
+        if (logEndsInsideALine) {
+            oldLog += "00:00:15      55.0";
+            testing::WriteFile(directory.Path() / "mylog.log", oldLog);
+        }
 
-    ControlState state = ChangedStateWithNote();
-    SaveProblem problem;
-    {
-        // Room for the state file and for part of the next record only.
-        const FileSizeLimit limit(oldLog.size() + 50);
-        problem = SaveAndLog(state, directory.Path());
+        ControlState state = ChangedStateWithNote();
+        SaveProblem problem;
+        {
+            // Room for the state file and for part of the next record only.
+            const FileSizeLimit limit(oldLog.size() + 50);
+            problem = SaveAndLog(state, directory.Path());
+        }
+        EXPECT_EQ(problem,
+                  "Состояние сохранено, но не удалось дописать запись в журнал mylog.log: "
+                  "файл слишком велик.")
+            << logEndsInsideALine;
+        EXPECT_EQ(ReadFile(directory.Path() / "mylog.log"), oldLog) << logEndsInsideALine;
+        ExpectNoteKept(state);
     }
-    EXPECT_EQ(problem,
-              "Состояние сохранено, но не удалось дописать запись в журнал mylog.log: "
-              "файл слишком велик.");
-    EXPECT_EQ(ReadFile(directory.Path() / "mylog.log"), oldLog);
-    ExpectNoteKept(state);
 }
 
 TEST(SaveFailuresTest, MissingDirectory) {
@@ -274,6 +282,14 @@ TEST(SaveFailuresTest, AProbeFindsWhatASaveWouldMeetAndWritesNothing) {
          "журнал mylog.log (нет прав доступа)."},
         {"a log that may not be written",
          [](const fs::path& dir) { testing::WriteFile(dir / "mylog.log", "old\r\n"); },
+         "Не удастся дописать запись в журнал mylog.log: нет прав доступа."},
+        // A record must know whether the log ends a line, so it reads the last byte.
+        {"a log that may be written but not read",
+         [](const fs::path& dir) {
+             testing::WriteFile(dir / "mylog.log", "old\r\n");
+             fs::permissions(dir / "mylog.log", fs::perms::owner_read | fs::perms::owner_write |
+                                                    fs::perms::others_write);
+         },
          "Не удастся дописать запись в журнал mylog.log: нет прав доступа."},
         {"folders in the files' places",
          [](const fs::path& dir) {

@@ -107,14 +107,28 @@ TEST(StateFileTest, AnUntickedNoteStaysOutOfTheLogAndInTheWindow) {
     EXPECT_EQ(ReadFile(directory.Path() / "mylog.log"), kFreshRecord);
 }
 
-TEST(StateFileTest, TheLogOnlyGrows) {
-    ScratchDirectory directory;
-    WriteFile(directory.Path() / "mylog.log", "earlier record\r\n");
-    ControlState state;
-
-    ASSERT_EQ(SaveAndLog(state, directory.Path()), std::nullopt);
-    EXPECT_EQ(ReadFile(directory.Path() / "mylog.log"),
-              "earlier record\r\n" + std::string(kFreshRecord));
+// The log only grows, and every record starts a line of its own: a log whose last
+// record was cut short by a power cut has that line ended before the next record.
+TEST(StateFileTest, TheLogOnlyGrowsAndEachRecordStartsALine) {
+    const struct {
+        const char* name;
+        std::string log;
+        std::string before;  // what comes before the new record
+    } cases[] = {
+        {"whole records", "earlier record\r\n", "earlier record\r\n"},
+        {"a line ended by LF alone", "earlier record\n", "earlier record\n"},
+        {"a record cut inside", "00:00:15      55.0", "00:00:15      55.0\r\n"},
+        {"a record cut between CR and LF", "earlier record\r", "earlier record\r\n"},
+        {"an empty log", "", ""},
+    };
+    for (const auto& c : cases) {
+        ScratchDirectory directory;
+        WriteFile(directory.Path() / "mylog.log", c.log);
+        ControlState state;
+        ASSERT_EQ(SaveAndLog(state, directory.Path()), std::nullopt) << c.name;
+        EXPECT_EQ(ReadFile(directory.Path() / "mylog.log"), c.before + std::string(kFreshRecord))
+            << c.name;
+    }
 }
 
 }  // namespace

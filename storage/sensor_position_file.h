@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "controller/sensor_position_store.h"
+
+namespace otbor {
+
+inline constexpr const char* kSensorPositionFileName = "sensor-position.txt";
+
+// The read position of an undeletable sensor file, kept in its own small file in the
+// data directory and replaced crash-safely: after a power cut it is the old or the new
+// position, whole. It names the sensor file it belongs to; a position kept for another
+// sensor file, or damaged, is none.
+class SensorPositionFile : public SensorPositionStore {
+public:
+    SensorPositionFile(std::filesystem::path directory, std::filesystem::path sensorFile);
+
+    std::optional<KeptSensorFile> Load() override;
+    int Save(const std::optional<KeptSensorFile>& kept) override;
+
+private:
+    std::filesystem::path directory_;
+    std::filesystem::path sensorFile_;
+};
+
+}  // namespace otbor
