@@ -4,14 +4,14 @@
 
 #include "controller/commands.h"
 #include "controller/control_state.h"
-#include "tests/report/simulated_column.h"
+#include "tests/support/fast_controller.h"
 #include "tests/support/scratch_directory.h"
 
 namespace otbor {
 namespace {
 
 using testing::ScratchDirectory;
-using testing::SimulatedColumn;
+using testing::FastController;
 
 constexpr double kThreshold = 78;  // the fresh start's T2(1) and T2(2)
 
@@ -34,7 +34,7 @@ protected:
     }
 
     const ScratchDirectory dir_;
-    SimulatedColumn column_{dir_ / "temp.txt"};
+    FastController column_{dir_ / "temp.txt"};
     std::vector<LogEntry> records_;
 };
 
@@ -105,7 +105,7 @@ TEST_F(ReportRowsTest, AResetOrAFreshStartBeginsANewRun) {
     Periods(6 * 30);  // 7.5 minutes
     ResetStatistics(column_.State());
     Periods(6 * 3);
-    SimulatedColumn fresh(dir_ / "temp.txt");  // started without a state file
+    FastController fresh(dir_ / "temp.txt");  // started without a state file
     fresh.Close();
     fresh.Period(60, kThreshold);
     for (int i = 0; i < 12; ++i) fresh.Period(60, kThreshold);

@@ -73,17 +73,17 @@ void FastController::Period(double dephlegmator, double packing) {
     now_ = periodEnd;
 }
 
-void FastController::Period(column::ColumnModel& column) {
+void FastController::Period(column::ColumnModel& column, bool loggerSilent) {
     column_ = &column;
     column.AdvanceTo(now_);
     ticker_.PeriodTick();
-    RunPulseAndLines(column, now_ + kPeriod);
+    RunPulseAndLines(column, now_ + kPeriod, loggerSilent);
     column_ = nullptr;
 }
 
 // The pulse ends after its interval, the logger writes on its own 2 s grid, in the
 // order their times come.
-void FastController::RunPulseAndLines(column::ColumnModel& column, microseconds periodEnd) {
+void FastController::RunPulseAndLines(column::ColumnModel& column, microseconds periodEnd, bool loggerSilent) {
     const microseconds never = microseconds::max();
     microseconds pulseEnd = timer_.WouldExpire() ? now_ + milliseconds(timer_.interval) : never;
     while (pulseEnd != never || nextLoggerLine_ < periodEnd) {
@@ -96,7 +96,7 @@ void FastController::RunPulseAndLines(column::ColumnModel& column, microseconds 
             now_ = nextLoggerLine_;
             column.AdvanceTo(now_);
             const column::Temperatures sensors = column.SensorReadings();
-            WriteLoggerLine(sensors.dephlegmator, sensors.packing, sensors.still);
+            if (!loggerSilent) WriteLoggerLine(sensors.dephlegmator, sensors.packing, sensors.still);
             nextLoggerLine_ += kLoggerInterval;
         }
     }

@@ -25,8 +25,9 @@ public:
     void Period(double dephlegmator, double packing);
 
     // One period against the column: the valve opens and closes the model's valve at
-    // the fake clock's times, and the logger writes the model's sensors every 2 s.
-    void Period(column::ColumnModel& column);
+    // the fake clock's times, and the logger writes the model's sensors every 2 s
+    // unless it is silent.
+    void Period(column::ColumnModel& column, bool loggerSilent = false);
 
     // The program closes: its last save.
     void Close() { Save(); }
@@ -46,7 +47,7 @@ private:
 
     void Save();
     void WriteLoggerLine(double dephlegmator, double packing, double third);
-    void RunPulseAndLines(column::ColumnModel& column, std::chrono::microseconds periodEnd);
+    void RunPulseAndLines(column::ColumnModel& column, std::chrono::microseconds periodEnd, bool loggerSilent);
 
     std::filesystem::path sensorFile_;
     std::chrono::microseconds now_{0};
