@@ -108,18 +108,29 @@ TEST(ClosedLoopTest, TheValveStaysShutWhileTheDephlegmatorIsOverItsThreshold) {
 // The controller counts 0.146 ml per 150 ms of every pulse; the column's valve passes
 // its own flow after its dead time, and nothing while the take-off line is dry. So the
 // controller's `ml` follows from the true volume and the valve's figures, to within the
-// rounding of `ml` to two decimals after every period.
+// rounding of `ml` to two decimals after every period with a pulse (a period without one
+// adds an exact 0).
 TEST(ClosedLoopTest, TheControllersVolumeStandsToTheTrueOneAsTheFlowsDo) {
     const ClosedLoopRun& run = NormalRun();
     const column::ModelValve& valve = column::kModelValve;
     const column::ValvePulses& pulses = run.truth.valve;
+    double givenMs = 0;
+    long pulsedPeriods = 0;
+    for (const LoopPeriod& period : run.periods) {
+        givenMs += period.pulseMs;
+        pulsedPeriods += period.pulseMs > 0;
+    }
+    // The column saw every pulse the controller gave, each as long as it was given.
+    EXPECT_EQ(pulses.pulses, pulsedPeriods);
+    EXPECT_DOUBLE_EQ(pulses.openMs, givenMs);
+
     const long wetPulses = pulses.pulses - pulses.dryPulses;
-    const double wetOpenMs = run.truth.collected.Total() / valve.millilitresPerMs + wetPulses * valve.deadTimeMs;
-    const double expected = kControllerMlPerMs * (wetOpenMs + pulses.dryOpenMs);
-    const double roundingBound = 0.005 * static_cast<double>(run.periods.size());
-    EXPECT_NEAR(LenientNumber(run.state.ml), expected, roundingBound);
+    const double trueMl = run.truth.collected.Total();
+    const double expected =
+        kControllerMlPerMs * (trueMl / valve.millilitresPerMs + wetPulses * valve.deadTimeMs + pulses.dryOpenMs);
+    EXPECT_NEAR(LenientNumber(run.state.ml), expected, 0.005 * static_cast<double>(pulsedPeriods));
     // And the controller really overstates: the model's valve is not the one it assumes.
-    EXPECT_GT(LenientNumber(run.state.ml), 1.2 * run.truth.collected.Total());
+    EXPECT_GT(LenientNumber(run.state.ml), 1.2 * trueMl);
     EXPECT_GT(wetPulses, 1000);
 }
 
