@@ -47,8 +47,8 @@ constexpr double kOverloadCelsius = 1.5;
 // The lags: the take-off reaches the packing through the liquid held up in it, and the
 // packing's metal and liquid follow the new composition, over minutes; the
 // dephlegmator's sensor sits in the vapour's way and follows within seconds.
-constexpr Seconds kTakeOffSmoothing{60};
-constexpr Seconds kPackingLag{60};
+constexpr Seconds kTakeOffSmoothing{30};
+constexpr Seconds kPackingLag{45};
 constexpr Seconds kDephlegmatorLag{10};
 // The tails: once the still is this lean the packing climbs at this rate, whatever the
 // take-off, until it reaches the still's temperature.
