@@ -27,12 +27,13 @@ SensorGlitches Glitches() {
 
 const std::vector<Scenario>& Scenarios() {
     static const std::vector<Scenario> scenarios = {
-        {"normal", "обычный прогон: прогрев, стабилизация, головы, тело, хвосты", ColumnSetup{}, SensorGlitches{}},
-        {"cooling-failure", "как normal, но на 30-й минуте на три минуты пропадает вода дефлегматора",
+        {"normal", "прогрев, стабилизация, головы, тело и хвосты", ColumnSetup{}, SensorGlitches{}},
+        {"cooling-failure", "как normal, но на 30-й минуте на три минуты\nпропадает вода дефлегматора",
          CoolingFailing(), SensorGlitches{}},
         {"sensor-glitches",
-         "как normal, но датчики сбоят: 85.000 после включения, ошибки CRC, "
-         "датчик насадки пропадает на 12-й минуте, дефлегматора — на 25-й",
+         "как normal, но датчики сбоят: 85.000 после включения,\n"
+         "ошибки CRC, датчик насадки пропадает на 12-й минуте,\n"
+         "дефлегматора — на 25-й",
          ColumnSetup{}, Glitches()},
     };
     return scenarios;

@@ -30,7 +30,7 @@ struct SensorGlitches {
 
 struct Scenario {
     const char* name;         // as --scenario takes it
-    const char* description;  // in Russian, for the help
+    const char* description;  // in Russian, for the help; lines of at most 55 characters
     ColumnSetup column;
     SensorGlitches glitches;
 };

@@ -11,10 +11,17 @@ namespace {
 
 constexpr char kVersion[] = "otbor-sim " OTBOR_VERSION "\n";
 
+// Each scenario's name, then its description's lines under it, indented.
 std::string ScenarioList() {
+    const std::string indent(25, ' ');
     std::string list;
     for (const column::Scenario& scenario : column::Scenarios()) {
-        list += "                       " + std::string(scenario.name) + " — " + scenario.description + "\n";
+        list += std::string(23, ' ') + scenario.name + ":\n";
+        std::string description = scenario.description;
+        for (std::size_t at = 0; (at = description.find('\n', at)) != std::string::npos; at += indent.size() + 1) {
+            description.insert(at + 1, indent);
+        }
+        list += indent + description + "\n";
     }
     return list;
 }

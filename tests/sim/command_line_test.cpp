@@ -31,7 +31,7 @@ TEST(SimCommandLineTest, HelpNamesEveryScenario) {
     const EarlyExit& exit = std::get<EarlyExit>(parsed);
     EXPECT_EQ(exit.status, 0);
     for (const column::Scenario& scenario : column::Scenarios()) {
-        EXPECT_NE(exit.text.find(std::string(scenario.name) + " — "), std::string::npos) << scenario.name;
+        EXPECT_NE(exit.text.find("  " + std::string(scenario.name) + ":\n"), std::string::npos) << scenario.name;
     }
 }
 
