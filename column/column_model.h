@@ -19,13 +19,14 @@ struct CoolingFailure {
     ModelTime lasting;
 };
 
-// What the column is charged and run with.
+// What the column is charged and run with. Chosen, not measured: a small charge of a
+// usual strength, so that a whole run lasts hours, not days; a small still's heating;
+// the still already near its boil, so that the warm-up takes a minute or so; enough
+// cooling water to condense all the vapour (it leaves at about 29 °C).
 struct ColumnSetup {
     double chargeLitres = 1.5;
     double chargeStrength = 0.40;  // alcohol by volume
     double heatingWatts = 1000;
-    // The still as the heating was found at the start; the rest of the way to the boil
-    // is the warm-up.
     double startStillCelsius = 78;
     double coolingLitresPerMinute = 1;
     std::optional<CoolingFailure> coolingFailure;
