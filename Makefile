@@ -11,7 +11,7 @@ RELEASE := build/release
 # command line moves them.
 DEMO_DIR := $(if $(filter command line,$(origin DIR)),$(DIR),$(CURDIR)/build/demo)
 
-.PHONY: all deps build run run-logger demo test bench package clean
+.PHONY: all deps build run run-logger demo test sanitize bench package clean
 
 all: build
 
@@ -25,7 +25,12 @@ build: deps
 test: build
 	ctest --preset $(PRESET) -j $(JOBS)
 
-# Builds the release targets $(1) quietly: the output goes to build/release/build.log and
+# The whole suite again under AddressSanitizer, UndefinedBehaviorSanitizer and
+# LeakSanitizer (build/sanitize); CI runs it after `make test`.
+sanitize:
+	$(MAKE) test PRESET=sanitize
+
+# Builds the Release targets $(1) quietly: the output goes to build/release/build.log and
 # is shown only when the build fails; when nothing changed, nothing is rebuilt.
 define quiet_build
 	@mkdir -p $(RELEASE)
@@ -48,8 +53,7 @@ demo:
 
 # The temperature logger, for example ARGS="--list".
 run-logger: deps
-	cmake --preset release
-	cmake --build --preset release -j $(JOBS) --target otbor-logger
+	$(call quiet_build,otbor-logger)
 	$(RELEASE)/logger/otbor-logger $(ARGS)
 
 bench: deps
@@ -57,13 +61,13 @@ bench: deps
 	cmake --build --preset release -j $(JOBS)
 	./bench/run-benchmarks $(RELEASE)
 
-# The Debian package, otbor_VERSION_ARCH.deb in build/release, checked by lintian.
+# The Debian package, otbor_VERSION_ARCH.deb in build/release; a lintian warning fails it.
 package: deps
 	./scripts/install-deps --package
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 	cd $(RELEASE) && cpack -G DEB
-	lintian --fail-on error $(RELEASE)/otbor_*.deb
+	lintian --fail-on error,warning $(RELEASE)/otbor_*.deb
 
 clean:
 	rm -rf build

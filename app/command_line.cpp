@@ -34,8 +34,9 @@ constexpr char kHelp[] =
     "                                             :active-low — клапан открывает низкий уровень\n"
     "                        trace:ФАЙЛ           без клапана: каждая запись порта — строка в ФАЙЛ\n"
     "                        none                 ничего не писать\n"
-    "  --realtime          приоритет реального времени для точных импульсов на занятом\n"
-    "                      компьютере (нужно разрешение rtprio или служба rtkit)\n"
+    "  --realtime          прежний параметр, ничего не меняет: поток импульсов клапана\n"
+    "                      всегда просит приоритет реального времени (см. README,\n"
+    "                      «Точные импульсы»)\n"
     "  -h, --help          показать эту справку\n"
     "  -v, --version       показать версию\n"
     "\n"
@@ -80,7 +81,6 @@ std::variant<Options, EarlyExit> ParseCommandLine(const QStringList& arguments) 
         options.port = *parsed;
         options.portText = portText;
     }
-    options.realtime = parser.isSet(realtime);
     return options;
 }
 

@@ -16,11 +16,12 @@ struct Options {
     std::filesystem::path sensorFile;
     PortSpec port;  // auto unless told otherwise
     std::string portText{kDefaultPortSpec};  // as typed, for the messages that name it
-    bool realtime = false;  // ask for a real-time priority for the event-loop thread
 };
 
 // Reads `otbor [--dir DIR] [--sensor-file PATH] [--port PORT] [--realtime] [--help]
 // [--version]`. A "~" that starts the directory is the home directory, as from a shell.
+// --realtime is accepted and changes nothing: the valve's timing thread asks for its
+// real-time priority always, and scripts of older versions still pass it.
 std::variant<Options, EarlyExit> ParseCommandLine(const QStringList& arguments);
 
 }  // namespace otbor

@@ -8,7 +8,6 @@
 #include "app/command_line.h"
 #include "common/directory_lock.h"
 #include "common/display.h"
-#include "common/realtime_priority.h"
 #include "app/session.h"
 #include "app/valve_reports.h"
 #include "storage/data_directory.h"
@@ -44,11 +43,6 @@ int main(int argc, char* argv[]) {
 
     otbor::Session session(options, std::move(valve));
     session.Start();
-    // Only once the window is up: the start-up computes for a while without blocking.
-    if (options.realtime) {
-        const otbor::RealtimeOutcome outcome = otbor::RequestRealtimePriority();
-        if (outcome.grant == otbor::RealtimeGrant::kRefused) std::fputs(outcome.refusal.c_str(), stderr);
-    }
     const int status = QApplication::exec();
     return status != 0 ? status : session.ExitStatus();
 }

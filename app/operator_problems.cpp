@@ -7,6 +7,25 @@ const QString kProgramTitle = QStringLiteral("ШИМ-управление отб
 
 }  // namespace
 
+ProblemWeight WeightOf(ProblemKind kind) {
+    switch (kind) {
+    case ProblemKind::kValve:
+    case ProblemKind::kValveLineChanged:
+    case ProblemKind::kSensorData:
+    case ProblemKind::kSensorFileKept:
+    case ProblemKind::kSave:
+    case ProblemKind::kAlarmSilent:
+    case ProblemKind::kCalibration:  // the volumes shown and logged may be wrong
+        return ProblemWeight::kAtRisk;
+    case ProblemKind::kValveSimulated:
+    case ProblemKind::kModemManager:
+    case ProblemKind::kSleep:
+    case ProblemKind::kSlept:
+        return ProblemWeight::kNotice;
+    }
+    return ProblemWeight::kAtRisk;
+}
+
 OperatorProblems::OperatorProblems(QObject* parent) : QObject(parent) {}
 
 void OperatorProblems::Set(ProblemKind kind, const QString& title, const QString& detail) {
@@ -19,6 +38,7 @@ void OperatorProblems::Set(ProblemKind kind, const QString& title, const QString
     current_[kind] = {title, detail};
     emit Started(kind, title, detail);
     if (Title() != before) emit TitleChanged(Title());
+    emit ListChanged();
 }
 
 void OperatorProblems::Clear(ProblemKind kind) {
@@ -28,6 +48,7 @@ void OperatorProblems::Clear(ProblemKind kind) {
     current_.erase(found);
     emit Cleared(kind, gone.title, gone.detail);
     emit TitleChanged(Title());
+    emit ListChanged();
 }
 
 bool OperatorProblems::Has(ProblemKind kind) const { return current_.contains(kind); }
@@ -37,6 +58,14 @@ QString OperatorProblems::Title() const {
     QString title = current_.begin()->second.title;
     if (current_.size() > 1) title += QStringLiteral(" (+%1)").arg(current_.size() - 1);
     return title + QStringLiteral(" — ") + kProgramTitle;
+}
+
+std::vector<ShownProblem> OperatorProblems::Current() const {
+    std::vector<ShownProblem> shown;
+    for (const auto& [kind, entry] : current_) {
+        shown.push_back({entry.title, entry.detail, WeightOf(kind)});
+    }
+    return shown;
 }
 
 }  // namespace otbor

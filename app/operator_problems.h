@@ -4,26 +4,35 @@
 #include <QString>
 
 #include <map>
+#include <vector>
+
+#include "window/problem_strip.h"
 
 namespace otbor {
 
 // Every kind of trouble the operator must act on. Each is either present, with a
 // text, or not; the order here is their urgency, the most urgent first.
 enum class ProblemKind {
-    kValve,             // the valve is not driven: no port, a failed write, a simulation
+    kValve,             // the valve is not driven though it should be: no port, a failed write
     kValveLineChanged,  // another program changed the valve's line behind the program's back
     kSensorData,        // the last cycle had no valid reading of a channel
     kSensorFileKept,    // the sensor file could not be deleted
     kSave,              // the state or the log record was not saved
     kAlarmSilent,       // the alarm is on but no sound can play
     kCalibration,       // the valve's calibration cannot be read: the standard flow is used
+    kValveSimulated,    // the valve is left alone on purpose: a simulation, or switched off
     kModemManager,      // ModemManager runs and may open the valve's serial port
     kSleep,             // the computer may go to sleep
     kSlept,             // the computer slept: no pulses until the next cycle boundary
 };
 
+// Red where take-off or its record is at risk, yellow where the operator should know but
+// nothing is at risk now.
+ProblemWeight WeightOf(ProblemKind kind);
+
 // The one list of the operator's current problems. Whoever finds or clears a problem
-// says so here; the window title and the notifications follow from the list alone.
+// says so here; the window title, the window's problem strip and the notifications
+// follow from the list alone.
 class OperatorProblems : public QObject {
     Q_OBJECT
 
@@ -42,6 +51,9 @@ public:
     // The name alone when all is well.
     QString Title() const;
 
+    // Every current problem, the most urgent first, with its weight.
+    std::vector<ShownProblem> Current() const;
+
 signals:
     // A problem appeared (or its text changed); `detail` says what it is.
     void Started(ProblemKind kind, const QString& title, const QString& detail);
@@ -49,6 +61,8 @@ signals:
     void Cleared(ProblemKind kind, const QString& title, const QString& detail);
     // The title changed.
     void TitleChanged(const QString& title);
+    // A problem appeared, changed its text or went away.
+    void ListChanged();
 
 private:
     struct Entry {

@@ -7,9 +7,10 @@
 #include <fstream>
 #include <utility>
 
-#include "common/realtime_priority.h"
+#include "app/modem_manager.h"
 #include "app/sensor_problems.h"
 #include "app/valve_reports.h"
+#include "common/realtime_priority.h"
 #include "storage/state_file.h"
 
 namespace otbor {
@@ -37,19 +38,25 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QOb
       workingDirectory_(options.directory),
       valve_(std::move(valve)),
       portKind_(options.port.kind),
+      portPath_(options.port.path.string()),
       window_(state_),
       periodTimer_(kPeriod, [this] { RunPeriodTick(); }),
-      pulseTimer_([this] { OnPulseTimer(); }),
+      // A write that failed or recovered, or a line changed from outside, shows at once.
+      valveDriver_(*valve_,
+                   [this] {
+                       QMetaObject::invokeMethod(this, [this] { ShowProblems(); },
+                                                 Qt::QueuedConnection);
+                   }),
       sensorPosition_(workingDirectory_, options.sensorFile),
-      ticker_(state_, {*valve_, sound_, pulseTimer_, [this] { SaveAndReport(); },
-                       options.sensorFile, workingDirectory_ / kAlarmSoundFile,
-                       RunAtOrdinaryPriority, &sensorPosition_}),
+      ticker_(state_, {valveDriver_, sound_, [this] { SaveAndReport(); }, options.sensorFile,
+                       workingDirectory_ / kAlarmSoundFile, &sensorPosition_}),
       sleepGuard_(QDBusConnection::systemBus()),
       notifier_(problems_, QDBusConnection::sessionBus()) {
     periodTimer_.Start();
-    pulseTimer_.Enable();  // with its interval of 0 it does not expire yet
 
     connect(&problems_, &OperatorProblems::TitleChanged, &window_, &QWidget::setWindowTitle);
+    connect(&problems_, &OperatorProblems::ListChanged, this,
+            [this] { window_.ShowProblems(problems_.Current()); });
     connect(&problems_, &OperatorProblems::Started, this,
             [](ProblemKind, const QString&, const QString& detail) {
                 PrintProblem(detail.toStdString());
@@ -98,8 +105,10 @@ void Session::Start() {
     ticker_.HoldPulsesUntilBoundary();  // a restored open time is not a pulse yet
     window_.ShowState();
     ShowProblems();
+    WarnOfModemManager();
     sleepGuard_.Start();
     window_.show();
+    RequestPrecisePulses();
 }
 
 void Session::RunPeriodTick() {
@@ -109,11 +118,6 @@ void Session::RunPeriodTick() {
     window_.ShowState();
     ShowProblems();
     if (const auto& report = ticker_.LastSensorReport()) ShowSensorReport(*report, problems_);
-}
-
-void Session::OnPulseTimer() {
-    ticker_.PulseEnd();
-    ShowProblems();
 }
 
 void Session::SaveAndReport() {
@@ -138,8 +142,7 @@ void Session::ShutDown() {
     if (shutDown_) return;
     shutDown_ = true;
     periodTimer_.Stop();
-    pulseTimer_.Disable();
-    ticker_.CloseValveIfPulsing();
+    ticker_.CloseValve();
     SaveAndReport();
     sound_.Stop();  // never waits for the sound
     window_.ShowState();
@@ -167,13 +170,40 @@ void Session::OnResumed() {
     periodTimer_.Start();
 }
 
-// The valve's state is asked after every write, since a write may fail or recover.
+// The valve's state is asked after every tick and whenever the timing thread tells of
+// a change, since a write may fail or recover.
 void Session::ShowProblems() {
-    if (const auto problem = ValveProblemOf(portKind_, *valve_)) {
-        problems_.Set(ProblemKind::kValve, problem->title, problem->detail);
-    } else {
-        problems_.Clear(ProblemKind::kValve);
+    const ValveStatus valve = valveDriver_.CurrentStatus();
+    const auto problem = ValveProblemOf(portKind_, valve);
+    for (const ProblemKind kind : {ProblemKind::kValve, ProblemKind::kValveSimulated}) {
+        if (problem && problem->kind == kind) {
+            problems_.Set(kind, problem->title, problem->detail);
+        } else {
+            problems_.Clear(kind);
+        }
     }
+    if (!valve.lineChanged.empty()) {
+        problems_.Set(ProblemKind::kValveLineChanged, QStringLiteral("Линия клапана изменена"),
+                      QString::fromStdString(valve.lineChanged));
+    } else {
+        problems_.Clear(ProblemKind::kValveLineChanged);
+    }
+}
+
+// Only a serial port is what ModemManager opens.
+void Session::WarnOfModemManager() {
+    if (portKind_ != PortKind::kSerial) return;
+    if (const auto warning =
+            ModemManagerWarning(QDBusConnection::systemBus(), QString::fromStdString(portPath_))) {
+        problems_.Set(ProblemKind::kModemManager, QStringLiteral("Работает ModemManager"), *warning);
+    }
+}
+
+// Only once the window is up: asking RealtimeKit may take a moment. Without a priority
+// the program runs as before, its pulses a little less exact on a busy computer.
+void Session::RequestPrecisePulses() {
+    const RealtimeOutcome outcome = RequestRealtimePriority(valveDriver_.ThreadId());
+    if (outcome.grant == RealtimeGrant::kRefused) std::fputs(outcome.refusal.c_str(), stderr);
 }
 
 }  // namespace otbor

@@ -14,17 +14,18 @@
 #include "controller/control_state.h"
 #include "controller/period_tick.h"
 #include "devices/alsa_sound_player.h"
+#include "devices/valve_driver.h"
 #include "devices/valve_output.h"
 #include "storage/sensor_position_file.h"
 #include "storage/state_file.h"
 #include "window/operator_window.h"
 #include "window/precise_period_timer.h"
-#include "window/precise_pulse_timer.h"
 
 namespace otbor {
 
-// The running program: the state, its window, the two timers, the devices and the
-// files, wired together on the one event-loop thread.
+// The running program: the state, its window, the period timer, the devices and the
+// files, wired together on the one event-loop thread; the valve's writes go through its
+// timing thread (ValveDriver).
 class Session : public QObject {
     Q_OBJECT
 
@@ -37,6 +38,7 @@ public:
     // Restores the state file, or creates it at once when it cannot be read, and then
     // shows the window. The window opens whatever fails; a working directory where the
     // state could not be saved is reported at once, not at the first cycle boundary.
+    // Then the valve's timing thread is given a real-time priority where one can be had.
     void Start();
 
     OperatorWindow& Window() { return window_; }
@@ -53,10 +55,11 @@ public:
     int ExitStatus() const { return lastSaveFailed_ ? 1 : 0; }
 
 private:
-    void OnPulseTimer();
     void SaveAndReport();
     void ReportSaveProblem(const SaveProblem& problem);
     void ShowProblems();
+    void WarnOfModemManager();
+    void RequestPrecisePulses();
     void OnSleepComing();
     void OnResumed();
 
@@ -64,10 +67,11 @@ private:
     ControlState state_;
     std::unique_ptr<ValveOutput> valve_;
     const PortKind portKind_;
+    const std::string portPath_;
     AlsaSoundPlayer sound_;
     OperatorWindow window_;
     PrecisePeriodTimer periodTimer_;
-    PrecisePulseTimer pulseTimer_;
+    ValveDriver valveDriver_;
     SensorPositionFile sensorPosition_;
     PeriodTicker ticker_;
     TerminationSignals terminationSignals_;

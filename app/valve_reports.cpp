@@ -12,17 +12,25 @@ std::optional<EarlyExit> PortRefusal(const Options& options, const ValveOutput& 
                      1};
 }
 
-std::optional<ValveProblem> ValveProblemOf(PortKind kind, const ValveOutput& valve) {
-    const QString detail = QString::fromStdString(valve.Problem());
-    if (kind == PortKind::kNone) return ValveProblem{QStringLiteral("Клапан отключён"), detail};
+std::optional<ValveProblem> ValveProblemOf(PortKind kind, const ValveStatus& valve) {
+    const QString detail = QString::fromStdString(valve.problem);
+    if (kind == PortKind::kNone) {
+        return ValveProblem{ProblemKind::kValveSimulated, QStringLiteral("Клапан отключён"), detail};
+    }
     if (kind == PortKind::kTrace) {
-        if (!detail.isEmpty()) return ValveProblem{QStringLiteral("Ошибка трассировки"), detail};
+        if (!detail.isEmpty()) {
+            return ValveProblem{ProblemKind::kValve, QStringLiteral("Ошибка трассировки"), detail};
+        }
         return ValveProblem{
-            QStringLiteral("Имитация клапана"),
+            ProblemKind::kValveSimulated, QStringLiteral("Имитация клапана"),
             QStringLiteral("клапан не управляется: вывод порта идёт в файл трассировки")};
     }
-    if (!valve.IsOpen()) return ValveProblem{QStringLiteral("Клапан не подключён"), detail};
-    if (!detail.isEmpty()) return ValveProblem{QStringLiteral("Ошибка порта клапана"), detail};
+    if (!valve.open) {
+        return ValveProblem{ProblemKind::kValve, QStringLiteral("Клапан не подключён"), detail};
+    }
+    if (!detail.isEmpty()) {
+        return ValveProblem{ProblemKind::kValve, QStringLiteral("Ошибка порта клапана"), detail};
+    }
     return std::nullopt;
 }
 

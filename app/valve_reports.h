@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/command_line.h"
+#include "app/operator_problems.h"
 #include "devices/valve_output.h"
 
 namespace otbor {
@@ -15,13 +16,14 @@ namespace otbor {
 std::optional<EarlyExit> PortRefusal(const Options& options, const ValveOutput& valve);
 
 struct ValveProblem {
-    QString title;   // the few words for the window title
-    QString detail;  // the sentence for stderr and the notification
+    ProblemKind kind;  // kValve, or kValveSimulated for a valve left alone on purpose
+    QString title;     // the few words for the window title
+    QString detail;    // the sentence for stderr and the notification
 };
 
 // Whether the valve is really driven, asked after every write. A trace is named a
 // problem even while it works: the column's valve is not driven then, and a trace
 // left in a launcher by mistake must not look like a working take-off.
-std::optional<ValveProblem> ValveProblemOf(PortKind kind, const ValveOutput& valve);
+std::optional<ValveProblem> ValveProblemOf(PortKind kind, const ValveStatus& valve);
 
 }  // namespace otbor

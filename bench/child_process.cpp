@@ -46,13 +46,14 @@ std::chrono::nanoseconds FromTimeval(const timeval& time) {
 // Only async-signal-safe calls between fork() and exec(): the parent may have threads.
 [[noreturn]] void BecomeProgram(const fs::path& program, std::vector<char*>& argv,
                                 std::vector<char*>& environment, const fs::path& folder,
-                                const fs::path& out, const fs::path& err) {
+                                const fs::path& out, const fs::path& err, void (*inChild)()) {
     if (::chdir(folder.c_str()) != 0) ::_exit(126);
     const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (outFd < 0 || errFd < 0) ::_exit(126);
     ::dup2(outFd, STDOUT_FILENO);
     ::dup2(errFd, STDERR_FILENO);
+    if (inChild != nullptr) inChild();
     ::execve(program.c_str(), argv.data(), environment.data());
     ::_exit(127);
 }
@@ -68,7 +69,7 @@ std::chrono::nanoseconds ChildEnd::CpuTime() const {
 double ChildEnd::PeakResidentMb() const { return static_cast<double>(usage.ru_maxrss) / 1024.0; }
 
 ChildProcess::ChildProcess(const fs::path& program, const std::vector<std::string>& arguments,
-                           const fs::path& folder) {
+                           const fs::path& folder, void (*inChild)()) {
     std::vector<std::string> words{program.filename().string()};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv = NullTerminated(words);
@@ -80,7 +81,7 @@ ChildProcess::ChildProcess(const fs::path& program, const std::vector<std::strin
     started_ = std::chrono::steady_clock::now();
     pid_ = ::fork();
     if (pid_ < 0) throw std::system_error(errno, std::system_category(), "fork");
-    if (pid_ == 0) BecomeProgram(program, argv, environment, folder, out, err);
+    if (pid_ == 0) BecomeProgram(program, argv, environment, folder, out, err, inChild);
 }
 
 ChildProcess::~ChildProcess() {

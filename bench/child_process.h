@@ -27,8 +27,10 @@ struct ChildEnd {
 // away is killed, so a failed measurement never leaves a window behind.
 class ChildProcess {
 public:
+    // `inChild`, when given, runs in the child just before exec; only async-signal-safe
+    // calls may be made there (the harness has threads).
     ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-                 const std::filesystem::path& folder);
+                 const std::filesystem::path& folder, void (*inChild)() = nullptr);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

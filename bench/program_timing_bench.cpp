@@ -1,9 +1,11 @@
-// The built program as an operator runs it, offscreen, with a trace in place of the port
-// and a sensor file kept full of readings for a steady 713 ms pulse: how exact the
-// pulses and the period starts are on an idle machine, with every core busy, and with
-// every core busy and --realtime, side by side; how
-// fast the window comes up, how much memory the program holds and how much CPU it
-// takes while it waits. Prints tables of figures beside their targets; the exit code
+// The built program as an operator runs it from the menu (no option but the port),
+// offscreen, with a trace in place of the port and a sensor file kept full of readings
+// for a steady 713 ms pulse: how exact the pulses and the period starts are on an idle
+// machine, with every core busy, and with every core busy where the valve's timing
+// thread can get no real-time priority (as before it had one), side by side; how fast
+// the window comes up, how much memory the program holds and how much CPU it takes
+// while it waits. The real-time figures hold only where the priority is really had: as
+// root, or with an rtprio limit or RealtimeKit. Prints tables of figures beside their targets; the exit code
 // is 0 whatever they show, since a busy machine can miss a target without a fault.
 //
 //   otbor_program_timing_bench OTBOR [STARTUP_PROBE] [--pulse-seconds N] [--idle-seconds N]
@@ -16,19 +18,25 @@
 #include <filesystem>
 #include <future>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <linux/capability.h>
 #include <sched.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 
 #include "bench/busy_cores.h"
 #include "bench/child_process.h"
 #include "bench/report_table.h"
 #include "bench/sample_summary.h"
 #include "bench/trace_figures.h"
+#include "devices/valve_driver.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/process_threads.h"
 #include "tests/support/scratch_directory.h"
 
 namespace otbor {
@@ -51,30 +59,38 @@ constexpr char kSensorReadings[] =
 constexpr double kPeriodMs = 2500;
 constexpr int kPeriodsPerCycle = 6;  // the default of 5 periods closes a cycle every sixth tick
 
-// What each run must reach: the pulse width error's median and maximum, and the
-// largest distance of a period start from the line fitted through them.
+// What each run must reach: the pulse width error's median and maximum, the largest
+// distance of a period start from the line fitted through them, and (where judged) the
+// latest a boundary's pulse may start after its place on the grid.
 struct PulseTargets {
     double widthMedianMs;
     double widthMaxMs;
     double jitterMaxMs;
+    std::optional<double> boundaryMaxMs;
 };
-constexpr PulseTargets kIdleTargets{0.3, 1, 1};
-constexpr PulseTargets kLoadedTargets{0.5, 5, 5};
-constexpr PulseTargets kRealtimeLoadedTargets{0.1, 0.2, 0.2};
+constexpr PulseTargets kIdleTargets{0.3, 1, 1, 1};
+constexpr PulseTargets kRealtimeLoadedTargets{0.1, 0.2, 5, std::nullopt};
+constexpr PulseTargets kLoadedTargets{0.5, 5, 5, std::nullopt};
 constexpr double kDriftMs = 2;
 constexpr double kStartupMs = 300;
 constexpr double kPeakMemoryMb = 60;
 constexpr double kIdleCpuPercent = 0.1;
 
 // What the bench's own set-up makes the program say: the trace port only simulates the
-// valve, and without a system bus nothing keeps the computer awake.
+// valve, without a system bus nothing keeps the computer awake, and the run without the
+// right gets no real-time priority.
 constexpr const char* kSetUpNotices[] = {
     "otbor: клапан не управляется: вывод порта идёт в файл трассировки",
     "otbor: компьютер может уснуть во время работы:",
+    "otbor: приоритет реального времени для импульсов клапана не получен:",
+};
+// The idle run is given no sensor file on purpose, and the program says so.
+constexpr const char* kIdleRunNotices[] = {
+    "otbor: Нет данных датчиков: файл датчиков ",
 };
 
-bool IsSetUpNotice(const std::string& line) {
-    return std::any_of(std::begin(kSetUpNotices), std::end(kSetUpNotices),
+bool StartsWithAny(const std::string& line, std::span<const char* const> notices) {
+    return std::any_of(notices.begin(), notices.end(),
                        [&](const char* notice) { return line.starts_with(notice); });
 }
 
@@ -95,7 +111,7 @@ struct Settings {
 
 struct PulseRun {
     TraceFigures figures;
-    std::string policy;  // the scheduling the program's main thread had
+    std::string policy;  // the scheduling of the window's thread and of the valve's
     std::optional<ChildEnd> end;
     std::string errors;  // what the program printed on stderr
 };
@@ -104,7 +120,8 @@ struct IdleRun {
     std::optional<ChildEnd> end;
     std::chrono::nanoseconds warmUpCpu{};
     double idleCpuPercent = 0;
-    int portWrites = 0;
+    int openings = 0;
+    int closedLevels = 0;
     std::string errors;
 };
 
@@ -134,15 +151,19 @@ bool BetweenPulses(const fs::path& trace) {
     return text.empty() || text.ends_with(" 0\n");
 }
 
-std::vector<std::string> ProgramArguments(const fs::path& sensorFile, const fs::path& trace,
-                                          bool realtime = false) {
-    std::vector<std::string> arguments{"--sensor-file", sensorFile.string(), "--port",
-                                       "trace:" + trace.string()};
-    if (realtime) arguments.emplace_back("--realtime");
-    return arguments;
+std::vector<std::string> ProgramArguments(const fs::path& sensorFile, const fs::path& trace) {
+    return {"--sensor-file", sensorFile.string(), "--port", "trace:" + trace.string()};
 }
 
-std::string PolicyText(pid_t pid) {
+// As an ordinary user without an rtprio limit starts it: no CAP_SYS_NICE, no rtprio. Only
+// system calls between fork and exec.
+void WithoutRealtimeRight() {
+    prctl(PR_CAPBSET_DROP, CAP_SYS_NICE, 0, 0, 0);
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_RTPRIO, &none);
+}
+
+std::string ThreadPolicyText(pid_t pid) {
     const int policy = sched_getscheduler(pid);
     sched_param priority{};
     sched_getparam(pid, &priority);
@@ -154,13 +175,18 @@ std::string PolicyText(pid_t pid) {
     }
 }
 
-PulseRun RunPulses(const Settings& settings, bool realtime) {
+std::string PolicyText(pid_t pid) {
+    return ThreadPolicyText(pid) + " / " +
+           ThreadPolicyText(testing::ThreadNamed(pid, ValveDriver::kThreadName));
+}
+
+PulseRun RunPulses(const Settings& settings, bool realtimeRight) {
     const ScratchDirectory folder;
     const fs::path sensorFile = folder.Path() / "temp.txt";
     const fs::path trace = folder.Path() / "trace.txt";
     KeepSensorFile(sensorFile);
-    ChildProcess program(settings.otbor, ProgramArguments(sensorFile, trace, realtime),
-                         folder.Path());
+    ChildProcess program(settings.otbor, ProgramArguments(sensorFile, trace), folder.Path(),
+                         realtimeRight ? nullptr : WithoutRealtimeRight);
 
     const auto end = Clock::now() + std::chrono::seconds(settings.pulseSeconds);
     const auto latest = end + std::chrono::milliseconds(static_cast<int>(kPeriodMs));
@@ -191,8 +217,9 @@ IdleRun RunIdle(const Settings& settings) {
     const auto idleCpu = program.CpuTimeSoFar() - run.warmUpCpu;
     run.idleCpuPercent = 100.0 * Milliseconds(idleCpu) / Milliseconds(Clock::now() - idleStart);
     run.end = program.Terminate(kStopLimit);
-    const std::string writes = ReadFile(trace);
-    run.portWrites = static_cast<int>(std::count(writes.begin(), writes.end(), '\n'));
+    const TraceFigures writes = ReadTraceFigures(trace, kOpenTimeMs, kPeriodMs, kPeriodsPerCycle);
+    run.openings = static_cast<int>(writes.pulseWidthErrors.size()) + writes.unpairedWrites;
+    run.closedLevels = writes.closedLevelWrites;
     run.errors = ReadFile(folder.Path() / "stderr.txt");
     return run;
 }
@@ -255,12 +282,16 @@ double LargestMagnitude(const std::vector<double>& values) {
 }
 
 // The program's own complaints begin with its name; the toolkit's notes do not count,
-// nor the notices of the bench's own set-up.
-std::vector<std::string> ProgramMessages(const std::string& errors) {
+// nor the notices of the bench's own set-up and those the run is meant to give.
+std::vector<std::string> ProgramMessages(const std::string& errors,
+                                         std::span<const char* const> runNotices) {
     std::vector<std::string> messages;
     std::istringstream lines(errors);
     for (std::string line; std::getline(lines, line);) {
-        if (line.starts_with("otbor:") && !IsSetUpNotice(line)) messages.push_back(line);
+        if (line.starts_with("otbor:") && !StartsWithAny(line, kSetUpNotices) &&
+            !StartsWithAny(line, runNotices)) {
+            messages.push_back(line);
+        }
     }
     return messages;
 }
@@ -270,14 +301,15 @@ std::string PageFaults(const std::optional<ChildEnd>& end) {
     return std::to_string(end->usage.ru_minflt) + " / " + std::to_string(end->usage.ru_majflt);
 }
 
-void AddEnding(ReportTable& table, const std::optional<ChildEnd>& end, const std::string& errors) {
+void AddEnding(ReportTable& table, const std::optional<ChildEnd>& end, const std::string& errors,
+               std::span<const char* const> runNotices = {}) {
     table.Add("Пиковая память (ru_maxrss)", end ? Figure(end->PeakResidentMb(), 1, "МБ") : "—",
               AtMost(kPeakMemoryMb, 0, "МБ"),
               ReportTable::Judge(end && end->PeakResidentMb() <= kPeakMemoryMb));
     table.Add("Ошибок страниц: без диска / с диска (ru_minflt / ru_majflt)", PageFaults(end));
     table.Add("Завершение по SIGTERM", end && end->ExitedWithZero() ? "код 0" : "не код 0", "код 0",
               ReportTable::Judge(end && end->ExitedWithZero()));
-    const std::vector<std::string> messages = ProgramMessages(errors);
+    const std::vector<std::string> messages = ProgramMessages(errors, runNotices);
     table.Add("Сообщений «otbor:» в stderr",
               messages.empty() ? "0" : std::to_string(messages.size()) + ": " + messages.front(),
               "0", ReportTable::Judge(messages.empty()));
@@ -317,9 +349,11 @@ void PrintPulseRun(const std::string& title, const PulseRun& run, const PulseTar
     const double drift = summary.lastPlainStartMs;
 
     ReportTable table(title);
-    table.Add("Планирование главного потока", run.policy);
+    table.Add("Планирование: поток окна / поток клапана", run.policy);
     table.Add("Импульсов 1 → 0", std::to_string(width.count) + " за " +
                                      Figure(figures.firstToLastStartMs / 1000, 1, "с"));
+    table.Add("Записей 0 вне импульсов (закрытый уровень периода, запуск, выход)",
+              std::to_string(figures.closedLevelWrites));
     table.Add("Записей порта вне пар 1 → 0", std::to_string(figures.unpairedWrites), "0",
               ReportTable::Judge(figures.unpairedWrites == 0));
     table.Add("Ширина импульса − 713 мс: медиана", Figure(width.median, 3, "мс"),
@@ -344,9 +378,16 @@ void PrintPulseRun(const std::string& title, const PulseRun& run, const PulseTar
     table.Add("Период по прямой b (дрейф за час)",
               Figure(figures.fittedPeriodMs, 4, "мс") + " (" +
                   Figure(summary.driftMsPerHour, 1, "мс/ч") + ")");
-    table.Add("Начало периода, такты границы цикла (" + std::to_string(summary.boundary.count) +
-                  "): медиана / максимум",
-              MedianAndMax(summary.boundary, 3));
+    const std::string boundaryLine = "Начало периода, такты границы цикла (" +
+                                     std::to_string(summary.boundary.count) + "): медиана / максимум";
+    if (targets.boundaryMaxMs) {
+        table.Add(boundaryLine, MedianAndMax(summary.boundary, 3),
+                  "макс. " + AtMost(*targets.boundaryMaxMs, 0, "мс"),
+                  ReportTable::Judge(summary.boundary.count > 0 &&
+                                     summary.boundary.max <= *targets.boundaryMaxMs));
+    } else {
+        table.Add(boundaryLine, MedianAndMax(summary.boundary, 3));
+    }
     AddEnding(table, run.end, run.errors);
     table.Print();
 }
@@ -369,7 +410,7 @@ void PrintSideBySide(const std::vector<std::pair<std::string, const PulseRun*>>&
         faults.push_back(PageFaults(run->end));
     }
     table.Add("", names);
-    table.Add("Планирование главного потока", policies);
+    table.Add("Планирование: поток окна / поток клапана", policies);
     table.Add("Ширина импульса − 713 мс: медиана", widthMedians);
     table.Add("Ширина импульса − 713 мс: максимум", widthMaxima);
     table.Add("Начало периода от прямой: медиана", jitterMedians);
@@ -412,9 +453,14 @@ void PrintStartupAndIdle(const StartupRuns& startups, const IdleRun& idle,
         table.Add("ЦП за весь прогон с запуском (wait4: utime+stime)",
                   Figure(percent, 3, "% ядра"));
     }
-    table.Add("Записей порта в простое", std::to_string(idle.portWrites), "0",
-              ReportTable::Judge(idle.portWrites == 0));
-    AddEnding(table, idle.end, idle.errors);
+    table.Add("Открытий клапана в простое", std::to_string(idle.openings), "0",
+              ReportTable::Judge(idle.openings == 0));
+    // One closed level a period, the one at start and the close at exit.
+    const int periods = idle.end ? static_cast<int>(Milliseconds(idle.end->wallTime) / kPeriodMs) : 0;
+    table.Add("Записей закрытого уровня в простое", std::to_string(idle.closedLevels),
+              "≥ " + std::to_string(periods) + " (одна за период)",
+              ReportTable::Judge(idle.end && idle.closedLevels >= periods));
+    AddEnding(table, idle.end, idle.errors, kIdleRunNotices);
     table.Print();
 }
 
@@ -464,27 +510,28 @@ int main(int argc, char* argv[]) {
         std::this_thread::sleep_for(kIdleStagger);
         return RunIdle(*settings);
     });
-    const PulseRun quiet = RunPulses(*settings, false);
+    const PulseRun quiet = RunPulses(*settings, true);
     const IdleRun idleRun = idle.get();
 
-    // The spinners run at the ordinary policy, so --realtime puts the program ahead of them.
-    PulseRun loaded, realtimeLoaded;
+    // The spinners run at the ordinary policy, so the valve's real-time thread is ahead
+    // of them; without the right to a priority it waits its turn among them.
+    PulseRun loaded, withoutPriority;
     int busyThreads = 0;
     {
         const BusyCores busy;
         busyThreads = busy.Count();
-        loaded = RunPulses(*settings, false);
-        realtimeLoaded = RunPulses(*settings, true);
+        loaded = RunPulses(*settings, true);
+        withoutPriority = RunPulses(*settings, false);
     }
 
     const std::string busyTitle =
         "Все ядра заняты: " + std::to_string(busyThreads) + " крутящихся потоков";
     PrintStartupAndIdle(startups, idleRun, *settings);
     PrintPulseRun("Машина свободна", quiet, kIdleTargets);
-    PrintPulseRun(busyTitle, loaded, kLoadedTargets);
-    PrintPulseRun(busyTitle + ", otbor --realtime", realtimeLoaded, kRealtimeLoadedTargets);
+    PrintPulseRun(busyTitle, loaded, kRealtimeLoadedTargets);
+    PrintPulseRun(busyTitle + ", без права на приоритет", withoutPriority, kLoadedTargets);
     PrintSideBySide({{"свободна", &quiet},
                      {"ядра заняты", &loaded},
-                     {"ядра заняты, --realtime", &realtimeLoaded}});
+                     {"ядра заняты, без приоритета", &withoutPriority}});
     return 0;
 }

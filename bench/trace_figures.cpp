@@ -75,19 +75,19 @@ TraceFigures ReadTraceFigures(const std::filesystem::path& trace, double openTim
     const std::vector<PortWrite> writes = ReadWrites(trace);
     TraceFigures figures;
     std::vector<double> starts;
-    // The program writes the valve closed once at start, before any pulse.
-    std::size_t first = 0;
-    if (!writes.empty() && writes.front().value == 0) first = 1;
-    for (std::size_t i = first; i < writes.size(); ++i) {
-        const bool opens = writes[i].value == 1;
-        const bool closedNext = i + 1 < writes.size() && writes[i + 1].value == 0;
-        if (opens && closedNext) {
-            starts.push_back(writes[i].ms);
-            figures.pulseWidthErrors.push_back(writes[i + 1].ms - writes[i].ms - openTimeMs);
-            ++i;
-        } else {
-            ++figures.unpairedWrites;
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        if (writes[i].value == 0) {
+            ++figures.closedLevelWrites;
+            continue;
         }
+        const bool closedNext = i + 1 < writes.size() && writes[i + 1].value == 0;
+        if (!closedNext) {
+            ++figures.unpairedWrites;
+            continue;
+        }
+        starts.push_back(writes[i].ms);
+        figures.pulseWidthErrors.push_back(writes[i + 1].ms - writes[i].ms - openTimeMs);
+        ++i;
     }
     AddStartErrors(starts, periodMs, periodsPerCycle, figures);
     if (!starts.empty()) figures.firstToLastStartMs = starts.back() - starts.front();

@@ -21,9 +21,11 @@ struct TraceFigures {
     std::vector<double> plainStartResiduals;
     double fittedPeriodMs = 0;
     double firstToLastStartMs = 0;
-    // Writes that break the 1, 0, 1, 0 … order after the closing write at start: a pulse
-    // never closed or closed twice.
+    // Opening writes not followed by a closing one: a pulse never closed.
     int unpairedWrites = 0;
+    // Closing writes outside a pulse: the one at start, the closed level of every period
+    // without a pulse, the close at exit.
+    int closedLevelWrites = 0;
 };
 
 // Reads the lines "<seconds> <byte>" that the trace port appends.

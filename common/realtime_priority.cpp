@@ -12,10 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <exception>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 #include "devices/system_error_text.h"
 
@@ -27,9 +24,9 @@ const QString kRealtimeKitPath = QStringLiteral("/org/freedesktop/RealtimeKit1")
 constexpr int kBusTimeoutMs = 3000;
 
 // The reason the scheduler refused, or nothing when the thread now runs real-time.
-std::optional<std::string> SetRealtimePolicy() {
+std::optional<std::string> SetRealtimePolicy(pid_t thread) {
     const sched_param priority{.sched_priority = kRealtimePriority};
-    if (sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &priority) == 0) {
+    if (sched_setscheduler(thread, SCHED_FIFO | SCHED_RESET_ON_FORK, &priority) == 0) {
         return std::nullopt;
     }
     return "планировщик отказал (" + SystemErrorText(errno) + ")";
@@ -73,7 +70,7 @@ std::optional<std::string> LimitRealtimeCpu(QDBusConnection& bus) {
     return std::nullopt;
 }
 
-std::optional<std::string> AskRealtimeKit() {
+std::optional<std::string> AskRealtimeKit(pid_t thread) {
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) return "системная шина D-Bus недоступна, rtkit не спросить";
     if (auto problem = LimitRealtimeCpu(bus)) return problem;
@@ -83,33 +80,29 @@ std::optional<std::string> AskRealtimeKit() {
         highest.isValid() ? std::min(kRealtimePriority, highest.value().toInt()) : kRealtimePriority;
     const QDBusReply<void> made = CallRealtimeKit(
         bus, kRealtimeKitService, QStringLiteral("MakeThreadRealtime"),
-        {QVariant::fromValue(static_cast<qulonglong>(gettid())),
+        {QVariant::fromValue(static_cast<qulonglong>(thread)),
          QVariant::fromValue(static_cast<uint>(priority))});
     if (!made.isValid()) return BusErrorText(made.error());
     return std::nullopt;
 }
 
 std::string RefusalLine(const std::string& scheduler, const std::string& realtimeKit) {
-    return "otbor: приоритет реального времени (--realtime) не получен: " + scheduler + "; " +
-           realtimeKit +
-           ". Программа работает с обычным приоритетом. Чтобы разрешить: строка "
+    return "otbor: приоритет реального времени для импульсов клапана не получен: " + scheduler +
+           "; " + realtimeKit +
+           ". На занятом компьютере импульс может затянуться на миллисекунды. Чтобы разрешить: "
+           "строка "
            "«@audio - rtprio 20» в файле /etc/security/limits.d/otbor.conf и пользователь в "
            "группе audio (затем войти заново), или служба rtkit\n";
 }
 
-bool IsRealtimePolicy(int policy) {
-    policy &= ~SCHED_RESET_ON_FORK;
-    return policy == SCHED_FIFO || policy == SCHED_RR;
-}
-
 }  // namespace
 
-RealtimeOutcome RequestRealtimePriority() {
+RealtimeOutcome RequestRealtimePriority(pid_t thread) {
     RealtimeOutcome outcome;
-    const std::optional<std::string> scheduler = SetRealtimePolicy();
+    const std::optional<std::string> scheduler = SetRealtimePolicy(thread);
     if (!scheduler) {
         outcome.grant = RealtimeGrant::kDirect;
-    } else if (const std::optional<std::string> realtimeKit = AskRealtimeKit()) {
+    } else if (const std::optional<std::string> realtimeKit = AskRealtimeKit(thread)) {
         outcome.refusal = RefusalLine(*scheduler, *realtimeKit);
         return outcome;
     } else {
@@ -121,32 +114,6 @@ RealtimeOutcome RequestRealtimePriority() {
     // was: the priority is what matters.
     mlockall(MCL_CURRENT | MCL_FUTURE | MCL_ONFAULT);
     return outcome;
-}
-
-void RunAtOrdinaryPriority(const std::function<void()>& work) {
-    if (!IsRealtimePolicy(sched_getscheduler(0))) {
-        work();
-        return;
-    }
-    std::exception_ptr failure;
-    try {
-        std::thread ordinary([&] {
-            // SCHED_RESET_ON_FORK has already done it; this holds however the priority
-            // came, RealtimeKit's included.
-            const sched_param none{};
-            sched_setscheduler(0, SCHED_OTHER, &none);
-            try {
-                work();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-        });
-        ordinary.join();
-    } catch (const std::system_error&) {
-        work();  // no thread to be had: the work still has to be done
-        return;
-    }
-    if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace otbor

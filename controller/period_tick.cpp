@@ -1,5 +1,6 @@
 #include "controller/period_tick.h"
 
+#include <chrono>
 #include <utility>
 
 #include "controller/evaluate_cycle.h"
@@ -24,34 +25,45 @@ PeriodTicker::PeriodTicker(ControlState& state, TickWiring wiring)
     if (wiring_.sensorPosition) keptSensorFile_ = wiring_.sensorPosition->Load();
 }
 
-// A pulse whose end is overdue (the loop was held by a slow save, say) is ended
-// before anything else, so that the valve never stays open from one period into the next.
+// The valve's write comes as soon as the tick knows the pulse, so that the slow part of
+// a boundary (the save and its fsyncs) does not move the pulse off its place; the
+// record saved after it is the same as if it had come first.
 void PeriodTicker::PeriodTick() {
-    CloseValveIfPulsing();
-    if (IsCycleBoundary()) CloseCycle();
+    const bool boundary = IsCycleBoundary();
+    const std::optional<KeptSensorFile> keptBefore = keptSensorFile_;
+    if (boundary) SetCycleOpenTime();
+    GivePulse();
+    if (boundary) SaveCycle(keptBefore);
     CountPeriod();
     AccountVolumes();
     if (state_.Che) RunAlarm();
-    StartPulse();
 }
 
 bool PeriodTicker::IsCycleBoundary() const {
     return LenientNumber(state_.T2[0]) <= Plain(state_.ciklov);
 }
 
-// The evaluation sets the open time of the coming cycle; the record saved here
-// carries the finished cycle's volume, which is cleared only after the save.
-void PeriodTicker::CloseCycle() {
+// The evaluation sets the open time of the coming cycle.
+void PeriodTicker::SetCycleOpenTime() {
     state_.ciklov = "-1";
-    CycleEvaluation cycle;
-    const std::optional<KeptSensorFile> keptBefore = keptSensorFile_;
-    wiring_.runLongWork(
-        [&] { cycle = EvaluateCycle(state_, wiring_.sensorFile, keptSensorFile_); });
-    KeepSensorPosition(keptBefore, cycle.sensors);
+    const CycleEvaluation cycle = EvaluateCycle(state_, wiring_.sensorFile, keptSensorFile_);
     lastSensorReport_ = cycle.sensors;
     const double open = RoundHalfEven(cycle.openTime, 0);
     state_.otkr = NumberText(open);
-    wiring_.pulseTimer.SetInterval(static_cast<int>(open));
+    pulseLength_ = static_cast<int>(open);
+}
+
+void PeriodTicker::GivePulse() {
+    if (pulseLength_ > 0) {
+        wiring_.valve.Pulse(ValvePulses::Clock::now(), std::chrono::milliseconds(pulseLength_));
+    } else {
+        wiring_.valve.HoldClosed();
+    }
+}
+
+// The record carries the finished cycle's volume, which is cleared only after the save.
+void PeriodTicker::SaveCycle(const std::optional<KeptSensorFile>& keptBefore) {
+    KeepSensorPosition(keptBefore, *lastSensorReport_);
     wiring_.saveAndLog();
     state_.mlcikl = "0";
 }
@@ -72,31 +84,38 @@ void PeriodTicker::CountPeriod() {
     state_.La = TimeForm(Plain(state_.cikl) * Plain(state_.cici) / kMsPerHour / kHoursPerDay);
 }
 
-// What the valve delivers in one period: its pulse, whether or not the port took the
+// What the valve delivers in a pulse of that length, whether or not the port took the
 // write (a valve that is not driven is the operator's problem, shown apart).
-double PeriodTicker::VolumePerPeriod() const {
-    return wiring_.pulseTimer.Interval() * kMillilitresPerMs;
+double PeriodTicker::VolumeOfPulse(double milliseconds) const {
+    return milliseconds * kMillilitresPerMs;
 }
 
+// The alarm's count `volu` runs only while the alarm is on.
 void PeriodTicker::AccountVolumes() {
-    const double perPeriod = VolumePerPeriod();
+    const double periodVolume = VolumeOfPulse(pulseLength_);
+    before_ = PeriodVolumes{state_.ml, state_.mlcikl, state_.volu};
+    state_.ml = RoundedText(periodVolume + LenientNumber(state_.ml), 2);
+    state_.mlcikl = RoundedText(periodVolume + LenientNumber(state_.mlcikl), 2);
+    if (state_.Che) state_.volu = RoundedText(periodVolume + LenientNumber(state_.volu), 2);
+    counted_ = PeriodVolumes{state_.ml, state_.mlcikl, state_.volu};
+    SetRates(periodVolume);
+}
+
+void PeriodTicker::SetRates(double periodVolume) {
     const double cikl = Plain(state_.cikl);
-    state_.ml = RoundedText(perPeriod + LenientNumber(state_.ml), 2);
-    state_.mlcikl = RoundedText(perPeriod + LenientNumber(state_.mlcikl), 2);
-    state_.otb = RoundedText(Divide(perPeriod, cikl) * kMsPerHour, 1);
+    state_.otb = RoundedText(Divide(periodVolume, cikl) * kMsPerHour, 1);
     state_.srotb = RoundedText(
         Divide(Divide(Plain(state_.ml), Plain(state_.cici)), cikl) * kMsPerHour, 1);
 }
 
-// The sound is started before this tick's pulse; the player does not hold the tick,
+// The sound is started after this tick's pulse; the player does not hold the tick,
 // and it does not start the sound again while it still plays.
 void PeriodTicker::RunAlarm() {
-    state_.volu = RoundedText(VolumePerPeriod() + LenientNumber(state_.volu), 2);
     if (LenientNumber(state_.T2[4]) <= LenientNumber(state_.volu)) {
         wiring_.sound.Play(wiring_.alarmSound);
     }
     const double averageRate = Plain(state_.srotb);
-    if (averageRate > 0 && wiring_.pulseTimer.Interval() > 0) {
+    if (averageRate > 0 && pulseLength_ > 0) {
         const double hoursLeft = (Plain(state_.T2[4]) - Plain(state_.volu)) / averageRate;
         state_.TimeRest = TimeForm(hoursLeft / kHoursPerDay);
     } else {
@@ -104,29 +123,31 @@ void PeriodTicker::RunAlarm() {
     }
 }
 
-void PeriodTicker::StartPulse() {
-    if (wiring_.pulseTimer.Interval() > 0) {
-        // Counted as a pulse even when the write failed: at exit the valve is then
-        // closed once more, which is harmless.
-        pulseInProgress_ = true;
-        wiring_.valve.Write(1);
-    }
-    wiring_.pulseTimer.Enable();
+void PeriodTicker::CloseValve() {
+    const std::optional<ValvePulses::Clock::duration> cut = wiring_.valve.Close();
+    if (cut) RecountCutPulse(std::chrono::duration<double, std::milli>(*cut).count());
+    before_.reset();
+    counted_.reset();
 }
 
-void PeriodTicker::PulseEnd() {
-    wiring_.valve.Write(0);
-    pulseInProgress_ = false;
-    wiring_.pulseTimer.Disable();
-}
-
-void PeriodTicker::CloseValveIfPulsing() {
-    if (pulseInProgress_) PulseEnd();
+// Counted again as if the tick had known the pulse's real length, from the texts it
+// found. A text changed since the tick (a statistics or alarm reset) keeps its change.
+void PeriodTicker::RecountCutPulse(double deliveredMs) {
+    if (!before_ || !counted_) return;
+    const double delivered = VolumeOfPulse(deliveredMs);
+    const auto recount = [&](std::string& text, const std::string& before,
+                             const std::string& counted) {
+        if (text == counted) text = RoundedText(delivered + LenientNumber(before), 2);
+    };
+    recount(state_.ml, before_->ml, counted_->ml);
+    recount(state_.mlcikl, before_->mlcikl, counted_->mlcikl);
+    if (state_.Che) recount(state_.volu, before_->volu, counted_->volu);
+    SetRates(delivered);
 }
 
 void PeriodTicker::HoldPulsesUntilBoundary() {
-    CloseValveIfPulsing();
-    wiring_.pulseTimer.SetInterval(0);
+    CloseValve();
+    pulseLength_ = 0;
     state_.otkr = "0";
 }
 

@@ -3,40 +3,37 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "controller/control_state.h"
-#include "controller/pulse_timer.h"
 #include "controller/sensor_file_reader.h"
 #include "controller/sensor_position_store.h"
 #include "controller/sensor_report.h"
 #include "devices/sound_player.h"
-#include "devices/valve_output.h"
+#include "devices/valve_pulses.h"
 
 namespace otbor {
 
-// What the period tick reaches outside the state: the valve, the alarm sound, the
-// timer that ends each pulse, the save, and the two files it reads.
+// What the period tick reaches outside the state: the valve's pulses, the alarm sound,
+// the save, and the two files it reads.
 struct TickWiring {
-    ValveOutput& valve;
+    ValvePulses& valve;
     SoundPlayer& sound;
-    PulseTimer& pulseTimer;
     std::function<void()> saveAndLog;
     std::filesystem::path sensorFile;
     std::filesystem::path alarmSound;
-    // Runs the reading of the sensor file, which takes as long as the file is big, and
-    // returns when it is done: in place, unless the loop's thread must not compute long.
-    std::function<void(const std::function<void()>&)> runLongWork =
-        [](const std::function<void()>& work) { work(); };
     // Where the read position of a sensor file that cannot be deleted outlasts the
     // program; without it, the position lasts as long as the ticker.
     SensorPositionStore* sensorPosition = nullptr;
 };
 
-// The controller's main loop: the period timer calls PeriodTick every 2500 ms and the
-// pulse timer calls PulseEnd, so the valve opens for `otkr` ms in every period.
+// The controller's main loop: the period timer calls PeriodTick every 2500 ms, and each
+// tick gives the valve its pulse of `otkr` ms (whose end the valve's timing keeps) or,
+// with an open time of 0, the closed level.
 //
-// Volumes and rates count the pulse the valve is really given, the pulse timer's
-// interval: nothing from a start until the first cycle boundary has set it.
+// Volumes and rates count the pulse the valve is really given: nothing from a start
+// until the first cycle boundary has set it, and of a pulse cut short by CloseValve()
+// only what the valve delivered until it closed.
 //
 // A damaged state file can restore texts that are not numbers, or a `cikl` of 0. A
 // reading that fails counts as 0 and a division by zero gives 0, so a tick never
@@ -46,19 +43,19 @@ public:
     PeriodTicker(ControlState& state, TickWiring wiring);
 
     void PeriodTick();
-    void PulseEnd();
 
-    // Closes the valve when the program ends in the middle of a pulse, so that a
-    // stopped program never leaves the column draining; each tick does the same for a
-    // pulse whose end is overdue.
-    void CloseValveIfPulsing();
+    // Closes the valve at once (the program ends, the computer sleeps) and takes back a
+    // pulse not yet started. When that cuts the period's pulse short, the period's
+    // volumes are counted again with what the valve delivered until it closed.
+    void CloseValve();
 
     // Goes on as after a start (for example after the computer has slept): the valve is
     // closed and gets no pulse, and `otkr` shows 0, until the next cycle boundary has
     // judged the column afresh.
     void HoldPulsesUntilBoundary();
 
-    bool PulseInProgress() const { return pulseInProgress_; }
+    // The pulse each period is given, whole milliseconds; 0 until a boundary sets one.
+    int PulseLength() const { return pulseLength_; }
 
     // What the last cycle boundary found in the sensor file; nothing before the first.
     const std::optional<SensorReport>& LastSensorReport() const { return lastSensorReport_; }
@@ -67,17 +64,26 @@ public:
     bool IsCycleBoundary() const;
 
 private:
-    void CloseCycle();
+    // The volume texts of the period before and after the tick counted them.
+    struct PeriodVolumes {
+        std::string ml, mlcikl, volu;
+    };
+
+    void SetCycleOpenTime();
+    void GivePulse();
+    void SaveCycle(const std::optional<KeptSensorFile>& keptBefore);
     void KeepSensorPosition(const std::optional<KeptSensorFile>& before, SensorReport& report);
     void CountPeriod();
     void AccountVolumes();
+    void SetRates(double periodVolume);
     void RunAlarm();
-    void StartPulse();
-    double VolumePerPeriod() const;
+    void RecountCutPulse(double deliveredMs);
+    double VolumeOfPulse(double milliseconds) const;
 
     ControlState& state_;
     TickWiring wiring_;
-    bool pulseInProgress_ = false;
+    int pulseLength_ = 0;
+    std::optional<PeriodVolumes> before_, counted_;  // of the last tick
     std::optional<KeptSensorFile> keptSensorFile_;
     bool sensorPositionUnsaved_ = false;
     std::optional<SensorReport> lastSensorReport_;

@@ -12,16 +12,22 @@
 #include "devices/system_error_text.h"
 
 namespace otbor {
-namespace {
 
-int ModemBits(int fd, unsigned long request, int bits) { return ::ioctl(fd, request, &bits); }
+int SerialPortCalls::GetLines(int fd, int& lines) { return ::ioctl(fd, TIOCMGET, &lines); }
+int SerialPortCalls::RaiseLines(int fd, int lines) { return ::ioctl(fd, TIOCMBIS, &lines); }
+int SerialPortCalls::LowerLines(int fd, int lines) { return ::ioctl(fd, TIOCMBIC, &lines); }
+int SerialPortCalls::MakeExclusive(int fd) { return ::ioctl(fd, TIOCEXCL); }
+int SerialPortCalls::GetSettings(int fd, termios& settings) { return ::tcgetattr(fd, &settings); }
+int SerialPortCalls::SetSettings(int fd, const termios& settings) {
+    return ::tcsetattr(fd, TCSANOW, &settings);
+}
 
-}  // namespace
-
-SerialOutput::SerialOutput(std::filesystem::path device, ModemLine line, bool activeLow)
+SerialOutput::SerialOutput(std::filesystem::path device, ModemLine line, bool activeLow,
+                           std::unique_ptr<SerialPortCalls> calls)
     : device_(std::move(device)),
       lineBit_(line == ModemLine::kRts ? TIOCM_RTS : TIOCM_DTR),
-      activeLow_(activeLow) {
+      activeLow_(activeLow),
+      calls_(std::move(calls)) {
     // O_NONBLOCK: the open must not wait for a carrier; O_NOCTTY: the port must not
     // become the program's controlling terminal.
     LockedDevice port = OpenLockedDevice(device_, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -45,7 +51,7 @@ SerialOutput::~SerialOutput() {
 // Empty when the port is ready, with both lines cleared.
 std::string SerialOutput::Prepare() {
     int lines = 0;
-    if (::ioctl(fd_, TIOCMGET, &lines) != 0) {
+    if (calls_->GetLines(fd_, lines) != 0) {
         const int error = errno;
         // A pty, /dev/null or a plain file has no modem lines to drive a valve with.
         if (error == ENOTTY || error == EINVAL) {
@@ -56,19 +62,19 @@ std::string SerialOutput::Prepare() {
     }
     // Other programs (a modem manager probing new ports, say) could toggle the lines
     // too; only root can open the port while it is exclusive.
-    ::ioctl(fd_, TIOCEXCL);
-    if (ModemBits(fd_, TIOCMBIC, TIOCM_DTR | TIOCM_RTS) != 0) {
+    calls_->MakeExclusive(fd_);
+    if (calls_->LowerLines(fd_, TIOCM_DTR | TIOCM_RTS) != 0) {
         return "не удалось сбросить линии DTR и RTS порта " + device_.string() + ": " +
                SystemErrorText(errno);
     }
     termios settings{};
-    if (::tcgetattr(fd_, &settings) != 0) {
+    if (calls_->GetSettings(fd_, settings) != 0) {
         return "не удалось прочитать настройки порта " + device_.string() + ": " +
                SystemErrorText(errno);
     }
     if ((settings.c_cflag & HUPCL) == 0) {
         settings.c_cflag |= HUPCL;
-        if (::tcsetattr(fd_, TCSANOW, &settings) != 0) {
+        if (calls_->SetSettings(fd_, settings) != 0) {
             return "не удалось включить сброс линий при закрытии порта " + device_.string() + ": " +
                    SystemErrorText(errno);
         }
@@ -79,12 +85,27 @@ std::string SerialOutput::Prepare() {
 bool SerialOutput::Write(std::uint8_t value) {
     if (fd_ < 0) return false;
     const bool asserted = ((value & 1) != 0) != activeLow_;
-    if (ModemBits(fd_, asserted ? TIOCMBIS : TIOCMBIC, lineBit_) != 0) {
+    const int done = asserted ? calls_->RaiseLines(fd_, lineBit_) : calls_->LowerLines(fd_, lineBit_);
+    if (done != 0) {
         problem_ = "не удалось переключить линию " + LineName() + ": " + SystemErrorText(errno);
         return false;
     }
+    asserted_ = asserted;
     problem_.clear();
     return true;
+}
+
+// A line that cannot be read back tells nothing: a failing port shows in Problem().
+std::string SerialOutput::LineChange() {
+    int lines = 0;
+    if (fd_ < 0 || calls_->GetLines(fd_, lines) != 0) return {};
+    if (((lines & lineBit_) != 0) == asserted_) return {};
+    const bool valveOpened = asserted_ == activeLow_;
+    return "линия " + LineName() + " была изменена другой программой" +
+           (valveOpened ? " (клапан был открыт)" : "") +
+           ": закройте программу, открывшую порт (терминал, stty, ModemManager — его отключает "
+           "правило udev ENV{ID_MM_DEVICE_IGNORE}=\"1\", см. README); otbor возвращает линию "
+           "в нужное положение каждый период";
 }
 
 bool SerialOutput::IsOpen() const { return fd_ >= 0; }

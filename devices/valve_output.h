@@ -19,6 +19,19 @@ public:
 
     // Empty while the output works; otherwise what went wrong, in Russian, for the operator.
     virtual std::string Problem() const = 0;
+
+    // Reads the line back where the port can tell: empty while it holds what was written
+    // last, otherwise what changed it, in Russian, for the operator. Another program that
+    // opens a serial port raises its lines, and the valve with them.
+    virtual std::string LineChange() { return {}; }
+};
+
+// What an output said after its last write and read-back, as whoever shows it asks for it.
+struct ValveStatus {
+    bool open = false;        // IsOpen()
+    std::string problem;      // Problem()
+    std::string lineChanged;  // LineChange()
+    bool operator==(const ValveStatus&) const = default;
 };
 
 }  // namespace otbor

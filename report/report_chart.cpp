@@ -141,8 +141,9 @@ ReportChart::ReportChart()
       volumes_(Panel()),
       packing_(Line("T(2) насадка", kPackingColour)),
       packingThreshold_(Line("T2(2) порог насадки", kPackingColour, Qt::DashLine, 1.5)),
-      bandLower_(new QLineSeries),
-      bandUpper_(new QLineSeries),
+      // The band draws its edges but does not own them; the chart does.
+      bandLower_(new QLineSeries(this)),
+      bandUpper_(new QLineSeries(this)),
       band_(new QAreaSeries(bandUpper_, bandLower_)),
       dephlegmator_(Line("T(1) дефлегматор", kDephlegmatorColour)),
       dephlegmatorThreshold_(Line("T2(1) порог дефлегматора", kDephlegmatorColour, Qt::DashLine, 1.5)),

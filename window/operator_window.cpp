@@ -1,12 +1,20 @@
 #include "window/operator_window.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QWindow>
+
+#include <algorithm>
 
 #include "controller/commands.h"
 #include "window/setpoint_spinner.h"
@@ -16,6 +24,9 @@ namespace {
 
 const QString kTitle = QStringLiteral("ШИМ-управление отбором");
 constexpr QSize kClientSize(253, 621);
+// Until the window manager has framed the window its title bar and border are unknown;
+// this much room is kept for them.
+constexpr int kUnknownFrameHeight = 40;
 
 const QColor kPink(0xFF, 0xC0, 0xC0);
 const QColor kPaleYellow(0xFF, 0xFF, 0xC0);
@@ -32,11 +43,34 @@ constexpr ReadoutLook kRegular{Weight::Regular, false, std::nullopt};
 }  // namespace
 
 OperatorWindow::OperatorWindow(ControlState& state, QWidget* parent)
-    : QWidget(parent), state_(state) {
+    : QWidget(parent),
+      state_(state),
+      scroll_(new QScrollArea(this)),
+      layout_(new QWidget),
+      strip_(new ProblemStrip(this)),
+      wantedHeight_(kClientSize.height()),
+      fittedSize_(kClientSize) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kTitle);
     setFont(ControlFont(Weight::Regular));
+
+    layout_->setObjectName(QStringLiteral("Layout"));
+    layout_->setFixedSize(kClientSize);
+    scroll_->setObjectName(QStringLiteral("LayoutScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->setBackgroundRole(QPalette::Window);
+    scroll_->setWidget(layout_);
+    // A control that takes the focus (by Tab, say) scrolls into sight when the layout is
+    // cut: all of it, where the scroll area would show only the note's cursor line.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* focused) {
+        if (focused == nullptr || !layout_->isAncestorOf(focused)) return;
+        const QRect place(focused->mapTo(layout_, QPoint(0, 0)), focused->size());
+        scroll_->ensureVisible(place.center().x(), place.center().y(), place.width() / 2 + 1,
+                               place.height() / 2 + 1);
+    });
     resize(kClientSize);
+    Arrange();
 
     BuildTemperatureFrame();
     BuildPeriodFrame();
@@ -49,7 +83,7 @@ OperatorWindow::OperatorWindow(ControlState& state, QWidget* parent)
 }
 
 void OperatorWindow::BuildTemperatureFrame() {
-    QWidget* frame = AddFrame(this, "Frame1", QStringLiteral("Температура, градусов"), Weight::Bold,
+    QWidget* frame = AddFrame(layout_, "Frame1", QStringLiteral("Температура, градусов"), Weight::Bold,
                               {0, 0, 3735, 1215});
     AddCaption(frame, "Label9", QStringLiteral("За цикл"), {960, 240, 720, 195});
     AddCaption(frame, "Label8", QStringLiteral("Порог"), {1920, 240, 555, 195});
@@ -67,7 +101,7 @@ void OperatorWindow::BuildTemperatureFrame() {
 }
 
 void OperatorWindow::BuildPeriodFrame() {
-    QWidget* frame = AddFrame(this, "Frame2", QStringLiteral("Периодичность, миллисекунд"),
+    QWidget* frame = AddFrame(layout_, "Frame2", QStringLiteral("Периодичность, миллисекунд"),
                               Weight::Bold, {0, 1200, 3735, 1695});
     AddCaption(frame, "Label11", QStringLiteral("Длительность периода"), {240, 240, 2085, 195});
     AddField(frame, "cikl", state_.cikl, {2520, 240, 855, 255}, Centred());
@@ -82,7 +116,7 @@ void OperatorWindow::BuildPeriodFrame() {
 
 void OperatorWindow::BuildStatisticsFrame() {
     QWidget* frame =
-        AddFrame(this, "Frame4", QStringLiteral("Статистика"), Weight::Bold, {0, 2880, 3735, 3375});
+        AddFrame(layout_, "Frame4", QStringLiteral("Статистика"), Weight::Bold, {0, 2880, 3735, 3375});
     AddCaption(frame, "Label15", QStringLiteral("Периодов с начала замеров"),
                {120, 360, 2550, 195});
     AddField(frame, "cici", state_.cici, {2760, 360, 615, 255});
@@ -111,7 +145,7 @@ void OperatorWindow::BuildStatisticsFrame() {
 }
 
 void OperatorWindow::BuildAlarmFrame() {
-    QWidget* frame = AddFrame(this, "Frame5", QString(), Weight::Bold, {0, 6240, 3735, 1335});
+    QWidget* frame = AddFrame(layout_, "Frame5", QString(), Weight::Bold, {0, 6240, 3735, 1335});
     alarm_ =
         AddFrameCheckBox(frame, "Che", QStringLiteral("Включение будильника"), {360, 0, 2415, 255});
     connect(alarm_, &QCheckBox::clicked, this, &OperatorWindow::OnAlarmClicked);
@@ -125,7 +159,7 @@ void OperatorWindow::BuildAlarmFrame() {
 }
 
 void OperatorWindow::BuildNoteFrame() {
-    QWidget* frame = AddFrame(this, "Frame6", QString(), Weight::Bold, {0, 7680, 3735, 1575});
+    QWidget* frame = AddFrame(layout_, "Frame6", QString(), Weight::Bold, {0, 7680, 3735, 1575});
     noteWanted_ =
         AddFrameCheckBox(frame, "Ch", QStringLiteral("Добавка текста в лог"), {600, 0, 2295, 255});
     connect(noteWanted_, &QCheckBox::clicked, this, [this](bool checked) { state_.Ch = checked; });
@@ -174,6 +208,80 @@ void OperatorWindow::ShowState() {
         note_->setPlainText(note);
     }
 }
+
+void OperatorWindow::ShowProblems(const std::vector<ShownProblem>& problems) {
+    const int before = strip_->HeightFor(width());
+    strip_->Show(problems);
+    const int after = strip_->HeightFor(width());
+    if (after != before) {
+        TakeOperatorsHeight();
+        wantedHeight_ += after - before;
+        FitToScreen();
+        KeepOnScreen();
+    }
+    Arrange();  // also when the window's size stays, at the screen's foot
+}
+
+// The layout keeps its place at the top; the strip lies right under the part of it that
+// shows, so that it stays in sight when the layout scrolls.
+void OperatorWindow::Arrange() {
+    const int stripHeight = strip_->HeightFor(width());
+    const int layoutHeight = std::clamp(height() - stripHeight, 0, kClientSize.height());
+    scroll_->setGeometry(0, 0, width(), layoutHeight);
+    strip_->setGeometry(0, layoutHeight, width(), stripHeight);
+}
+
+// The room the screen has for the window's inside, below its title bar and above the
+// panels.
+int OperatorWindow::ScreenRoom() const {
+    const QScreen* shownOn = screen();
+    if (shownOn == nullptr) return QWIDGETSIZE_MAX;
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    const int frameHeight =
+        frame.isNull() ? kUnknownFrameHeight : frame.top() + frame.bottom();
+    return shownOn->availableGeometry().height() - frameHeight;
+}
+
+// Gives the window the height it wants, cut to the screen; a cut layout scrolls, and the
+// window widens by the scroll bar so that nothing scrolls sideways.
+void OperatorWindow::FitToScreen() {
+    const int height = std::min(wantedHeight_, ScreenRoom());
+    const bool scrolls = height - strip_->HeightFor(width()) < kClientSize.height();
+    const int needed =
+        kClientSize.width() + (scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0);
+    const int width = size() == fittedSize_ ? needed : std::max(this->width(), needed);
+    fittedSize_ = QSize(width, height);
+    resize(fittedSize_);
+}
+
+// A window that grew past the bottom of the screen moves up as far as it grew.
+void OperatorWindow::KeepOnScreen() {
+    if (!isVisible() || screen() == nullptr) return;
+    const QRect available = screen()->availableGeometry();
+    const int frameBottom = geometry().bottom() + (windowHandle()->frameMargins().bottom());
+    if (frameBottom > available.bottom()) {
+        move(x(), std::max(available.top(), y() - (frameBottom - available.bottom())));
+    }
+}
+
+void OperatorWindow::resizeEvent(QResizeEvent* /*event*/) { Arrange(); }
+
+// A size other than the one the window was last given is the operator's own: the
+// window keeps the height he chose.
+void OperatorWindow::TakeOperatorsHeight() {
+    if (size() != fittedSize_) wantedHeight_ = height();
+}
+
+// The room may have changed since the window was last fitted: the window manager's frame
+// is known once it has framed the window, and the window may have moved to another screen.
+void OperatorWindow::Refit() {
+    TakeOperatorsHeight();
+    if (height() != std::min(wantedHeight_, ScreenRoom())) FitToScreen();
+}
+
+void OperatorWindow::showEvent(QShowEvent* /*event*/) { Refit(); }
+
+void OperatorWindow::moveEvent(QMoveEvent* /*event*/) { Refit(); }
 
 void OperatorWindow::OnSpinnerMoved(int index, int position) {
     MoveSpinner(state_, index, position);

@@ -7,12 +7,14 @@
 #include <QWidget>
 
 #include "controller/control_state.h"
+#include "window/problem_strip.h"
 #include "window/window_controls.h"
 
 class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 
 namespace otbor {
 
@@ -24,6 +26,10 @@ class SetpointSpinner;
 //
 // The window edits the state it is given. Its own handlers refresh it after they
 // change the state; whoever else changes the state calls ShowState().
+//
+// Under the layout a strip lists the operator's current problems; the window grows by
+// it and shrinks back when it goes. The window never becomes taller than the screen can
+// hold: what does not fit of the layout scrolls.
 class OperatorWindow : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +37,9 @@ public:
 
     // Shows the state in every field, spinner, check box and the note.
     void ShowState();
+
+    // Lists `problems` in the strip, the most urgent first; none hides it.
+    void ShowProblems(const std::vector<ShownProblem>& problems);
 
 signals:
     // The window is closing; emitted once, by the first close event, which is never
@@ -41,6 +50,9 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     struct Readout {
@@ -57,6 +69,12 @@ private:
                   ReadoutLook look = {});
     void AddSpinner(QWidget* frame, int index, Twips place);
     void SetFocusOrder();
+    void Arrange();
+    void TakeOperatorsHeight();
+    void Refit();
+    void FitToScreen();
+    int ScreenRoom() const;
+    void KeepOnScreen();
 
     void OnSpinnerMoved(int index, int position);
     void OnAlarmClicked(bool checked);
@@ -64,6 +82,13 @@ private:
     void OnNoteEdited();
 
     ControlState& state_;
+    QScrollArea* scroll_;
+    QWidget* layout_;
+    ProblemStrip* strip_;
+    // The height the window would have on a screen tall enough, and the size the window
+    // was last given to fit the screen: a size that differs is the operator's own.
+    int wantedHeight_;
+    QSize fittedSize_;
     std::vector<Readout> readouts_;
     std::array<SetpointSpinner*, kSpinnerCount> spinners_{};
     QCheckBox* alarm_ = nullptr;

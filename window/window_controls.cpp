@@ -1,6 +1,7 @@
 #include "window/window_controls.h"
 
 #include "window/captioned_frame.h"
+#include "window/readout_label.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -56,12 +57,12 @@ QLabel* AddCaption(QWidget* parent, const char* name, const QString& text, Twips
 }
 
 QLabel* AddReadout(QWidget* parent, const char* name, Twips place, ReadoutLook look) {
-    auto* label = new QLabel(parent);
+    auto* label = new ReadoutLabel(parent);
     Place(label, name, place);
     label->setFont(ControlFont(look.weight));
     label->setFrameStyle(QFrame::Box | QFrame::Plain);
     label->setLineWidth(1);
-    label->setAlignment((look.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
+    label->setAlignment((look.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
     if (look.background) {
         label->setAutoFillBackground(true);
         SetColours(label, look.background, Qt::black);

@@ -50,14 +50,14 @@ double RecordedSeconds(const std::vector<std::int16_t>& recorded) {
     return double(recorded.size()) / (PrivatePulseAudio::kRate * PrivatePulseAudio::kChannels);
 }
 
-// How the program is run: as usual, or with --realtime under a CPU limit for real-time
-// threads far below RealtimeKit's, which ends the program should its real-time thread
-// ever compute for that long without blocking (a sound played on it, a boundary).
+// How the program is run: as usual, or under a CPU limit for real-time threads far
+// below RealtimeKit's, which ends the program should a real-time thread ever compute
+// for that long without blocking (a sound played on it, a boundary). Either way the
+// window's thread stays ordinary; only the valve's timing thread may be real-time.
 struct AlarmRun {
     const char* name;
     std::vector<std::string> options;
     std::function<void()> inChild;
-    int policy;
 };
 
 void PrintTo(const AlarmRun& run, std::ostream* out) { *out << run.name; }
@@ -68,8 +68,8 @@ class AlarmProgramTest : public ::testing::TestWithParam<AlarmRun> {};
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, AlarmProgramTest,
-    ::testing::Values(AlarmRun{"Ordinary", {}, {}, SCHED_OTHER},
-                      AlarmRun{"Realtime", {"--realtime"}, LimitRealtimeCpuTo50Ms, SCHED_FIFO}),
+    ::testing::Values(AlarmRun{"Ordinary", {}, {}},
+                      AlarmRun{"Realtime", {"--realtime"}, LimitRealtimeCpuTo50Ms}),
     [](const ::testing::TestParamInfo<AlarmRun>& info) { return std::string(info.param.name); });
 
 // The alarm of a 4 s "18.WAV", due on every tick (alarm volume 0), on a desktop's sound
@@ -99,7 +99,7 @@ TEST_P(AlarmProgramTest, TheAlarmSoundHoldsNeitherTheValveNorTheWindow) {
     const bool shown = WaitFor([&] { return hand.FindWindow("ШИМ-управление отбором"); }, 10s) &&
                        hand.Ping(5s).has_value();
     const bool scheduled =
-        WaitFor([&] { return SchedulingPolicy(pid) == GetParam().policy; }, 5s);
+        WaitFor([&] { return ValveThread(pid) != 0 && SchedulingPolicy(pid) == SCHED_OTHER; }, 5s);
 
     std::optional<std::chrono::microseconds> answer;
     bool heard = false;

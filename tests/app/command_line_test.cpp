@@ -43,7 +43,6 @@ TEST(CommandLineTest, WithoutOptionsTheDefaultsHold) {
     EXPECT_EQ(options.sensorFile.filename(), "temp.txt");
     EXPECT_EQ(options.sensorFile.parent_path().filename(), "111111");
     EXPECT_EQ(options.port.kind, PortKind::kAuto);
-    EXPECT_FALSE(options.realtime);
 }
 
 TEST(CommandLineTest, SensorFileAndPort) {
@@ -55,10 +54,10 @@ TEST(CommandLineTest, SensorFileAndPort) {
     EXPECT_EQ(options.port.path, "/tmp/trace.txt");
 }
 
-TEST(CommandLineTest, RealtimeIsAskedForOnlyByItsOption) {
+// Scripts and units of older versions pass --realtime; the precise pulses need it no more.
+TEST(CommandLineTest, RealtimeIsStillAccepted) {
     const auto parsed = Parse({"--port", "none", "--realtime"});
     ASSERT_TRUE(std::holds_alternative<Options>(parsed));
-    EXPECT_TRUE(std::get<Options>(parsed).realtime);
     EXPECT_EQ(std::get<Options>(parsed).port.kind, PortKind::kNone);
     EXPECT_NE(std::get<EarlyExit>(Parse({"--help"})).text.find("--realtime"), std::string::npos);
 

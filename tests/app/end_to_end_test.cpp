@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "tests/app/program_under_test.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/trace_pulses.h"
 #include "tests/support/wait_for.h"
 
 namespace otbor::testing {
@@ -67,23 +69,28 @@ TEST(EndToEndTest, FirstCycleBoundaryPulsesTheValveAndTerminationSaves) {
     EXPECT_EQ(LogField(log[1], 7), "21.5");
     EXPECT_EQ(LogField(log[1], 8), "3565");  // 5 periods × 713 ms
 
-    // The valve was written closed at start, opened once per period from the boundary
-    // on, each time for 713 ms or a little more, and was closed when the program ended.
-    const std::vector<std::string> trace = Split(ReadFile(dir / "trace.txt"), "\n");
-    ASSERT_GE(trace.size(), 3u);
-    ASSERT_EQ(trace.size() % 2, 1u);
-    EXPECT_TRUE(trace[0].ends_with(" 0")) << trace[0];
-    for (std::size_t i = 1; i + 1 < trace.size(); i += 2) {
-        std::istringstream opened(trace[i]), closed(trace[i + 1]);
-        double openedAt = 0, closedAt = 0;
-        int openValue = -1, closeValue = -1;
-        opened >> openedAt >> openValue;
-        closed >> closedAt >> closeValue;
-        EXPECT_EQ(openValue, 1) << trace[i];
-        EXPECT_EQ(closeValue, 0) << trace[i + 1];
-        EXPECT_GE(closedAt - openedAt, 0.713) << trace[i] << " / " << trace[i + 1];
-        EXPECT_LT(closedAt - openedAt, 2.5) << trace[i] << " / " << trace[i + 1];
+    // The valve was written closed at start and then once every period until the
+    // boundary, opened once per period from the boundary on, each time for 713 ms or a
+    // little more, and was closed when the program ended.
+    const std::string trace = ReadFile(dir / "trace.txt");
+    const std::vector<TracePulse> pulses = TracePulses(trace);
+    ASSERT_GE(pulses.size(), 1u) << trace;
+    for (const TracePulse& pulse : pulses) {
+        EXPECT_GE(pulse.Width(), 0.713) << trace;
+        EXPECT_LT(pulse.Width(), 2.5) << trace;
     }
+    const std::vector<std::string> lines = Split(trace, "\n");
+    EXPECT_TRUE(lines.front().ends_with(" 0")) << trace;
+    EXPECT_TRUE(lines.back().ends_with(" 0")) << trace;
+    const auto closedBeforeThePulses =
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            std::istringstream fields(line);
+            double seconds = 0;
+            int value = -1;
+            fields >> seconds >> value;
+            return value == 0 && seconds < pulses.front().opened;
+        });
+    EXPECT_GE(closedBeforeThePulses, 6) << "the start's write and one a period: " << trace;
     EXPECT_EQ(ProblemLines(dir), std::vector<std::string>{"otbor: клапан не управляется: вывод "
                                                           "порта идёт в файл трассировки"})
         << ProgramStderr(dir);

@@ -54,5 +54,42 @@ TEST(OperatorProblemsTest, StartsAndClearsAreToldOnceWithWhatTheProblemWas) {
     EXPECT_EQ(titles.count(), 2);
 }
 
+// What the window's strip lists: every problem, the most urgent first, red where
+// take-off or its record is at risk and yellow where it is not.
+TEST(OperatorProblemsTest, TheListGoesByUrgencyAndWeighsEachProblem) {
+    OperatorProblems problems;
+    QSignalSpy changes(&problems, &OperatorProblems::ListChanged);
+    problems.Set(ProblemKind::kSleep, "Компьютер может уснуть", "нет связи с logind");
+    problems.Set(ProblemKind::kValveSimulated, "Имитация клапана", "вывод в файл трассировки");
+    problems.Set(ProblemKind::kAlarmSilent, "Будильник без звука", "нет звукового устройства");
+    problems.Set(ProblemKind::kCalibration, "Ошибка калибровки клапана", "файл не читается");
+
+    const std::vector<ShownProblem> shown = problems.Current();
+    ASSERT_EQ(shown.size(), 4u);
+    const struct {
+        const char* title;
+        ProblemWeight weight;
+    } kExpected[] = {
+        {"Будильник без звука", ProblemWeight::kAtRisk},
+        {"Ошибка калибровки клапана", ProblemWeight::kAtRisk},
+        {"Имитация клапана", ProblemWeight::kNotice},
+        {"Компьютер может уснуть", ProblemWeight::kNotice},
+    };
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].title, kExpected[i].title) << i;
+        EXPECT_EQ(shown[i].weight, kExpected[i].weight) << kExpected[i].title;
+    }
+    EXPECT_EQ(shown[0].detail, "нет звукового устройства");
+    EXPECT_EQ(changes.count(), 4);
+
+    problems.Set(ProblemKind::kValve, "Клапан не подключён", "нет /dev/parport0");
+    EXPECT_EQ(problems.Current().front().weight, ProblemWeight::kAtRisk);
+    problems.Clear(ProblemKind::kSlept);  // not there: nothing changes
+    EXPECT_EQ(changes.count(), 5);
+    problems.Clear(ProblemKind::kSleep);
+    EXPECT_EQ(changes.count(), 6);
+    EXPECT_EQ(problems.Current().size(), 4u);
+}
+
 }  // namespace
 }  // namespace otbor

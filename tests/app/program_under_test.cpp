@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "devices/valve_driver.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/process_threads.h"
+#include "tests/support/sanitizer_options.h"
 #include "tests/support/wait_for.h"
 
 namespace otbor::testing {
@@ -69,9 +72,14 @@ bool TerminatesCleanly(pid_t pid) {
 
 int SchedulingPolicy(pid_t pid) { return sched_getscheduler(pid) & ~SCHED_RESET_ON_FORK; }
 
+pid_t ValveThread(pid_t pid) { return ThreadNamed(pid, ValveDriver::kThreadName); }
+
 void LimitRealtimeCpu(long microseconds) {
     const rlimit limit{static_cast<rlim_t>(microseconds), static_cast<rlim_t>(microseconds)};
     setrlimit(RLIMIT_RTTIME, &limit);
+    // LeakSanitizer's check at exit keeps the exiting thread waiting without blocking,
+    // which this limit ends with SIGKILL on a real-time thread.
+    AddSanitizerOption("detect_leaks=0");
 }
 
 bool StillRunning(pid_t pid) { return waitpid(pid, nullptr, WNOHANG) == 0; }

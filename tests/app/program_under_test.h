@@ -29,11 +29,15 @@ bool TerminatesCleanly(pid_t pid);
 
 bool StillRunning(pid_t pid);
 
-// The scheduling policy the program's main thread runs at (SCHED_OTHER, SCHED_FIFO).
+// The scheduling policy the program's thread `pid` runs at (SCHED_OTHER, SCHED_FIFO):
+// the main thread's for the program's pid.
 int SchedulingPolicy(pid_t pid);
 
+// The id of the program's valve timing thread, or 0 while it has none.
+pid_t ValveThread(pid_t pid);
+
 // For `inChild`: a real-time thread may compute at most `microseconds` without blocking
-// before RLIMIT_RTTIME ends the program.
+// before RLIMIT_RTTIME ends the program (and a sanitized build checks no leaks at exit).
 void LimitRealtimeCpu(long microseconds);
 
 // What the program started in `dir` has written to stderr so far.

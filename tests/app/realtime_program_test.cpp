@@ -1,6 +1,7 @@
-// The built program asked for a real-time priority (--realtime): refused by the
-// scheduler, granted by it, and through RealtimeKit (mocked by python-dbusmock on a
-// private bus standing in for the system bus).
+// The built program asks a real-time priority for its valve timing thread, with no
+// option given, as the menu starts it: refused by the scheduler, granted by it, and
+// through RealtimeKit (mocked by python-dbusmock on a private bus standing in for the
+// system bus). The window's thread stays ordinary whatever happens.
 
 #include <gtest/gtest.h>
 #include <linux/capability.h>
@@ -30,13 +31,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr char kRealtimeRefused[] = "приоритет реального времени (--realtime) не получен";
+constexpr char kRealtimeRefused[] = "приоритет реального времени для импульсов клапана не получен";
 
 // The program without the scheduler's right to a real-time priority, as a user runs it:
 // no rtprio limit, and no CAP_SYS_NICE (root's right to any priority). It can only ask
 // RealtimeKit on the system bus at `address`.
 pid_t StartWithoutSchedulerRight(const fs::path& dir, const std::string& address) {
-    return StartProgram(dir, nullptr, {"--realtime"}, [&] {
+    return StartProgram(dir, nullptr, {}, [&] {
         prctl(PR_CAPBSET_DROP, CAP_SYS_NICE, 0, 0, 0);
         const rlimit none{0, 0};
         setrlimit(RLIMIT_RTPRIO, &none);
@@ -58,11 +59,15 @@ TEST(RealtimeProgramTest, WithoutTheRightItSaysWhyOnceAndRunsAsBefore) {
     std::this_thread::sleep_for(3s);
     const bool running = StillRunning(pid);
     const int policy = SchedulingPolicy(pid);
+    const pid_t valveThread = ValveThread(pid);
+    const int valvePolicy = SchedulingPolicy(valveThread);
     const bool cleanEnd = TerminatesCleanly(pid);
 
     ASSERT_TRUE(told) << ProgramStderr(dir);
     EXPECT_TRUE(running);
     EXPECT_EQ(policy, SCHED_OTHER);
+    ASSERT_NE(valveThread, 0);
+    EXPECT_EQ(valvePolicy, SCHED_OTHER);
     EXPECT_TRUE(cleanEnd);
     const std::vector<std::string> lines = Split(ProgramStderr(dir), "\n");
     const auto refusal = std::find_if(lines.begin(), lines.end(), TellsOfTheRefusal);
@@ -77,8 +82,9 @@ TEST(RealtimeProgramTest, WithoutTheRightItSaysWhyOnceAndRunsAsBefore) {
 
 // RLIMIT_RTTIME ends a real-time thread that computes longer than it allows without
 // blocking; RealtimeKit insists on one (200 ms by default). Reading a cached sensor file
-// blocks nowhere, so a huge one at a cycle boundary must not be read on that thread.
-TEST(RealtimeProgramTest, AHugeSensorFileAtTheBoundaryDoesNotRunIntoRlimitRttime) {
+// blocks nowhere, so a huge one at a cycle boundary must not be read on a real-time
+// thread: the valve's thread alone gets the priority, the window's stays ordinary.
+TEST(RealtimeProgramTest, OnlyTheValveThreadIsRealtimeAndAHugeSensorFileDoesNotRunIntoRlimitRttime) {
     constexpr rlim_t kRealtimeCpuUsec = 50'000;
     constexpr std::size_t kFileBytes = 200u << 20;
     const ScratchDirectory scratch;
@@ -90,10 +96,10 @@ TEST(RealtimeProgramTest, AHugeSensorFileAtTheBoundaryDoesNotRunIntoRlimitRttime
         std::ofstream file(dir / "temp.txt", std::ios::binary);
         for (std::size_t written = 0; written < kFileBytes; written += block.size()) file << block;
     }
-    const pid_t pid = StartProgram(dir, nullptr, {"--realtime"},
-                                   [] { LimitRealtimeCpu(kRealtimeCpuUsec); });
+    const pid_t pid = StartProgram(dir, nullptr, {}, [] { LimitRealtimeCpu(kRealtimeCpuUsec); });
     ASSERT_GT(pid, 0);
-    const bool realtime = WaitFor([&] { return SchedulingPolicy(pid) == SCHED_FIFO; }, 10s);
+    const bool realtime =
+        WaitFor([&] { return SchedulingPolicy(ValveThread(pid)) == SCHED_FIFO; }, 10s);
     if (!realtime) {
         const std::string errors = ProgramStderr(dir);
         TerminatesCleanly(pid);
@@ -105,12 +111,14 @@ TEST(RealtimeProgramTest, AHugeSensorFileAtTheBoundaryDoesNotRunIntoRlimitRttime
     std::this_thread::sleep_for(1s);
     const bool running = StillRunning(pid);
     const int policy = SchedulingPolicy(pid);
+    const int valvePolicy = SchedulingPolicy(ValveThread(pid));
     const bool cleanEnd = TerminatesCleanly(pid);
 
     EXPECT_TRUE(boundaryPassed) << "no cycle boundary was recorded";
     EXPECT_TRUE(running) << "killed at the boundary";
-    EXPECT_EQ(policy, SCHED_FIFO);
-    EXPECT_TRUE(cleanEnd);
+    EXPECT_EQ(policy, SCHED_OTHER);
+    EXPECT_EQ(valvePolicy, SCHED_FIFO);
+    EXPECT_TRUE(cleanEnd) << ProgramStderr(dir);
 }
 
 // A private bus standing in for the system bus, with RealtimeKit on it mocked by
@@ -167,15 +175,19 @@ std::string RealtimeTimeoutLimits(pid_t pid) {
     return "";
 }
 
-TEST(RealtimeProgramTest, RealtimeKitIsAskedForTheMainThreadWithinItsCpuLimit) {
+TEST(RealtimeProgramTest, RealtimeKitIsAskedForTheValveThreadWithinItsCpuLimit) {
     const ScratchDirectory scratch;
     const fs::path& dir = scratch.Path();
     const MockRealtimeKit realtimeKit(dir, R"({"RTTimeUSecMax": 150000, "MaxRealtimePriority": 20})");
     ASSERT_TRUE(realtimeKit.Ready()) << realtimeKit.Problems();
     const pid_t pid = StartWithoutSchedulerRight(dir, realtimeKit.Address());
     ASSERT_GT(pid, 0);
-    const std::string call = "MakeThreadRealtime " + std::to_string(pid) + " 10";
-    const bool asked = WaitFor([&] { return realtimeKit.Calls().find(call) != std::string::npos; }, 20s);
+    const bool asked = WaitFor(
+        [&] {
+            const std::string call = "MakeThreadRealtime " + std::to_string(ValveThread(pid)) + " 10";
+            return realtimeKit.Calls().find(call) != std::string::npos;
+        },
+        20s);
     const std::string limits = RealtimeTimeoutLimits(pid);
     std::this_thread::sleep_for(500ms);
     const bool cleanEnd = TerminatesCleanly(pid);

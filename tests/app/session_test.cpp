@@ -1,6 +1,8 @@
 #include "app/session.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusError>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -12,16 +14,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <fstream>
 #include <functional>
 
+#include "controller/text_forms.h"
 #include "storage/state_file.h"
 #include "tests/support/private_logind.h"
 #include "tests/support/fake_devices.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/trace_pulses.h"
 
 namespace otbor {
 namespace {
@@ -78,6 +83,14 @@ protected:
     std::string Shown(const char* name) { return Find(name)->text().toStdString(); }
     std::string Title() { return session_->Window().windowTitle().toStdString(); }
 
+    // Whether the valve's timing thread has written the trace to end open (or closed).
+    static bool TraceEndsOpen(const fs::path& trace) {
+        return WaitForDelivery([&] { return ReadFile(trace).ends_with(" 1\n"); });
+    }
+    static bool TraceEndsClosed(const fs::path& trace) {
+        return WaitForDelivery([&] { return ReadFile(trace).ends_with(" 0\n"); });
+    }
+
     // A logger file that makes the next boundary open the valve for 713 ms.
     void WriteSensorFile() {
         std::ofstream(dir_ / "temp.txt") << "12:00:00     70.000    78.000    20.000\n";
@@ -86,9 +99,9 @@ protected:
     // The title shows only the most urgent problem, so the others are asked of the list.
     bool HasProblem(ProblemKind kind) { return session_->Problems().Has(kind); }
 
-    // Lets the event loop take what D-Bus delivers until `done` holds. The pulse timer
-    // counts on a socket notifier and is held still meanwhile, so a pulse that ends
-    // here was ended by the session, not by its timer.
+    // Lets the event loop take what D-Bus and the valve's timing thread deliver until
+    // `done` holds. The period timer counts on a socket notifier and is held still
+    // meanwhile, so the test alone drives the ticks.
     static bool WaitForDelivery(const std::function<bool()>& done) {
         for (int waited = 0; waited < 10000 && !done(); waited += 5) {
             QApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
@@ -226,31 +239,44 @@ TEST_F(SessionTest, AStatisticsResetShowsOnTheNextTick) {
     EXPECT_EQ(Shown("La"), "00:00:05");
 }
 
-TEST_F(SessionTest, ClosingDuringAPulseShutsTheValve) {
+// The close comes a moment into the boundary's pulse of 713 ms: the valve is shut, and
+// the closing record counts what it delivered until then, not the whole 0.69 ml.
+TEST_F(SessionTest, ClosingDuringAPulseShutsTheValveAndCountsWhatItDelivered) {
     const fs::path trace = dir_ / "trace.txt";
     StartSession(("trace:" + trace.string()).c_str());
     WriteSensorFile();
     for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
     ASSERT_EQ(Shown("otkr"), "713");
-    ASSERT_TRUE(ReadFile(trace).ends_with(" 1\n"));
+    ASSERT_EQ(Shown("ml"), "0.69");
+    ASSERT_TRUE(TraceEndsOpen(trace));
 
     session_->Window().close();
-    EXPECT_TRUE(ReadFile(trace).ends_with(" 0\n"));
+    EXPECT_TRUE(ReadFile(trace).ends_with(" 0\n")) << "shut before the close returns";
+    const auto pulses = testing::TracePulses(ReadFile(trace));
+    ASSERT_EQ(pulses.size(), 1u);
+    const double deliveredMl = pulses[0].Width() * 1000 * 0.146 / 150;
+    ControlState saved;
+    LoadState(saved, dir_.Path());
+    EXPECT_LT(LenientNumber(saved.ml), 0.69);
+    EXPECT_NEAR(LenientNumber(saved.ml), deliveredMl, 0.011) << saved.ml;
+    EXPECT_EQ(saved.ml, Shown("ml"));
 }
 
 TEST_F(SessionTest, TheTitleNamesTheValveProblemFirstAndTheNameAloneWhenAllIsWell) {
-    auto port = std::make_unique<testing::RecordingValve>();
-    testing::RecordingValve& valve = *port;
+    auto port = std::make_unique<testing::FakeValve>();
+    testing::FakeValve& valve = *port;
     CreateSession("ppdev:/dev/parport0", std::move(port));
     session_->Start();
     EXPECT_EQ(Title(), "ШИМ-управление отбором");
 
+    // The timing thread writes; the window hears of the change as soon as it is made.
     valve.failing = true;
     session_->RunPeriodTick();
-    EXPECT_EQ(Title(), "Клапан не подключён — ШИМ-управление отбором");
+    EXPECT_TRUE(WaitForDelivery([&] { return Title() == "Клапан не подключён — ШИМ-управление отбором"; }))
+        << Title();
     valve.failing = false;
     session_->RunPeriodTick();
-    EXPECT_EQ(Title(), "ШИМ-управление отбором");
+    EXPECT_TRUE(WaitForDelivery([&] { return Title() == "ШИМ-управление отбором"; })) << Title();
     session_.reset();
 
     StartSession("none");
@@ -269,14 +295,16 @@ TEST_F(SessionTest, ATraceIsNamedASimulationAndAFailedTraceAnError) {
     EXPECT_EQ(Title(), "Ошибка трассировки — ШИМ-управление отбором");
 }
 
-TEST_F(SessionTest, AFailedSaveIsCountedBehindTheValveProblemUntilASaveSucceeds) {
+// A failed save puts the record at risk; a valve switched off on purpose does not, so the
+// save goes first.
+TEST_F(SessionTest, AFailedSaveGoesBeforeASwitchedOffValveUntilASaveSucceeds) {
     StartSession("none");
     fs::remove(kStateFileName);
     fs::create_directory(kStateFileName);  // nothing can replace it now
     WriteSensorFile();  // the boundary finds readings, so the save is the one new problem
     ::testing::internal::CaptureStderr();
     for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
-    EXPECT_EQ(Title(), "Клапан отключён (+1) — ШИМ-управление отбором");
+    EXPECT_EQ(Title(), "Ошибка сохранения (+1) — ШИМ-управление отбором");
     EXPECT_TRUE(session_->Problems().Has(ProblemKind::kSave));
 
     fs::remove(kStateFileName);
@@ -291,6 +319,42 @@ TEST_F(SessionTest, AFailedSaveIsCountedBehindTheValveProblemUntilASaveSucceeds)
     EXPECT_NE(said.find(kStateFileName, started), std::string::npos) << said;
     EXPECT_TRUE(said.ends_with("\notbor: устранено: Ошибка сохранения\n")) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+}
+
+// The window lists the problems in its strip as the list has them, and hovering a line
+// tells its detail.
+TEST_F(SessionTest, TheWindowsStripFollowsTheProblems) {
+    StartSession("none");
+    const auto lines = [this] {
+        std::vector<std::string> shown;
+        for (const QLabel* line : Find<QWidget>("Problems")->findChildren<QLabel*>()) {
+            shown.push_back(line->text().toStdString() + " | " + line->toolTip().toStdString());
+        }
+        return shown;
+    };
+    const auto listed = [this] {
+        std::vector<std::string> current;
+        for (const ShownProblem& problem : session_->Problems().Current()) {
+            current.push_back(problem.title.toStdString() + " | " + problem.detail.toStdString());
+        }
+        return current;
+    };
+    ASSERT_TRUE(HasProblem(ProblemKind::kValveSimulated));
+    EXPECT_EQ(lines(), listed());
+
+    fs::remove(kStateFileName);
+    fs::create_directory(kStateFileName);
+    WriteSensorFile();
+    for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+    ASSERT_TRUE(HasProblem(ProblemKind::kSave));
+    EXPECT_EQ(lines(), listed());
+    EXPECT_TRUE(lines().front().starts_with("Ошибка сохранения | ")) << lines().front();
+
+    session_->Problems().Clear(ProblemKind::kSave);
+    session_->Problems().Clear(ProblemKind::kValveSimulated);
+    session_->Problems().Clear(ProblemKind::kSleep);
+    ASSERT_TRUE(session_->Problems().Current().empty());
+    EXPECT_TRUE(Find<QWidget>("Problems")->isHidden());
 }
 
 TEST_F(SessionTest, WhileItRunsTheComputerIsKeptAwake) {
@@ -313,7 +377,7 @@ TEST_F(SessionTest, ASleepShutsThePulsingValveAtOnceAndTheWakeWaitsForTheNextBou
     ASSERT_TRUE(WaitForDelivery([] { return LockModesHeldBy("otbor") == Modes{"block", "delay"}; }));
     WriteSensorFile();
     for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
-    ASSERT_TRUE(ReadFile(trace).ends_with(" 1\n"));
+    ASSERT_TRUE(TraceEndsOpen(trace));
     const std::size_t records = Records(kLogFileName).size();
 
     testing::EmitPrepareForSleep(true);
@@ -327,17 +391,18 @@ TEST_F(SessionTest, ASleepShutsThePulsingValveAtOnceAndTheWakeWaitsForTheNextBou
     ASSERT_TRUE(WaitForDelivery([&] { return HasProblem(ProblemKind::kSlept); })) << Title();
     EXPECT_TRUE(WaitForDelivery([] { return LockModesHeldBy("otbor") == Modes{"block", "delay"}; }));
 
-    // The rest of the cycle runs on the temperatures of before the sleep: no pulse.
-    const std::string shut = ReadFile(trace);
+    // The rest of the cycle runs on the temperatures of before the sleep: no pulse, only
+    // the closed level.
     for (int tick = 0; tick < 10 && Shown("ciklov") != "5"; ++tick) session_->RunPeriodTick();
     ASSERT_EQ(Shown("ciklov"), "5");
-    EXPECT_EQ(ReadFile(trace), shut);
+    ASSERT_TRUE(TraceEndsClosed(trace));
+    EXPECT_EQ(testing::TracePulses(ReadFile(trace)).size(), 1u);
     EXPECT_EQ(Shown("otkr"), "0");  // no take-off is claimed while none is given
     EXPECT_TRUE(HasProblem(ProblemKind::kSlept)) << Title();
 
     WriteSensorFile();
     session_->RunPeriodTick();  // the boundary reads fresh temperatures
-    EXPECT_TRUE(ReadFile(trace).ends_with(" 1\n"));
+    EXPECT_TRUE(TraceEndsOpen(trace));
     EXPECT_FALSE(HasProblem(ProblemKind::kSlept)) << Title();
 }
 
@@ -348,7 +413,7 @@ TEST_F(SessionTest, AShutdownShutsTheValveAndSavesLikeAClose) {
     ASSERT_TRUE(WaitForDelivery([] { return LockModesHeldBy("otbor").size() == 2; }));
     WriteSensorFile();
     for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
-    ASSERT_TRUE(ReadFile(trace).ends_with(" 1\n"));
+    ASSERT_TRUE(TraceEndsOpen(trace));
 
     testing::EmitPrepareForShutdown(true);
     ASSERT_TRUE(WaitForDelivery([&] { return !session_->Window().isVisible(); }));
@@ -400,8 +465,63 @@ TEST_F(SessionTest, ARestoredOpenTimeCountsNothingBeforeTheFirstBoundary) {
     EXPECT_EQ(Shown("ml"), "13.03");
 }
 
+// A serial port's line read back at each period as another program left it.
+class LineChangingValve : public testing::FakeValve {
+public:
+    std::string LineChange() override {
+        return changed ? "линия DTR порта /dev/ttyUSB0 была изменена другой программой" : "";
+    }
+    std::atomic<bool> changed = false;
+};
+
+TEST_F(SessionTest, ALineChangedFromOutsideIsAProblemUntilItReadsBackAsWritten) {
+    auto port = std::make_unique<LineChangingValve>();
+    LineChangingValve& valve = *port;
+    CreateSession("serial:/dev/ttyUSB0", std::move(port));
+    session_->Start();
+    valve.changed = true;
+    session_->RunPeriodTick();
+    ASSERT_TRUE(WaitForDelivery([&] { return HasProblem(ProblemKind::kValveLineChanged); }));
+    EXPECT_EQ(Title(), "Линия клапана изменена — ШИМ-управление отбором");
+
+    valve.changed = false;
+    session_->RunPeriodTick();
+    EXPECT_TRUE(WaitForDelivery([&] { return !HasProblem(ProblemKind::kValveLineChanged); }));
+    EXPECT_EQ(Title(), "ШИМ-управление отбором");
+}
+
+// ModemManager's name on the (private) system bus is what tells that it runs; it only
+// opens serial ports, so only a valve on one is warned of it.
+TEST_F(SessionTest, ARunningModemManagerIsToldForASerialValveOnly) {
+    QDBusConnection bus = QDBusConnection::systemBus();
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.ModemManager1")))
+        << bus.lastError().message().toStdString();
+    CreateSession("ppdev:/dev/parport0", std::make_unique<testing::FakeValve>());
+    session_->Start();
+    EXPECT_FALSE(HasProblem(ProblemKind::kModemManager));
+    session_.reset();
+
+    ::testing::internal::CaptureStderr();
+    CreateSession("serial:/dev/ttyUSB0", std::make_unique<testing::FakeValve>());
+    session_->Start();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    bus.unregisterService(QStringLiteral("org.freedesktop.ModemManager1"));
+    EXPECT_TRUE(HasProblem(ProblemKind::kModemManager));
+    EXPECT_EQ(Title(), "Работает ModemManager — ШИМ-управление отбором");
+    EXPECT_NE(said.find("otbor: работает ModemManager (org.freedesktop.ModemManager1): он может "
+                        "открыть порт /dev/ttyUSB0"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("ENV{ID_MM_DEVICE_IGNORE}=\"1\""), std::string::npos) << said;
+    session_.reset();
+
+    CreateSession("serial:/dev/ttyUSB0", std::make_unique<testing::FakeValve>());
+    session_->Start();
+    EXPECT_FALSE(HasProblem(ProblemKind::kModemManager)) << "not there, not told";
+}
+
 TEST_F(SessionTest, TheTitleNamesMissingSensorDataUntilACycleHasBoth) {
-    CreateSession("ppdev:/dev/parport0", std::make_unique<testing::RecordingValve>());
+    CreateSession("ppdev:/dev/parport0", std::make_unique<testing::FakeValve>());
     session_->Start();
     const auto boundary = [&] {
         for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();

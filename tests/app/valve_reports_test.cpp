@@ -15,8 +15,8 @@ Options WithPort(const std::string& text) {
 }
 
 TEST(ValveReportsTest, OnlyANamedPortThatDidNotOpenIsRefused) {
-    testing::RecordingValve open;
-    testing::RecordingValve closed;
+    testing::FakeValve open;
+    testing::FakeValve closed;
     closed.failing = true;  // not open, "порт отказал"
 
     for (const char* port : {"ppdev:/dev/parport3", "io:888", "trace:/tmp/t"}) {
@@ -32,6 +32,8 @@ TEST(ValveReportsTest, OnlyANamedPortThatDidNotOpenIsRefused) {
     EXPECT_FALSE(PortRefusal(WithPort("none"), closed));
 }
 
+ValveStatus StatusOf(const ValveOutput& output) { return {output.IsOpen(), output.Problem(), {}}; }
+
 // An open port whose last write did not arrive.
 class WriteFailedValve : public ValveOutput {
 public:
@@ -46,36 +48,38 @@ TEST(ValveReportsTest, EveryWayOfNotDrivingTheValveHasItsTitle) {
     const auto workingTrace = OpenValveOutput(*ParsePortSpec("trace:/dev/null"));
     ASSERT_TRUE(workingTrace->Write(0));
     ASSERT_FALSE(fullTrace->Write(1));
-    testing::RecordingValve working;
-    testing::RecordingValve failed;
+    testing::FakeValve working;
+    testing::FakeValve failed;
     failed.failing = true;
     const WriteFailedValve writeFailed;
 
     const struct {
         PortKind kind;
-        const ValveOutput& valve;
+        const ValveOutput& output;
         const char* title;  // nullptr: no problem
+        ProblemKind problem = ProblemKind::kValve;
     } cases[] = {
         {PortKind::kPpdev, working, nullptr},
         {PortKind::kPpdev, failed, "Клапан не подключён"},
         {PortKind::kPpdev, writeFailed, "Ошибка порта клапана"},
         {PortKind::kAuto, *none, "Клапан не подключён"},  // no parallel port found
-        {PortKind::kNone, *none, "Клапан отключён"},
-        {PortKind::kTrace, *workingTrace, "Имитация клапана"},
+        {PortKind::kNone, *none, "Клапан отключён", ProblemKind::kValveSimulated},
+        {PortKind::kTrace, *workingTrace, "Имитация клапана", ProblemKind::kValveSimulated},
         {PortKind::kTrace, *fullTrace, "Ошибка трассировки"},
     };
     for (const auto& c : cases) {
-        const auto problem = ValveProblemOf(c.kind, c.valve);
+        const auto problem = ValveProblemOf(c.kind, StatusOf(c.output));
         if (c.title == nullptr) {
             EXPECT_FALSE(problem) << problem->title.toStdString();
             continue;
         }
         ASSERT_TRUE(problem) << c.title;
         EXPECT_EQ(problem->title.toStdString(), c.title);
+        EXPECT_EQ(problem->kind, c.problem) << c.title << ": red when the valve should be driven";
         EXPECT_FALSE(problem->detail.isEmpty()) << c.title;
         EXPECT_LE(problem->title.size(), 20) << "it must fit the narrow window's title";
     }
-    EXPECT_NE(ValveProblemOf(PortKind::kTrace, *fullTrace)->detail.toStdString().find("/dev/full"),
+    EXPECT_NE(ValveProblemOf(PortKind::kTrace, StatusOf(*fullTrace))->detail.toStdString().find("/dev/full"),
               std::string::npos);
 }
 

@@ -1,46 +1,42 @@
 #include "common/realtime_priority.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <sched.h>
+#include <unistd.h>
 
-#include <stdexcept>
+#include <atomic>
+#include <cstdlib>
 #include <thread>
 
 namespace otbor {
 namespace {
 
-int Policy() { return sched_getscheduler(0) & ~SCHED_RESET_ON_FORK; }
+int Policy(pid_t thread) { return sched_getscheduler(thread) & ~SCHED_RESET_ON_FORK; }
 
-TEST(RunAtOrdinaryPriorityTest, AnOrdinaryThreadRunsTheWorkInPlace) {
-    std::thread::id ranOn;
-    RunAtOrdinaryPriority([&] { ranOn = std::this_thread::get_id(); });
-    EXPECT_EQ(ranOn, std::this_thread::get_id());
-}
-
-// The event-loop thread at SCHED_FIFO, as --realtime leaves it.
-TEST(RunAtOrdinaryPriorityTest, ARealtimeThreadWaitsWhileAnOrdinaryOneWorks) {
-    bool granted = false;
-    int workPolicy = -1;
-    int callerPolicyAfter = -1;
-    bool failurePassedOn = false;
-    std::thread realtime([&] {
-        const sched_param priority{.sched_priority = kRealtimePriority};
-        granted = sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &priority) == 0;
-        if (!granted) return;
-        RunAtOrdinaryPriority([&] { workPolicy = Policy(); });
-        callerPolicyAfter = Policy();
-        try {
-            RunAtOrdinaryPriority([] { throw std::runtime_error("unreadable"); });
-        } catch (const std::runtime_error&) {
-            failurePassedOn = true;
-        }
+// The priority goes to the thread named, the valve's timing thread, and to no other:
+// the window's thread that asks stays ordinary.
+TEST(RealtimePriorityTest, TheThreadNamedGetsItAndTheCallerStaysOrdinary) {
+    // Never the machine's own RealtimeKit.
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/otbor-test-system-bus", 1);
+    std::atomic<pid_t> worker = 0;
+    std::atomic<bool> done = false;
+    std::thread waiting([&] {
+        worker = gettid();
+        while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
-    realtime.join();
-    if (!granted) GTEST_SKIP() << "no right to SCHED_FIFO here";
-    EXPECT_EQ(workPolicy, SCHED_OTHER);
-    EXPECT_EQ(callerPolicyAfter, SCHED_FIFO);
-    EXPECT_TRUE(failurePassedOn);
+    while (worker == 0) std::this_thread::yield();
+
+    const RealtimeOutcome outcome = RequestRealtimePriority(worker);
+    const int workerPolicy = Policy(worker);
+    done = true;
+    waiting.join();
+    if (outcome.grant == RealtimeGrant::kRefused) {
+        EXPECT_TRUE(outcome.refusal.starts_with("otbor: приоритет реального времени")) << outcome.refusal;
+        GTEST_SKIP() << "no right to SCHED_FIFO here: " << outcome.refusal;
+    }
+    EXPECT_EQ(outcome.grant, RealtimeGrant::kDirect);
+    EXPECT_EQ(workerPolicy, SCHED_FIFO);
+    EXPECT_EQ(Policy(0), SCHED_OTHER);
 }
 
 }  // namespace

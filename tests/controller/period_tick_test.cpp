@@ -17,10 +17,12 @@
 namespace otbor {
 namespace {
 
-using testing::ManualPulseTimer;
+using testing::RecordingPulses;
 using testing::RecordingSound;
-using testing::RecordingValve;
 using testing::ScratchDirectory;
+using Given = std::vector<std::string>;
+
+Given Times(int count, const std::string& what) { return Given(static_cast<std::size_t>(count), what); }
 
 class PeriodTickTest : public ::testing::Test {
 protected:
@@ -39,27 +41,27 @@ protected:
         for (int i = 0; i < count; ++i) ticker_.PeriodTick();
     }
 
-    // The open time as a cycle boundary leaves it: `otkr` and the pulse the valve is given.
-    void PulseOf(int milliseconds) {
-        timer_.interval = milliseconds;
-        state_.otkr = std::to_string(milliseconds);
-    }
-
-    // One full period: the tick and, when a pulse started, its end.
-    void Period() {
+    // As a cycle boundary leaves the ticker with a pulse of 713 ms, but with the state
+    // fresh apart from that `otkr`, and nothing recorded yet.
+    void PulseOf713() {
+        WriteSensorFile(70, 78);
+        state_.T2[0] = "0";  // the next tick closes a cycle
         ticker_.PeriodTick();
-        if (timer_.WouldExpire()) ticker_.PulseEnd();
+        ASSERT_EQ(ticker_.PulseLength(), 713);
+        state_ = ControlState{};
+        state_.otkr = "713";
+        saved_.clear();
+        pulses_.given.clear();
     }
 
     const ScratchDirectory dir_;
     ControlState state_;
-    RecordingValve valve_;
+    RecordingPulses pulses_;
     RecordingSound sound_;
-    ManualPulseTimer timer_;
     std::vector<ControlState> saved_;
     PeriodTicker ticker_{state_,
-                         {valve_, sound_, timer_, [this] { saved_.push_back(state_); },
-                          dir_ / "temp.txt", "18.WAV"}};
+                         {pulses_, sound_, [this] { saved_.push_back(state_); }, dir_ / "temp.txt",
+                          "18.WAV"}};
 };
 
 TEST_F(PeriodTickTest, ACycleSpansOnePeriodMoreThanItsSetting) {
@@ -90,17 +92,17 @@ TEST_F(PeriodTickTest, LoweringThePeriodsBelowTheCountEndsTheCycleAtOnce) {
 TEST_F(PeriodTickTest, ARestoredOpenTimeCountsNothingBeforeTheFirstBoundary) {
     state_.otkr = "713";
     state_.Che = true;
-    for (int tick = 0; tick < 5; ++tick) Period();
+    Ticks(5);
     for (const std::string* counted : {&state_.ml, &state_.mlcikl, &state_.otb, &state_.srotb,
                                        &state_.volu}) {
         EXPECT_EQ(*counted, "0");
     }
     EXPECT_EQ(state_.TimeRest, "99:99:99");
-    EXPECT_TRUE(valve_.writes.empty());
+    EXPECT_EQ(pulses_.given, Times(5, "closed"));
 
     WriteSensorFile(70, 78);
-    Period();  // the boundary: from now on 713 ms a period are given and counted
-    EXPECT_EQ(valve_.writes, (std::vector<std::uint8_t>{1, 0}));
+    ticker_.PeriodTick();  // the boundary: from now on 713 ms a period are given and counted
+    EXPECT_EQ(pulses_.given.back(), "pulse 713");
     EXPECT_EQ(state_.ml, "0.69");
     EXPECT_EQ(state_.volu, "0.69");
     EXPECT_EQ(state_.otb, "999.3");
@@ -109,24 +111,24 @@ TEST_F(PeriodTickTest, ARestoredOpenTimeCountsNothingBeforeTheFirstBoundary) {
 TEST_F(PeriodTickTest, HoldingThePulsesGoesOnAsAfterAStart) {
     WriteSensorFile(70, 78);
     Ticks(6);
-    ASSERT_TRUE(ticker_.PulseInProgress());
+    ASSERT_EQ(pulses_.given.back(), "pulse 713");
 
     ticker_.HoldPulsesUntilBoundary();
-    EXPECT_EQ(valve_.writes, (std::vector<std::uint8_t>{1, 0})) << "the valve is closed at once";
-    EXPECT_FALSE(ticker_.PulseInProgress());
+    EXPECT_EQ(pulses_.given.back(), "close") << "the valve is closed at once";
     EXPECT_EQ(state_.otkr, "0");
-    EXPECT_EQ(timer_.interval, 0);
+    EXPECT_EQ(ticker_.PulseLength(), 0);
 
+    pulses_.given.clear();
     const std::string ml = state_.ml;
-    for (int tick = 0; tick < 5; ++tick) Period();
-    EXPECT_EQ(valve_.writes.size(), 2u);
+    Ticks(5);
+    EXPECT_EQ(pulses_.given, Times(5, "closed"));
     EXPECT_EQ(state_.ml, ml);
     EXPECT_EQ(state_.otb, "0");
 
     WriteSensorFile(70, 78);
-    Period();  // the next boundary judges the column afresh
+    ticker_.PeriodTick();  // the next boundary judges the column afresh
     EXPECT_EQ(state_.otkr, "713");
-    EXPECT_EQ(valve_.writes, (std::vector<std::uint8_t>{1, 0, 1, 0}));
+    EXPECT_EQ(pulses_.given.back(), "pulse 713");
 }
 
 TEST_F(PeriodTickTest, ABoundarySetsThePulseOfTheComingCycle) {
@@ -134,37 +136,35 @@ TEST_F(PeriodTickTest, ABoundarySetsThePulseOfTheComingCycle) {
     Ticks(5);
     ticker_.PeriodTick();
     EXPECT_EQ(state_.otkr, "713");
-    EXPECT_EQ(timer_.interval, 713);
-    EXPECT_EQ(valve_.writes, (std::vector<std::uint8_t>{1}));
-    EXPECT_TRUE(timer_.enabled);
-    EXPECT_TRUE(ticker_.PulseInProgress());
+    EXPECT_EQ(ticker_.PulseLength(), 713);
+    Given expected = Times(5, "closed");
+    expected.push_back("pulse 713");
+    EXPECT_EQ(pulses_.given, expected);
 
-    ticker_.PulseEnd();
-    EXPECT_EQ(valve_.writes, (std::vector<std::uint8_t>{1, 0}));
-    EXPECT_FALSE(timer_.enabled);
-
-    Period();  // every following period of the cycle pulses the same
-    EXPECT_EQ(valve_.writes, (std::vector<std::uint8_t>{1, 0, 1, 0}));
+    ticker_.PeriodTick();  // every following period of the cycle pulses the same
+    expected.push_back("pulse 713");
+    EXPECT_EQ(pulses_.given, expected);
 }
 
-TEST_F(PeriodTickTest, AShutValveIsNeverWritten) {
+// With the valve shut for the cycle every period still writes the closed level, so that
+// a line another program raised falls back within a period.
+TEST_F(PeriodTickTest, AShutValveGetsTheClosedLevelEveryPeriod) {
     WriteSensorFile(70, 78.4);  // packing above threshold + tolerance
-    for (int tick = 0; tick < 12; ++tick) Period();
+    Ticks(12);
     EXPECT_EQ(state_.otkr, "0");
-    EXPECT_EQ(timer_.interval, 0);
-    EXPECT_TRUE(valve_.writes.empty());
-    EXPECT_FALSE(timer_.WouldExpire());
+    EXPECT_EQ(ticker_.PulseLength(), 0);
+    EXPECT_EQ(pulses_.given, Times(12, "closed"));
 }
 
 TEST_F(PeriodTickTest, AMissingSensorFileKeepsTheValveShut) {
     state_.otkr = "713";
     Ticks(6);
     EXPECT_EQ(state_.otkr, "0");
-    EXPECT_TRUE(valve_.writes.empty());
+    EXPECT_EQ(pulses_.given, Times(6, "closed"));
 }
 
 TEST_F(PeriodTickTest, TheBoundaryRecordCarriesTheNewOpenTimeAndTheFinishedCycle) {
-    PulseOf(713);
+    PulseOf713();
     Ticks(5);
     const ControlState beforeBoundary = state_;
     WriteSensorFile(70, 78.15);
@@ -186,7 +186,7 @@ TEST_F(PeriodTickTest, TheBoundaryRecordCarriesTheNewOpenTimeAndTheFinishedCycle
 }
 
 TEST_F(PeriodTickTest, RatesAndOperatingTime) {
-    PulseOf(713);
+    PulseOf713();
     Ticks(2);
     EXPECT_EQ(state_.cici, "2");
     EXPECT_EQ(state_.La, "00:00:05");
@@ -195,7 +195,7 @@ TEST_F(PeriodTickTest, RatesAndOperatingTime) {
 }
 
 TEST_F(PeriodTickTest, AStatisticsResetStartsTheCountAgain) {
-    PulseOf(713);
+    PulseOf713();
     Ticks(3);
     ResetStatistics(state_);
     ticker_.PeriodTick();
@@ -207,7 +207,7 @@ TEST_F(PeriodTickTest, AStatisticsResetStartsTheCountAgain) {
 }
 
 TEST_F(PeriodTickTest, TheAlarmSoundsOnEveryTickOnceTheVolumeIsReached) {
-    PulseOf(713);
+    PulseOf713();
     state_.Che = true;
     state_.volu = "499.43";
     ticker_.PeriodTick();
@@ -235,9 +235,8 @@ TEST_F(PeriodTickTest, TheAlarmSoundsFromTheAlarmVolumeOn) {
         {"0", "0", "0.69", true},
     };
     for (const auto& c : cases) {
-        state_ = ControlState{};
+        PulseOf713();
         state_.Che = true;
-        PulseOf(713);
         state_.volu = c.before;
         state_.T2[4] = c.alarmVolume;
         sound_.played.clear();
@@ -248,49 +247,47 @@ TEST_F(PeriodTickTest, TheAlarmSoundsFromTheAlarmVolumeOn) {
     }
 }
 
-TEST_F(PeriodTickTest, TheAlarmSoundsBeforeThePulseStarts) {
-    WriteSensorFile(70, 78);
-    Ticks(5);
-    state_.Che = true;
-    state_.volu = "600";
+// The pulse goes out as soon as the boundary knows it, before the save and its fsyncs
+// and before the alarm sound; the record is the same as if it had come after.
+TEST_F(PeriodTickTest, TheBoundaryGivesItsPulseBeforeTheSaveAndTheSound) {
+    std::size_t givenAtSave = 0;
+    ControlState record;
     struct OrderCheckingSound : SoundPlayer {
-        const RecordingValve* valve;
-        std::size_t writesWhenPlayed = 99;
-        void Play(const std::filesystem::path&) override { writesWhenPlayed = valve->writes.size(); }
+        const RecordingPulses* pulses = nullptr;
+        std::size_t givenWhenPlayed = 0;
+        void Play(const std::filesystem::path&) override { givenWhenPlayed = pulses->given.size(); }
         void Stop() override {}
     } sound;
-    sound.valve = &valve_;
-    PeriodTicker ticker(state_, {valve_, sound, timer_, [] {}, dir_ / "temp.txt", "18.WAV"});
-    ticker.PeriodTick();
-    EXPECT_EQ(sound.writesWhenPlayed, 0u);
-    EXPECT_EQ(valve_.writes.size(), 1u);
-}
-
-// The sensor file's reading, and nothing else of the tick, goes through the runner
-// that keeps it off a real-time thread; the tick goes on with what it read.
-TEST_F(PeriodTickTest, TheSensorFileIsReadThroughTheLongWorkRunnerAtBoundariesOnly) {
+    sound.pulses = &pulses_;
+    PeriodTicker ticker(state_, {pulses_, sound,
+                                 [&] {
+                                     givenAtSave = pulses_.given.size();
+                                     record = state_;
+                                 },
+                                 dir_ / "temp.txt", "18.WAV"});
     WriteSensorFile(70, 78);
-    int runs = 0;
-    bool consumedInTheRun = false;
-    TickWiring wiring{valve_, sound_, timer_, [] {}, dir_ / "temp.txt", "18.WAV"};
-    wiring.runLongWork = [&](const std::function<void()>& work) {
-        ++runs;
-        work();
-        consumedInTheRun = !std::filesystem::exists(dir_ / "temp.txt");
-    };
-    PeriodTicker ticker(state_, wiring);
-    for (int tick = 0; tick < 5; ++tick) ticker.PeriodTick();
-    EXPECT_EQ(runs, 0);
-    ticker.PeriodTick();  // the sixth tick closes the first cycle
-    EXPECT_EQ(runs, 1);
-    EXPECT_TRUE(consumedInTheRun);
-    EXPECT_EQ(state_.otkr, "713");
-    EXPECT_EQ(timer_.Interval(), 713);
+    for (int tick = 0; tick < 11; ++tick) ticker.PeriodTick();  // a boundary, 5 periods of 713 ms
+    ASSERT_EQ(state_.ciklov, "5");
+    WriteSensorFile(70, 78);
+    state_.Che = true;
+    state_.volu = "600";
+    pulses_.given.clear();
+    const ControlState beforeBoundary = state_;
+    ticker.PeriodTick();
+
+    EXPECT_EQ(pulses_.given, Given{"pulse 713"});
+    EXPECT_EQ(givenAtSave, 1u);
+    EXPECT_EQ(sound.givenWhenPlayed, 1u);
+    EXPECT_EQ(record.otkr, "713");
+    EXPECT_EQ(record.ml, beforeBoundary.ml);
+    EXPECT_EQ(record.mlcikl, beforeBoundary.mlcikl);
+    EXPECT_NE(record.mlcikl, "0");
+    EXPECT_EQ(record.La, beforeBoundary.La);
 }
 
 TEST_F(PeriodTickTest, TimeLeftUntilTheAlarmVolume) {
+    PulseOf713();
     state_.Che = true;
-    PulseOf(713);
     ticker_.PeriodTick();
     EXPECT_EQ(state_.volu, "0.69");
     EXPECT_EQ(state_.TimeRest, "00:30:09");  // 499.31 ml at 993.6 ml/h
@@ -305,14 +302,15 @@ TEST_F(PeriodTickTest, NoEstimateWithTheValveShutOrWithoutARate) {
     ticker_.PeriodTick();  // otkr 0
     EXPECT_EQ(state_.TimeRest, "99:99:99");
 
-    PulseOf(713);
+    PulseOf713();
+    state_.Che = true;
     state_.cikl = "0";  // no average rate can be formed
     ticker_.PeriodTick();
     EXPECT_EQ(state_.TimeRest, "99:99:99");
 }
 
 TEST_F(PeriodTickTest, TheAlarmOffLeavesItsReadOutsAlone) {
-    PulseOf(713);
+    PulseOf713();
     state_.volu = "12.5";
     state_.TimeRest = "00:10:00";
     Ticks(8);
@@ -321,26 +319,55 @@ TEST_F(PeriodTickTest, TheAlarmOffLeavesItsReadOutsAlone) {
     EXPECT_TRUE(sound_.played.empty());
 }
 
-TEST_F(PeriodTickTest, AValveThatFailsDoesNotStopTheCount) {
-    WriteSensorFile(70, 78);
-    valve_.failing = true;
-    for (int tick = 0; tick < 8; ++tick) Period();
-    EXPECT_EQ(state_.cici, "8");
-    EXPECT_EQ(state_.otkr, "713");
+// A close cuts the period's pulse at some point: the period's volumes are then what
+// the valve delivered until it closed, rounded as the tick rounds them.
+TEST_F(PeriodTickTest, APulseCutShortCountsWhatTheValveDelivered) {
+    const struct {
+        std::optional<double> cutMs;  // what the close says it cut; nothing: no pulse was on
+        const char* volume;           // ml, mlcikl and volu after the close
+        const char* rate;             // srotb
+    } cases[] = {
+        {std::nullopt, "0.73", "1051.2"},  // the whole 750 ms
+        {527.0, "0.51", "734.4"},
+        {0.0, "0", "0"},  // taken back before the valve opened
+        {750.0, "0.73", "1051.2"},
+    };
+    for (const auto& c : cases) {
+        state_ = ControlState{};
+        WriteSensorFile(70, 77);  // packing below its threshold: the longest pulse
+        state_.T2[0] = "0";
+        ticker_.PeriodTick();
+        ASSERT_EQ(ticker_.PulseLength(), 750);
+        state_ = ControlState{};
+        state_.Che = true;
+        ticker_.PeriodTick();
+        ASSERT_EQ(state_.ml, "0.73");
+
+        pulses_.cutMs = c.cutMs;
+        ticker_.CloseValve();
+        EXPECT_EQ(pulses_.given.back(), "close");
+        for (const std::string* volume : {&state_.ml, &state_.mlcikl, &state_.volu}) {
+            EXPECT_EQ(*volume, c.volume) << (c.cutMs ? *c.cutMs : -1);
+        }
+        EXPECT_EQ(state_.srotb, c.rate) << (c.cutMs ? *c.cutMs : -1);
+        pulses_.cutMs = 100;
+        ticker_.CloseValve();
+        EXPECT_EQ(state_.ml, c.volume) << "a second close recounts nothing";
+    }
 }
 
-TEST_F(PeriodTickTest, ClosingDuringAPulseShutsTheValve) {
-    ticker_.CloseValveIfPulsing();
-    EXPECT_TRUE(valve_.writes.empty());
-
-    WriteSensorFile(70, 78);
-    Ticks(6);
-    ASSERT_TRUE(ticker_.PulseInProgress());
-    ticker_.CloseValveIfPulsing();
-    EXPECT_EQ(valve_.writes, (std::vector<std::uint8_t>{1, 0}));
-
-    ticker_.CloseValveIfPulsing();  // after the pulse has ended nothing more is written
-    EXPECT_EQ(valve_.writes.size(), 2u);
+// What the operator reset during the pulse stays reset; the rest is recounted.
+TEST_F(PeriodTickTest, AResetDuringTheCutPulseIsKept) {
+    PulseOf713();
+    state_.ml = "10";
+    state_.mlcikl = "3";
+    ticker_.PeriodTick();
+    ASSERT_EQ(state_.ml, "10.69");
+    ResetStatistics(state_);
+    pulses_.cutMs = 300;
+    ticker_.CloseValve();
+    EXPECT_EQ(state_.ml, "0");
+    EXPECT_EQ(state_.mlcikl, "3.29");
 }
 
 // Restored texts as each step reads them, once a boundary has set a pulse of 713 ms:
@@ -366,71 +393,10 @@ TEST_F(PeriodTickTest, RestoredTextsAreReadLenientlyOrPlainly) {
         state_.Che = true;
         WriteSensorFile(70, 78);
         Ticks(6);
-        ASSERT_EQ(timer_.interval, 713);
+        ASSERT_EQ(ticker_.PulseLength(), 713);
         state_.*c.restored = c.text;
         ticker_.PeriodTick();
         EXPECT_EQ(state_.*c.shown, c.after) << "after restoring \"" << c.text << "\"";
-    }
-}
-
-TEST_F(PeriodTickTest, APulseWhoseEndIsOverdueIsEndedByTheNextTick) {
-    WriteSensorFile(70, 78);
-    Ticks(6);
-    ASSERT_EQ(valve_.writes, (std::vector<std::uint8_t>{1}));
-
-    ticker_.PeriodTick();  // the loop was held past the pulse end
-    EXPECT_EQ(valve_.writes, (std::vector<std::uint8_t>{1, 0, 1}));
-    EXPECT_TRUE(ticker_.PulseInProgress());
-    EXPECT_EQ(timer_.interval, 713);
-    EXPECT_TRUE(timer_.WouldExpire());
-}
-
-// The event loop in fake time: whichever timer is due first runs next, and a handler
-// that takes long (here a sound that holds the tick for longer than a period) moves
-// the clock on, so the next tick is overdue before the pulse end has had its turn.
-TEST_F(PeriodTickTest, ATickHeldLongerThanAPeriodNeverLeavesTheValveOpenIntoTheNext) {
-    long now = 0;
-    testing::HoldingSound sound(now, 4000);
-    struct TimedValve : ValveOutput {
-        const long* now;
-        std::vector<std::pair<long, int>> writes;
-        bool Write(std::uint8_t value) override {
-            writes.emplace_back(*now, value);
-            return true;
-        }
-        bool IsOpen() const override { return true; }
-        std::string Problem() const override { return ""; }
-    } valve;
-    valve.now = &now;
-    WriteSensorFile(70, 78);
-    state_.Che = true;
-    state_.volu = "600";
-    PeriodTicker ticker(state_, {valve, sound, timer_, [] {}, dir_ / "temp.txt", "18.WAV"});
-
-    long nextTick = 2500;
-    long pulseEndDue = 0;
-    int pulseTicks = 0;
-    for (int tick = 1; tick <= 12;) {
-        if (timer_.WouldExpire() && pulseEndDue <= nextTick) {
-            now = std::max(now, pulseEndDue);
-            ticker.PulseEnd();
-            continue;
-        }
-        now = std::max(now, nextTick);
-        nextTick += 2500;
-        ticker.PeriodTick();
-        ++tick;
-        if (timer_.WouldExpire()) {
-            pulseEndDue = now + timer_.interval;
-            ++pulseTicks;
-        }
-    }
-
-    ASSERT_EQ(pulseTicks, 6);  // the boundary tick and the five after it
-    ASSERT_GE(valve.writes.size(), 11u);
-    for (std::size_t i = 0; i < valve.writes.size(); ++i) {
-        EXPECT_EQ(valve.writes[i].second, i % 2 == 0 ? 1 : 0) << "write " << i << " at "
-                                                              << valve.writes[i].first;
     }
 }
 
@@ -445,10 +411,9 @@ TEST_F(PeriodTickTest, DamagedTextsReadAsZero) {
             ControlState state;
             state.Che = true;
             state.*field = text;
-            RecordingValve valve;
+            RecordingPulses pulses;
             RecordingSound sound;
-            ManualPulseTimer timer;
-            PeriodTicker ticker(state, {valve, sound, timer, [] {}, dir_ / "none.txt", "18.WAV"});
+            PeriodTicker ticker(state, {pulses, sound, [] {}, dir_ / "none.txt", "18.WAV"});
             for (int tick = 0; tick < 7; ++tick) ticker.PeriodTick();
 
             // `cikl` is never written by the tick, so only the fields it writes are checked.

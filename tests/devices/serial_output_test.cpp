@@ -53,6 +53,80 @@ TEST(SerialOutputTest, ADeviceWithoutModemLinesIsRefused) {
     ::close(slave);
 }
 
+// A serial port's modem lines as the calls see them, which the test sets as another
+// program would.
+class FakePort : public SerialPortCalls {
+public:
+    explicit FakePort(int& lines) : lines_(lines) {}
+    int GetLines(int, int& lines) override {
+        lines = lines_;
+        return 0;
+    }
+    int RaiseLines(int, int lines) override {
+        lines_ |= lines;
+        return 0;
+    }
+    int LowerLines(int, int lines) override {
+        lines_ &= ~lines;
+        return 0;
+    }
+    int MakeExclusive(int) override { return 0; }
+    int GetSettings(int, termios& settings) override {
+        settings = {};
+        settings.c_cflag = HUPCL;
+        return 0;
+    }
+    int SetSettings(int, const termios&) override { return 0; }
+
+private:
+    int& lines_;
+};
+
+// What another program does to the lines between two writes of the valve, and whether
+// the next read-back names the valve's line.
+TEST(SerialOutputTest, TheLineReadBackNamesAChangeOfTheValvesLineOnly) {
+    const testing::ScratchDirectory dir;
+    const fs::path device = dir / "ttyUSB0";
+    testing::WriteFile(device, "");
+    struct Case {
+        const char* what;
+        ModemLine line;
+        int written;  // the valve byte written last
+        int raised;   // lines another program raises after it
+        int lowered;  // and lowers
+        const char* named;  // the line the read-back names, or nothing
+    };
+    const Case cases[] = {
+        {"untouched, closed", ModemLine::kDtr, 0, 0, 0, nullptr},
+        {"untouched, open", ModemLine::kDtr, 1, 0, 0, nullptr},
+        {"stty raises both", ModemLine::kDtr, 0, TIOCM_DTR | TIOCM_RTS, 0, "DTR"},
+        {"the other line only", ModemLine::kDtr, 0, TIOCM_RTS, 0, nullptr},
+        {"RTS valve, both raised", ModemLine::kRts, 0, TIOCM_DTR | TIOCM_RTS, 0, "RTS"},
+        {"dropped during a pulse", ModemLine::kDtr, 1, 0, TIOCM_DTR, "DTR"},
+    };
+    for (const Case& c : cases) {
+        int lines = TIOCM_DTR | TIOCM_RTS;  // as opening a tty leaves them
+        SerialOutput output(device, c.line, false, std::make_unique<FakePort>(lines));
+        ASSERT_TRUE(output.IsOpen()) << output.Problem();
+        EXPECT_EQ(lines, 0) << "both lines are cleared at the start";
+        ASSERT_TRUE(output.Write(static_cast<std::uint8_t>(c.written)));
+        lines = (lines | c.raised) & ~c.lowered;
+
+        const std::string change = output.LineChange();
+        if (c.named == nullptr) {
+            EXPECT_EQ(change, "") << c.what;
+            continue;
+        }
+        EXPECT_TRUE(change.starts_with("линия " + std::string(c.named) + " порта " +
+                                       device.string() + " была изменена другой программой"))
+            << c.what << ": " << change;
+        EXPECT_NE(change.find("ID_MM_DEVICE_IGNORE"), std::string::npos) << change;
+        // The next write puts the line back, and the read-back after it matches again.
+        ASSERT_TRUE(output.Write(static_cast<std::uint8_t>(c.written)));
+        EXPECT_EQ(output.LineChange(), "") << c.what;
+    }
+}
+
 int ModemLines(int fd) {
     int lines = 0;
     EXPECT_EQ(::ioctl(fd, TIOCMGET, &lines), 0);

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the build into a scratch prefix, as the package does, and checks what lands
-# there: every file the package promises, nothing of the tests, and menu entries that
-# start programs which are installed and name an icon which is.
+# there: every file the package promises, nothing of the tests, a manual page in English
+# and in Russian for every program, and menu entries that start programs which are
+# installed and name an icon which is.
 #   install_test.sh BUILD_DIR
 set -eu
 build=$1
@@ -22,6 +23,12 @@ share/doc/otbor/changelog.gz
 share/doc/otbor/copyright
 share/doc/otbor/logger.env.example
 share/icons/hicolor/scalable/apps/otbor.svg"
+programs=$(printf '%s\n' "$expected" | sed -n 's|^bin/||p')
+pages=$(for program in $programs; do
+    echo "share/man/man1/$program.1.gz"
+    echo "share/man/ru/man1/$program.1.gz"
+done)
+expected=$(printf '%s\n%s\n' "$expected" "$pages" | LC_ALL=C sort)
 actual=$(cd "$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 if [ "$actual" != "$expected" ]; then
     echo "installed files differ from the package's list:" >&2
@@ -43,5 +50,15 @@ for entry in "$prefix"/share/applications/*.desktop; do
         { echo "$entry has no Russian name" >&2; exit 1; }
 done
 
+# Each page is the program's own, and the Russian one has Russian headings.
+for program in $programs; do
+    for page in "$prefix/share/man/man1/$program.1.gz" "$prefix/share/man/ru/man1/$program.1.gz"; do
+        gzip -dc "$page" | grep -q "^\.TH \"$program\" \"1\"" ||
+            { echo "$page is not the manual page of $program" >&2; exit 1; }
+    done
+    gzip -dc "$prefix/share/man/ru/man1/$program.1.gz" | grep -q '^\.SH ИМЯ$' ||
+        { echo "the Russian manual page of $program is not in Russian" >&2; exit 1; }
+done
+
 gzip -t "$prefix/share/doc/otbor/changelog.gz"
-echo "installed files and menu entries are as the package promises"
+echo "installed files, manual pages and menu entries are as the package promises"

@@ -77,8 +77,14 @@ TEST(DemoTest, TheFourProgramsRunOnTheSimulatedColumnInTheDemoDirectoryAlone) {
     script.start(OTBOR_DEMO_SCRIPT, {OTBOR_BUILD_DIR, QString::fromStdString(demo.string())});
     ASSERT_TRUE(script.waitForStarted());
 
-    // Three cycles closed on the column's readings.
-    const bool cycles = testing::WaitFor([&] { return CycleRecords(demo / "mylog.log").size() >= 3; }, 90s);
+    // Three cycles closed on the column's readings; the record of otbor's close comes after.
+    std::vector<LogEntry> records;
+    const bool cycles = testing::WaitFor(
+        [&] {
+            records = CycleRecords(demo / "mylog.log");
+            return records.size() >= 3;
+        },
+        90s);
     script.terminate();
     const bool ended = script.waitForFinished(30000);
     kill(server, SIGTERM);
@@ -98,7 +104,6 @@ TEST(DemoTest, TheFourProgramsRunOnTheSimulatedColumnInTheDemoDirectoryAlone) {
         EXPECT_TRUE(fs::exists(demo / file)) << file;
     }
 
-    const std::vector<LogEntry> records = CycleRecords(demo / "mylog.log");
     ASSERT_GE(records.size(), 3u);
     for (std::size_t i = 0; i < records.size(); ++i) {
         SCOPED_TRACE(records[i].operatingTime);
@@ -126,7 +131,8 @@ TEST(DemoTest, TheFourProgramsRunOnTheSimulatedColumnInTheDemoDirectoryAlone) {
     // The columns as the table orders them: T(2) is the sixth, the open time per period
     // the twelfth, the total volume the fourteenth.
     constexpr std::size_t packing = 5, openTime = 11, volume = 13;
-    for (std::size_t row = 2; row < table.size(); ++row) {  // after the start's record
+    // The start's record, then the cycles' (the close's may repeat the last volume).
+    for (std::size_t row = 2; row < 2 + records.size(); ++row) {
         ASSERT_GT(table[row].size(), volume);
         SCOPED_TRACE(row);
         EXPECT_GT(std::stod(table[row][packing]), 10);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/file_contents.h"
+#include "tests/support/sanitizer_options.h"
 #include "tests/support/scratch_directory.h"
 
 namespace otbor {
@@ -35,6 +36,9 @@ int SaveRecorded(const fs::path& directory, const fs::path& record, const char* 
     const pid_t child = ::fork();
     if (child == 0) {
         ::setenv("LD_PRELOAD", OTBOR_CALL_RECORDER, 1);
+        // AddressSanitizer's runtime wants to be the first library loaded, and the
+        // recorder comes before it.
+        testing::AddSanitizerOption("verify_asan_link_order=0");
         ::setenv("OTBOR_RECORD_UNDER", directory.c_str(), 1);
         ::setenv("OTBOR_RECORD_TO", record.c_str(), 1);
         ::execl(OTBOR_SAVE_ONCE, "otbor_save_once", directory.c_str(), what,

@@ -116,8 +116,7 @@ protected:
     public:
         explicit Run(SensorPositionRestartTest& test)
             : position_(test.dataDirectory_, test.sensorFile_),
-              ticker_(state_, {test.valve_, test.sound_, test.timer_, [] {}, test.sensorFile_,
-                               "18.WAV", [](const std::function<void()>& work) { work(); },
+              ticker_(state_, {test.pulses_, test.sound_, [] {}, test.sensorFile_, "18.WAV",
                                &position_}) {}
 
         SensorReport Boundary() {
@@ -147,9 +146,8 @@ protected:
     const fs::path dataDirectory_ = scratch_ / "data";
     const fs::path loggerFolder_ = scratch_ / "logger";
     const fs::path sensorFile_ = loggerFolder_ / "temp.txt";
-    testing::RecordingValve valve_;
+    testing::RecordingPulses pulses_;
     testing::RecordingSound sound_;
-    testing::ManualPulseTimer timer_;
 };
 
 TEST_F(SensorPositionRestartTest, LinesReadBeforeARestartDoNotCountAgain) {

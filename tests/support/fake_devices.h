@@ -1,29 +1,29 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "controller/pulse_timer.h"
 #include "devices/sound_player.h"
 #include "devices/valve_output.h"
+#include "devices/valve_pulses.h"
 
 namespace otbor::testing {
 
-// Records every byte written; fails every write once `failing` is set.
-class RecordingValve : public ValveOutput {
+// A port that takes every write, or fails every write once `failing` is set; the
+// valve's timing thread writes it while the test sets it.
+class FakeValve : public ValveOutput {
 public:
-    bool Write(std::uint8_t value) override {
-        if (failing) return false;
-        writes.push_back(value);
-        return true;
-    }
+    bool Write(std::uint8_t) override { return !failing; }
     bool IsOpen() const override { return !failing; }
     std::string Problem() const override { return failing ? "порт отказал" : ""; }
 
-    std::vector<std::uint8_t> writes;
-    bool failing = false;
+    std::atomic<bool> failing = false;
 };
 
 class RecordingSound : public SoundPlayer {
@@ -46,24 +46,26 @@ private:
     const long length_;
 };
 
-// A pulse timer that never runs by itself: tests look at its state and call the
-// pulse end themselves.
-class ManualPulseTimer : public PulseTimer {
+// The valve's pulses as the controller gives them, one word each: "pulse 713" for a
+// pulse of 713 ms, "closed" for a period's closed level, "close" for a close. A close
+// says it cut a pulse to `cutMs` when that is set.
+class RecordingPulses : public ValvePulses {
 public:
-    void SetInterval(int milliseconds) override { interval = milliseconds; }
-    int Interval() const override { return interval; }
-    void Enable() override {
-        enabled = true;
-        ++starts;
+    void Pulse(Clock::time_point, Clock::duration length) override {
+        given.push_back(
+            "pulse " +
+            std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(length).count()));
     }
-    void Disable() override { enabled = false; }
+    void HoldClosed() override { given.push_back("closed"); }
+    std::optional<Clock::duration> Close() override {
+        given.push_back("close");
+        if (!cutMs) return std::nullopt;
+        return std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double, std::milli>(*std::exchange(cutMs, std::nullopt)));
+    }
 
-    // Whether a real timer in this state would expire.
-    bool WouldExpire() const { return enabled && interval > 0; }
-
-    int interval = 0;
-    bool enabled = true;
-    int starts = 0;
+    std::vector<std::string> given;
+    std::optional<double> cutMs;
 };
 
 }  // namespace otbor::testing

@@ -30,26 +30,30 @@ logger::TimeOfDay TimeOfDayAt(microseconds time) {
 
 }  // namespace
 
-// The port as the column feels it: each write opens or closes the model's valve at the
-// fake clock's time.
-class FastController::ColumnValve : public ValveOutput {
+// The valve as the column feels it: a pulse opens the model's valve at the fake clock's
+// time, and the period closes it after the pulse's length.
+class FastController::ColumnValve : public ValvePulses {
 public:
     explicit ColumnValve(FastController& controller) : controller_(controller) {}
-    bool Write(std::uint8_t value) override {
-        if (controller_.column_) controller_.column_->SetValve(value != 0, controller_.now_);
-        return true;
+    void Pulse(Clock::time_point, Clock::duration length) override {
+        controller_.GivePulse(static_cast<int>(std::chrono::duration_cast<milliseconds>(length).count()));
     }
-    bool IsOpen() const override { return true; }
-    std::string Problem() const override { return ""; }
+    void HoldClosed() override { controller_.GivePulse(0); }
+    std::optional<Clock::duration> Close() override { return std::nullopt; }
 
 private:
     FastController& controller_;
 };
 
+void FastController::GivePulse(int milliseconds) {
+    pulseMs_ = milliseconds;
+    if (column_ && milliseconds > 0) column_->SetValve(true, now_);
+}
+
 FastController::FastController(const std::filesystem::path& sensorFile)
     : sensorFile_(sensorFile),
       valve_(std::make_unique<ColumnValve>(*this)),
-      ticker_(state_, {*valve_, sound_, timer_, [this] { Save(); }, sensorFile, "18.WAV"}) {}
+      ticker_(state_, {*valve_, sound_, [this] { Save(); }, sensorFile, "18.WAV"}) {}
 
 // As SaveAndLog writes the log: the record, then a note goes into that record only.
 void FastController::Save() {
@@ -67,10 +71,8 @@ void FastController::WriteLoggerLine(double dephlegmator, double packing, double
 
 void FastController::Period(double dephlegmator, double packing) {
     if (dephlegmator > 0 || packing > 0) WriteLoggerLine(dephlegmator, packing, kThirdReading);
-    const microseconds periodEnd = now_ + kPeriod;
     ticker_.PeriodTick();
-    if (timer_.WouldExpire()) ticker_.PulseEnd();
-    now_ = periodEnd;
+    now_ += kPeriod;
 }
 
 void FastController::Period(column::ColumnModel& column, bool loggerSilent) {
@@ -85,12 +87,12 @@ void FastController::Period(column::ColumnModel& column, bool loggerSilent) {
 // order their times come.
 void FastController::RunPulseAndLines(column::ColumnModel& column, microseconds periodEnd, bool loggerSilent) {
     const microseconds never = microseconds::max();
-    microseconds pulseEnd = timer_.WouldExpire() ? now_ + milliseconds(timer_.interval) : never;
+    microseconds pulseEnd = pulseMs_ > 0 ? now_ + milliseconds(pulseMs_) : never;
     while (pulseEnd != never || nextLoggerLine_ < periodEnd) {
         if (pulseEnd <= nextLoggerLine_ || nextLoggerLine_ >= periodEnd) {
             now_ = pulseEnd;
             column.AdvanceTo(now_);
-            ticker_.PulseEnd();
+            column.SetValve(false, now_);
             pulseEnd = never;
         } else {
             now_ = nextLoggerLine_;

@@ -14,7 +14,7 @@ namespace otbor::testing {
 
 // The controller's own period tick, cycle evaluation and log writer on a fake clock:
 // each period the sensor file gets the logger's lines, the tick runs and its pulse ends
-// on time, without waiting. The records go into Log() instead of a file, so that days
+// on the fake clock, without waiting. The records go into Log() instead of a file, so that days
 // of running take seconds.
 class FastController {
 public:
@@ -40,12 +40,13 @@ public:
     int OpenTime() const;
 
     // The length of the pulse the last period gave, ms (0: none).
-    int PulseLength() const { return timer_.interval; }
+    int PulseLength() const { return pulseMs_; }
 
 private:
     class ColumnValve;
 
     void Save();
+    void GivePulse(int milliseconds);
     void WriteLoggerLine(double dephlegmator, double packing, double third);
     void RunPulseAndLines(column::ColumnModel& column, std::chrono::microseconds periodEnd, bool loggerSilent);
 
@@ -54,9 +55,9 @@ private:
     std::chrono::microseconds nextLoggerLine_{0};
     column::ColumnModel* column_ = nullptr;  // the one the valve reaches, while a period runs
     ControlState state_;
-    std::unique_ptr<ValveOutput> valve_;
+    std::unique_ptr<ValvePulses> valve_;
+    int pulseMs_ = 0;  // given by the tick of this period
     RecordingSound sound_;
-    ManualPulseTimer timer_;
     PeriodTicker ticker_;
     std::string log_;
 };

@@ -164,7 +164,8 @@ bool PrivatePulseAudio::SinkLatencyIsLow() const {
 std::vector<std::int16_t> PrivatePulseAudio::Recorded() const {
     const std::string bytes = ReadFile(dir_ / "recorded.raw");
     std::vector<std::int16_t> samples(bytes.size() / sizeof(std::int16_t));
-    std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(std::int16_t));
+    // An empty recording has no buffer to copy into, and memcpy wants one even for nothing.
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(std::int16_t));
     return samples;
 }
 

@@ -36,9 +36,9 @@ bool ServerIsUp(const std::string& display, pid_t server) {
 
 }  // namespace
 
-pid_t StartXServer(const std::string& display) {
+pid_t StartXServer(const std::string& display, const std::string& screen) {
     // -noreset: the server would reset when the last client, ServerIsUp's, leaves.
-    const pid_t server = StartHelper({"/usr/bin/Xvfb", display, "-screen", "0", "640x700x24", "-dpi", "96",
+    const pid_t server = StartHelper({"/usr/bin/Xvfb", display, "-screen", "0", screen, "-dpi", "96",
                                       "-nolisten", "tcp", "-noreset"},
                                      "/dev/null");
     if (!WaitFor([&] { return ServerIsUp(display, server); }, 10s)) {

@@ -57,9 +57,27 @@ std::string XWindowDriver::Title(xcb_window_t window) const {
                        static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
 }
 
-bool XWindowDriver::FindWindow(const std::string& title) {
+void XWindowDriver::SetResources(const std::string& resources) {
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, root_, Atom("RESOURCE_MANAGER"),
+                        XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(resources.size()),
+                        resources.data());
+    xcb_flush(connection_);
+}
+
+bool XWindowDriver::WindowManagerRuns() const {
+    const auto check = Owned(xcb_get_property_reply(
+        connection_,
+        xcb_get_property(connection_, 0, root_, Atom("_NET_SUPPORTING_WM_CHECK"),
+                         XCB_ATOM_WINDOW, 0, 1),
+        nullptr));
+    return check && xcb_get_property_value_length(check.get()) == 4;
+}
+
+bool XWindowDriver::FindWindow(const std::string& title) { return FindIn(root_, title, 3); }
+
+bool XWindowDriver::FindIn(xcb_window_t parent, const std::string& title, int depth) {
     const auto tree =
-        Owned(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
+        Owned(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, parent), nullptr));
     if (!tree) return false;
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
@@ -68,7 +86,50 @@ bool XWindowDriver::FindWindow(const std::string& title) {
             return true;
         }
     }
+    if (depth == 1) return false;
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        if (FindIn(children[i], title, depth - 1)) return true;
+    }
     return false;
+}
+
+QRect XWindowDriver::Geometry() const {
+    const auto geometry = Owned(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window_), nullptr));
+    const auto onRoot = Owned(xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, window_, root_, 0, 0), nullptr));
+    if (!geometry || !onRoot) return {};
+    return {onRoot->dst_x, onRoot->dst_y, geometry->width, geometry->height};
+}
+
+QRect XWindowDriver::FrameGeometry() const {
+    const auto extents = Owned(xcb_get_property_reply(
+        connection_,
+        xcb_get_property(connection_, 0, window_, Atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL,
+                         0, 4),
+        nullptr));
+    const QRect inside = Geometry();
+    if (!extents || xcb_get_property_value_length(extents.get()) != 16) return inside;
+    const auto* sides = static_cast<const std::uint32_t*>(xcb_get_property_value(extents.get()));
+    const int left = static_cast<int>(sides[0]), right = static_cast<int>(sides[1]);
+    const int top = static_cast<int>(sides[2]), bottom = static_cast<int>(sides[3]);
+    return inside.adjusted(-left, -top, right, bottom);
+}
+
+QImage XWindowDriver::Grab() const {
+    const QRect inside = Geometry();
+    const auto image = Owned(xcb_get_image_reply(
+        connection_,
+        xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_,
+                      static_cast<std::int16_t>(inside.x()), static_cast<std::int16_t>(inside.y()),
+                      static_cast<std::uint16_t>(inside.width()),
+                      static_cast<std::uint16_t>(inside.height()), ~0u),
+        nullptr));
+    if (!image || image->depth != 24) return {};
+    // A 24-bit screen keeps a pixel in 32 bits, blue first: Qt's RGB32 on this machine.
+    const QImage shared(xcb_get_image_data(image.get()), inside.width(), inside.height(),
+                        QImage::Format_RGB32);
+    return shared.copy();
 }
 
 xcb_timestamp_t XWindowDriver::NextTime() { return time_ += 1000; }

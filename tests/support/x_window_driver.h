@@ -4,6 +4,9 @@
 #include <optional>
 #include <string>
 
+#include <QImage>
+#include <QRect>
+
 #include <xcb/xcb.h>
 
 namespace otbor::testing {
@@ -21,8 +24,21 @@ public:
 
     bool Connected() const { return connection_ != nullptr; }
 
-    // Finds the top-level window whose title contains `title`.
+    // Sets the X resources that programs started from now on read ("Xft.dpi:\t120\n").
+    void SetResources(const std::string& resources);
+
+    // Whether a window manager has taken the screen (it says so on the root window).
+    bool WindowManagerRuns() const;
+
+    // Finds the top-level window whose title contains `title`, also inside the frame a
+    // window manager put around it.
     bool FindWindow(const std::string& title);
+
+    // The window's inside on the screen, and the screen's picture of it, in X pixels.
+    QRect Geometry() const;
+    QImage Grab() const;
+    // The window's whole height on the screen: its inside and the window manager's frame.
+    QRect FrameGeometry() const;
 
     // A left click at (x, y) in the window's own pixels.
     void Click(int x, int y);
@@ -34,6 +50,7 @@ public:
 private:
     xcb_atom_t Atom(const char* name) const;
     std::string Title(xcb_window_t window) const;
+    bool FindIn(xcb_window_t parent, const std::string& title, int depth);
     void SendButton(std::uint8_t type, int x, int y);
     xcb_timestamp_t NextTime();
 

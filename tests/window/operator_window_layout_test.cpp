@@ -34,9 +34,10 @@ struct Placement {
     Font font;
 };
 
-// The window as drawn, in twips from the container's top-left corner.
+// The window as drawn, in twips from the container's top-left corner; "Layout" is the
+// window's client area as drawn.
 const Placement kPlacements[] = {
-    {"Frame1", "Form1", 0, 0, 3735, 1215, "Температура, градусов", Font::Bold},
+    {"Frame1", "Layout", 0, 0, 3735, 1215, "Температура, градусов", Font::Bold},
     {"Label9", "Frame1", 960, 240, 720, 195, "За цикл", Font::Bold},
     {"Label8", "Frame1", 1920, 240, 555, 195, "Порог", Font::Bold},
     {"Label10", "Frame1", 2880, 240, 675, 195, "Допуск", Font::Bold},
@@ -51,7 +52,7 @@ const Placement kPlacements[] = {
     {"T2(3)", "Frame1", 2880, 840, 495, 240, "0.3", Font::Bold},
     {"V(3)", "Frame1", 3360, 840, 255, 240, nullptr, Font::None},
 
-    {"Frame2", "Form1", 0, 1200, 3735, 1695, "Периодичность, миллисекунд", Font::Bold},
+    {"Frame2", "Layout", 0, 1200, 3735, 1695, "Периодичность, миллисекунд", Font::Bold},
     {"Label11", "Frame2", 240, 240, 2085, 195, "Длительность периода", Font::Bold},
     {"cikl", "Frame2", 2520, 240, 855, 255, "2500", Font::Bold},
     {"Label12", "Frame2", 360, 600, 1665, 195, "В том числе отбор", Font::Bold},
@@ -62,7 +63,7 @@ const Placement kPlacements[] = {
     {"Label14", "Frame2", 360, 1320, 1755, 195, "Идёт период номер", Font::Bold},
     {"ciklov", "Frame2", 2520, 1320, 615, 255, "0", Font::Bold},
 
-    {"Frame4", "Form1", 0, 2880, 3735, 3375, "Статистика", Font::Bold},
+    {"Frame4", "Layout", 0, 2880, 3735, 3375, "Статистика", Font::Bold},
     {"Label15", "Frame4", 120, 360, 2550, 195, "Периодов с начала замеров", Font::Bold},
     {"cici", "Frame4", 2760, 360, 615, 255, "0", Font::Bold},
     {"Label16", "Frame4", 120, 720, 1290, 195, "Время работы", Font::Bold},
@@ -78,7 +79,7 @@ const Placement kPlacements[] = {
     {"Label1(0)", "Frame3", 240, 600, 1560, 195, "В текущем цикле", Font::Bold},
     {"otb", "Frame3", 2160, 600, 855, 255, "0", Font::Bold},
 
-    {"Frame5", "Form1", 0, 6240, 3735, 1335, "", Font::Bold},
+    {"Frame5", "Layout", 0, 6240, 3735, 1335, "", Font::Bold},
     {"Che", "Frame5", 360, 0, 2415, 255, "Включение будильника", Font::Bold},
     {"Label5(2)", "Frame5", 120, 240, 2085, 195, "Включить звук, набрав", Font::Bold},
     {"T2(4)", "Frame5", 2280, 240, 735, 240, "500", Font::Bold},
@@ -88,7 +89,7 @@ const Placement kPlacements[] = {
     {"Label5(1)", "Frame5", 120, 960, 1695, 255, "Осталось времени", Font::Bold},
     {"TimeRest", "Frame5", 2280, 960, 735, 255, "0", Font::Regular},
 
-    {"Frame6", "Form1", 0, 7680, 3735, 1575, "", Font::Bold},
+    {"Frame6", "Layout", 0, 7680, 3735, 1575, "", Font::Bold},
     {"Ch", "Frame6", 600, 0, 2295, 255, "Добавка текста в лог", Font::Bold},
     {"Text", "Frame6", 120, 240, 3495, 1215, "", Font::Regular},
 };
@@ -130,6 +131,11 @@ TEST_F(OperatorWindowLayoutTest, TitleAndClientArea) {
     EXPECT_EQ(window.objectName(), "Form1");
     EXPECT_EQ(window.windowTitle(), QStringLiteral("ШИМ-управление отбором"));
     EXPECT_EQ(window.size(), QSize(253, 621));
+    window.show();
+    QApplication::processEvents();
+    const auto* layout = Find<QWidget>(window, "Layout");
+    EXPECT_EQ(layout->mapTo(&window, QPoint(0, 0)), QPoint(0, 0));
+    EXPECT_EQ(layout->size(), QSize(253, 621));
     EXPECT_TRUE(window.isWindow());
     EXPECT_EQ(window.minimumSize(), QSize(0, 0)) << "the window must stay resizable";
     EXPECT_EQ(window.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));

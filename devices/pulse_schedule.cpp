@@ -1,0 +1,72 @@
+#include "devices/pulse_schedule.h"
+
+#include <algorithm>
+
+namespace otbor {
+
+void PulseSchedule::AddPulse(Clock::time_point start, Clock::duration length) {
+    if (length <= Clock::duration::zero()) {
+        HoldClosed();
+        return;
+    }
+    waiting_.push_back({start, length});
+}
+
+// A pulse on or waiting ends closed anyway, and its start reads the line back.
+void PulseSchedule::HoldClosed() {
+    if (!open_ && waiting_.empty()) closedLevelWanted_ = true;
+}
+
+void PulseSchedule::Close() {
+    pulseTakenBack_ = pulseTakenBack_ || !waiting_.empty();
+    waiting_.clear();
+    closedLevelWanted_ = false;
+    closeWanted_ = true;
+}
+
+std::optional<PulseSchedule::Write> PulseSchedule::TakeDue(Clock::time_point now) {
+    if (closeWanted_) {
+        closeWanted_ = false;
+        lastCut_.reset();
+        if (open_) {
+            lastCut_ = std::min(now - open_->since, open_->length);
+        } else if (pulseTakenBack_) {
+            lastCut_ = Clock::duration::zero();
+        }
+        pulseTakenBack_ = false;
+        open_.reset();
+        return Write{0, false, true};
+    }
+    if (open_) {
+        if (now < open_->since + open_->length) return std::nullopt;
+        open_.reset();
+        return Write{0, false, false};
+    }
+    if (closedLevelWanted_) {
+        closedLevelWanted_ = false;
+        return Write{0, true, false};
+    }
+    if (!waiting_.empty() && waiting_.front().start <= now) {
+        open_ = Opening{now, waiting_.front().length};
+        waiting_.pop_front();
+        return Write{1, true, false};
+    }
+    return std::nullopt;
+}
+
+void PulseSchedule::OpenedAt(Clock::time_point moment) {
+    if (open_) open_->since = moment;
+}
+
+std::optional<PulseSchedule::Clock::time_point> PulseSchedule::NextDeadline() const {
+    if (closeWanted_ || closedLevelWanted_) return Clock::time_point::min();
+    if (open_) return open_->since + open_->length;
+    if (!waiting_.empty()) return waiting_.front().start;
+    return std::nullopt;
+}
+
+bool PulseSchedule::Idle() const {
+    return !open_ && waiting_.empty() && !closedLevelWanted_ && !closeWanted_;
+}
+
+}  // namespace otbor

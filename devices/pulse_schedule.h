@@ -1,0 +1,67 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+
+namespace otbor {
+
+// What the valve's port is to be written and when, in the order that keeps every pulse
+// whole: a pulse, once the valve has opened, closes `length` later and nothing else
+// comes in between; the closed level asked for while a pulse is on or waiting is that
+// pulse's own end; a close takes back every pulse not yet started and is the last write.
+// It holds no thread and reads no clock: the times come in, so its order is tested
+// without waiting.
+class PulseSchedule {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    struct Write {
+        std::uint8_t value;
+        bool readBackFirst;  // a period begins: first look whether the line was changed
+        bool isClose;        // the write of Close()
+    };
+
+    // A pulse of `length` that opens at `start`, or as soon after as the pulse before it
+    // has ended. A length of 0 or less is only the closed level.
+    void AddPulse(Clock::time_point start, Clock::duration length);
+    // The closed level of a period without a pulse.
+    void HoldClosed();
+    // Takes back every pulse not yet started; the next write is the closing one.
+    void Close();
+
+    // The write due at `now`, taken off the schedule, or nothing.
+    std::optional<Write> TakeDue(Clock::time_point now);
+    // The moment the valve really opened for the pulse just taken (the write can come a
+    // little after `now`): its close is counted from there.
+    void OpenedAt(Clock::time_point moment);
+    // When the next write falls due by itself; nothing while only a new order can bring one.
+    std::optional<Clock::time_point> NextDeadline() const;
+    // Nothing on, nothing waiting, nothing to write.
+    bool Idle() const;
+
+    // For the last closing write: how long the valve had been open in the pulse it cut
+    // short, 0 when it took back a pulse before it began; nothing when it found no pulse
+    // on or waiting.
+    std::optional<Clock::duration> LastCutPulse() const { return lastCut_; }
+
+private:
+    struct Pulse {
+        Clock::time_point start;
+        Clock::duration length;
+    };
+    struct Opening {
+        Clock::time_point since;
+        Clock::duration length;
+    };
+
+    std::deque<Pulse> waiting_;
+    std::optional<Opening> open_;
+    bool closedLevelWanted_ = false;
+    bool closeWanted_ = false;
+    bool pulseTakenBack_ = false;
+    std::optional<Clock::duration> lastCut_;
+};
+
+}  // namespace otbor

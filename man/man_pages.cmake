@@ -1,0 +1,29 @@
+# Every program the package installs has a manual page in English (the default) and in
+# Russian, one scdoc source per language: man/en/PROGRAM.1.scd and man/ru/PROGRAM.1.scd.
+# A program's CMakeLists calls otbor_man_page(PROGRAM) beside its install(TARGETS), so a
+# page is built and installed exactly when its program is.
+find_program(OTBOR_SCDOC scdoc REQUIRED)
+
+function(otbor_man_page program)
+    set(pages)
+    foreach(language en ru)
+        if(language STREQUAL "en")
+            set(destination ${CMAKE_INSTALL_MANDIR}/man1)
+        else()
+            set(destination ${CMAKE_INSTALL_MANDIR}/${language}/man1)
+        endif()
+        # The source names the version as @PROJECT_VERSION@.
+        set(source ${CMAKE_BINARY_DIR}/man/${language}/${program}.1.scd)
+        configure_file(${PROJECT_SOURCE_DIR}/man/${language}/${program}.1.scd ${source} @ONLY)
+        # Debian wants manual pages compressed, and reproducibly so (no name or time in it).
+        set(roff ${CMAKE_BINARY_DIR}/man/${language}/${program}.1)
+        set(page ${roff}.gz)
+        add_custom_command(OUTPUT ${page}
+            COMMAND ${OTBOR_SCDOC} < ${source} > ${roff}
+            COMMAND gzip -9 -n -f ${roff}
+            DEPENDS ${source})
+        install(FILES ${page} DESTINATION ${destination})
+        list(APPEND pages ${page})
+    endforeach()
+    add_custom_target(${program}_man_pages ALL DEPENDS ${pages})
+endfunction()

@@ -1,0 +1,223 @@
+// The built program's window on an X server of its own (1920 × 1080) under openbox, a
+// window manager that frames it and cuts its title: the problems in the strip under the
+// layout, the read-outs' drawn text at the desktop's scales (Qt's scale factor, and the
+// fonts' dots per inch in the X resources), and a window that fits the screen at scale 2.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <thread>
+#include <utility>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include <QImage>
+
+#include "tests/app/program_under_test.h"
+#include "tests/support/boxed_text.h"
+#include "tests/support/helper_process.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/private_x_server.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/wait_for.h"
+#include "tests/support/x_window_driver.h"
+
+namespace otbor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const char kTitle[] = "ШИМ-управление отбором";
+
+class WindowProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists("/usr/bin/Xvfb") || !fs::exists("/usr/bin/openbox")) {
+            GTEST_SKIP() << "Xvfb or openbox is not installed";
+        }
+        server_ = StartXServer(display_, "1920x1080x24");
+        ASSERT_GT(server_, 0) << "Xvfb did not start";
+        windowManager_ = StartHelper({"/usr/bin/openbox", "--sm-disable"}, dir_ / "openbox.txt",
+                                     {{"DISPLAY", display_}});
+        x_ = std::make_unique<XWindowDriver>(display_);
+        ASSERT_TRUE(x_->Connected());
+        ASSERT_TRUE(WaitFor([&] { return x_->WindowManagerRuns(); }, 10s))
+            << ReadFile(dir_ / "openbox.txt");
+    }
+
+    void TearDown() override {
+        if (program_ > 0) {
+            EXPECT_TRUE(TerminatesCleanly(program_)) << ProgramStderr(dir_);
+        }
+        if (windowManager_ > 0) StopHelper(windowManager_);
+        if (server_ > 0) {
+            kill(server_, SIGTERM);
+            waitpid(server_, nullptr, 0);
+        }
+    }
+
+    // Starts the program at `scale` and waits until its window is framed and drawn;
+    // `withoutSystemBus` adds the computer that may sleep to its problems.
+    void Start(const std::string& scale, bool withoutSystemBus = false) {
+        program_ = StartProgram(dir_, display_.c_str(), {}, [scale, withoutSystemBus] {
+            unsetenv("QT_ENABLE_HIGHDPI_SCALING");
+            setenv("QT_SCALE_FACTOR", scale.c_str(), 1);
+            if (withoutSystemBus) setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+        });
+        ASSERT_GT(program_, 0);
+        ASSERT_TRUE(WaitFor([&] { return x_->FindWindow(kTitle); }, 20s)) << ProgramStderr(dir_);
+        ASSERT_TRUE(WaitFor([&] { return x_->FrameGeometry() != x_->Geometry(); }, 10s))
+            << "openbox did not frame the window";
+        std::this_thread::sleep_for(1s);  // the first paint
+    }
+
+    // Whether a row of the window is painted in a strip line's colour, red or yellow, at
+    // its left edge, where the layout has no coloured read-out.
+    static bool InStrip(const QImage& picture, int y) {
+        const QColor colour = picture.pixelColor(1, y);
+        return colour.red() > 150 && colour.blue() < 120;
+    }
+
+    int StripRows() const {
+        const QImage picture = x_->Grab();
+        int rows = 0;
+        for (int y = 0; y < picture.height(); ++y) rows += InStrip(picture, y) ? 1 : 0;
+        return rows;
+    }
+
+    static int StripTop(const QImage& picture) {
+        int y = 0;
+        while (y < picture.height() && !InStrip(picture, y)) ++y;
+        return y;
+    }
+
+    const ScratchDirectory scratch_;
+    const fs::path& dir_ = scratch_.Path();
+    const std::string display_ = PrivateDisplayName();
+    pid_t server_ = -1;
+    pid_t windowManager_ = -1;
+    pid_t program_ = -1;
+    std::unique_ptr<XWindowDriver> x_;
+};
+
+// A trace stands in for the valve, and that is a problem from the start; a cycle
+// without a sensor file adds one, and a cycle with readings clears it.
+TEST_F(WindowProgramTest, AProblemAddsALineToTheStripAndTheWindowGrowsByIt) {
+    Start("1");
+    const int before = x_->Geometry().height();
+    const int rowsBefore = StripRows();
+    EXPECT_GT(rowsBefore, 0) << "the simulated valve is listed";
+
+    const bool raised =
+        WaitFor([&] { return ProgramStderr(dir_).find("Нет данных") != std::string::npos; }, 25s);
+    ASSERT_TRUE(raised) << ProgramStderr(dir_);
+    ASSERT_TRUE(WaitFor([&] { return x_->Geometry().height() > before; }, 5s));
+    std::this_thread::sleep_for(500ms);
+    const int grownBy = x_->Geometry().height() - before;
+    // The line is painted all but the pixel that parts it from the line above.
+    EXPECT_NEAR(StripRows() - rowsBefore, grownBy, 1) << "the window grew by the new line";
+
+    WriteSensorFile(dir_);
+    const bool cleared = WaitFor(
+        [&] { return ProgramStderr(dir_).find("устранено: Нет данных") != std::string::npos; },
+        25s);
+    ASSERT_TRUE(cleared) << ProgramStderr(dir_);
+    ASSERT_TRUE(WaitFor([&] { return x_->Geometry().height() == before; }, 5s));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(StripRows(), rowsBefore);
+}
+
+// Read-outs of every frame, at their places in the window's layout (in its pixels).
+const struct {
+    const char* name;
+    QRect place;
+} kReadouts[] = {
+    {"T(1)", {64, 32, 49, 16}},    {"cikl", {168, 96, 57, 17}},     {"cici", {184, 216, 41, 17}},
+    {"srotb", {160, 360, 57, 17}}, {"TimeRest", {152, 480, 49, 17}},
+};
+
+// A scale as a desktop sets it: Qt's own factor, or the fonts' dots per inch that X
+// resources give (96 being scale 1).
+struct Scale {
+    const char* name;
+    const char* qtScaleFactor;
+    int xftDpi;  // 0: none set
+    double factor;
+};
+
+void PrintTo(const Scale& scale, std::ostream* out) { *out << scale.name; }
+
+class WindowScaleTest : public WindowProgramTest, public ::testing::WithParamInterface<Scale> {};
+
+TEST_P(WindowScaleTest, TheReadoutsTextLiesInsideItsBorderCentred) {
+    const Scale scale = GetParam();
+    if (scale.xftDpi != 0) x_->SetResources("Xft.dpi:\t" + std::to_string(scale.xftDpi) + "\n");
+    Start(scale.qtScaleFactor);
+    const double factor = scale.factor;
+    // 253 pixels at scale 1, and a scroll bar more where the layout is cut.
+    ASSERT_GE(x_->Geometry().width(), 253 * factor - 1) << "not drawn at the scale asked for";
+    ASSERT_LE(x_->Geometry().width(), (253 + 20) * factor) << "not drawn at the scale asked for";
+    const QImage picture = x_->Grab();
+    ASSERT_FALSE(picture.isNull());
+    int looked = 0;
+    for (const auto& readout : kReadouts) {
+        SCOPED_TRACE(readout.name);
+        const QRect box(static_cast<int>(std::lround(readout.place.x() * factor)),
+                        static_cast<int>(std::lround(readout.place.y() * factor)),
+                        static_cast<int>(std::lround(readout.place.width() * factor)),
+                        static_cast<int>(std::lround(readout.place.height() * factor)));
+        // At scale 2 the foot of the layout is scrolled out of sight.
+        if (box.bottom() + 3 >= StripTop(picture)) continue;
+        ++looked;
+        const auto drawn = FindBoxedText(picture, box, 3);
+        ASSERT_TRUE(drawn.has_value()) << "no box with text at the read-out's place";
+        EXPECT_TRUE(drawn->CentredInside(static_cast<int>(std::ceil(factor)))) << drawn->Gaps();
+    }
+    EXPECT_GE(looked, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, WindowScaleTest,
+                         ::testing::Values(Scale{"One", "1", 0, 1}, Scale{"OneAndAHalf", "1.5", 0, 1.5},
+                                           Scale{"Two", "2", 0, 2},
+                                           Scale{"XftDpi120", "1", 120, 1.25}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// At scale 2 the layout is 1242 pixels high, more than the screen has.
+TEST_F(WindowProgramTest, AtScaleTwoTheWindowFitsTheScreen) {
+    Start("2");
+    const QRect frame = x_->FrameGeometry();
+    EXPECT_GE(frame.top(), 0);
+    EXPECT_LE(frame.bottom(), 1079);
+    EXPECT_GE(frame.left(), 0);
+    EXPECT_LE(frame.right(), 1919);
+    EXPECT_GT(x_->Geometry().height(), 900) << "the window still uses the screen";
+}
+
+// At scale 1.5 the layout (932 pixels) and a strip of three problems fit a 1080-line
+// screen together: nothing scrolls, and the whole window is on the screen.
+TEST_F(WindowProgramTest, AtScaleOneAndAHalfThreeProblemsFitBesideTheWholeLayout) {
+    fs::create_directories(dir_ / "mytunes.log" / "inside");  // the state cannot be saved
+    Start("1.5", true);
+    ASSERT_TRUE(WaitFor([&] { return StripRows() >= 3 * 15; }, 5s)) << ProgramStderr(dir_);
+    std::this_thread::sleep_for(500ms);
+    const QImage picture = x_->Grab();
+    EXPECT_GE(StripTop(picture), 931) << "the layout is cut";
+    EXPECT_LE(x_->Geometry().width(), 380) << "the window widened for a scroll bar";
+    const QRect frame = x_->FrameGeometry();
+    EXPECT_GE(frame.top(), 0);
+    EXPECT_LE(frame.bottom(), 1079);
+
+    int status = -1;
+    EXPECT_TRUE(Terminate(std::exchange(program_, -1), status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the last save failed too";
+}
+
+}  // namespace
+}  // namespace otbor::testing

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <vector>
+
+#include <QString>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace otbor {
+
+// How much a problem weighs: whether take-off or its record is at risk now, or the
+// operator should only know of it.
+enum class ProblemWeight { kAtRisk, kNotice };
+
+struct ShownProblem {
+    QString title;   // the one short line
+    QString detail;  // what it is and what to do, shown when the line is hovered
+    ProblemWeight weight;
+};
+
+// The strip under the window's layout that lists the operator's current problems, one
+// wrapped line each in the colour of its weight. It is hidden while there is none.
+class ProblemStrip : public QWidget {
+    Q_OBJECT
+public:
+    explicit ProblemStrip(QWidget* parent);
+
+    // Shows `problems` in their order, the most urgent first.
+    void Show(const std::vector<ShownProblem>& problems);
+
+    // The height the strip takes at `width`: 0 while it is hidden.
+    int HeightFor(int width) const;
+
+private:
+    QVBoxLayout* lines_;
+};
+
+}  // namespace otbor
