@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "controller/text_forms.h"
+#include "report/readable_text.h"
 #include "report/time_range.h"
 
 namespace otbor {
@@ -27,7 +28,7 @@ constexpr const char* kColumns[] = {
     "Открытие за цикл T2(0)×otkr, мс",
     "Периодов в цикле",
     "Открытие за период, мс",
-    "Объем за цикл, мл",
+    "Объем с прошлой записи, мл",
     "Объем всего, мл",
     "Скорость отбора, мл/ч",
     "Клапан закрыт",
@@ -95,11 +96,11 @@ std::string CsvTable(const std::vector<LogEntry>& records, const std::vector<Rep
                              Number(r.openTimePerCycle),
                              row.periodsPerCycle ? std::to_string(*row.periodsPerCycle) : "",
                              Number(row.openTimePerPeriod),
-                             Number(r.cycleVolume),
+                             Number(row.volumeSincePrevious),
                              Number(r.totalVolume),
                              Rounded(row.takeOffRate, kRateDecimals),
                              ClosureText(row.closure),
-                             r.note,
+                             ReadableText(r.note),
                          });
     }
     return table;

@@ -52,7 +52,7 @@ void LogFollower::Look() {
     const auto size = static_cast<std::uint64_t>(status.st_size);
     bool changed = false;
     if (identity_ != identity || size < offset_) {
-        changed = identity_.has_value() || offset_ > 0;
+        changed = true;  // found, replaced or cut: even an empty log is news to the window
         identity_ = identity;
         StartOver();
     }

@@ -25,6 +25,9 @@ public:
 
     const LogReader& Reader() const { return reader_; }
 
+    // Whether the log was there at the last look.
+    bool LogFound() const { return identity_.has_value(); }
+
     // Every byte read from the log so far, counting those read again after a replace.
     std::uint64_t BytesRead() const { return bytesRead_; }
 

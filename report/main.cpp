@@ -8,6 +8,7 @@
 #include "report/report_files.h"
 #include "report/report_window.h"
 #include "common/program_icon.h"
+#include "common/termination_signals.h"
 
 int main(int argc, char* argv[]) {
     const auto parsed = otbor::ParseReportCommandLine(otbor::ArgumentsOf(argc, argv));
@@ -27,6 +28,9 @@ int main(int argc, char* argv[]) {
     otbor::SetProgramIdentity(QStringLiteral("otbor-report"));
     if (options.WritesFiles()) return otbor::WriteReportFiles(options);
 
+    // A logout or a kill ends the window as its closing does, with status 0.
+    otbor::TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &otbor::TerminationSignals::received, qApp, &QApplication::quit);
     otbor::ReportWindow window(options);
     window.show();
     return QApplication::exec();

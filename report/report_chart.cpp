@@ -4,12 +4,13 @@
 #include <QBrush>
 #include <QChart>
 #include <QFont>
-#include <QGraphicsLineItem>
+#include <QGraphicsPathItem>
 #include <QGraphicsLinearLayout>
 #include <QGraphicsSceneResizeEvent>
 #include <QGraphicsSimpleTextItem>
 #include <QLegend>
 #include <QLineSeries>
+#include <QPainterPath>
 #include <QPen>
 #include <QScatterSeries>
 #include <QValueAxis>
@@ -21,7 +22,9 @@
 #include <optional>
 #include <tuple>
 
+#include "report/gapped_line.h"
 #include "report/point_thinning.h"
+#include "report/readable_text.h"
 
 namespace otbor {
 namespace {
@@ -33,8 +36,13 @@ constexpr int kNoteLabelRows = 3;  // labels of notes close together are stacked
 // The closed-cycle marks sit below the zero line of the open time, where no step runs.
 constexpr double kClosedMarkY = -40;
 const QMargins kPanelMargins(4, 4, 4, 4);
-// Columns of a wide screen's chart: more points than this many per line add nothing.
-constexpr int kDrawnColumns = 2400;
+// About the pixel columns of the chart file's plot area: finer columns would move no
+// line by more than a pixel, and every point drawn costs the window time at each record.
+constexpr int kDrawnColumns = 1200;
+// A closed cycle's triangle, in pixels. Each triangle is an item of its own, so there
+// are no more of them than fit side by side: a week closed every other cycle would
+// otherwise be thousands of items to lay out at every record.
+constexpr int kMarkSize = 8;
 
 const QColor kPackingColour(0xc0, 0x50, 0x00);
 const QColor kBandColour(0xff, 0xc0, 0x40, 0x60);
@@ -46,11 +54,12 @@ const QColor kVolumeColour(0x6a, 0x2a, 0x9a);
 const QColor kRateColour(0x10, 0x90, 0x90);
 const QColor kNoteColour(0x40, 0x40, 0x40);
 
-QLineSeries* Line(const QString& name, const QColor& colour, Qt::PenStyle style = Qt::SolidLine,
-                  qreal width = 2) {
+// One pixel wide: Qt draws a wider line by stroking its outline point by point, which
+// for a week's log took the window past a tenth of a second at every record.
+QLineSeries* Line(const QString& name, const QColor& colour, Qt::PenStyle style = Qt::SolidLine) {
     auto* series = new QLineSeries;
     series->setName(name);
-    QPen pen(colour, width, style);
+    QPen pen(colour, 1, style);
     pen.setCosmetic(true);
     series->setPen(pen);
     return series;
@@ -62,7 +71,7 @@ QScatterSeries* Marks(const QString& name, const QColor& colour) {
     series->setColor(colour);
     series->setBorderColor(colour);
     series->setMarkerShape(QScatterSeries::MarkerShapeTriangle);
-    series->setMarkerSize(8);
+    series->setMarkerSize(kMarkSize);
     return series;
 }
 
@@ -103,17 +112,32 @@ void SetRange(QValueAxis* axis, double low, double high, int parts, Snap snap = 
     if (!(high > low)) high = low + 1;
     const double step = RoundStep(high - low, parts);
     if (snap == Snap::Low) low = std::floor(low / step) * step;
+    // Each change lays the ticks out at once: a new range under the old interval (a
+    // volume in thousands of ml under the 0.2 of an empty chart) would make an item for
+    // each of a hundred thousand ticks. With a fixed count meanwhile it makes a few.
+    axis->setTickType(QValueAxis::TicksFixed);
     axis->setRange(low, high);
     axis->setTickAnchor(std::floor(low / step) * step);
     axis->setTickInterval(step);
+    axis->setTickType(QValueAxis::TicksDynamic);
     const int decimals = std::max(0, static_cast<int>(-std::floor(std::log10(step))));
     axis->setLabelFormat(QString("%.%1f").arg(decimals));
 }
 
+// A point that goes on a level stretch only moves its end: a threshold that never
+// changes is two points, however long the run, and a line costs the time its corners do.
+void Extend(QList<QPointF>& points, const QPointF& point) {
+    const qsizetype n = points.size();
+    if (n >= 2 && points[n - 1].y() == point.y() && points[n - 2].y() == point.y())
+        points.back() = point;
+    else
+        points.append(point);
+}
+
 // The points of a step line: each value holds until the next row's time.
 void AddStep(QList<QPointF>& points, double time, double value) {
-    if (!points.isEmpty()) points.append(QPointF(time, points.back().y()));
-    points.append(QPointF(time, value));
+    if (!points.isEmpty()) Extend(points, QPointF(time, points.back().y()));
+    Extend(points, QPointF(time, value));
 }
 
 struct Extent {
@@ -128,10 +152,33 @@ struct Extent {
 };
 
 QString NoteLabel(const std::string& note) {
-    QString text = QString::fromStdString(note).simplified();
+    QString text = QString::fromStdString(ReadableText(note)).simplified();
     if (text.size() > kNoteLabelLength) text = text.left(kNoteLabelLength - 1) + "…";
     return text;
 }
+
+// The pieces of a line broken where its channel had no reading.
+class Pieces {
+public:
+    void Add(const QPointF& point) { pieces_.back().append(point); }
+    void Break() {
+        if (!pieces_.back().isEmpty()) pieces_.emplace_back();
+    }
+    // Each piece with the points a chart `columns` wide over `span` can show of it.
+    std::vector<QList<QPointF>> Thinned(double span) const {
+        std::vector<QList<QPointF>> thinned;
+        for (const QList<QPointF>& piece : pieces_) {
+            if (piece.isEmpty()) continue;
+            const double share = span > 0 ? (piece.back().x() - piece.front().x()) / span : 1;
+            const int columns = std::max(1, static_cast<int>(std::ceil(share * kDrawnColumns)));
+            thinned.push_back(ThinnedForColumns(piece, columns));
+        }
+        return thinned;
+    }
+
+private:
+    std::vector<QList<QPointF>> pieces_ = std::vector<QList<QPointF>>(1);
+};
 
 }  // namespace
 
@@ -140,18 +187,18 @@ ReportChart::ReportChart()
       openTime_(Panel()),
       volumes_(Panel()),
       packing_(Line("T(2) насадка", kPackingColour)),
-      packingThreshold_(Line("T2(2) порог насадки", kPackingColour, Qt::DashLine, 1.5)),
-      // The band draws its edges but does not own them; the chart does.
-      bandLower_(new QLineSeries(this)),
-      bandUpper_(new QLineSeries(this)),
+      packingThreshold_(Line("T2(2) порог насадки", kPackingColour, Qt::DashLine)),
+      // The area only draws between its edges; the panel owns them.
+      bandLower_(new QLineSeries(temperatures_)),
+      bandUpper_(new QLineSeries(temperatures_)),
       band_(new QAreaSeries(bandUpper_, bandLower_)),
       dephlegmator_(Line("T(1) дефлегматор", kDephlegmatorColour)),
-      dephlegmatorThreshold_(Line("T2(1) порог дефлегматора", kDephlegmatorColour, Qt::DashLine, 1.5)),
+      dephlegmatorThreshold_(Line("T2(1) порог дефлегматора", kDephlegmatorColour, Qt::DashLine)),
       openTimeSteps_(Line("Открытие за период", kOpenTimeColour)),
       dephlegmatorClosed_(Marks("Закрыт: дефлегматор выше порога", kDephlegmatorClosedColour)),
       noSensorData_(Marks("Закрыт: нет данных датчиков", kNoDataColour)),
       totalVolume_(Line("Объем всего", kVolumeColour)),
-      takeOffRate_(Line("Скорость отбора", kRateColour, Qt::SolidLine, 1.5)),
+      takeOffRate_(Line("Скорость отбора", kRateColour)),
       packingAxis_(Axis("Насадка, °C")),
       dephlegmatorAxis_(Axis("Дефлегматор, °C")),
       openTimeAxis_(Axis("Открытие, мс")),
@@ -195,6 +242,8 @@ ReportChart::ReportChart()
         a.series->attachAxis(a.time);
         a.series->attachAxis(a.values);
     }
+    packingLine_ = new GappedLine(temperatures_, packing_);
+    dephlegmatorLine_ = new GappedLine(temperatures_, dephlegmator_);
     for (const auto& [axis, colour] : {std::pair{packingAxis_, kPackingColour}, {dephlegmatorAxis_, kDephlegmatorColour},
                                        {volumeAxis_, kVolumeColour}, {rateAxis_, kRateColour}})
         axis->setLinePenColor(colour);
@@ -216,8 +265,9 @@ ReportChart::ReportChart()
 
 void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<ReportRow>& rows,
                        const QString& title) {
-    QList<QPointF> packing, packingThreshold, bandLower, bandUpper, dephlegmator,
-        dephlegmatorThreshold, openTime, dephlegmatorClosed, noSensorData, totalVolume, rate;
+    Pieces packing, dephlegmator;
+    QList<QPointF> packingThreshold, bandLower, bandUpper, dephlegmatorThreshold, openTime,
+        dephlegmatorClosed, noSensorData, totalVolume, rate;
     Extent packingTemperatures, dephlegmatorTemperatures, volumes, rates, times;
     const bool inMinutes = rows.empty() || rows.back().seconds - rows.front().seconds < kMinutesUpToSeconds;
     const double secondsPerUnit = inMinutes ? 60 : 3600;
@@ -228,17 +278,19 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
         const LogEntry& r = records[row.record];
         const double x = row.seconds / secondsPerUnit;
         times.Take(x);
-        // A channel without readings is written as 0: a gap, not a temperature. Before
-        // the program's first cycle (no third reading yet) the averages are only the
-        // window's starting or restored texts.
+        // A channel without readings is written as 0: a break in its line, not a
+        // temperature. Before the program's first cycle (no third reading yet) the
+        // averages are only the window's starting or restored texts.
         const bool measured = r.third.has_value();
-        if (measured && r.packing != 0) {
-            packing.append(QPointF(x, r.packing));
-            packingTemperatures.Take(r.packing);
-        }
-        if (measured && r.dephlegmator != 0) {
-            dephlegmator.append(QPointF(x, r.dephlegmator));
-            dephlegmatorTemperatures.Take(r.dephlegmator);
+        using Channel = std::tuple<Pieces&, double, Extent&>;
+        for (auto& [pieces, reading, extent] : {Channel{packing, r.packing, packingTemperatures},
+                                                Channel{dephlegmator, r.dephlegmator, dephlegmatorTemperatures}}) {
+            if (measured && reading != 0) {
+                pieces.Add(QPointF(x, reading));
+                extent.Take(reading);
+            } else {
+                pieces.Break();
+            }
         }
         AddStep(packingThreshold, x, r.packingThreshold);
         AddStep(bandLower, x, r.packingThreshold);
@@ -248,34 +300,41 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
         packingTemperatures.Take(r.packingThreshold + r.tolerance);
         dephlegmatorTemperatures.Take(r.dephlegmatorThreshold);
 
-        if (row.openTimePerPeriod) AddStep(openTime, x, *row.openTimePerPeriod);
+        if (row.shutUntilNext)
+            AddStep(openTime, x, 0);
+        else if (row.openTimePerPeriod)
+            AddStep(openTime, x, *row.openTimePerPeriod);
         if (row.closure == Closure::DephlegmatorAbove) dephlegmatorClosed.append(QPointF(x, kClosedMarkY));
         if (row.closure == Closure::NoSensorData) noSensorData.append(QPointF(x, kClosedMarkY));
 
         totalVolume.append(QPointF(x, r.totalVolume));
         volumes.Take(r.totalVolume);
-        // The rate belongs to the cycle that ends at the record: it is drawn over that
-        // cycle, under the open time that produced it.
+        // The rate belongs to the stretch since the record before: it is drawn over that
+        // stretch, under the open time that produced it.
         if (row.takeOffRate && previousX) {
-            rate.append(QPointF(*previousX, *row.takeOffRate));
-            rate.append(QPointF(x, *row.takeOffRate));
+            Extend(rate, QPointF(*previousX, *row.takeOffRate));
+            Extend(rate, QPointF(x, *row.takeOffRate));
             rates.Take(*row.takeOffRate);
         }
         previousX = x;
-        if (!r.note.empty()) notes_.push_back({x, NoteLabel(r.note)});
+        const QString label = r.note.empty() ? QString() : NoteLabel(r.note);  // most have none
+        if (!label.isEmpty()) notes_.push_back({x, label});
     }
 
     for (const auto& [series, points] :
-         {std::pair{packing_, &packing}, {packingThreshold_, &packingThreshold}, {bandLower_, &bandLower},
-          {bandUpper_, &bandUpper}, {dephlegmator_, &dephlegmator},
-          {dephlegmatorThreshold_, &dephlegmatorThreshold}, {openTimeSteps_, &openTime},
+         {std::pair{packingThreshold_, &packingThreshold}, {bandLower_, &bandLower},
+          {bandUpper_, &bandUpper}, {dephlegmatorThreshold_, &dephlegmatorThreshold},
+          {openTimeSteps_, &openTime},
           {totalVolume_, &totalVolume}, {takeOffRate_, &rate}})
         series->replace(ThinnedForColumns(*points, kDrawnColumns));
-    dephlegmatorClosed_->replace(ThinnedForColumns(dephlegmatorClosed, kDrawnColumns));
-    noSensorData_->replace(ThinnedForColumns(noSensorData, kDrawnColumns));
+    for (const auto& [series, points] :
+         {std::pair{dephlegmatorClosed_, &dephlegmatorClosed}, {noSensorData_, &noSensorData}})
+        series->replace(ThinnedForColumns(*points, kDrawnColumns / kMarkSize));
 
     const double start = times.Empty() ? 0 : times.low;
     const double end = times.Empty() ? 1 : std::max(times.high, start + 60 / secondsPerUnit);
+    packingLine_->SetPieces(packing.Thinned(end - start));
+    dephlegmatorLine_->SetPieces(dephlegmator.Thinned(end - start));
     for (QValueAxis* axis : timeAxes_) {
         axis->setTitleText(inMinutes ? "Время работы, мин" : "Время работы, ч");
         SetRange(axis, start, end, 12, Snap::Low);
@@ -303,7 +362,8 @@ void ReportChart::resizeEvent(QGraphicsSceneResizeEvent* event) {
 
 // The three panels share one time axis, so their plot areas start and end at the same
 // x whatever the widths of their axis labels: each panel's margins make up the
-// difference to the narrowest.
+// difference to the narrowest. Margins are only set when they change, since every new
+// plot area makes each series lay its points out again.
 void ReportChart::AlignPlotAreas() {
     const std::array<QChart*, 3> charts = {temperatures_, openTime_, volumes_};
     const auto layOut = [this, &charts] {
@@ -314,19 +374,26 @@ void ReportChart::AlignPlotAreas() {
             chart->layout()->activate();
         }
     };
-    for (QChart* chart : charts) chart->setMargins(kPanelMargins);
     layOut();
+    // Where each plot area would start and end with the panel margins alone.
+    std::array<QRectF, 3> natural;
     qreal left = 0, right = size().width();
-    for (const QChart* chart : charts) {
-        left = std::max(left, chart->plotArea().left());
-        right = std::min(right, chart->plotArea().right());
+    for (std::size_t i = 0; i < charts.size(); ++i) {
+        const QMargins extra = charts[i]->margins() - kPanelMargins;
+        natural[i] = charts[i]->plotArea().adjusted(-extra.left(), 0, extra.right(), 0);
+        left = std::max(left, natural[i].left());
+        right = std::min(right, natural[i].right());
     }
-    for (QChart* chart : charts) {
-        const QRectF own = chart->plotArea();
-        chart->setMargins(kPanelMargins + QMargins(static_cast<int>(std::lround(left - own.left())), 0,
-                                                   static_cast<int>(std::lround(own.right() - right)), 0));
+    bool changed = false;
+    for (std::size_t i = 0; i < charts.size(); ++i) {
+        const QMargins aligned =
+            kPanelMargins + QMargins(static_cast<int>(std::lround(left - natural[i].left())), 0,
+                                     static_cast<int>(std::lround(natural[i].right() - right)), 0);
+        if (charts[i]->margins() == aligned) continue;
+        charts[i]->setMargins(aligned);
+        changed = true;
     }
-    layOut();
+    if (changed) layOut();
     PlaceNoteMarkers();
 }
 
@@ -334,6 +401,16 @@ QList<QAbstractSeries*> ReportChart::AllSeries() const {
     return temperatures_->series() + openTime_->series() + volumes_->series();
 }
 
+QString ReportChart::Title() const { return temperatures_->title(); }
+
+const std::vector<QList<QPointF>>& ReportChart::PackingPieces() const { return packingLine_->Pieces(); }
+
+const std::vector<QList<QPointF>>& ReportChart::DephlegmatorPieces() const {
+    return dephlegmatorLine_->Pieces();
+}
+
+// The lines of all notes in a panel are one item: a week of notes would otherwise be
+// thousands of items to lay out at every record.
 void ReportChart::PlaceNoteMarkers() {
     qDeleteAll(noteItems_);
     noteItems_.clear();
@@ -344,17 +421,17 @@ void ReportChart::PlaceNoteMarkers() {
 
     const std::pair<QChart*, QAbstractSeries*> panels[] = {
         {temperatures_, packing_}, {openTime_, openTimeSteps_}, {volumes_, totalVolume_}};
-    // Where each row of labels is taken up to; a note with no room left in any row keeps
-    // its line without a label.
-    std::vector<qreal> rowEnds(kNoteLabelRows, -std::numeric_limits<qreal>::infinity());
-    for (const Note& note : notes_) {
-        for (const auto& [chart, series] : panels) {
-            const QRectF area = chart->plotArea();
+    for (const auto& [chart, series] : panels) {
+        const QRectF area = chart->plotArea();
+        QPainterPath lines;
+        // Where each row of labels is taken up to; a note with no room left in any row
+        // keeps its line without a label.
+        std::vector<qreal> rowEnds(kNoteLabelRows, -std::numeric_limits<qreal>::infinity());
+        for (const Note& note : notes_) {
             const qreal x = chart->mapToPosition(QPointF(note.time, 0), series).x();
             if (x < area.left() || x > area.right()) continue;
-            auto* line = new QGraphicsLineItem(x, area.top(), x, area.bottom(), chart);
-            line->setPen(pen);
-            noteItems_.push_back(line);
+            lines.moveTo(x, area.top());
+            lines.lineTo(x, area.bottom());
             if (chart != temperatures_) continue;
             const auto row = std::find_if(rowEnds.begin(), rowEnds.end(), [x](qreal end) { return x > end; });
             if (row == rowEnds.end()) continue;
@@ -365,6 +442,9 @@ void ReportChart::PlaceNoteMarkers() {
             *row = x + 3 + label->boundingRect().width() + 6;
             noteItems_.push_back(label);
         }
+        auto* item = new QGraphicsPathItem(lines, chart);
+        item->setPen(pen);
+        noteItems_.push_back(item);
     }
 }
 

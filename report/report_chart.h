@@ -2,6 +2,7 @@
 
 #include <QGraphicsWidget>
 #include <QList>
+#include <QPointF>
 #include <QString>
 
 #include <vector>
@@ -19,6 +20,8 @@ class QValueAxis;
 
 namespace otbor {
 
+class GappedLine;
+
 // The run in three panels over one time axis: the temperatures with their thresholds
 // and the tolerance band, the valve's open time with the cycles closed for safety, and
 // the volume with the take-off rate; the operator's notes mark the time axis of all
@@ -31,8 +34,13 @@ public:
     void Show(const std::vector<LogEntry>& records, const std::vector<ReportRow>& rows,
               const QString& title);
 
-    // Every series of the three panels, for a look at what is drawn.
+    // Every series of the three panels, for a look at what is drawn. The temperatures
+    // are drawn in pieces, broken where a channel had no reading; their series only
+    // stand for them in the legend.
     QList<QAbstractSeries*> AllSeries() const;
+    const std::vector<QList<QPointF>>& PackingPieces() const;
+    const std::vector<QList<QPointF>>& DephlegmatorPieces() const;
+    QString Title() const;
 
 protected:
     void resizeEvent(QGraphicsSceneResizeEvent* event) override;
@@ -69,6 +77,9 @@ private:
     QValueAxis* volumeAxis_;
     QValueAxis* rateAxis_;
     std::vector<QValueAxis*> timeAxes_;
+
+    GappedLine* packingLine_;  // owned by its panel, as every item here
+    GappedLine* dephlegmatorLine_;
 
     std::vector<Note> notes_;
     std::vector<QGraphicsItem*> noteItems_;

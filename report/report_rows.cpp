@@ -1,7 +1,11 @@
 #include "report/report_rows.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <span>
+
+#include "controller/text_forms.h"
 
 namespace otbor {
 namespace {
@@ -67,13 +71,16 @@ std::optional<int> PeriodsPerCycle(const std::vector<LogEntry>& records,
     // A record written at the close carries the open time of the cycle it interrupts.
     if (before && records[i - 1].openTimePerCycle == field) return before;
 
-    std::vector<int> guesses;
+    // Run for every record: a small list of its own, not one on the heap.
+    std::array<int, 3> guessed{};
+    std::size_t count = 0;
     // The cycle that follows the record is the one its open time is for.
-    if (const auto periods = PeriodsBetween(rows, i, i + 1)) guesses.push_back(*periods - 1);
-    if (before) guesses.push_back(*before);
+    if (const auto periods = PeriodsBetween(rows, i, i + 1)) guessed[count++] = *periods - 1;
+    if (before) guessed[count++] = *before;
     if (i > 0) {
-        if (const auto periods = PeriodsBetween(rows, i - 1, i)) guesses.push_back(*periods - 1);
+        if (const auto periods = PeriodsBetween(rows, i - 1, i)) guessed[count++] = *periods - 1;
     }
+    const std::span<const int> guesses(guessed.data(), count);
     if (field == 0) {
         for (const int guess : guesses) {
             if (guess >= kFewestPeriodsPerCycle && guess <= kMostPeriodsPerCycle) return guess;
@@ -101,14 +108,20 @@ Closure ClosureOf(const LogEntry& record) {
     return Closure::None;
 }
 
-// The cycle that ends at the record: its volume (field 9) over the periods since the
-// record before. The first record of a run has no cycle of its own to measure.
-std::optional<double> TakeOffRate(const std::vector<LogEntry>& records,
-                                  const std::vector<ReportRow>& rows, std::size_t i) {
-    if (i == 0) return std::nullopt;
-    const std::optional<int> periods = PeriodsBetween(rows, i - 1, i);
-    if (!periods || *periods <= 0) return std::nullopt;
-    return records[i].cycleVolume / (*periods * kPeriodSeconds) * kSecondsPerHour;
+// The total volume is written rounded to hundredths.
+double Hundredths(double millilitres) { return RoundHalfEven(millilitres, 2); }
+
+void AccountSincePrevious(const std::vector<LogEntry>& records, std::vector<ReportRow>& rows,
+                          std::size_t i) {
+    if (i == 0) return;
+    // The volume grows by whole periods, which the shown time rounds to seconds.
+    const std::optional<int> periods = PeriodsBetween(rows, i - 1, i);  // none across runs
+    if (!periods) return;
+    const double volume = Hundredths(records[i].totalVolume - records[i - 1].totalVolume);
+    if (volume < 0) return;
+    rows[i].volumeSincePrevious = volume;
+    if (*periods > 0) rows[i].takeOffRate = volume / (*periods * kPeriodSeconds) * kSecondsPerHour;
+    rows[i - 1].shutUntilNext = volume == 0;
 }
 
 }  // namespace
@@ -125,8 +138,8 @@ std::vector<ReportRow> BuildReportRows(const std::vector<LogEntry>& records) {
             row.openTimePerPeriod = 0;
         else if (row.periodsPerCycle)
             row.openTimePerPeriod = record.openTimePerCycle / *row.periodsPerCycle;
-        row.takeOffRate = TakeOffRate(records, rows, i);
         row.closure = ClosureOf(record);
+        AccountSincePrevious(records, rows, i);
     }
     return rows;
 }

@@ -28,8 +28,17 @@ struct ReportRow {
     // (T2(0) × otkr): found from the operating time between records, since a cycle
     // lasts T2(0) + 1 periods, and checked against field 8, which T2(0) must divide.
     std::optional<int> periodsPerCycle;
-    std::optional<double> openTimePerPeriod;  // otkr = field 8 / T2(0), ms
-    std::optional<double> takeOffRate;        // the cycle's volume over its duration, ml/h
+    std::optional<double> openTimePerPeriod;  // otkr = field 8 / T2(0), ms, as announced
+    // What the valve delivered since the record before in the run, from the total volume
+    // (ml): a sleep's record and the boundary's after it carry the same cycle volume,
+    // which would count twice, while the total counts every period once. None for a
+    // run's first record, and where the total fell (a damaged line).
+    std::optional<double> volumeSincePrevious;
+    std::optional<double> takeOffRate;  // that volume over the operating time since, ml/h
+    // Nothing flowed until the next record of the run, whatever open time this one
+    // announced: the program was closed, or asleep, or kept the valve shut after a start
+    // or a wake until the next cycle boundary.
+    bool shutUntilNext = false;
     Closure closure = Closure::None;
 };
 

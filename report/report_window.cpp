@@ -37,7 +37,9 @@ void ReportWindow::resizeEvent(QResizeEvent* event) {
 void ReportWindow::Redraw() {
     const std::vector<LogEntry>& records = follower_.Reader().Records();
     const std::vector<ReportRow> rows = LatestRunInRange(BuildReportRows(records), options_.range);
-    chart_->Show(records, rows, QString::fromStdString(RunTitle(options_.log.filename().string(), rows)));
+    const std::string title = follower_.LogFound() ? RunTitle(options_.log.filename().string(), rows)
+                                                   : AwaitedLogTitle(options_.log);
+    chart_->Show(records, rows, QString::fromStdString(title));
 
     const std::size_t skipped = follower_.Reader().SkippedLines();
     if (skipped > skippedLinesTold_) std::fputs(SkippedLinesText(options_.log, skipped).c_str(), stderr);

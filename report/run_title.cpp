@@ -11,4 +11,9 @@ std::string RunTitle(const std::string& logName, const std::vector<ReportRow>& r
            ", записей " + std::to_string(rows.size());
 }
 
+std::string AwaitedLogTitle(const std::filesystem::path& log) {
+    return "Жду журнал " + std::filesystem::absolute(log).lexically_normal().string() +
+           ": его пока нет";
+}
+
 }  // namespace otbor

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,5 +10,9 @@ namespace otbor {
 
 // The chart's heading: the log, the run and the stretch of operating time it shows.
 std::string RunTitle(const std::string& logName, const std::vector<ReportRow>& rows);
+
+// The heading while the log does not exist yet: where it is awaited, so that an
+// operator who started the wrong directory sees it.
+std::string AwaitedLogTitle(const std::filesystem::path& log);
 
 }  // namespace otbor

@@ -1,5 +1,6 @@
 #include "report/time_range.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -53,11 +54,18 @@ std::vector<ReportRow> RowsInRange(const std::vector<ReportRow>& rows, const Tim
     return inside;
 }
 
+// The window runs this for every record that arrives: only the latest run is copied.
 std::vector<ReportRow> LatestRunInRange(const std::vector<ReportRow>& rows, const TimeRange& range) {
-    std::vector<ReportRow> inside = RowsInRange(rows, range);
-    if (inside.empty()) return inside;
-    const int latest = inside.back().run;
-    std::erase_if(inside, [latest](const ReportRow& row) { return row.run != latest; });
+    const auto last = std::find_if(rows.rbegin(), rows.rend(),
+                                   [&range](const ReportRow& row) { return range.Contains(row.seconds); });
+    if (last == rows.rend()) return {};
+    const int latest = last->run;
+    const auto first = std::find_if(last, rows.rend(), [latest](const ReportRow& row) { return row.run != latest; });
+    std::vector<ReportRow> inside;
+    inside.reserve(static_cast<std::size_t>(first - last));
+    for (auto row = first.base(); row != last.base(); ++row) {
+        if (range.Contains(row->seconds)) inside.push_back(*row);
+    }
     return inside;
 }
 

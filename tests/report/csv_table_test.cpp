@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringDecoder>
+
 #include <string>
 #include <vector>
 
@@ -84,6 +86,37 @@ TEST(CsvTableTest, OneRowPerRecordWithItsFiguresAndNote) {
     EXPECT_EQ(table[1][column_of("Открытие за период, мс")], "713");
     EXPECT_EQ(table[1][column_of("Периодов в цикле")], "5");
     EXPECT_NE(csv.find("\"долил \"\"воду\"\", проверил\r\nохлаждение\""), std::string::npos);
+}
+
+// A power cut or a foreign file can leave any bytes in a note: NULs, escapes, a lone
+// byte of a Cyrillic letter. The table stays UTF-8 a spreadsheet opens, and readable.
+TEST(CsvTableTest, ADamagedNoteStaysReadableUtf8) {
+    const struct {
+        std::string note;
+        std::string tabled;
+    } cases[] = {
+        {"долил" + std::string(3, '\0') + " воды", "долил воды"},
+        {"\x1b[31mкрасный\x7f\tтекст", "[31mкрасный текст"},
+        {"обрыв \xd2\x28\xff\xfe строки\nвторая", "обрыв �(� строки\nвторая"},
+        {std::string(8, '\0'), ""},
+    };
+    for (const auto& [note, tabled] : cases) {
+        LogEntry record;
+        record.operatingTime = "00:00:15";
+        record.secondsOfDay = 15;
+        record.third = 21.5;
+        record.note = note;
+        const std::string csv = CsvTable({record}, BuildReportRows({record}));
+        ASSERT_EQ(csv.rfind("\xEF\xBB\xBF", 0), 0u);
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString decoded = utf8(QByteArrayView(csv.data(), static_cast<qsizetype>(csv.size())));
+        EXPECT_FALSE(utf8.hasError()) << tabled;
+        const auto table = ParseCsv(csv.substr(3));
+        ASSERT_EQ(table.size(), 2u) << tabled;
+        std::string expected = tabled;
+        for (std::size_t at = 0; (at = expected.find('\n', at)) != std::string::npos; at += 2) expected.insert(at, "\r");
+        EXPECT_EQ(table[1].back(), expected);
+    }
 }
 
 TEST(CsvTableTest, AnEmptyLogGivesTheHeaderAlone) {

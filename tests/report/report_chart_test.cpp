@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractSeries>
+#include <QAreaSeries>
+#include <QGraphicsScene>
+#include <QLineSeries>
 #include <QImage>
 #include <QXYSeries>
 
@@ -69,18 +72,62 @@ TEST_F(ReportChartTest, EverySeriesHoldsItsPoints) {
     const qsizetype n = static_cast<qsizetype>(records_.size());
     ASSERT_EQ(n, 11);
     const std::map<std::string, qsizetype> expected = {
-        {"T(2) насадка", n - 1},  // not the starting texts of the first record
-        {"T2(2) порог насадки", 2 * n - 1},  // a step line
+        {"T(2) насадка", 0},  // drawn in pieces; the series stands for them in the legend
+        {"T2(2) порог насадки", 2},  // a step line that never steps: its two ends
         {"Допуск над порогом насадки", -1},  // an area between two step lines
-        {"T(1) дефлегматор", n - 1},
-        {"T2(1) порог дефлегматора", 2 * n - 1},
-        {"Открытие за период", 2 * n - 1},
+        {"T(1) дефлегматор", 0},
+        {"T2(1) порог дефлегматора", 2},
+        {"Открытие за период", 8},  // the corners of its steps
         {"Закрыт: дефлегматор выше порога", 2},
         {"Закрыт: нет данных датчиков", 0},
         {"Объем всего", n},
-        {"Скорость отбора", 2 * (n - 1)},  // over each cycle; the first record ends none
+        {"Скорость отбора", 8},
     };
     EXPECT_EQ(PointsBySeries(), expected);
+    // Shut until the first boundary after the start, 178 ms for four cycles, shut for
+    // two, then 102 ms; the rate follows what the volume did.
+    const auto levels = [this](const char* name) {
+        std::vector<double> y;
+        for (QAbstractSeries* series : chart_.AllSeries()) {
+            if (series->name() != name) continue;
+            for (const QPointF& point : qobject_cast<QXYSeries*>(series)->points()) y.push_back(point.y());
+        }
+        return y;
+    };
+    EXPECT_EQ(levels("Открытие за период"), (std::vector<double>{0, 0, 178, 178, 0, 0, 102, 102}));
+    const std::vector<double> rates = levels("Скорость отбора");
+    const std::vector<double> expectedRates = {0, 0, 244.8, 244.8, 0, 0, 144, 144};  // 0.17 and 0.1 ml a period
+    ASSERT_EQ(rates.size(), expectedRates.size());
+    for (std::size_t i = 0; i < rates.size(); ++i) EXPECT_NEAR(rates[i], expectedRates[i], 1e-9) << i;
+    // Not the starting texts of the first record, then every reading.
+    for (const auto* pieces : {&chart_.PackingPieces(), &chart_.DephlegmatorPieces()}) {
+        ASSERT_EQ(pieces->size(), 1u);
+        EXPECT_EQ(pieces->front().size(), n - 1);
+    }
+}
+
+// A cycle without readings breaks a channel's line there, and the valve's steps show
+// the shut cycles at 0.
+TEST(ReportChartGapTest, ACycleWithoutReadingsBreaksTheLine) {
+    const testing::ScratchDirectory dir;
+    testing::FastController column(dir / "temp.txt");
+    for (int i = 0; i < 6 * 4; ++i) column.Period(60, 78.1);
+    for (int i = 0; i < 6; ++i) column.Period(60, 0);  // the packing's sensor gone a cycle
+    for (int i = 0; i < 6 * 4; ++i) column.Period(60, 78.1);
+    LogReader reader;
+    reader.Feed(column.Log());
+    reader.Finish();
+    ReportChart chart;
+    chart.Show(reader.Records(), BuildReportRows(reader.Records()), "");
+
+    ASSERT_EQ(reader.Records().size(), 9u);
+    ASSERT_EQ(reader.Records()[4].packing, 0);
+    const std::vector<QList<QPointF>>& packing = chart.PackingPieces();
+    ASSERT_EQ(packing.size(), 2u);
+    EXPECT_EQ(packing[0].size(), 4);
+    EXPECT_EQ(packing[1].size(), 4);
+    EXPECT_LT(packing[0].back().x(), packing[1].front().x());
+    EXPECT_EQ(chart.DephlegmatorPieces().size(), 1u);
 }
 
 TEST_F(ReportChartTest, PngAtItsSizeAndResolution) {
@@ -112,6 +159,73 @@ TEST_F(ReportChartTest, SvgWithTheAxisTitlesAndPdf) {
     const auto pdf = dir_ / "ход.PDF";
     ASSERT_EQ(WriteChartFile(chart_, pdf), std::nullopt);
     EXPECT_EQ(testing::ReadFile(pdf).rfind("%PDF", 0), 0u);
+}
+
+// A week at the shortest cycle, written straight as records.
+std::vector<LogEntry> WeekOfRecords() {
+    std::vector<LogEntry> records(40000);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        LogEntry& record = records[i];
+        record.secondsOfDay = static_cast<int>(15 * (i + 1)) % 86400;
+        record.operatingTime = "x";
+        record.third = 21.5;
+        record.dephlegmatorThreshold = 78;
+        record.dephlegmator = 60;
+        record.packing = 78.1;
+        record.packingThreshold = 78;
+        record.totalVolume = static_cast<double>(i);
+    }
+    return records;
+}
+
+// Each closed cycle's triangle is an item of its own: a week closed every other cycle
+// keeps only as many as fit side by side, or the window would lay thousands out.
+TEST(ReportChartItemsTest, AWeekOfClosedCyclesKeepsItsMarksFew) {
+    std::vector<LogEntry> records = WeekOfRecords();
+    for (std::size_t i = 1; i < records.size(); i += 2) records[i].dephlegmator = 80;
+    ReportChart chart;
+    chart.Show(records, BuildReportRows(records), "");
+    for (QAbstractSeries* series : chart.AllSeries()) {
+        if (series->name() != "Закрыт: дефлегматор выше порога") continue;
+        EXPECT_GT(qobject_cast<QXYSeries*>(series)->count(), 100);
+        EXPECT_LE(qobject_cast<QXYSeries*>(series)->count(), 400);
+    }
+}
+
+// A note every quarter of an hour adds its lines as one item a panel, and labels as
+// many as have room.
+TEST(ReportChartItemsTest, AWeekOfNotesAddsFewItems) {
+    const auto itemsDrawn = [](const std::vector<LogEntry>& records) {
+        QGraphicsScene scene(0, 0, 1600, 900);
+        auto* chart = new ReportChart;
+        scene.addItem(chart);
+        chart->setGeometry(scene.sceneRect());
+        chart->Show(records, BuildReportRows(records), "");
+        return scene.items().size();
+    };
+    std::vector<LogEntry> records = WeekOfRecords();
+    const qsizetype without = itemsDrawn(records);
+    for (std::size_t i = 0; i < records.size(); i += 60) records[i].note = "заметка";
+    EXPECT_LE(itemsDrawn(records) - without, 3 + 200);
+}
+
+TEST(ReportChartOwnershipTest, TheChartFreesEverySeriesItMade) {
+    auto* chart = new ReportChart;
+    int alive = 0;
+    const auto count = [&alive](QObject* object) {
+        ++alive;
+        QObject::connect(object, &QObject::destroyed, [&alive] { --alive; });
+    };
+    for (QAbstractSeries* series : chart->AllSeries()) {
+        count(series);
+        if (auto* area = qobject_cast<QAreaSeries*>(series)) {
+            count(area->upperSeries());
+            count(area->lowerSeries());
+        }
+    }
+    ASSERT_GT(alive, 10);
+    delete chart;
+    EXPECT_EQ(alive, 0);
 }
 
 TEST_F(ReportChartTest, AFileThatCannotBeWrittenIsReported) {

@@ -5,6 +5,11 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStringDecoder>
+#include <QTest>
+
+#include <signal.h>
+#include <string.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -61,6 +66,29 @@ TEST(ReportProgramTest, WritesTheFilesWithoutADisplayAndCountsTheLinesItSkipped)
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 4);
 }
 
+// Whatever the reader makes of a line of NULs or of random bytes, what reaches the
+// table is UTF-8 without control characters but its line breaks.
+TEST(ReportProgramTest, DamagedLinesLeaveTheTableValidUtf8) {
+    const testing::ScratchDirectory dir;
+    std::string random;
+    for (int i = 0; i < 200; ++i) random += static_cast<char>((i * 151 + 77) % 256);
+    std::erase(random, '\n');
+    testing::WriteFile(dir / "mylog.log", Record("00:00:13") + std::string(64, '\0') + "\r\n" + random + "\r\n" +
+                                              Record("00:00:28"));
+    const Outcome outcome = RunReport(dir.Path(), {"--csv", "ход.csv", "--chart", "ход.png"});
+    EXPECT_EQ(outcome.status, 0) << outcome.standardError;
+    const std::string csv = testing::ReadFile(dir / "ход.csv");
+    ASSERT_EQ(csv.rfind("\xEF\xBB\xBF", 0), 0u);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(QByteArrayView(csv.data(), static_cast<qsizetype>(csv.size())));
+    EXPECT_FALSE(utf8.hasError());
+    for (const QChar c : text) {
+        if (c != u'\r' && c != u'\n') {
+            EXPECT_NE(c.category(), QChar::Other_Control) << static_cast<int>(c.unicode());
+        }
+    }
+}
+
 TEST(ReportProgramTest, ProblemsAreToldInRussian) {
     const testing::ScratchDirectory dir;
     const Outcome missing = RunReport(dir.Path(), {"--csv", "ход.csv"});
@@ -87,6 +115,38 @@ TEST(ReportProgramTest, ProblemsAreToldInRussian) {
               std::string::npos)
         << stale.standardError;
 }
+
+// The window watches the log's directory once it is up, after the signals are taken.
+bool WatchesFiles(qint64 pid) {
+    std::error_code error;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        if (std::filesystem::read_symlink(fd.path(), error).string() == "anon_inode:inotify") return true;
+    }
+    return false;
+}
+
+class ReportSignalTest : public ::testing::TestWithParam<int> {};
+
+// A logout sends SIGHUP or SIGTERM, a terminal SIGINT: the window ends as when closed.
+TEST_P(ReportSignalTest, TheWindowEndsWithStatusZero) {
+    const testing::ScratchDirectory dir;
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(QString::fromStdString(dir.Path().string()));
+    process.start(OTBOR_REPORT_BINARY, {});
+    ASSERT_TRUE(process.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WatchesFiles(process.processId()); }, 20000));
+
+    ::kill(static_cast<pid_t>(process.processId()), GetParam());
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ReportSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
 
 }  // namespace
 }  // namespace otbor

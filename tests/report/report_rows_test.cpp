@@ -4,6 +4,8 @@
 
 #include "controller/commands.h"
 #include "controller/control_state.h"
+#include "controller/text_forms.h"
+#include "storage/log_record.h"
 #include "tests/support/fast_controller.h"
 #include "tests/support/scratch_directory.h"
 
@@ -67,8 +69,9 @@ TEST_F(ReportRowsTest, ARecordAtTheCloseKeepsTheOpenTimeOfItsCycle) {
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows.back().openTimePerPeriod, 130);
     EXPECT_EQ(rows.back().periodsPerCycle, 5);
-    ASSERT_TRUE(rows.back().takeOffRate);  // the volume of two periods over two periods
-    EXPECT_NEAR(*rows.back().takeOffRate, 130 * 0.146 / 150 / 2.5 * 3600, 5);
+    // The periods since the last boundary: that one and the two after it, 0.13 ml each.
+    ASSERT_TRUE(rows.back().takeOffRate);
+    EXPECT_NEAR(*rows.back().takeOffRate, 3 * 0.13 / 7.5 * 3600, 1e-9);
 }
 
 TEST_F(ReportRowsTest, ClosedForSafety) {
@@ -76,11 +79,12 @@ TEST_F(ReportRowsTest, ClosedForSafety) {
     Periods(6, kThreshold + 1);  // the dephlegmator above its threshold
     Periods(6, 0, 0);            // the logger wrote nothing
     Periods(6, 0, kThreshold);   // the dephlegmator's sensor missing
+    Periods(6, kThreshold);      // at its threshold: the controller keeps the valve open
     Periods(6);
     const std::vector<ReportRow> rows = Rows();
-    ASSERT_EQ(rows.size(), 5u);
+    ASSERT_EQ(rows.size(), 6u);
     const Closure expected[] = {Closure::None, Closure::DephlegmatorAbove, Closure::NoSensorData,
-                                Closure::NoSensorData, Closure::None};
+                                Closure::NoSensorData, Closure::None, Closure::None};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i].closure, expected[i]) << i;
         EXPECT_EQ(rows[i].openTimePerPeriod, expected[i] == Closure::None ? 713 : 0) << i;
@@ -121,6 +125,89 @@ TEST_F(ReportRowsTest, AResetOrAFreshStartBeginsANewRun) {
     EXPECT_LT(rows[30].seconds, 60);  // the new run starts near zero
     EXPECT_FALSE(rows[30].takeOffRate);
     EXPECT_DOUBLE_EQ(rows[33].seconds, 0);
+}
+
+// A record as the log writer makes it, at the shortest cycle (5 + 1 periods).
+struct Written {
+    const char* La;
+    double ml;
+    double mlcikl;
+    int otkr = 750;
+};
+
+std::vector<LogEntry> RecordsOf(const std::vector<Written>& written) {
+    std::string log;
+    for (const Written& w : written) {
+        ControlState state;
+        state.La = w.La;
+        state.T3 = "21.5";
+        state.T[1] = "60";
+        state.T[2] = "78.1";
+        state.ml = NumberText(w.ml);
+        state.mlcikl = NumberText(w.mlcikl);
+        state.otkr = std::to_string(w.otkr);
+        log += LogRecord(state);
+    }
+    return Records(log);
+}
+
+constexpr double kFullCycle = 6 * 0.73;  // six periods at 750 ms
+
+// A sleep's record and the boundary's after it carry the same cycle volume; a close's
+// record announces the open time of a cycle the valve then sat out. The total volume
+// counts each period once.
+TEST(ReportRowsVolumeTest, EveryMillilitreCountsOnceWhateverTheRecords) {
+    const std::vector<LogEntry> records = RecordsOf({
+        {"00:00:15", kFullCycle, kFullCycle},
+        {"00:00:30", 2 * kFullCycle, kFullCycle},
+        {"00:00:35", 2 * kFullCycle + 1.46, 1.46, 0},  // asleep two periods into a cycle
+        {"00:00:45", 2 * kFullCycle + 1.46, 1.46},     // awake, shut until this boundary
+        {"00:01:00", 3 * kFullCycle + 1.46, kFullCycle},
+        {"00:01:08", 3 * kFullCycle + 2.92, 1.46},    // closed two periods in
+        {"00:01:23", 3 * kFullCycle + 2.92, 0},       // started again, shut a cycle
+        {"00:01:38", 4 * kFullCycle + 2.92, kFullCycle},
+    });
+    const std::vector<ReportRow> rows = BuildReportRows(records);
+    ASSERT_EQ(rows.size(), 8u);
+    double counted = 0;
+    for (const ReportRow& row : rows) {
+        SCOPED_TRACE(records[row.record].operatingTime);
+        EXPECT_EQ(row.run, 1);
+        counted += row.volumeSincePrevious.value_or(0);
+        if (row.takeOffRate) {
+            EXPECT_LE(*row.takeOffRate, 1051.2 + 1e-9);
+        }
+    }
+    EXPECT_NEAR(counted, records.back().totalVolume - records.front().totalVolume, 1e-9);
+    EXPECT_NEAR(*rows[1].takeOffRate, 1051.2, 1e-9);
+    EXPECT_NEAR(*rows[2].takeOffRate, 1051.2, 1e-9);  // the two periods before the sleep
+    EXPECT_EQ(*rows[3].takeOffRate, 0);
+    EXPECT_EQ(*rows[6].takeOffRate, 0);
+    const bool shut[] = {false, false, true, false, false, true, false, false};
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].shutUntilNext, shut[i]) << i;
+}
+
+// The operating time's clock starts again at midnight; the run goes on, however often.
+TEST(ReportRowsRunTest, MidnightsAndRepeatedTimesKeepTheRun) {
+    const std::vector<LogEntry> records = RecordsOf({
+        {"23:59:50", 500, 0, 0},
+        {"00:00:05", 500, 0, 0},  // past midnight, the valve shut: the same volume
+        {"12:00:00", 900, 4.38},
+        {"23:59:55", 1200, 4.38},
+        {"00:00:10", 1204.38, 4.38},
+        {"00:00:10", 1204.38, 4.38},  // a sleep's record, then the close's at the same time
+        {"00:00:25", 1204.38, 0},
+    });
+    const std::vector<ReportRow> rows = BuildReportRows(records);
+    ASSERT_EQ(rows.size(), 7u);
+    const double day = 24 * 3600;
+    const double seconds[] = {day - 10, day + 5, 1.5 * day, 2 * day - 5, 2 * day + 10, 2 * day + 10, 2 * day + 25};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].run, 1) << i;
+        EXPECT_DOUBLE_EQ(rows[i].seconds, seconds[i]) << i;
+    }
+    EXPECT_FALSE(rows[5].takeOffRate);  // no time between the two
+    EXPECT_EQ(rows[5].volumeSincePrevious, 0);
 }
 
 }  // namespace
