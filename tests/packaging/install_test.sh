@@ -14,6 +14,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 expected="bin/otbor
 bin/otbor-logger
 bin/otbor-report
+bin/otbor-sim
 lib/systemd/user/otbor-logger.service
 share/applications/otbor-report.desktop
 share/applications/otbor.desktop
