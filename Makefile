@@ -7,7 +7,11 @@ JOBS := $(shell nproc)
 DIR ?= $(HOME)/otbor
 RELEASE := build/release
 
-.PHONY: all deps build run run-logger test sanitize bench package clean
+# `make demo` keeps its own files apart from a real run: only a DIR given on make's
+# command line moves them.
+DEMO_DIR := $(if $(filter command line,$(origin DIR)),$(DIR),$(CURDIR)/build/demo)
+
+.PHONY: all deps build run run-logger demo test sanitize bench package clean
 
 all: build
 
@@ -38,6 +42,14 @@ endef
 run: deps
 	$(call quiet_build,otbor)
 	$(RELEASE)/app/otbor --dir "$(DIR)" $(ARGS)
+
+# The four programs on a simulated column (scripts/demo); SCENARIO=cooling-failure or
+# sensor-glitches for the others.
+demo:
+	@echo "Демонстрация на имитации колонны в каталоге $(DEMO_DIR) (другой: make demo DIR=…)"
+	@./scripts/install-deps
+	$(call quiet_build,otbor otbor-logger otbor-report otbor-sim)
+	@./scripts/demo $(RELEASE) "$(DEMO_DIR)" $(SCENARIO)
 
 # The temperature logger, for example ARGS="--list".
 run-logger: deps

@@ -1,27 +1,18 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "column/ds18b20.h"
 #include "tests/support/scratch_directory.h"
 
 namespace otbor::testing {
 
-// The nine scratchpad bytes of a DS18B20 that has just measured `milliCelsius`.
-std::array<std::uint8_t, 9> Ds18b20Scratchpad(int milliCelsius);
-
-// The scratchpad of a DS18B20 right after power-on, before any conversion: 85 °C.
-std::array<std::uint8_t, 9> PowerOnScratchpad();
-
-// The w1_slave text the kernel shows for `scratchpad`: its CRC verdict on the first
-// line, the temperature on the second.
-std::string W1SlaveText(const std::array<std::uint8_t, 9>& scratchpad, bool crcMatched, int milliCelsius);
-
-// A good answer of a DS18B20 at `milliCelsius`.
-std::string W1SlaveText(int milliCelsius);
+// What a DS18B20 answers, as the simulated column's sensors answer too.
+using column::Ds18b20Scratchpad;
+using column::PowerOnScratchpad;
+using column::W1SlaveText;
 
 // A scratch tree shaped like sysfs: bus/w1/devices (what --w1-dir names) holds links to
 // devices/w1_bus_master1 and to each sensor's folder inside it, as the kernel shows

@@ -15,6 +15,7 @@ expected="bin/otbor
 bin/otbor-calibrate
 bin/otbor-logger
 bin/otbor-report
+bin/otbor-sim
 lib/systemd/user/otbor-logger.service
 share/applications/otbor-calibrate.desktop
 share/applications/otbor-report.desktop

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/report/simulated_column.h"
+#include "tests/support/fast_controller.h"
 #include "tests/support/scratch_directory.h"
 
 namespace otbor {
@@ -45,7 +45,7 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
 
 TEST(CsvTableTest, OneRowPerRecordWithItsFiguresAndNote) {
     const testing::ScratchDirectory dir;
-    testing::SimulatedColumn column(dir / "temp.txt");
+    testing::FastController column(dir / "temp.txt");
     for (int i = 0; i < 6; ++i) column.Period(60, 78);
     column.State().Ch = true;
     column.State().Text = "долил \"воду\", проверил\nохлаждение";

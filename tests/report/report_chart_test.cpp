@@ -14,7 +14,7 @@
 
 #include "controller/control_state.h"
 #include "report/chart_file.h"
-#include "tests/report/simulated_column.h"
+#include "tests/support/fast_controller.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
 
@@ -37,7 +37,7 @@ std::string SvgTexts(const std::string& svg) {
 class ReportChartTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing::SimulatedColumn column(dir_ / "temp.txt");
+        testing::FastController column(dir_ / "temp.txt");
         column.Close();  // the record of a start without a state file: no averages yet
         for (int i = 0; i < 6 * 4; ++i) column.Period(60, 78.1);
         column.State().Ch = true;
@@ -110,7 +110,7 @@ TEST_F(ReportChartTest, EverySeriesHoldsItsPoints) {
 // the shut cycles at 0.
 TEST(ReportChartGapTest, ACycleWithoutReadingsBreaksTheLine) {
     const testing::ScratchDirectory dir;
-    testing::SimulatedColumn column(dir / "temp.txt");
+    testing::FastController column(dir / "temp.txt");
     for (int i = 0; i < 6 * 4; ++i) column.Period(60, 78.1);
     for (int i = 0; i < 6; ++i) column.Period(60, 0);  // the packing's sensor gone a cycle
     for (int i = 0; i < 6 * 4; ++i) column.Period(60, 78.1);

@@ -83,7 +83,9 @@ TEST(ReportProgramTest, DamagedLinesLeaveTheTableValidUtf8) {
     const QString text = utf8(QByteArrayView(csv.data(), static_cast<qsizetype>(csv.size())));
     EXPECT_FALSE(utf8.hasError());
     for (const QChar c : text) {
-        if (c != u'\r' && c != u'\n') EXPECT_NE(c.category(), QChar::Other_Control) << static_cast<int>(c.unicode());
+        if (c != u'\r' && c != u'\n') {
+            EXPECT_NE(c.category(), QChar::Other_Control) << static_cast<int>(c.unicode());
+        }
     }
 }
 

@@ -6,14 +6,14 @@
 #include "controller/control_state.h"
 #include "controller/text_forms.h"
 #include "storage/log_record.h"
-#include "tests/report/simulated_column.h"
+#include "tests/support/fast_controller.h"
 #include "tests/support/scratch_directory.h"
 
 namespace otbor {
 namespace {
 
 using testing::ScratchDirectory;
-using testing::SimulatedColumn;
+using testing::FastController;
 
 constexpr double kThreshold = 78;  // the fresh start's T2(1) and T2(2)
 
@@ -36,7 +36,7 @@ protected:
     }
 
     const ScratchDirectory dir_;
-    SimulatedColumn column_{dir_ / "temp.txt"};
+    FastController column_{dir_ / "temp.txt"};
     std::vector<LogEntry> records_;
 };
 
@@ -109,7 +109,7 @@ TEST_F(ReportRowsTest, AResetOrAFreshStartBeginsANewRun) {
     Periods(6 * 30);  // 7.5 minutes
     ResetStatistics(column_.State());
     Periods(6 * 3);
-    SimulatedColumn fresh(dir_ / "temp.txt");  // started without a state file
+    FastController fresh(dir_ / "temp.txt");  // started without a state file
     fresh.Close();
     fresh.Period(60, kThreshold);
     for (int i = 0; i < 12; ++i) fresh.Period(60, kThreshold);
@@ -174,7 +174,9 @@ TEST(ReportRowsVolumeTest, EveryMillilitreCountsOnceWhateverTheRecords) {
         SCOPED_TRACE(records[row.record].operatingTime);
         EXPECT_EQ(row.run, 1);
         counted += row.volumeSincePrevious.value_or(0);
-        if (row.takeOffRate) EXPECT_LE(*row.takeOffRate, 1051.2 + 1e-9);
+        if (row.takeOffRate) {
+            EXPECT_LE(*row.takeOffRate, 1051.2 + 1e-9);
+        }
     }
     EXPECT_NEAR(counted, records.back().totalVolume - records.front().totalVolume, 1e-9);
     EXPECT_NEAR(*rows[1].takeOffRate, 1051.2, 1e-9);

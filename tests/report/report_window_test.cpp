@@ -14,7 +14,7 @@
 #include "storage/log_record.h"
 
 #include "report/report_chart.h"
-#include "tests/report/simulated_column.h"
+#include "tests/support/fast_controller.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
 
@@ -29,7 +29,7 @@ qsizetype PackingPoints(const ReportChart& chart) {
 
 TEST(ReportWindowTest, FollowsTheLogAsTheControllerAppendsToIt) {
     const testing::ScratchDirectory dir;
-    testing::SimulatedColumn column(dir / "temp.txt");
+    testing::FastController column(dir / "temp.txt");
     for (int i = 0; i < 6 * 10; ++i) column.Period(60, 78.1);
     testing::WriteFile(dir / "mylog.log", column.Log());
 

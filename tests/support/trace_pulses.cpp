@@ -2,20 +2,22 @@
 
 #include <sstream>
 
+#include "devices/trace_line.h"
+
 namespace otbor::testing {
 
 std::vector<TracePulse> TracePulses(const std::string& trace) {
     std::vector<TracePulse> pulses;
     std::istringstream lines(trace);
-    double seconds = 0;
-    int value = 0;
     bool open = false;
-    while (lines >> seconds >> value) {
-        if (value != 0 && !open) {
-            pulses.push_back({seconds, -1});
+    for (std::string text; std::getline(lines, text);) {
+        const std::optional<TraceLine> line = ParseTraceLine(text);
+        if (!line) continue;
+        if (line->value != 0 && !open) {
+            pulses.push_back({line->seconds, -1});
             open = true;
-        } else if (value == 0 && open) {
-            pulses.back().closed = seconds;
+        } else if (line->value == 0 && open) {
+            pulses.back().closed = line->seconds;
             open = false;
         }
     }

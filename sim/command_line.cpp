@@ -1,0 +1,110 @@
+#include "sim/command_line.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
+#include <charconv>
+#include <limits>
+
+namespace otbor::sim {
+namespace {
+
+constexpr char kVersion[] = "otbor-sim " OTBOR_VERSION "\n";
+
+// Each scenario's name, then its description's lines under it, indented.
+std::string ScenarioList() {
+    const std::string indent(25, ' ');
+    std::string list;
+    for (const column::Scenario& scenario : column::Scenarios()) {
+        list += std::string(23, ' ') + scenario.name + ":\n";
+        std::string description = scenario.description;
+        for (std::size_t at = 0; (at = description.find('\n', at)) != std::string::npos; at += indent.size() + 1) {
+            description.insert(at + 1, indent);
+        }
+        list += indent + description + "\n";
+    }
+    return list;
+}
+
+std::string HelpText() {
+    return "Использование:\n"
+           "  otbor-sim --w1-dir КАТАЛОГ --valve-trace ФАЙЛ [--scenario ИМЯ] [--seed N]\n"
+           "Имитация ректификационной колонны для otbor без оборудования: пишет три\n"
+           "датчика DS18B20 (дефлегматор, насадка, куб) так, как их показывает ядро,\n"
+           "и открывает свой клапан по трассировке, которую пишет otbor --port trace:ФАЙЛ.\n"
+           "Раз в период печатает, что на самом деле в колонне: время, температуры\n"
+           "и отобранный объём.\n"
+           "\n"
+           "  --w1-dir КАТАЛОГ     куда писать датчики; его же дают otbor-logger --w1-dir\n"
+           "                       (создаётся, если его нет)\n"
+           "  --valve-trace ФАЙЛ   трассировка клапана от otbor --port trace:ФАЙЛ;\n"
+           "                       читаются только строки, дописанные после запуска\n"
+           "  --scenario ИМЯ       ход прогона (по умолчанию normal):\n" +
+           ScenarioList() +
+           "  --seed N             начальное число случайных помех (по умолчанию 1):\n"
+           "                       одно и то же число даёт один и тот же прогон\n"
+           "  -h, --help           показать эту справку\n"
+           "  -v, --version        показать версию\n"
+           "\n"
+           "SIGTERM и SIGINT завершают имитацию (код 0); датчики при этом исчезают\n"
+           "из каталога.\n";
+}
+
+EarlyExit Refusal(const std::string& problem) { return CommandLineRefusal("otbor-sim", problem); }
+
+std::optional<std::uint32_t> ReadSeed(const std::string& text) {
+    std::uint32_t seed = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seed);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return seed;
+}
+
+}  // namespace
+
+std::variant<SimulationSettings, EarlyExit> ParseCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption w1Directory("w1-dir", QString(), "dir");
+    const QCommandLineOption valveTrace("valve-trace", QString(), "file");
+    const QCommandLineOption scenario("scenario", QString(), "name");
+    const QCommandLineOption seed("seed", QString(), "number");
+    const QCommandLineOption help(QStringList{"h", "help"});
+    const QCommandLineOption version(QStringList{"v", "version"});
+    parser.addOptions({w1Directory, valveTrace, scenario, seed, help, version});
+
+    if (!parser.parse(arguments)) return Refusal(ParseFailure(parser, arguments));
+    if (parser.isSet(help)) return EarlyExit{HelpText(), 0};
+    if (parser.isSet(version)) return EarlyExit{kVersion, 0};
+    if (!parser.positionalArguments().isEmpty()) {
+        return Refusal("лишний аргумент «" + parser.positionalArguments().first().toStdString() + "»");
+    }
+
+    SimulationSettings settings;
+    if (parser.value(w1Directory).isEmpty()) {
+        return Refusal(parser.isSet(w1Directory) ? "пустое имя каталога у --w1-dir"
+                                                 : "не задан каталог датчиков (--w1-dir КАТАЛОГ)");
+    }
+    settings.w1Directory = parser.value(w1Directory).toStdString();
+    if (parser.value(valveTrace).isEmpty()) {
+        return Refusal(parser.isSet(valveTrace) ? "пустое имя файла у --valve-trace"
+                                                : "не задан файл трассировки клапана (--valve-trace ФАЙЛ)");
+    }
+    settings.valveTrace = parser.value(valveTrace).toStdString();
+    settings.scenario = column::FindScenario(parser.isSet(scenario) ? parser.value(scenario).toStdString() : "normal");
+    if (!settings.scenario) {
+        std::string names;
+        for (const column::Scenario& known : column::Scenarios()) names += (names.empty() ? "" : ", ") + std::string(known.name);
+        return Refusal("неизвестный сценарий «" + parser.value(scenario).toStdString() + "» у --scenario; есть " + names);
+    }
+    if (parser.isSet(seed)) {
+        const std::optional<std::uint32_t> parsed = ReadSeed(parser.value(seed).toStdString());
+        if (!parsed) {
+            return Refusal("непонятное число «" + parser.value(seed).toStdString() +
+                           "» у --seed: нужно целое от 0 до " + std::to_string(std::numeric_limits<std::uint32_t>::max()));
+        }
+        settings.seed = *parsed;
+    }
+    return settings;
+}
+
+}  // namespace otbor::sim

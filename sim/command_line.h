@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QStringList>
+
+#include <variant>
+
+#include "common/command_line_text.h"
+#include "sim/run_simulation.h"
+
+namespace otbor::sim {
+
+// Reads
+//   otbor-sim --w1-dir DIR --valve-trace FILE [--scenario NAME] [--seed N]
+// and --help, --version.
+std::variant<SimulationSettings, EarlyExit> ParseCommandLine(const QStringList& arguments);
+
+}  // namespace otbor::sim

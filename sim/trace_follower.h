@@ -1,0 +1,40 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace otbor::sim {
+
+// A write to the valve read from the trace.
+struct ValveEdge {
+    double traceSeconds;  // the trace's own time: seconds since that otbor started
+    bool open;
+    // The first line of an otbor run: its times start again near 0.
+    bool newRun;
+};
+
+// Follows the port trace that `otbor --port trace:FILE` appends to: only what is added
+// after the follower started, whole lines only. A trace that disappears, is replaced or
+// shortened is read afresh from its start.
+class TraceFollower {
+public:
+    explicit TraceFollower(std::filesystem::path file);
+
+    std::vector<ValveEdge> NewEdges();
+
+private:
+    void StartAgainFromTheBeginning();
+
+    std::filesystem::path file_;
+    std::optional<ino_t> inode_;  // of the file being followed; nothing while there is none
+    std::uintmax_t offset_ = 0;
+    std::string partialLine_;
+    std::optional<double> lastSeconds_;
+};
+
+}  // namespace otbor::sim

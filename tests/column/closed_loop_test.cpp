@@ -1,0 +1,138 @@
+// The controller's own tick against the simulated column, through whole runs of hours
+// on a fake clock.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "column/scenarios.h"
+#include "controller/text_forms.h"
+#include "tests/support/closed_loop_run.h"
+#include "tests/support/scratch_directory.h"
+
+namespace otbor {
+namespace {
+
+using column::Phase;
+using testing::ClosedLoopRun;
+using testing::LoopPeriod;
+
+// The default setpoints.
+constexpr double kDephlegmatorThreshold = 78;
+constexpr double kPackingThreshold = 78;
+constexpr double kTolerance = 0.3;
+constexpr int kPeriodsPerCycle = 5 + 1;
+constexpr double kControllerMlPerMs = 0.146 / 150;  // what the controller counts
+
+ClosedLoopRun RunScenario(const char* scenario) {
+    const testing::ScratchDirectory scratch;
+    return testing::RunColumnThroughTheTails(column::FindScenario(scenario)->column, 7, scratch.Path());
+}
+
+const ClosedLoopRun& NormalRun() {
+    static const ClosedLoopRun run = RunScenario("normal");
+    return run;
+}
+
+TEST(ClosedLoopTest, ARunGoesFromTheWarmUpThroughHeadsAndBodyIntoTheTailsInHours) {
+    const ClosedLoopRun& run = NormalRun();
+    std::vector<Phase> phases;
+    for (const LoopPeriod& period : run.periods) {
+        if (phases.empty() || phases.back() != period.phase) phases.push_back(period.phase);
+    }
+    EXPECT_EQ(phases, (std::vector<Phase>{Phase::kWarmUp, Phase::kStabilising, Phase::kHeads, Phase::kBody,
+                                          Phase::kTails}));
+    const double hours = std::chrono::duration<double, std::ratio<3600>>(run.truth.time).count();
+    EXPECT_GT(hours, 3);
+    EXPECT_LT(hours, 10);
+    EXPECT_GT(run.truth.collected.body, 5 * run.truth.collected.heads);
+    // The tails: the packing has climbed out of its band for good and the valve is shut.
+    EXPECT_GT(run.periods.back().truth.packing, kPackingThreshold + kTolerance + 1);
+    EXPECT_EQ(run.state.otkr, "0");
+}
+
+// In the body the packing stays in its band and the open time follows it between the
+// band's ends, taking off most of what the column separates.
+TEST(ClosedLoopTest, TheTakeOffIsRegulatedWhileThePackingSitsInItsBand) {
+    const ClosedLoopRun& run = NormalRun();
+    int bodyBoundaries = 0;
+    int inBand = 0;
+    std::vector<int> openTimes;
+    for (std::size_t i = 0; i + 1 < run.periods.size(); ++i) {
+        const LoopPeriod& boundary = run.periods[i];
+        if (!boundary.cycleBoundary || boundary.phase != Phase::kBody) continue;
+        ++bodyBoundaries;
+        const double excess = boundary.packingAverage - kPackingThreshold;
+        if (excess < 0 || excess > kTolerance) continue;
+        ++inBand;
+        // The pulse of this cycle, which the boundary set by the packing's average.
+        SCOPED_TRACE(boundary.packingAverage);
+        EXPECT_GE(boundary.pulseMs, 71);
+        EXPECT_LE(boundary.pulseMs, 713);
+        openTimes.push_back(boundary.pulseMs);
+    }
+    ASSERT_GT(bodyBoundaries, 500);
+    EXPECT_GT(inBand, bodyBoundaries * 9 / 10);
+    // Regulated, not stuck: the open time moves with the packing.
+    const auto [shortest, longest] = std::minmax_element(openTimes.begin(), openTimes.end());
+    EXPECT_GT(*longest - *shortest, 30);
+    const double bodyHours = std::count_if(run.periods.begin(), run.periods.end(),
+                                           [](const LoopPeriod& p) { return p.phase == Phase::kBody; }) *
+                             2.5 / 3600;
+    const double bodyMlPerHour = run.truth.collected.body / bodyHours;
+    EXPECT_GT(bodyMlPerHour, 50);
+    EXPECT_LT(bodyMlPerHour, 110);  // what the column separates at its start
+}
+
+// A period in which every reading of the cycle before showed the dephlegmator over its
+// threshold gives no pulse; once the cooling is back the take-off goes on.
+TEST(ClosedLoopTest, TheValveStaysShutWhileTheDephlegmatorIsOverItsThreshold) {
+    const ClosedLoopRun run = RunScenario("cooling-failure");
+    int warmStreak = 0;
+    int shutPeriods = 0;
+    bool reopened = false;
+    for (const LoopPeriod& period : run.periods) {
+        if (warmStreak >= 2 * kPeriodsPerCycle) {
+            EXPECT_EQ(period.pulseMs, 0) << std::chrono::duration_cast<std::chrono::seconds>(period.time).count();
+            ++shutPeriods;
+        }
+        if (shutPeriods > 0 && period.truth.dephlegmator < kDephlegmatorThreshold - 10 && period.pulseMs > 0) {
+            reopened = true;
+        }
+        warmStreak = period.truth.dephlegmator > kDephlegmatorThreshold ? warmStreak + 1 : 0;
+    }
+    EXPECT_GT(shutPeriods, 30);  // most of the three minutes
+    EXPECT_TRUE(reopened);
+}
+
+// The controller counts 0.146 ml per 150 ms of every pulse; the column's valve passes
+// its own flow after its dead time, and nothing while the take-off line is dry. So the
+// controller's `ml` follows from the true volume and the valve's figures, to within the
+// rounding of `ml` to two decimals after every period with a pulse (a period without one
+// adds an exact 0).
+TEST(ClosedLoopTest, TheControllersVolumeStandsToTheTrueOneAsTheFlowsDo) {
+    const ClosedLoopRun& run = NormalRun();
+    const column::ModelValve& valve = column::kModelValve;
+    const column::ValvePulses& pulses = run.truth.valve;
+    double givenMs = 0;
+    long pulsedPeriods = 0;
+    for (const LoopPeriod& period : run.periods) {
+        givenMs += period.pulseMs;
+        pulsedPeriods += period.pulseMs > 0;
+    }
+    // The column saw every pulse the controller gave, each as long as it was given.
+    EXPECT_EQ(pulses.pulses, pulsedPeriods);
+    EXPECT_DOUBLE_EQ(pulses.openMs, givenMs);
+
+    const long wetPulses = pulses.pulses - pulses.dryPulses;
+    const double trueMl = run.truth.collected.Total();
+    const double expected =
+        kControllerMlPerMs * (trueMl / valve.millilitresPerMs + wetPulses * valve.deadTimeMs + pulses.dryOpenMs);
+    EXPECT_NEAR(LenientNumber(run.state.ml), expected, 0.005 * static_cast<double>(pulsedPeriods));
+    // And the controller really overstates: the model's valve is not the one it assumes.
+    EXPECT_GT(LenientNumber(run.state.ml), 1.2 * trueMl);
+    EXPECT_GT(wetPulses, 1000);
+}
+
+}  // namespace
+}  // namespace otbor

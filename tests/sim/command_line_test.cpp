@@ -1,0 +1,62 @@
+#include "sim/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace otbor::sim {
+namespace {
+
+std::variant<SimulationSettings, EarlyExit> Parse(const QStringList& arguments) {
+    return ParseCommandLine(QStringList{"otbor-sim"} + arguments);
+}
+
+TEST(SimCommandLineTest, ReadsTheDirectoryTheTraceTheScenarioAndTheSeed) {
+    auto parsed = Parse({"--w1-dir", "/tmp/w1", "--valve-trace", "/tmp/k.txt"});
+    ASSERT_TRUE(std::holds_alternative<SimulationSettings>(parsed));
+    SimulationSettings settings = std::get<SimulationSettings>(parsed);
+    EXPECT_EQ(settings.w1Directory, "/tmp/w1");
+    EXPECT_EQ(settings.valveTrace, "/tmp/k.txt");
+    EXPECT_STREQ(settings.scenario->name, "normal");
+    EXPECT_EQ(settings.seed, 1u);
+
+    parsed = Parse({"--w1-dir=/tmp/w1", "--valve-trace=/tmp/k.txt", "--scenario", "cooling-failure", "--seed", "42"});
+    ASSERT_TRUE(std::holds_alternative<SimulationSettings>(parsed));
+    settings = std::get<SimulationSettings>(parsed);
+    EXPECT_STREQ(settings.scenario->name, "cooling-failure");
+    EXPECT_EQ(settings.seed, 42u);
+}
+
+TEST(SimCommandLineTest, HelpNamesEveryScenario) {
+    const auto parsed = Parse({"--help"});
+    ASSERT_TRUE(std::holds_alternative<EarlyExit>(parsed));
+    const EarlyExit& exit = std::get<EarlyExit>(parsed);
+    EXPECT_EQ(exit.status, 0);
+    for (const column::Scenario& scenario : column::Scenarios()) {
+        EXPECT_NE(exit.text.find("  " + std::string(scenario.name) + ":\n"), std::string::npos) << scenario.name;
+    }
+}
+
+TEST(SimCommandLineTest, RefusesWhatItCannotRun) {
+    const struct {
+        QStringList arguments;
+        std::string problem;
+    } cases[] = {
+        {{"--valve-trace", "k"}, "не задан каталог датчиков (--w1-dir КАТАЛОГ)"},
+        {{"--w1-dir", "w"}, "не задан файл трассировки клапана (--valve-trace ФАЙЛ)"},
+        {{"--w1-dir=", "--valve-trace", "k"}, "пустое имя каталога у --w1-dir"},
+        {{"--w1-dir", "w", "--valve-trace", "k", "--scenario", "пожар"},
+         "неизвестный сценарий «пожар» у --scenario; есть normal, cooling-failure, sensor-glitches"},
+        {{"--w1-dir", "w", "--valve-trace", "k", "--seed", "-1"},
+         "непонятное число «-1» у --seed: нужно целое от 0 до 4294967295"},
+        {{"--w1-dir", "w", "--valve-trace", "k", "--speed", "2"}, "неизвестный параметр «--speed»"},
+        {{"--w1-dir", "w", "--valve-trace", "k", "лишнее"}, "лишний аргумент «лишнее»"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = Parse(c.arguments);
+        ASSERT_TRUE(std::holds_alternative<EarlyExit>(parsed)) << c.problem;
+        EXPECT_EQ(std::get<EarlyExit>(parsed).text, "otbor-sim: " + c.problem + "\nСправка: otbor-sim --help\n");
+        EXPECT_EQ(std::get<EarlyExit>(parsed).status, 2);
+    }
+}
+
+}  // namespace
+}  // namespace otbor::sim

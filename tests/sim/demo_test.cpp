@@ -1,0 +1,147 @@
+// Runs `make demo`'s script under an X server of the test's own: the four programs
+// together on the simulated column, every file in the demo directory.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <algorithm>
+#include <regex>
+#include <sstream>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include "common/directory_lock.h"
+#include "storage/log_reader.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/private_x_server.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/wait_for.h"
+
+namespace otbor {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::vector<LogEntry> Records(const std::string& log) {
+    LogReader reader;
+    reader.Feed(log);
+    reader.Finish();
+    return reader.Records();
+}
+
+// The CSV's rows and fields, the header's left out; the demo's log has no note, so no
+// field of a record is quoted.
+std::vector<std::vector<std::string>> CsvRows(const std::string& csv) {
+    std::vector<std::vector<std::string>> rows(1);
+    std::istringstream lines(csv.substr(csv.find('\n') + 1));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::vector<std::string>& row = rows.emplace_back();
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, ',');) row.push_back(field);
+    }
+    return rows;
+}
+
+// The cycle-end records: the first is the start's, before any reading.
+std::vector<LogEntry> CycleRecords(const fs::path& log) {
+    std::vector<LogEntry> records = Records(testing::ReadFile(log));
+    std::erase_if(records, [](const LogEntry& record) { return record.beforeFirstPeriod; });
+    return records;
+}
+
+TEST(DemoTest, TheFourProgramsRunOnTheSimulatedColumnInTheDemoDirectoryAlone) {
+    if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    const testing::ScratchDirectory scratch;
+    const fs::path home = scratch / "home";
+    const fs::path demo = scratch / "demo";
+    fs::create_directories(home);
+    fs::create_directories(scratch / "run");
+    const std::string display = testing::PrivateDisplayName();
+    const pid_t server = testing::StartXServer(display);
+    ASSERT_GT(server, 0) << "Xvfb did not start";
+
+    QProcess script;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DISPLAY", QString::fromStdString(display));
+    environment.remove("WAYLAND_DISPLAY");
+    environment.remove("QT_QPA_PLATFORM");
+    environment.insert("HOME", QString::fromStdString(home.string()));
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((scratch / "run").string()));
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    environment.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+    script.setProcessEnvironment(environment);
+    script.setProcessChannelMode(QProcess::MergedChannels);
+    script.start(OTBOR_DEMO_SCRIPT, {OTBOR_BUILD_DIR, QString::fromStdString(demo.string())});
+    ASSERT_TRUE(script.waitForStarted());
+
+    // Three cycles closed on the column's readings; the record of otbor's close comes after.
+    std::vector<LogEntry> records;
+    const bool cycles = testing::WaitFor(
+        [&] {
+            records = CycleRecords(demo / "mylog.log");
+            return records.size() >= 3;
+        },
+        90s);
+    script.terminate();
+    const bool ended = script.waitForFinished(30000);
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
+    const std::string output = script.readAll().toStdString();
+    ASSERT_TRUE(cycles) << output;
+    ASSERT_TRUE(ended) << output;
+    EXPECT_EQ(script.exitCode(), 0) << output;
+
+    // All four have ended: otbor's directory is free, the sensors are gone.
+    EXPECT_FALSE(DirectoryLockHolder(demo)) << output;
+    EXPECT_FALSE(fs::exists(demo / "w1" / "28-000000000002"));
+    // Nothing outside the demo directory.
+    EXPECT_FALSE(fs::exists(home / "otbor"));
+    EXPECT_FALSE(fs::exists(home / "111111"));
+    for (const char* file : {"mytunes.log", "mylog.log", "klapan.txt", "sim.txt", "logger.err"}) {
+        EXPECT_TRUE(fs::exists(demo / file)) << file;
+    }
+
+    ASSERT_GE(records.size(), 3u);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(records[i].operatingTime);
+        EXPECT_GT(records[i].dephlegmator, 10);  // the logger's lines from the sensors
+        EXPECT_GT(records[i].packing, 10);
+        EXPECT_GT(records[i].openTimePerCycle, 0);  // the column is cold: the longest opening
+        if (i > 0) {
+            EXPECT_GT(records[i].totalVolume, records[i - 1].totalVolume);
+        }
+    }
+    // The valve opened on the trace, and the simulation took the pulses.
+    EXPECT_NE(testing::ReadFile(demo / "klapan.txt").find(" 1\n"), std::string::npos);
+    const std::string truth = testing::ReadFile(demo / "sim.txt");
+    EXPECT_TRUE(std::regex_search(truth.substr(truth.rfind('\n', truth.size() - 2)), std::regex("импульсов [1-9]")))
+        << truth;
+
+    // The report reads the same log: a row per record, the volume rising.
+    QProcess report;
+    report.start(OTBOR_REPORT_BINARY, {QString::fromStdString((demo / "mylog.log").string()), "--csv",
+                                       QString::fromStdString((scratch / "run.csv").string())});
+    ASSERT_TRUE(report.waitForFinished(30000));
+    EXPECT_EQ(report.exitCode(), 0) << report.readAllStandardError().toStdString();
+    const std::vector<std::vector<std::string>> table = CsvRows(testing::ReadFile(scratch / "run.csv"));
+    ASSERT_EQ(table.size(), Records(testing::ReadFile(demo / "mylog.log")).size() + 1);
+    // The columns as the table orders them: T(2) is the sixth, the open time per period
+    // the twelfth, the total volume the fourteenth.
+    constexpr std::size_t packing = 5, openTime = 11, volume = 13;
+    // The start's record, then the cycles' (the close's may repeat the last volume).
+    for (std::size_t row = 2; row < 2 + records.size(); ++row) {
+        ASSERT_GT(table[row].size(), volume);
+        SCOPED_TRACE(row);
+        EXPECT_GT(std::stod(table[row][packing]), 10);
+        EXPECT_EQ(table[row][openTime], "750");
+        if (row > 2) {
+            EXPECT_GT(std::stod(table[row][volume]), std::stod(table[row - 1][volume]));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace otbor

@@ -1,0 +1,70 @@
+// Runs the built otbor-sim as the demo does: its w1 tree read by the built otbor-logger,
+// its valve moved by a trace, its truth on stdout, its end on SIGTERM.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "sim/w1_sensor_tree.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/wait_for.h"
+
+namespace otbor {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string ListSensors(const fs::path& w1Directory) {
+    QProcess logger;
+    logger.start(OTBOR_LOGGER_BINARY, {"--list", "--w1-dir", QString::fromStdString(w1Directory.string())});
+    logger.waitForFinished(10000);
+    EXPECT_EQ(logger.exitCode(), 0) << logger.readAllStandardError().toStdString();
+    return logger.readAllStandardOutput().toStdString();
+}
+
+TEST(SimProgramTest, WritesSensorsTheLoggerListsFollowsTheTraceAndEndsOnSigterm) {
+    const testing::ScratchDirectory dir;
+    const fs::path w1 = dir / "w1";
+    const fs::path trace = dir / "klapan.txt";
+    testing::WriteFile(trace, "0.000100 0\n2.500000 1\n");  // an earlier run's
+    QProcess sim;
+    sim.start(OTBOR_SIM_BINARY, {"--w1-dir", QString::fromStdString(w1.string()), "--valve-trace",
+                                 QString::fromStdString(trace.string()), "--seed", "3"});
+    ASSERT_TRUE(sim.waitForStarted());
+    ASSERT_TRUE(testing::WaitFor([&] { return fs::exists(w1 / sim::SensorId(column::Sensor::kStill) / "w1_slave"); }, 10s));
+
+    const std::string listing = ListSensors(w1);
+    // The column as the normal run starts it: the still near its boil, the rest cold.
+    EXPECT_TRUE(std::regex_search(listing, std::regex("28-000000000001  1[45]\\.\\d{3} °C\n"
+                                                      "28-000000000002  (19|20)\\.\\d{3} °C\n"
+                                                      "28-000000000003  7[89]\\.\\d{3} °C\n")))
+        << listing;
+
+    std::ofstream(trace, std::ios::app) << "0.000100 0\n0.100000 1\n0.300000 0\n";
+    ASSERT_TRUE(sim.waitForReadyRead(10000));
+    std::this_thread::sleep_for(3s);  // a truth line or two more
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(sim.exitCode(), 0);
+    const std::string truth = sim.readAllStandardOutput().toStdString();
+    EXPECT_TRUE(std::regex_search(truth, std::regex("^00:00:00 прогрев: дефлегматор 15\\.00, насадка 20\\.000, "
+                                                    "куб 78\\.\\d\\d °C; отобрано 0\\.0 мл \\(головы 0\\.0, "
+                                                    "тело 0\\.0, хвосты 0\\.0\\); клапан: импульсов 0, открыт 0 мс\n00:00:02 ")))
+        << truth;
+    // The earlier run's pulse is not the column's; the new run's is, to the microsecond.
+    EXPECT_NE(truth.find("клапан: импульсов 1, открыт 200 мс\n"), std::string::npos) << truth;
+    EXPECT_NE(sim.readAllStandardError().toStdString().find("otbor-sim: сценарий normal; датчики в " + w1.string()),
+              std::string::npos);
+    // Nothing reads a column that has stopped.
+    EXPECT_EQ(ListSensors(w1), "Датчиков не найдено.\n");
+}
+
+}  // namespace
+}  // namespace otbor

@@ -1,0 +1,111 @@
+#include "tests/support/fast_controller.h"
+
+#include <cmath>
+#include <fstream>
+#include <optional>
+
+#include "controller/text_forms.h"
+#include "logger/sensor_line_format.h"
+#include "storage/log_record.h"
+
+namespace otbor::testing {
+namespace {
+
+using std::chrono::microseconds;
+using std::chrono::milliseconds;
+
+constexpr microseconds kPeriod = milliseconds(2500);
+constexpr microseconds kLoggerInterval = milliseconds(2000);  // otbor-logger's default
+constexpr double kThirdReading = 21.5;  // what a scripted period logs as the third reading
+
+std::optional<int> MilliCelsius(double celsius) {
+    if (celsius <= 0) return std::nullopt;
+    return static_cast<int>(std::lround(celsius * 1000));
+}
+
+logger::TimeOfDay TimeOfDayAt(microseconds time) {
+    const long long second = std::chrono::duration_cast<std::chrono::seconds>(time).count();
+    return {static_cast<int>(second / 3600 % 24), static_cast<int>(second / 60 % 60), static_cast<int>(second % 60)};
+}
+
+}  // namespace
+
+// The valve as the column feels it: a pulse opens the model's valve at the fake clock's
+// time, and the period closes it after the pulse's length.
+class FastController::ColumnValve : public ValvePulses {
+public:
+    explicit ColumnValve(FastController& controller) : controller_(controller) {}
+    void Pulse(Clock::time_point, Clock::duration length) override {
+        controller_.GivePulse(static_cast<int>(std::chrono::duration_cast<milliseconds>(length).count()));
+    }
+    void HoldClosed() override { controller_.GivePulse(0); }
+    std::optional<Clock::duration> Close() override { return std::nullopt; }
+
+private:
+    FastController& controller_;
+};
+
+void FastController::GivePulse(int milliseconds) {
+    pulseMs_ = milliseconds;
+    if (column_ && milliseconds > 0) column_->SetValve(true, now_);
+}
+
+FastController::FastController(const std::filesystem::path& sensorFile)
+    : sensorFile_(sensorFile),
+      valve_(std::make_unique<ColumnValve>(*this)),
+      ticker_(state_, {*valve_, sound_, [this] { Save(); }, sensorFile, "18.WAV"}) {}
+
+// As SaveAndLog writes the log: the record, then a note goes into that record only.
+void FastController::Save() {
+    log_ += LogRecord(state_);
+    if (state_.Ch) {
+        state_.Text.clear();
+        state_.Ch = false;
+    }
+}
+
+void FastController::WriteLoggerLine(double dephlegmator, double packing, double third) {
+    const logger::LineReadings readings = {MilliCelsius(dephlegmator), MilliCelsius(packing), MilliCelsius(third)};
+    std::ofstream(sensorFile_, std::ios::binary | std::ios::app) << logger::FormatSensorLine(TimeOfDayAt(now_), readings);
+}
+
+void FastController::Period(double dephlegmator, double packing) {
+    if (dephlegmator > 0 || packing > 0) WriteLoggerLine(dephlegmator, packing, kThirdReading);
+    ticker_.PeriodTick();
+    now_ += kPeriod;
+}
+
+void FastController::Period(column::ColumnModel& column, bool loggerSilent) {
+    column_ = &column;
+    column.AdvanceTo(now_);
+    ticker_.PeriodTick();
+    RunPulseAndLines(column, now_ + kPeriod, loggerSilent);
+    column_ = nullptr;
+}
+
+// The pulse ends after its interval, the logger writes on its own 2 s grid, in the
+// order their times come.
+void FastController::RunPulseAndLines(column::ColumnModel& column, microseconds periodEnd, bool loggerSilent) {
+    const microseconds never = microseconds::max();
+    microseconds pulseEnd = pulseMs_ > 0 ? now_ + milliseconds(pulseMs_) : never;
+    while (pulseEnd != never || nextLoggerLine_ < periodEnd) {
+        if (pulseEnd <= nextLoggerLine_ || nextLoggerLine_ >= periodEnd) {
+            now_ = pulseEnd;
+            column.AdvanceTo(now_);
+            column.SetValve(false, now_);
+            pulseEnd = never;
+        } else {
+            now_ = nextLoggerLine_;
+            column.AdvanceTo(now_);
+            const column::Temperatures sensors = column.SensorReadings();
+            if (!loggerSilent) WriteLoggerLine(sensors.dephlegmator, sensors.packing, sensors.still);
+            nextLoggerLine_ += kLoggerInterval;
+        }
+    }
+    now_ = periodEnd;
+    column.AdvanceTo(now_);
+}
+
+int FastController::OpenTime() const { return static_cast<int>(LenientNumber(state_.otkr)); }
+
+}  // namespace otbor::testing

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "column/column_model.h"
+#include "controller/control_state.h"
+#include "controller/period_tick.h"
+#include "tests/support/fake_devices.h"
+
+namespace otbor::testing {
+
+// The controller's own period tick, cycle evaluation and log writer on a fake clock:
+// each period the sensor file gets the logger's lines, the tick runs and its pulse ends
+// on the fake clock, without waiting. The records go into Log() instead of a file, so that days
+// of running take seconds.
+class FastController {
+public:
+    explicit FastController(const std::filesystem::path& sensorFile);
+
+    // One period with one logger line of these readings; a reading of 0 or below is a
+    // missing sensor (a blank field), and both at 0 write no line at all.
+    void Period(double dephlegmator, double packing);
+
+    // One period against the column: the valve opens and closes the model's valve at
+    // the fake clock's times, and the logger writes the model's sensors every 2 s
+    // unless it is silent.
+    void Period(column::ColumnModel& column, bool loggerSilent = false);
+
+    // The program closes: its last save.
+    void Close() { Save(); }
+
+    ControlState& State() { return state_; }
+    const PeriodTicker& Ticker() const { return ticker_; }
+    const std::string& Log() const { return log_; }
+
+    // The open time set at the last cycle boundary, ms.
+    int OpenTime() const;
+
+    // The length of the pulse the last period gave, ms (0: none).
+    int PulseLength() const { return pulseMs_; }
+
+private:
+    class ColumnValve;
+
+    void Save();
+    void GivePulse(int milliseconds);
+    void WriteLoggerLine(double dephlegmator, double packing, double third);
+    void RunPulseAndLines(column::ColumnModel& column, std::chrono::microseconds periodEnd, bool loggerSilent);
+
+    std::filesystem::path sensorFile_;
+    std::chrono::microseconds now_{0};
+    std::chrono::microseconds nextLoggerLine_{0};
+    column::ColumnModel* column_ = nullptr;  // the one the valve reaches, while a period runs
+    ControlState state_;
+    std::unique_ptr<ValvePulses> valve_;
+    int pulseMs_ = 0;  // given by the tick of this period
+    RecordingSound sound_;
+    PeriodTicker ticker_;
+    std::string log_;
+};
+
+}  // namespace otbor::testing
