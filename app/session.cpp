@@ -42,6 +42,7 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QOb
       workingDirectory_(options.directory),
       valve_(std::move(valve)),
       portKind_(options.port.kind),
+      calibration_(ReadCalibration(options.directory)),
       portPath_(options.port.path.string()),
       notifier_(problems_, QDBusConnection::sessionBus()),
       alarm_(state_, problems_, notifier_),
@@ -55,7 +56,8 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QOb
                    }),
       sensorPosition_(workingDirectory_, options.sensorFile),
       ticker_(state_, {valveDriver_, alarm_, [this] { SaveAndReport(); }, options.sensorFile,
-                       workingDirectory_ / kAlarmSoundFile, &sensorPosition_}),
+                       workingDirectory_ / kAlarmSoundFile, &sensorPosition_,
+                       calibration_.calibration ? calibration_.calibration->flow : ValveFlow{}}),
       sleepGuard_(QDBusConnection::systemBus()) {
     periodTimer_.Start();
 
@@ -108,6 +110,7 @@ void Session::Start() {
     ticker_.HoldPulsesUntilBoundary();  // a restored open time is not a pulse yet
     window_.ShowState();
     ShowProblems();
+    ReportCalibration();
     WarnOfModemManager();
     sleepGuard_.Start();
     window_.show();
@@ -171,6 +174,19 @@ void Session::OnResumed() {
                   QStringLiteral("компьютер спал: клапан закрыт до конца цикла, отбор "
                                  "продолжится по свежим показаниям"));
     periodTimer_.Start();
+}
+
+// Without a calibration file nothing is said: the volumes are what they always were.
+void Session::ReportCalibration() {
+    if (calibration_.calibration) {
+        std::fprintf(stderr, "otbor: расход клапана по калибровке: %s\n",
+                     ValveFlowText(calibration_.calibration->flow).c_str());
+    } else if (!calibration_.problem.empty()) {
+        problems_.Set(ProblemKind::kCalibration, QStringLiteral("Ошибка калибровки клапана"),
+                      QString::fromStdString(calibration_.problem +
+                                             "; объёмы считаются по стандартному расходу "
+                                             "0.146 мл за 150 мс"));
+    }
 }
 
 // The valve's state is asked after every tick and whenever the timing thread tells of

@@ -16,6 +16,7 @@
 #include "controller/period_tick.h"
 #include "devices/valve_driver.h"
 #include "devices/valve_output.h"
+#include "storage/calibration_file.h"
 #include "storage/sensor_position_file.h"
 #include "storage/state_file.h"
 #include "window/operator_window.h"
@@ -58,6 +59,7 @@ private:
     void SaveAndReport();
     void ReportSaveProblem(const SaveProblem& problem);
     void ShowProblems();
+    void ReportCalibration();
     void WarnOfModemManager();
     void RequestPrecisePulses();
     void OnSleepComing();
@@ -67,6 +69,7 @@ private:
     ControlState state_;
     std::unique_ptr<ValveOutput> valve_;
     const PortKind portKind_;
+    const StoredCalibration calibration_;  // read once, at start
     const std::string portPath_;
     OperatorProblems problems_;
     DesktopNotifier notifier_;

@@ -9,7 +9,6 @@
 namespace otbor {
 namespace {
 
-constexpr double kMillilitresPerMs = 0.146 / 150;  // the valve delivers 0.146 ml per 150 ms
 constexpr double kMsPerHour = 3600000;
 constexpr double kHoursPerDay = 24;
 constexpr char kNoEstimate[] = "99:99:99";
@@ -87,7 +86,7 @@ void PeriodTicker::CountPeriod() {
 // What the valve delivers in a pulse of that length, whether or not the port took the
 // write (a valve that is not driven is the operator's problem, shown apart).
 double PeriodTicker::VolumeOfPulse(double milliseconds) const {
-    return milliseconds * kMillilitresPerMs;
+    return wiring_.flow.VolumeOfPulse(milliseconds);
 }
 
 // The alarm's count `volu` runs only while the alarm is on.

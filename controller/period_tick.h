@@ -9,6 +9,7 @@
 #include "controller/sensor_file_reader.h"
 #include "controller/sensor_position_store.h"
 #include "controller/sensor_report.h"
+#include "controller/valve_flow.h"
 #include "devices/sound_player.h"
 #include "devices/valve_pulses.h"
 
@@ -25,6 +26,8 @@ struct TickWiring {
     // Where the read position of a sensor file that cannot be deleted outlasts the
     // program; without it, the position lasts as long as the ticker.
     SensorPositionStore* sensorPosition = nullptr;
+    // What the valve delivers for a pulse: the standard flow unless it was calibrated.
+    ValveFlow flow{};
 };
 
 // The controller's main loop: the period timer calls PeriodTick every 2500 ms, and each

@@ -106,8 +106,18 @@ std::error_code DurableDirectory::Replace(const std::string& name, std::string_v
         ::unlinkat(descriptor, temporary.c_str(), 0);
         return error;
     }
-    // The rename itself reaches the disk only with the directory. Some file systems
-    // cannot flush a directory (EINVAL); they have nothing to flush.
+    return FlushDirectory();
+}
+
+std::error_code DurableDirectory::Remove(const std::string& name) {
+    if (openError) return openError;
+    if (::unlinkat(descriptor, name.c_str(), 0) != 0) return LastError();
+    return FlushDirectory();
+}
+
+// A rename or a removal reaches the disk only with the directory. Some file systems
+// cannot flush a directory (EINVAL); they have nothing to flush.
+std::error_code DurableDirectory::FlushDirectory() const {
     if (::fsync(descriptor) != 0 && errno != EINVAL) return LastError();
     return {};
 }

@@ -31,6 +31,9 @@ public:
     // its old length, so an append never leaves a part of itself behind.
     std::error_code Append(const std::string& name, std::string_view text);
 
+    // Removes file `name`, the removal flushed to the disk with the directory.
+    std::error_code Remove(const std::string& name);
+
     // Why Replace or Append of file `name` would fail, found without writing anything:
     // the directory (or the file) may not be written, or a folder stands in the way.
     // Nothing when no such reason shows; a full disk, say, shows only when writing.
@@ -39,6 +42,7 @@ public:
 
 private:
     std::error_code WritableDirectoryProblem() const;
+    std::error_code FlushDirectory() const;
 
     int descriptor = -1;
     std::error_code openError;

@@ -21,6 +21,7 @@
 #include <functional>
 
 #include "controller/text_forms.h"
+#include "storage/calibration_file.h"
 #include "storage/state_file.h"
 #include "tests/support/private_logind.h"
 #include "tests/support/fake_devices.h"
@@ -464,6 +465,38 @@ TEST_F(SessionTest, ARestoredOpenTimeCountsNothingBeforeTheFirstBoundary) {
     session_->RunPeriodTick();
     EXPECT_EQ(Shown("otkr"), "713");
     EXPECT_EQ(Shown("ml"), "13.03");
+}
+
+// 713 ms at 0.001 ml/ms after 60 ms give 0.653 ml; the standard flow 0.694 ml.
+TEST_F(SessionTest, TheVolumesFollowTheCalibrationAndADamagedOneIsAProblem) {
+    const struct {
+        const char* calibration;  // the file's text; none without one
+        const char* ml;
+        bool problem;
+    } cases[] = {
+        {nullptr, "13.03", false},
+        {"flow-ml-per-ms 0.001\ndead-time-ms 60\n", "12.99", false},
+        {"flow-ml-per-ms 0.001\n", "13.03", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.calibration == nullptr ? "none" : c.calibration);
+        fs::remove(dir_ / kCalibrationFileName);
+        if (c.calibration != nullptr) testing::WriteFile(dir_ / kCalibrationFileName, c.calibration);
+        ControlState saved;
+        saved.ml = "12.34";
+        ASSERT_FALSE(SaveAndLog(saved, dir_.Path()));
+        CreateSession("auto", std::make_unique<testing::FakeValve>());  // a valve that works
+        session_->Start();
+        EXPECT_EQ(HasProblem(ProblemKind::kCalibration), c.problem);
+        if (c.problem) {
+            EXPECT_EQ(Title(), "Ошибка калибровки клапана — ШИМ-управление отбором");
+        }
+        WriteSensorFile();
+        for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+        EXPECT_EQ(Shown("otkr"), "713");
+        EXPECT_EQ(Shown("ml"), c.ml);
+        session_.reset();
+    }
 }
 
 // A serial port's line read back at each period as another program left it.

@@ -194,6 +194,38 @@ TEST_F(PeriodTickTest, RatesAndOperatingTime) {
     EXPECT_EQ(state_.srotb, "993.6");  // from the rounded 1.38 ml over two periods
 }
 
+// 0.001 ml/ms after 60 ms: a 713 ms pulse gives 0.653 ml, shown 0.65, then 1.3.
+TEST_F(PeriodTickTest, ACalibratedValveGivesEveryVolumeAndRate) {
+    ControlState state;
+    PeriodTicker calibrated{state, {.valve = pulses_,
+                                    .sound = sound_,
+                                    .saveAndLog = [] {},
+                                    .sensorFile = dir_ / "temp.txt",
+                                    .alarmSound = "18.WAV",
+                                    .flow = {0.001, 60}}};
+    WriteSensorFile(70, 78);
+    state.T2[0] = "0";  // the next tick closes a cycle
+    calibrated.PeriodTick();
+    ASSERT_EQ(calibrated.PulseLength(), 713);
+    state = ControlState{};
+    state.otkr = "713";
+    state.Che = true;
+
+    calibrated.PeriodTick();
+    calibrated.PeriodTick();
+    EXPECT_EQ(state.ml, "1.3");
+    EXPECT_EQ(state.mlcikl, "1.3");
+    EXPECT_EQ(state.volu, "1.3");
+    EXPECT_EQ(state.otb, "940.3");
+    EXPECT_EQ(state.srotb, "936");
+    EXPECT_EQ(state.TimeRest, "00:31:58");  // 498.7 ml at 936 ml/h
+
+    calibrated.PeriodTick();
+    pulses_.cutMs = 300;  // closed 300 ms into the pulse: 0.24 ml after the dead time
+    calibrated.CloseValve();
+    EXPECT_EQ(state.ml, "1.54");
+}
+
 TEST_F(PeriodTickTest, AStatisticsResetStartsTheCountAgain) {
     PulseOf713();
     Ticks(3);

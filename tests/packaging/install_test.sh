@@ -12,10 +12,12 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 expected="bin/otbor
+bin/otbor-calibrate
 bin/otbor-logger
 bin/otbor-report
 bin/otbor-sim
 lib/systemd/user/otbor-logger.service
+share/applications/otbor-calibrate.desktop
 share/applications/otbor-report.desktop
 share/applications/otbor.desktop
 share/doc/otbor/README.md

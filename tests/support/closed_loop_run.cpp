@@ -6,8 +6,9 @@
 namespace otbor::testing {
 
 ClosedLoopRun RunColumnThroughTheTails(const column::ColumnSetup& setup, std::uint32_t seed,
-                                       const std::filesystem::path& scratch, std::chrono::hours limit) {
-    FastController controller(scratch / "temp.txt");
+                                       const std::filesystem::path& scratch, std::chrono::hours limit,
+                                       const ValveFlow& flow) {
+    FastController controller(scratch / "temp.txt", flow);
     column::ColumnModel column(setup, seed);
     ClosedLoopRun run;
     std::optional<column::ModelTime> tailsFrom;

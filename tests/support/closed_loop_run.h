@@ -6,6 +6,7 @@
 
 #include "column/column_model.h"
 #include "controller/control_state.h"
+#include "controller/valve_flow.h"
 
 namespace otbor::testing {
 
@@ -28,9 +29,10 @@ struct ClosedLoopRun {
 
 // The controller's own tick on a fake clock against the column from `setup`, with the
 // default setpoints, until the tails have lasted half an hour (or `limit` has passed).
-// The sensor file passes through `scratch`.
+// The sensor file passes through `scratch`. The controller counts with `flow`.
 ClosedLoopRun RunColumnThroughTheTails(const column::ColumnSetup& setup, std::uint32_t seed,
                                        const std::filesystem::path& scratch,
-                                       std::chrono::hours limit = std::chrono::hours(12));
+                                       std::chrono::hours limit = std::chrono::hours(12),
+                                       const ValveFlow& flow = {});
 
 }  // namespace otbor::testing

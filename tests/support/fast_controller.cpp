@@ -50,10 +50,15 @@ void FastController::GivePulse(int milliseconds) {
     if (column_ && milliseconds > 0) column_->SetValve(true, now_);
 }
 
-FastController::FastController(const std::filesystem::path& sensorFile)
+FastController::FastController(const std::filesystem::path& sensorFile, const ValveFlow& flow)
     : sensorFile_(sensorFile),
       valve_(std::make_unique<ColumnValve>(*this)),
-      ticker_(state_, {*valve_, sound_, [this] { Save(); }, sensorFile, "18.WAV"}) {}
+      ticker_(state_, {.valve = *valve_,
+                       .sound = sound_,
+                       .saveAndLog = [this] { Save(); },
+                       .sensorFile = sensorFile,
+                       .alarmSound = "18.WAV",
+                       .flow = flow}) {}
 
 // As SaveAndLog writes the log: the record, then a note goes into that record only.
 void FastController::Save() {

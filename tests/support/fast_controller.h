@@ -18,7 +18,9 @@ namespace otbor::testing {
 // of running take seconds.
 class FastController {
 public:
-    explicit FastController(const std::filesystem::path& sensorFile);
+    // `flow` is the valve's flow the controller counts with, the standard one unless a
+    // calibration gives another.
+    explicit FastController(const std::filesystem::path& sensorFile, const ValveFlow& flow = {});
 
     // One period with one logger line of these readings; a reading of 0 or below is a
     // missing sensor (a blank field), and both at 0 write no line at all.

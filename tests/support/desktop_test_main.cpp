@@ -8,11 +8,11 @@
 
 #include "tests/support/private_logind.h"
 
-// The session tests need a running application; without a display they use Qt's
-// offscreen platform. They also need a logind of their own, started before the
-// application (and so Qt's D-Bus) exists; listing the tests needs neither. Their
-// problems must not reach the desktop's notifications: the session bus they see is
-// one where nothing listens.
+// The main of the tests of whole programs and their windows. They need a running
+// application; without a display they use Qt's offscreen platform. They also need a
+// logind of their own, started before the application (and so Qt's D-Bus) exists;
+// listing the tests needs neither. Their problems must not reach the desktop's
+// notifications: the session bus they see is one where nothing listens.
 int main(int argc, char* argv[]) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/otbor-tests-have-no-bus", 1);

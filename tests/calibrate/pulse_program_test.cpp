@@ -1,0 +1,124 @@
+// The built otbor-calibrate giving pulses to a trace port: their number and width, and
+// the valve closed however the run ends.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/directory_lock.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/helper_process.h"
+#include "tests/support/private_logind.h"
+#include "tests/support/scratch_directory.h"
+#include "tests/support/trace_pulses.h"
+#include "tests/support/wait_for.h"
+
+namespace otbor::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class PulseProgramTest : public ::testing::Test {
+protected:
+    pid_t Start(int openMs, int pulses) {
+        return StartHelper({OTBOR_CALIBRATE_BINARY, "--port", "trace:" + Trace().string(), "--open",
+                            std::to_string(openMs), "--pulses", std::to_string(pulses), "--dir",
+                            dir_.Path().string()},
+                           dir_ / "output.txt");
+    }
+
+    fs::path Trace() const { return dir_ / "trace.txt"; }
+    std::string Output() const { return ReadFile(dir_ / "output.txt"); }
+
+    // Whether the trace's last write opened the valve.
+    bool ValveOpen() const {
+        const std::vector<TracePulse> pulses = TracePulses(ReadFile(Trace()));
+        return !pulses.empty() && pulses.back().closed < 0;
+    }
+
+    // The exit status, or -1 when it did not end within the limit (then it is killed).
+    static int ExitStatus(pid_t pid, std::chrono::milliseconds limit) {
+        int status = 0;
+        if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, limit)) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+            return -1;
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    // Ends a run of long pulses in the middle of its first: `end` is how.
+    void ExpectClosedWhenEndedMidPulse(const std::function<void(pid_t)>& end, const char* told) {
+        const pid_t pid = Start(750, 5);
+        ASSERT_GT(pid, 0);
+        const bool opened = WaitFor([&] { return ValveOpen(); }, 10s);
+        if (opened) end(pid);
+        const int status = ExitStatus(pid, 10s);
+        ASSERT_TRUE(opened) << Output();
+        EXPECT_EQ(status, 1) << Output();
+        const std::vector<TracePulse> pulses = TracePulses(ReadFile(Trace()));
+        ASSERT_EQ(pulses.size(), 1u) << ReadFile(Trace());
+        EXPECT_GE(pulses[0].closed, pulses[0].opened) << "the valve was left open";
+        EXPECT_LT(pulses[0].Width(), 0.75) << "the pulse was not cut short";
+        EXPECT_NE(Output().find(std::string(told) +
+                                ": клапан закрыт, дано 0 импульсов из 5 и ещё один прерван через"),
+                  std::string::npos)
+            << Output();
+    }
+
+    const ScratchDirectory dir_;
+};
+
+TEST_F(PulseProgramTest, GivesTheNumberOfPulsesOfTheOpenTimeOnePerPeriod) {
+    const pid_t pid = Start(120, 3);
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(ExitStatus(pid, 20s), 0) << Output();
+    const std::string trace = ReadFile(Trace());
+    EXPECT_TRUE(trace.ends_with(" 0\n")) << trace;
+    const std::vector<TracePulse> pulses = TracePulses(trace);
+    ASSERT_EQ(pulses.size(), 3u) << trace;
+    for (std::size_t i = 0; i < pulses.size(); ++i) {
+        SCOPED_TRACE(i);
+        // Never shorter than asked; a loaded machine may make it longer.
+        EXPECT_GE(pulses[i].Width(), 0.120);
+        EXPECT_LT(pulses[i].Width(), 0.5);
+        if (i > 0) {
+            EXPECT_NEAR(pulses[i].opened - pulses[i - 1].opened, 2.5, 0.3);
+        }
+    }
+    for (const char* part : {"импульс 1 из 3 по 120 мс\n", "импульс 3 из 3 по 120 мс\n",
+                             "запишите измерение как 120:ОБЪЁМ:3"}) {
+        EXPECT_NE(Output().find(part), std::string::npos) << part << "\n" << Output();
+    }
+}
+
+TEST_F(PulseProgramTest, SigtermInTheMiddleOfAPulseClosesTheValve) {
+    ExpectClosedWhenEndedMidPulse([](pid_t pid) { kill(pid, SIGTERM); }, "прервано");
+}
+
+TEST_F(PulseProgramTest, AComingSleepClosesTheValve) {
+    // The announcement is heeded only once the program listens for it.
+    ExpectClosedWhenEndedMidPulse(
+        [](pid_t) {
+            WaitFor([] { return LockModesHeldBy("otbor").size() == 2; }, 10s);
+            EmitPrepareForSleep(true);
+        },
+        "компьютер засыпает");
+}
+
+TEST_F(PulseProgramTest, RefusedWhileOtborRunsInTheDirectory) {
+    const DirectoryLock otbor(dir_.Path());
+    const pid_t pid = Start(100, 1);
+    EXPECT_EQ(ExitStatus(pid, 10s), 1);
+    EXPECT_NE(Output().find("уже работает otbor"), std::string::npos) << Output();
+    EXPECT_FALSE(fs::exists(Trace()));
+}
+
+}  // namespace
+}  // namespace otbor::testing

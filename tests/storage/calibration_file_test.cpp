@@ -1,0 +1,106 @@
+#include "storage/calibration_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_directory.h"
+
+namespace otbor {
+namespace {
+
+using testing::ReadFile;
+using testing::ScratchDirectory;
+using testing::WriteFile;
+
+class CalibrationFileTest : public ::testing::Test {
+protected:
+    std::filesystem::path File() const { return dir_ / kCalibrationFileName; }
+
+    const ScratchDirectory dir_;
+};
+
+// Figures that have no short decimal form must read back to the same double.
+TEST_F(CalibrationFileTest, WhatIsWrittenReadsBackExactly) {
+    const Calibration written{{0.146 / 170.3, 61.0 / 3},
+                              {{150, 81.25, 1000}, {600, 97.2, 200}, {150, 1.0 / 3, 7}}};
+    ASSERT_FALSE(WriteCalibration(dir_.Path(), written));
+    const StoredCalibration read = ReadCalibration(dir_.Path());
+    ASSERT_TRUE(read.calibration) << read.problem;
+    EXPECT_EQ(*read.calibration, written);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / (std::string(kCalibrationFileName) + ".tmp")));
+}
+
+TEST_F(CalibrationFileTest, NoFileIsNoCalibrationAndNoProblem) {
+    EXPECT_TRUE(ReadCalibration(dir_.Path()).Absent());
+}
+
+TEST_F(CalibrationFileTest, RemovingLeavesNoCalibration) {
+    ASSERT_FALSE(WriteCalibration(dir_.Path(), {{0.0009, 60}, {}}));
+    EXPECT_FALSE(RemoveCalibration(dir_.Path()));
+    EXPECT_TRUE(ReadCalibration(dir_.Path()).Absent());
+    EXPECT_EQ(RemoveCalibration(dir_.Path()), std::errc::no_such_file_or_directory);
+}
+
+TEST_F(CalibrationFileTest, AFolderInItsPlaceIsAProblem) {
+    std::filesystem::create_directory(File());
+    const StoredCalibration read = ReadCalibration(dir_.Path());
+    EXPECT_FALSE(read.calibration);
+    EXPECT_NE(read.problem.find(File().string()), std::string::npos) << read.problem;
+}
+
+TEST_F(CalibrationFileTest, CommentsBlankLinesAndCarriageReturnsAreRead) {
+    WriteFile(File(), "# mine\r\n\r\ndead-time-ms 40\r\n  flow-ml-per-ms   0.001\r\n");
+    const StoredCalibration read = ReadCalibration(dir_.Path());
+    ASSERT_TRUE(read.calibration) << read.problem;
+    EXPECT_EQ(read.calibration->flow.millilitresPerMs, 0.001);
+    EXPECT_EQ(read.calibration->flow.deadTimeMs, 40);
+}
+
+struct DamagedCase {
+    const char* name;
+    const char* text;
+    const char* why;
+};
+
+const DamagedCase kDamaged[] = {
+    {"Empty", "", "нет расхода или мёртвого времени"},
+    {"NoDeadTime", "flow-ml-per-ms 0.001\n", "нет расхода или мёртвого времени"},
+    {"CutInsideANumber", "flow-ml-per-ms 0.001\ndead-time-ms 4x\n", "без числа"},
+    {"TwoFlows", "flow-ml-per-ms 0.001\nflow-ml-per-ms 0.002\ndead-time-ms 4\n", "повторена"},
+    {"ZeroFlow", "flow-ml-per-ms 0\ndead-time-ms 4\n", "расход не больше нуля"},
+    {"NegativeDeadTime", "flow-ml-per-ms 0.001\ndead-time-ms -1\n", "мёртвое время вне"},
+    {"DeadTimeOfAWholePulse", "flow-ml-per-ms 0.001\ndead-time-ms 750\n", "мёртвое время вне"},
+    {"NotANumber", "flow-ml-per-ms nan\ndead-time-ms 4\n", "без числа"},
+    {"UnknownLine", "flow-ml-per-ms 0.001\ndead-time-ms 4\nvolume 3\n", "«volume»"},
+    {"APointOfNoPulses", "flow-ml-per-ms 0.001\ndead-time-ms 4\npoint 150 80 0\n",
+     "число импульсов 0"},
+    {"APointCut", "flow-ml-per-ms 0.001\ndead-time-ms 4\npoint 150 80\n", "«point»"},
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* out) { *out << c.name; }
+
+class DamagedCalibrationTest : public CalibrationFileTest,
+                               public ::testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedCalibrationTest, IsAProblemNamingTheFileAndWhy) {
+    WriteFile(File(), GetParam().text);
+    const StoredCalibration read = ReadCalibration(dir_.Path());
+    EXPECT_FALSE(read.calibration);
+    EXPECT_NE(read.problem.find(File().string() + " повреждена"), std::string::npos) << read.problem;
+    EXPECT_NE(read.problem.find(GetParam().why), std::string::npos) << read.problem;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, DamagedCalibrationTest, ::testing::ValuesIn(kDamaged),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CalibrationFileTest, AHugeFileIsDamaged) {
+    WriteFile(File(), "flow-ml-per-ms 0.001\ndead-time-ms 4\n" + std::string(100000, '#'));
+    EXPECT_NE(ReadCalibration(dir_.Path()).problem.find("слишком велик"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace otbor
