@@ -65,16 +65,12 @@ std::variant<Options, EarlyExit> ParseCommandLine(const QStringList& arguments) 
     const QCommandLineOption directory("dir", QString(), "directory");
     const QCommandLineOption sensorFile("sensor-file", QString(), "file");
     const QCommandLineOption port("port", QString(), "port");
-    const QCommandLineOption help(QStringList{"h", "help"});
-    const QCommandLineOption version(QStringList{"v", "version"});
     const QCommandLineOption realtime("realtime");
-    parser.addOptions({directory, sensorFile, port, help, version, realtime});
+    parser.addOptions({directory, sensorFile, port, realtime});
 
-    if (!parser.parse(arguments)) return Refusal(ParseFailure(parser, arguments));
-    if (parser.isSet(help)) return EarlyExit{kHelp, 0};
-    if (parser.isSet(version)) return EarlyExit{kVersion, 0};
+    if (auto exit = ParseWithHelpAndVersion(parser, arguments, "otbor", kHelp, kVersion)) return *exit;
     if (!parser.positionalArguments().isEmpty()) {
-        return Refusal("лишний аргумент «" + parser.positionalArguments().first().toStdString() + "»");
+        return Refusal(ExtraArgumentProblem(parser.positionalArguments().first()));
     }
 
     Options options;

@@ -72,13 +72,9 @@ CalibrateRequest ParseCalibrateCommandLine(const QStringList& arguments) {
     const QCommandLineOption force("force");
     const QCommandLineOption show("show");
     const QCommandLineOption remove("remove");
-    const QCommandLineOption help(QStringList{"h", "help"});
-    const QCommandLineOption version(QStringList{"v", "version"});
-    parser.addOptions({directory, port, open, pulses, fit, force, show, remove, help, version});
+    parser.addOptions({directory, port, open, pulses, fit, force, show, remove});
 
-    if (!parser.parse(arguments)) return Refusal(ParseFailure(parser, arguments));
-    if (parser.isSet(help)) return EarlyExit{kHelp, 0};
-    if (parser.isSet(version)) return EarlyExit{kVersion, 0};
+    if (auto exit = ParseWithHelpAndVersion(parser, arguments, kProgram, kHelp, kVersion)) return *exit;
 
     std::filesystem::path dir = std::filesystem::current_path();
     if (parser.isSet(directory)) {
@@ -95,7 +91,7 @@ CalibrateRequest ParseCalibrateCommandLine(const QStringList& arguments) {
     }
     if (parser.isSet(force) && !parser.isSet(fit)) return Refusal("--force бывает только с --fit");
     if (!parser.isSet(fit) && !positional.isEmpty()) {
-        return Refusal("лишний аргумент «" + positional.first().toStdString() + "»");
+        return Refusal(ExtraArgumentProblem(positional.first()));
     }
 
     if (parser.isSet(fit)) {

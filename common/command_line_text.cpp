@@ -1,7 +1,8 @@
 #include "common/command_line_text.h"
 
+#include <QCommandLineOption>
+
 #include <cstdio>
-#include <optional>
 
 namespace otbor {
 namespace {
@@ -45,6 +46,23 @@ int PrintEarlyExit(const EarlyExit& exit) {
 EarlyExit CommandLineRefusal(std::string_view program, const std::string& problem) {
     const std::string name(program);
     return {name + ": " + problem + "\nСправка: " + name + " --help\n", 2};
+}
+
+std::optional<EarlyExit> ParseWithHelpAndVersion(QCommandLineParser& parser,
+                                                 const QStringList& arguments,
+                                                 std::string_view program, const std::string& help,
+                                                 const std::string& version) {
+    const QCommandLineOption helpOption(QStringList{"h", "help"});
+    const QCommandLineOption versionOption(QStringList{"v", "version"});
+    parser.addOptions({helpOption, versionOption});
+    if (!parser.parse(arguments)) return CommandLineRefusal(program, ParseFailure(parser, arguments));
+    if (parser.isSet(helpOption)) return EarlyExit{help, 0};
+    if (parser.isSet(versionOption)) return EarlyExit{version, 0};
+    return std::nullopt;
+}
+
+std::string ExtraArgumentProblem(const QString& argument) {
+    return "лишний аргумент " + Quoted(argument.toStdString());
 }
 
 std::string ParseFailure(const QCommandLineParser& parser, const QStringList& arguments) {

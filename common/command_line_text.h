@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,18 @@ int PrintEarlyExit(const EarlyExit& exit);
 
 // `program`'s refusal of its command line: the problem, where to find the help, status 2.
 EarlyExit CommandLineRefusal(std::string_view program, const std::string& problem);
+
+// Adds -h/--help and -v/--version, which every program has, and parses `arguments`.
+// What the program is asked to do instead of its work — `program`'s refusal of the
+// command line, the help text or the version — or nullopt when it goes on reading its own
+// options.
+std::optional<EarlyExit> ParseWithHelpAndVersion(QCommandLineParser& parser,
+                                                 const QStringList& arguments,
+                                                 std::string_view program, const std::string& help,
+                                                 const std::string& version);
+
+// The problem of an argument that no option takes.
+std::string ExtraArgumentProblem(const QString& argument);
 
 // Why QCommandLineParser refused `arguments`, in Russian: the unknown option as the
 // operator typed it, the option that lacks its value, or the flag given one.

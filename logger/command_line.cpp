@@ -81,16 +81,12 @@ std::variant<LoggerCommand, EarlyExit> ParseCommandLine(const QStringList& argum
     const QCommandLineOption interval("interval", QString(), "seconds");
     const QCommandLineOption w1Directory("w1-dir", QString(), "dir");
     const QCommandLineOption list("list");
-    const QCommandLineOption help(QStringList{"h", "help"});
-    const QCommandLineOption version(QStringList{"v", "version"});
     for (const ProbeOption& probe : probeOptions) parser.addOption(probe.option);
-    parser.addOptions({sensorFile, interval, w1Directory, list, help, version});
+    parser.addOptions({sensorFile, interval, w1Directory, list});
 
-    if (!parser.parse(arguments)) return Refusal(ParseFailure(parser, arguments));
-    if (parser.isSet(help)) return EarlyExit{HelpText(), 0};
-    if (parser.isSet(version)) return EarlyExit{kVersion, 0};
+    if (auto exit = ParseWithHelpAndVersion(parser, arguments, "otbor-logger", HelpText(), kVersion)) return *exit;
     if (!parser.positionalArguments().isEmpty()) {
-        return Refusal("лишний аргумент «" + parser.positionalArguments().first().toStdString() + "»");
+        return Refusal(ExtraArgumentProblem(parser.positionalArguments().first()));
     }
 
     LoggerCommand command;

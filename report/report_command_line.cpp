@@ -43,17 +43,13 @@ std::variant<ReportOptions, EarlyExit> ParseReportCommandLine(const QStringList&
     const QCommandLineOption chart("chart", QString(), "file");
     const QCommandLineOption from("from", QString(), "time");
     const QCommandLineOption to("to", QString(), "time");
-    const QCommandLineOption help(QStringList{"h", "help"});
-    const QCommandLineOption version(QStringList{"v", "version"});
-    parser.addOptions({directory, csv, chart, from, to, help, version});
+    parser.addOptions({directory, csv, chart, from, to});
 
-    if (!parser.parse(arguments)) return Refusal(ParseFailure(parser, arguments));
-    if (parser.isSet(help)) return EarlyExit{kHelp, 0};
-    if (parser.isSet(version)) return EarlyExit{kVersion, 0};
+    if (auto exit = ParseWithHelpAndVersion(parser, arguments, "otbor-report", kHelp, kVersion)) return *exit;
 
     ReportOptions options;
     const QStringList positional = parser.positionalArguments();
-    if (positional.size() > 1) return Refusal("лишний аргумент «" + positional[1].toStdString() + "»");
+    if (positional.size() > 1) return Refusal(ExtraArgumentProblem(positional[1]));
     if (!positional.isEmpty() && parser.isSet(directory)) {
         return Refusal("журнал задан дважды: «" + positional[0].toStdString() + "» и «" +
                        OptionWithValueAsTyped(arguments, "dir") + "»");

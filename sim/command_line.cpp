@@ -68,15 +68,11 @@ std::variant<SimulationSettings, EarlyExit> ParseCommandLine(const QStringList& 
     const QCommandLineOption valveTrace("valve-trace", QString(), "file");
     const QCommandLineOption scenario("scenario", QString(), "name");
     const QCommandLineOption seed("seed", QString(), "number");
-    const QCommandLineOption help(QStringList{"h", "help"});
-    const QCommandLineOption version(QStringList{"v", "version"});
-    parser.addOptions({w1Directory, valveTrace, scenario, seed, help, version});
+    parser.addOptions({w1Directory, valveTrace, scenario, seed});
 
-    if (!parser.parse(arguments)) return Refusal(ParseFailure(parser, arguments));
-    if (parser.isSet(help)) return EarlyExit{HelpText(), 0};
-    if (parser.isSet(version)) return EarlyExit{kVersion, 0};
+    if (auto exit = ParseWithHelpAndVersion(parser, arguments, "otbor-sim", HelpText(), kVersion)) return *exit;
     if (!parser.positionalArguments().isEmpty()) {
-        return Refusal("лишний аргумент «" + parser.positionalArguments().first().toStdString() + "»");
+        return Refusal(ExtraArgumentProblem(parser.positionalArguments().first()));
     }
 
     SimulationSettings settings;
