@@ -113,15 +113,15 @@ CalibrateRequest ParseCalibrateCommandLine(const QStringList& arguments) {
         return Refusal("для импульсов нужны все три: --port, --open и --pulses");
     }
     PulseRequest request{{}, parser.value(port).toStdString(), 0, 0, dir};
-    const auto spec = ParsePortSpec(request.portText);
-    if (!spec) return Refusal("непонятный порт «" + request.portText + "»");
-    if (spec->kind == PortKind::kIoPort) {
+    const auto parsed = ParsePortSpec(request.portText);
+    if (!parsed) return Refusal("непонятный порт «" + request.portText + "»");
+    if (parsed->kind == PortKind::kIoPort) {
         return Refusal("порт «" + request.portText +
                        "» не годится: прямой доступ к порту не защищён от второй программы, "
                        "возьмите ppdev:/dev/parport0");
     }
-    if (spec->kind == PortKind::kNone) return Refusal("с портом none клапан не откроется");
-    request.port = *spec;
+    if (parsed->kind == PortKind::kNone) return Refusal("с портом none клапан не откроется");
+    request.port = *parsed;
     const auto openMs = WholeNumberOf(parser.value(open), 1, kLongestOpenMs);
     if (!openMs) {
         return Refusal("время открытия «" + parser.value(open).toStdString() +
