@@ -5,8 +5,10 @@
 #include <cctype>
 
 #include "controller/text_forms.h"
+#include "storage/log_event.h"
 #include "storage/log_record.h"
 #include "storage/note_text.h"
+#include "storage/operating_time.h"
 
 namespace otbor {
 namespace {
@@ -15,27 +17,6 @@ constexpr std::size_t kHeadFieldCount = 10;  // the note, the eleventh, runs to 
 constexpr std::size_t kThirdReadingField = 6;  // 0-based; empty before the first cycle
 
 bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
-
-// "0", or "hh:mm:ss" by its shape, or, when `mayBeCut`, the beginning of either.
-bool HasOperatingTimeShape(std::string_view text, bool mayBeCut) {
-    if (text == "0") return true;
-    constexpr std::string_view kShape = "00:00:00";  // each 0 a digit
-    if (text.empty() || text.size() > kShape.size()) return false;
-    if (text.size() < kShape.size() && !mayBeCut) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (kShape[i] == ':' ? text[i] != ':' : !IsDigit(text[i])) return false;
-    }
-    return true;
-}
-
-// "hh:mm:ss" on the 24-hour clock, as seconds of the day.
-std::optional<int> ClockSeconds(std::string_view text) {
-    if (text == "0" || !HasOperatingTimeShape(text, false)) return std::nullopt;
-    const auto two = [&](std::size_t i) { return (text[i] - '0') * 10 + (text[i + 1] - '0'); };
-    const int hours = two(0), minutes = two(3), seconds = two(6);
-    if (hours > 23 || minutes > 59 || seconds > 59) return std::nullopt;
-    return hours * 3600 + minutes * 60 + seconds;
-}
 
 std::string_view WithoutCarriageReturn(std::string_view line) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -140,6 +121,7 @@ void LogReader::Finish() {
 // A record, or a line of the note of the record before it; anything else is skipped.
 void LogReader::TakeLine(std::string_view line, LineEnd end) {
     if (line.size() > kMaxLineLength) return SkipLine();
+    if (BeginsLikeLogEvent(line)) return TakeEvent(line);
     if (std::optional<RecordHead> head = ReadRecordHead(line)) {
         const bool cutShort = end == LineEnd::Missing && !head->noteColumnReached;
         if (cutShort || !IsNoteLine(head->entry.note)) return SkipLine();
@@ -150,6 +132,15 @@ void LogReader::TakeLine(std::string_view line, LineEnd end) {
     } else {
         SkipLine();
     }
+}
+
+// An event stands between records and ends the note before it.
+void LogReader::TakeEvent(std::string_view line) {
+    std::optional<LogEvent> event = ReadLogEventLine(line);
+    if (!event) return SkipLine();
+    event->recordsBefore = records_.size();
+    events_.push_back(std::move(*event));
+    inNote_ = false;
 }
 
 void LogReader::SkipLine() {

@@ -6,8 +6,10 @@
 #include <string_view>
 #include <vector>
 
-// Reads the process log back: the records that LogRecord writes, fed as bytes while
-// the file grows.
+#include "storage/log_event.h"
+
+// Reads the process log back: the records that LogRecord writes and the events that
+// LogEventLine writes, fed as bytes while the file grows.
 
 namespace otbor {
 
@@ -34,7 +36,8 @@ struct LogEntry {
 // Takes the log's bytes in pieces of any size and yields its records. A line is read
 // only once its line end has arrived, so a record being written is never taken half.
 //
-// A line of the log is one of two things:
+// A line of the log is one of three things:
+// - an event (storage/log_event.h), never part of a note;
 // - a record: the operating time in the first zone and each field in its own, the
 //   note (its first line) holding only note text (storage/note_text.h);
 // - a line of the note of the record before it: it holds only note text, does not
@@ -57,14 +60,17 @@ public:
     void Finish();
 
     const std::vector<LogEntry>& Records() const { return records_; }
+    const std::vector<LogEvent>& Events() const { return events_; }
     std::size_t SkippedLines() const { return skippedLines_; }
 
 private:
     enum class LineEnd { Present, Missing };
     void TakeLine(std::string_view line, LineEnd end);
+    void TakeEvent(std::string_view line);
     void SkipLine();
 
     std::vector<LogEntry> records_;
+    std::vector<LogEvent> events_;
     std::size_t skippedLines_ = 0;
     std::string pending_;          // the start of a line whose end has not arrived
     bool skippingLongLine_ = false;

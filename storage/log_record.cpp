@@ -5,6 +5,7 @@
 
 #include "controller/decimal_digits.h"
 #include "controller/text_forms.h"
+#include "storage/log_event.h"
 #include "storage/note_text.h"
 
 namespace otbor {
@@ -34,14 +35,18 @@ std::string OpenTimePerCycle(const ControlState& state) {
 }
 
 // The note with every line break (LF, CR LF or a bare CR) written as CR LF, and each of
-// its lines as a note line, so that the log's reader tells it from a damaged line.
+// its lines as a note line, so that the log's reader tells it from a damaged line and
+// from an event.
 std::string NoteText(const ControlState& state) {
     if (!state.Ch) return "";
     std::string note;
     std::string_view text = state.Text;
-    for (;;) {
+    for (bool firstLine = true;; firstLine = false) {
         const std::size_t lineBreak = text.find_first_of("\r\n");
-        note += AsNoteLine(text.substr(0, lineBreak));
+        const std::string line = AsNoteLine(text.substr(0, lineBreak));
+        // A line of its own that would read as the program's event is moved by a blank.
+        if (!firstLine && BeginsLikeLogEvent(line)) note += ' ';
+        note += line;
         if (lineBreak == std::string_view::npos) return note;
         note += kLineEnd;
         const bool crLf = text.substr(lineBreak, 2) == "\r\n";

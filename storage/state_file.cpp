@@ -42,6 +42,15 @@ SaveProblem SaveAndLog(ControlState& state, const std::filesystem::path& directo
     return ProblemText(stateError, logError, false);
 }
 
+SaveProblem LogEventNow(const ControlState& state, const std::filesystem::path& directory,
+                        LogEventKind kind, std::string_view text) {
+    DurableDirectory files(directory);
+    const std::error_code error = files.Append(kLogFileName, LogEventLine(state.La, kind, text));
+    if (!error) return std::nullopt;
+    return std::string("Не удалось дописать событие в журнал ") + kLogFileName + ": " +
+           SystemErrorText(error.value()) + ".";
+}
+
 SaveProblem ProbeSave(const std::filesystem::path& directory) {
     const DurableDirectory files(directory);
     return ProblemText(files.ReplaceProblem(kStateFileName), files.AppendProblem(kLogFileName),

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "controller/control_state.h"
+#include "storage/log_event.h"
 
 namespace otbor {
 
@@ -21,6 +22,11 @@ using SaveProblem = std::optional<std::string>;
 // which failed. A note ticked for the log is cleared only once its record has been
 // written.
 SaveProblem SaveAndLog(ControlState& state, const std::filesystem::path& directory);
+
+// Appends the program's event to the process log in `directory`, stamped with the
+// operating time `state` shows. The problem, when it fails, reads like a save's.
+SaveProblem LogEventNow(const ControlState& state, const std::filesystem::path& directory,
+                        LogEventKind kind, std::string_view text);
 
 // The problem a save in `directory` would meet, found without writing anything: the
 // directory or the log may not be written, or a folder stands in a file's place.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/log_event.h"
 #include "storage/log_record.h"
 
 namespace otbor {
@@ -133,6 +134,14 @@ std::vector<LogCase> LogCases() {
          RecordWithNote("00:00:15", "заметка") + "12:00:00      55.0\r\nхвост\r\n" +
              Record("00:00:30"),
          {"00:00:15", "00:00:30"}, {"заметка", ""}, 2},
+        {"an event ends the note before it",
+         RecordWithNote("00:00:15", "заметка") +
+             LogEventLine("00:00:20", LogEventKind::HeaterStopped, "перегрев") + "хвост\r\n" +
+             Record("00:00:30"),
+         {"00:00:15", "00:00:30"}, {"заметка", ""}, 1},
+        {"a note line that would read as an event stays the note's",
+         RecordWithNote("00:00:15", "заметка\n#! 00:00:20 heater-off нет") + Record("00:00:30"),
+         {"00:00:15", "00:00:30"}, {"заметка\n #! 00:00:20 heater-off нет", ""}, 0},
         {"an impossible time", Record("00:00:15") + Record("24:00:00") + Record("00:61:00"),
          {"00:00:15"}, {""}, 2},
         // The writer ends a line cut by a power cut before it writes the next record.
@@ -215,6 +224,34 @@ TEST(LogReaderTest, PiecesOfAnySizeReadAsTheWhole) {
                 EXPECT_EQ(reader.Records()[i].note, whole[i].note) << c.name;
         }
     }
+}
+
+TEST(LogReaderTest, EventsStandBetweenTheRecords) {
+    LogReader reader;
+    reader.Feed(LogEventLine("0", LogEventKind::OldReadingsDropped, "отброшено 300 строк") +
+                Record("00:00:15") +
+                LogEventLine("00:00:20", LogEventKind::DephlegmatorOverheated, "85.000 °C\x07") +
+                "#! 00:00:21 heater-off\r\n" + "#! 00:00:22 future-kind из новой версии\r\n" +
+                "#! 25:00:00 heater-off неверное время\r\n" + "#! 00:00:23 Heater-off\r\n" +
+                "#!00:00:24 heater-off\r\n" + Record("00:00:30"));
+    reader.Finish();
+
+    ASSERT_EQ(reader.Records().size(), 2u);
+    const std::vector<LogEvent>& events = reader.Events();
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_TRUE(events[0].beforeFirstPeriod);
+    EXPECT_EQ(events[0].kind, LogEventKind::OldReadingsDropped);
+    EXPECT_EQ(events[0].text, "отброшено 300 строк");
+    EXPECT_EQ(events[0].recordsBefore, 0u);
+    EXPECT_EQ(events[1].secondsOfDay, 20);
+    EXPECT_EQ(events[1].kind, LogEventKind::DephlegmatorOverheated);
+    EXPECT_EQ(events[1].text, "85.000 °C ");  // the control character written as a blank
+    EXPECT_EQ(events[1].recordsBefore, 1u);
+    EXPECT_EQ(events[2].kind, LogEventKind::HeaterStopped);
+    EXPECT_EQ(events[2].text, "");
+    EXPECT_EQ(events[3].kind, LogEventKind::Other);
+    EXPECT_EQ(events[3].kindName, "future-kind");
+    EXPECT_EQ(reader.SkippedLines(), 3u);  // the impossible time, the capital, no blank
 }
 
 TEST(LogReaderTest, ALineIsTakenOnlyOnceItsEndHasArrived) {
