@@ -36,9 +36,9 @@ std::string LogField(const std::string& record, int field) {
 TEST(EndToEndTest, FirstCycleBoundaryPulsesTheValveAndTerminationSaves) {
     const ScratchDirectory scratch;
     const fs::path& dir = scratch.Path();
-    WriteSensorFile(dir);
     const pid_t pid = StartProgram(dir);
     ASSERT_GT(pid, 0);
+    WriteSensorFileOnceStarted(dir);
     const bool evaluated = WaitFor([&] { return !fs::exists(dir / "temp.txt"); }, 25s);
     const bool pulsed = WaitFor(
         [&] {
@@ -125,12 +125,12 @@ TEST(EndToEndTest, LosingTheDisplayDuringAPulseClosesTheValveAndSaves) {
     if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     const ScratchDirectory scratch;
     const fs::path& dir = scratch.Path();
-    WriteSensorFile(dir);
     const std::string display = PrivateDisplayName();
     const pid_t server = StartXServer(display);
     ASSERT_GT(server, 0) << "Xvfb did not start";
 
     const pid_t pid = StartProgram(dir, display.c_str());
+    WriteSensorFileOnceStarted(dir);
     const bool pulsing = WaitFor([&] { return ReadFile(dir / "trace.txt").ends_with(" 1\n"); }, 25s);
     kill(server, SIGKILL);
     waitpid(server, nullptr, 0);

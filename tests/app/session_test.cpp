@@ -576,14 +576,17 @@ TEST_F(SessionTest, TheTitleNamesMissingSensorDataUntilACycleHasBoth) {
 TEST_F(SessionTest, ASensorFileThatCannotBeDeletedIsReportedAndReadOnce) {
     const fs::path loggerFolder = dir_ / "logger";
     fs::create_directory(loggerFolder);
+    fs::permissions(dir_.Path(), fs::perms::all);
+    {
+        const testing::OrdinaryUser user;
+        StartSession("none", loggerFolder / "temp.txt");
+    }
     WriteSensorFile();
     fs::rename(dir_ / "temp.txt", loggerFolder / "temp.txt");
-    fs::permissions(dir_.Path(), fs::perms::all);
     fs::permissions(loggerFolder, fs::perms::owner_read | fs::perms::owner_exec |
                                       fs::perms::others_read | fs::perms::others_exec);
 
     const testing::OrdinaryUser user;  // the program is no root that may delete anything
-    StartSession("none", loggerFolder / "temp.txt");
     for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
     EXPECT_EQ(Shown("otkr"), "713");
     EXPECT_TRUE(session_->Problems().Has(ProblemKind::kSensorFileKept));
