@@ -96,6 +96,30 @@ TEST(EndToEndTest, FirstCycleBoundaryPulsesTheValveAndTerminationSaves) {
         << ProgramStderr(dir);
 }
 
+// A logger that ran before the program left readings that would open the valve for
+// 713 ms: the program sets them aside at its start, and its first boundary, finding no
+// line of this run, keeps the valve shut.
+TEST(EndToEndTest, TheSensorFilesLinesFromBeforeTheStartGiveNoPulse) {
+    const ScratchDirectory scratch;
+    const fs::path& dir = scratch.Path();
+    WriteSensorFile(dir);
+    const pid_t pid = StartProgram(dir);
+    ASSERT_GT(pid, 0);
+    const bool boundaryLogged = WaitFor(
+        [&] { return Split(ReadFile(dir / "mylog.log"), "\r\n").size() >= 3; }, 25s);
+    int status = -1;
+    ASSERT_TRUE(Terminate(pid, status));
+    ASSERT_TRUE(boundaryLogged) << ReadFile(dir / "mylog.log");
+
+    EXPECT_TRUE(TracePulses(ReadFile(dir / "trace.txt")).empty()) << ReadFile(dir / "trace.txt");
+    const std::vector<std::string> log = Split(ReadFile(dir / "mylog.log"), "\r\n");
+    EXPECT_TRUE(log[0].starts_with("#! 0 old-readings ")) << log[0];
+    EXPECT_EQ(LogField(log[2], 8), "0000");
+    EXPECT_NE(ProgramStderr(dir).find("при запуске отброшено строк файла датчиков"),
+              std::string::npos)
+        << ProgramStderr(dir);
+}
+
 // The state that could not be saved at the end makes the exit status 1, and the reason
 // reaches stderr.
 TEST(EndToEndTest, AFailedLastSaveEndsWithStatusOne) {
