@@ -31,7 +31,7 @@ struct TickWiring {
     ValveFlow flow{};
     // «Ждать прогрева колонны»: while a boundary finds the packing far below its
     // threshold, the coming cycle's open time is 0. Never without it.
-    std::function<bool()> waitForWarmUp;
+    std::function<bool()> waitForWarmUp = {};
 };
 
 // The controller's main loop: the period timer calls PeriodTick every 2500 ms, and each
