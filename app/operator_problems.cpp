@@ -12,12 +12,14 @@ ProblemWeight WeightOf(ProblemKind kind) {
     case ProblemKind::kValve:
     case ProblemKind::kValveLineChanged:
     case ProblemKind::kSensorData:
+    case ProblemKind::kSensorNumbers:  // a wrong temperature would open the valve
     case ProblemKind::kSensorFileKept:
     case ProblemKind::kSave:
     case ProblemKind::kAlarmSilent:
     case ProblemKind::kCalibration:  // the volumes shown and logged may be wrong
         return ProblemWeight::kAtRisk;
     case ProblemKind::kValveSimulated:
+    case ProblemKind::kPackingCold:
     case ProblemKind::kModemManager:
     case ProblemKind::kSleep:
     case ProblemKind::kSlept:

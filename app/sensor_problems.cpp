@@ -57,6 +57,27 @@ std::string KeptFileDetail(const SensorReport& report) {
     return detail;
 }
 
+std::string CommaFieldDetail(const SensorReport::CommaField& field, const std::string& path) {
+    const bool packing = field.channel == SensorReport::CommaField::Channel::kPacking;
+    return "В файле датчиков " + path + " числа записаны с десятичной запятой, например в строке «" +
+           field.line + "» показание " + (packing ? "насадки" : "дефлегматора") +
+           " — вероятно, " + field.meant +
+           " °C. Такие показания не учитываются (прочитанное как целое, оно открыло бы клапан "
+           "по неверной температуре). Регистратор пишет числа по правилам своего языка: "
+           "запустите его с LC_NUMERIC=C или пусть он пишет точку.";
+}
+
+// The packing's warm-up as the operator sees it: either the valve waits or it opens fully.
+QString PackingColdDetail(bool valveHeld) {
+    return QStringLiteral(
+               "Насадка более чем на 3 °C ниже порога: колонна ещё прогревается, или датчик "
+               "насадки вышел из гильзы. ") +
+           (valveHeld ? QStringLiteral("Клапан закрыт, пока колонна прогревается "
+                                       "(«Ждать прогрева колонны»).")
+                      : QStringLiteral("Клапан открыт полностью; если отбора на деле нет, "
+                                       "насчитанный объём не настоящий."));
+}
+
 }  // namespace
 
 void ShowSensorReport(const SensorReport& report, OperatorProblems& problems) {
@@ -69,11 +90,29 @@ void ShowSensorReport(const SensorReport& report, OperatorProblems& problems) {
                          QStringLiteral("; клапан закрыт на весь цикл."));
     }
 
+    // Said once for the whole episode: the first line found stays in the detail.
+    if (!report.firstCommaField) {
+        problems.Clear(ProblemKind::kSensorNumbers);
+    } else if (!problems.Has(ProblemKind::kSensorNumbers)) {
+        problems.Set(ProblemKind::kSensorNumbers, QStringLiteral("Неверные числа в файле датчиков"),
+                     QString::fromStdString(
+                         CommaFieldDetail(*report.firstCommaField, report.path.string())));
+    }
+
     if (report.keptError == 0) {
         problems.Clear(ProblemKind::kSensorFileKept);
     } else {
         problems.Set(ProblemKind::kSensorFileKept, QStringLiteral("Файл датчиков не удаляется"),
                      QString::fromStdString(KeptFileDetail(report)));
+    }
+}
+
+void ShowPackingWarmUp(const SensorReport& report, bool valveHeld, OperatorProblems& problems) {
+    if (report.packingFarBelowThreshold) {
+        problems.Set(ProblemKind::kPackingCold, QStringLiteral("Насадка намного ниже порога"),
+                     PackingColdDetail(valveHeld));
+    } else {
+        problems.Clear(ProblemKind::kPackingCold);
     }
 }
 

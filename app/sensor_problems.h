@@ -11,4 +11,8 @@ namespace otbor {
 // deleted.
 void ShowSensorReport(const SensorReport& report, OperatorProblems& problems);
 
+// Tells the operator that the last boundary found the packing far below its threshold,
+// and whether the valve waits for the column to warm (`valveHeld`) or opens fully.
+void ShowPackingWarmUp(const SensorReport& report, bool valveHeld, OperatorProblems& problems);
+
 }  // namespace otbor

@@ -55,9 +55,11 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QOb
                                                  Qt::QueuedConnection);
                    }),
       sensorPosition_(workingDirectory_, options.sensorFile),
+      settings_(LoadSettings(workingDirectory_)),
       ticker_(state_, {valveDriver_, alarm_, [this] { SaveAndReport(); }, options.sensorFile,
                        workingDirectory_ / kAlarmSoundFile, &sensorPosition_,
-                       calibration_.calibration ? calibration_.calibration->flow : ValveFlow{}}),
+                       calibration_.calibration ? calibration_.calibration->flow : ValveFlow{},
+                       [this] { return settings_.waitForWarmUp; }}),
       sleepGuard_(QDBusConnection::systemBus()) {
     periodTimer_.Start();
 
@@ -99,6 +101,7 @@ Session::~Session() {
 }
 
 void Session::Start() {
+    DropReadingsBeforeStart();
     const bool stateFileReadable =
         std::ifstream(workingDirectory_ / kStateFileName, std::ios::binary).is_open();
     if (stateFileReadable) {
@@ -119,11 +122,50 @@ void Session::Start() {
 
 void Session::RunPeriodTick() {
     const bool boundary = ticker_.IsCycleBoundary();
+    const bool heldForWarmUp = ticker_.HeldForWarmUp();
     ticker_.PeriodTick();
-    if (boundary) problems_.Clear(ProblemKind::kSlept);
+    if (boundary) {
+        problems_.Clear(ProblemKind::kSlept);
+        ReportWarmUpWait(heldForWarmUp);
+    }
     window_.ShowState();
     ShowProblems();
     if (const auto& report = ticker_.LastSensorReport()) ShowSensorReport(*report, problems_);
+}
+
+// The logger usually runs long before the program, and its old lines are no reading of
+// the coming cycle. The valve is closed anyway until the first boundary.
+void Session::DropReadingsBeforeStart() {
+    const ReadingsBeforeStart dropped = ticker_.DropReadingsBeforeStart();
+    if (dropped.lines == 0) return;
+    const std::string text = "при запуске отброшено строк файла датчиков " +
+                             dropped.sensors.path.string() + ", записанных до запуска: " +
+                             std::to_string(dropped.lines) +
+                             "; первый цикл судит о колонне только по свежим показаниям";
+    PrintProblem(text);
+    LogEvent(LogEventKind::OldReadingsDropped, text);
+    if (dropped.sensors.keptError != 0) ShowSensorReport(dropped.sensors, problems_);
+}
+
+void Session::ReportWarmUpWait(bool heldBefore) {
+    const bool held = ticker_.HeldForWarmUp();
+    if (const auto& report = ticker_.LastSensorReport()) ShowPackingWarmUp(*report, held, problems_);
+    if (held == heldBefore) return;
+    if (held) {
+        LogEvent(LogEventKind::WarmUpWaitStarted,
+                 "насадка " + state_.T[2] + " °C намного ниже порога " + state_.T2[2] +
+                     " °C: клапан закрыт, пока колонна прогревается");
+    } else {
+        LogEvent(LogEventKind::WarmUpWaitEnded, "ожидание прогрева колонны кончилось");
+    }
+}
+
+// An event that cannot be logged is a failed save for the operator; a logged one says
+// nothing of the state file's saves.
+void Session::LogEvent(LogEventKind kind, const std::string& text) {
+    if (const SaveProblem problem = LogEventNow(state_, workingDirectory_, kind, text)) {
+        ReportSaveProblem(problem);
+    }
 }
 
 void Session::SaveAndReport() {

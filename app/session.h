@@ -18,6 +18,7 @@
 #include "devices/valve_output.h"
 #include "storage/calibration_file.h"
 #include "storage/sensor_position_file.h"
+#include "storage/settings_file.h"
 #include "storage/state_file.h"
 #include "window/operator_window.h"
 #include "window/precise_period_timer.h"
@@ -56,6 +57,9 @@ public:
     int ExitStatus() const { return lastSaveFailed_ ? 1 : 0; }
 
 private:
+    void DropReadingsBeforeStart();
+    void ReportWarmUpWait(bool heldBefore);
+    void LogEvent(LogEventKind kind, const std::string& text);
     void SaveAndReport();
     void ReportSaveProblem(const SaveProblem& problem);
     void ShowProblems();
@@ -78,6 +82,7 @@ private:
     PrecisePeriodTimer periodTimer_;
     ValveDriver valveDriver_;
     SensorPositionFile sensorPosition_;
+    OperatorSettings settings_;
     PeriodTicker ticker_;
     TerminationSignals terminationSignals_;
     SleepGuard sleepGuard_;

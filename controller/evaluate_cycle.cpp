@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "controller/decimal_comma.h"
 #include "controller/number_text_sum.h"
 #include "controller/read_lenient.h"
 #include "controller/sensor_line.h"
@@ -34,6 +35,9 @@ std::string_view Field(std::string_view line, SensorField positions) {
     return line.substr(positions.first - 1, positions.last - positions.first + 1);
 }
 
+// A packing average this far below its threshold is no column near its take-off.
+constexpr double kFarBelowThreshold = 3;
+
 // The valid readings of one averaged channel.
 struct Channel {
     NumberTextSum sum;
@@ -58,7 +62,33 @@ struct SensorReadings {
     Channel packing;
     // Only the last line's third field counts, so it is read once, at the end.
     std::optional<std::string> lastThirdField;
+    std::optional<SensorReport::CommaField> firstCommaField;
+
+    void TakeLine(std::string_view line) {
+        ++lines;
+        using Which = SensorReport::CommaField::Channel;
+        TakeField(dephlegmator, line, kDephlegmatorField, Which::kDephlegmator);
+        TakeField(packing, line, kPackingField, Which::kPacking);
+        lastThirdField = Field(line, kThirdField);
+    }
+
+    void TakeField(Channel& channel, std::string_view line, SensorField positions,
+                   SensorReport::CommaField::Channel name) {
+        const std::string_view field = Field(line, positions);
+        // Read leniently, 78,450 would count as 78: it counts as no reading at all.
+        if (std::optional<std::string> meant = DecimalCommaMeaning(field)) {
+            if (!firstCommaField) firstCommaField = {name, std::string(line), std::move(*meant)};
+            return;
+        }
+        channel.Take(field);
+    }
 };
+
+bool PackingFarBelowThreshold(const ControlState& state) {
+    const bool dephlegmatorTooWarm = LenientNumber(state.T[1]) - LenientNumber(state.T2[1]) > 0;
+    return !dephlegmatorTooWarm &&
+           LenientNumber(state.T2[2]) - LenientNumber(state.T[2]) > kFarBelowThreshold;
+}
 
 // The hyperbola of the law. Where it cannot be formed, with no tolerance or a zero
 // divisor (which lies where the packing is below its threshold and 750 ms applies
@@ -77,25 +107,36 @@ CycleEvaluation EvaluateCycle(ControlState& state, const std::filesystem::path& 
                               std::optional<KeptSensorFile>& kept, const IdentifyFile& identify) {
     SensorFileReader file(sensorFile, kept, kLineHeadLength, identify);
     SensorReadings cycle;
-    while (const std::optional<std::string_view> line = file.Next()) {
-        ++cycle.lines;
-        cycle.dephlegmator.Take(Field(*line, kDephlegmatorField));
-        cycle.packing.Take(Field(*line, kPackingField));
-        cycle.lastThirdField = Field(*line, kThirdField);
-    }
+    while (const std::optional<std::string_view> line = file.Next()) cycle.TakeLine(*line);
     CycleEvaluation result{0, file.Finish()};
     if (result.sensors.file != SensorReport::File::kRead) cycle = SensorReadings{};
     result.sensors.lines = cycle.lines;
     result.sensors.dephlegmatorReadings = cycle.dephlegmator.count;
     result.sensors.packingReadings = cycle.packing.count;
+    result.sensors.firstCommaField = cycle.firstCommaField;
 
     state.T[1] = cycle.dephlegmator.AverageText();
     state.T[2] = cycle.packing.AverageText();
     if (cycle.lastThirdField) state.T3 = NumberText(LenientNumber(*cycle.lastThirdField));
 
     // Without both channels the law cannot tell a cold column from a missing sensor.
-    if (result.sensors.HasBothChannels()) result.openTime = OpenTime(state);
+    if (result.sensors.HasBothChannels()) {
+        result.openTime = OpenTime(state);
+        result.sensors.packingFarBelowThreshold = PackingFarBelowThreshold(state);
+    }
     return result;
+}
+
+ReadingsBeforeStart DropReadingsBeforeStart(const std::filesystem::path& sensorFile,
+                                            std::optional<KeptSensorFile>& kept,
+                                            const IdentifyFile& identify) {
+    SensorFileReader file(sensorFile, kept, kLineHeadLength, identify);
+    ReadingsBeforeStart dropped;
+    while (file.Next()) ++dropped.lines;
+    dropped.sensors = file.Finish();
+    if (dropped.sensors.file != SensorReport::File::kRead) dropped.lines = 0;
+    dropped.sensors.lines = dropped.lines;
+    return dropped;
 }
 
 double OpenTime(const ControlState& state) {

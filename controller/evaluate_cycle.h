@@ -30,6 +30,18 @@ CycleEvaluation EvaluateCycle(ControlState& state, const std::filesystem::path& 
                               std::optional<KeptSensorFile>& kept,
                               const IdentifyFile& identify = IdentifyOpenFile);
 
+// What the sensor file held when the program started: readings of before this run,
+// which are no reading of the coming cycle.
+struct ReadingsBeforeStart {
+    long long lines = 0;  // lines no cycle had counted
+    SensorReport sensors;  // deleted, or kept as read up to its size (keptError)
+};
+
+// Consumes the sensor file at a start as a cycle boundary would, counting nothing.
+ReadingsBeforeStart DropReadingsBeforeStart(const std::filesystem::path& sensorFile,
+                                            std::optional<KeptSensorFile>& kept,
+                                            const IdentifyFile& identify = IdentifyOpenFile);
+
 // The open-time law on the averages T(1), T(2) and the setpoints T2(1)..T2(3):
 // always a finite number of milliseconds, not rounded.
 double OpenTime(const ControlState& state);

@@ -47,9 +47,18 @@ void PeriodTicker::SetCycleOpenTime() {
     state_.ciklov = "-1";
     const CycleEvaluation cycle = EvaluateCycle(state_, wiring_.sensorFile, keptSensorFile_);
     lastSensorReport_ = cycle.sensors;
-    const double open = RoundHalfEven(cycle.openTime, 0);
+    heldForWarmUp_ = cycle.sensors.packingFarBelowThreshold && wiring_.waitForWarmUp &&
+                     wiring_.waitForWarmUp();
+    const double open = heldForWarmUp_ ? 0 : RoundHalfEven(cycle.openTime, 0);
     state_.otkr = NumberText(open);
     pulseLength_ = static_cast<int>(open);
+}
+
+ReadingsBeforeStart PeriodTicker::DropReadingsBeforeStart() {
+    const std::optional<KeptSensorFile> keptBefore = keptSensorFile_;
+    ReadingsBeforeStart dropped = otbor::DropReadingsBeforeStart(wiring_.sensorFile, keptSensorFile_);
+    KeepSensorPosition(keptBefore, dropped.sensors);
+    return dropped;
 }
 
 void PeriodTicker::GivePulse() {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "controller/control_state.h"
+#include "controller/evaluate_cycle.h"
 #include "controller/sensor_file_reader.h"
 #include "controller/sensor_position_store.h"
 #include "controller/sensor_report.h"
@@ -28,6 +29,9 @@ struct TickWiring {
     SensorPositionStore* sensorPosition = nullptr;
     // What the valve delivers for a pulse: the standard flow unless it was calibrated.
     ValveFlow flow{};
+    // «Ждать прогрева колонны»: while a boundary finds the packing far below its
+    // threshold, the coming cycle's open time is 0. Never without it.
+    std::function<bool()> waitForWarmUp = {};
 };
 
 // The controller's main loop: the period timer calls PeriodTick every 2500 ms, and each
@@ -56,6 +60,13 @@ public:
     // closed and gets no pulse, and `otkr` shows 0, until the next cycle boundary has
     // judged the column afresh.
     void HoldPulsesUntilBoundary();
+
+    // Takes what the sensor file holds at a start as read, before the first period:
+    // the first boundary then judges the column by this run's readings alone.
+    ReadingsBeforeStart DropReadingsBeforeStart();
+
+    // Whether the last boundary held the valve closed while the column warms.
+    bool HeldForWarmUp() const { return heldForWarmUp_; }
 
     // The pulse each period is given, whole milliseconds; 0 until a boundary sets one.
     int PulseLength() const { return pulseLength_; }
@@ -90,6 +101,7 @@ private:
     std::optional<KeptSensorFile> keptSensorFile_;
     bool sensorPositionUnsaved_ = false;
     std::optional<SensorReport> lastSensorReport_;
+    bool heldForWarmUp_ = false;
 };
 
 }  // namespace otbor

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 
 namespace otbor {
 
@@ -23,6 +25,19 @@ struct SensorReport {
     int keptError = 0;
     // Why the read position of such a file could not be kept for a restart; 0 when it was.
     int positionError = 0;
+
+    // The first field of the cycle written with a decimal comma ("78,450"): not counted.
+    struct CommaField {
+        enum class Channel { kDephlegmator, kPacking };
+        Channel channel = Channel::kPacking;
+        std::string line;   // the line's fields as read
+        std::string meant;  // the number it probably was: "78.450"
+    };
+    std::optional<CommaField> firstCommaField;
+
+    // The packing's average lies far below its threshold while the dephlegmator is not
+    // above its own: the column is still warming, or the sensor is out of its sleeve.
+    bool packingFarBelowThreshold = false;
 
     // Only then can the open-time law judge the column.
     bool HasBothChannels() const { return dephlegmatorReadings > 0 && packingReadings > 0; }

@@ -84,7 +84,6 @@ TEST_P(AlarmProgramTest, TheAlarmSoundHoldsNeitherTheValveNorTheWindow) {
     ASSERT_EQ(pulse.Problem(), "");
     const ScratchDirectory scratch;
     const fs::path& dir = scratch.Path();
-    WriteSensorFile(dir);
     WriteToneFile(dir / "18.WAV", 4.0);
     ControlState saved;
     MoveSpinner(saved, kAlarmVolumeSpinner, 0);
@@ -96,6 +95,7 @@ TEST_P(AlarmProgramTest, TheAlarmSoundHoldsNeitherTheValveNorTheWindow) {
     const pid_t server = StartXServer(display);
     ASSERT_GT(server, 0) << "Xvfb did not start";
     const pid_t pid = StartProgram(dir, display.c_str(), GetParam().options, GetParam().inChild);
+    WriteSensorFileOnceStarted(dir);
     XWindowDriver hand(display);
     ASSERT_TRUE(hand.Connected());
     const bool shown = WaitFor([&] { return hand.FindWindow("ШИМ-управление отбором"); }, 10s) &&
@@ -172,7 +172,6 @@ TEST(AlarmWithoutSoundTest, TheAlarmReachesTheOperatorAsANotification) {
     const fs::path& dir = scratch.Path();
     const PrivateSessionBus bus(dir);
     if (!bus.Ready()) GTEST_SKIP() << "dbus-daemon or python3-dbusmock is missing";
-    WriteSensorFile(dir);
     WriteFile(dir / "asound.conf", "pcm.!default { type hw; card 99 }\n");
     ControlState saved;
     MoveSpinner(saved, kAlarmVolumeSpinner, 0);
@@ -187,6 +186,7 @@ TEST(AlarmWithoutSoundTest, TheAlarmReachesTheOperatorAsANotification) {
         setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
         setenv("ALSA_CONFIG_PATH", alsaConfig.c_str(), 1);
     });
+    WriteSensorFileOnceStarted(dir);
     XWindowDriver hand(display);
     const bool shown = hand.Connected() &&
                        WaitFor([&] { return hand.FindWindow("ШИМ-управление отбором"); }, 10s);

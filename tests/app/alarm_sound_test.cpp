@@ -91,13 +91,13 @@ TEST_F(AlarmSoundTest, TheValveKeepsItsPulsesAndUntickingAnswersAtOnceWhileTheSo
     ControlState saved;
     MoveSpinner(saved, kAlarmVolumeSpinner, 0);  // the alarm is due from the first tick
     ASSERT_FALSE(SaveAndLog(saved, dir_.Path()));
-    testing::WriteFile(dir_ / "temp.txt", "12:00:00     70.000    78.000    20.000\n");  // 713 ms
 
     Options options;
     options.sensorFile = dir_ / "temp.txt";
     options.port = *ParsePortSpec("trace:" + trace_.string());
     session_ = std::make_unique<Session>(options, OpenValveOutput(options.port, programStart_));
     session_->Start();
+    testing::WriteFile(dir_ / "temp.txt", "12:00:00     70.000    78.000    20.000\n");  // 713 ms
     auto* che = session_->Window().findChild<QCheckBox*>("Che");
     ASSERT_NE(che, nullptr);
     che->click();

@@ -36,9 +36,9 @@ std::string LogField(const std::string& record, int field) {
 TEST(EndToEndTest, FirstCycleBoundaryPulsesTheValveAndTerminationSaves) {
     const ScratchDirectory scratch;
     const fs::path& dir = scratch.Path();
-    WriteSensorFile(dir);
     const pid_t pid = StartProgram(dir);
     ASSERT_GT(pid, 0);
+    WriteSensorFileOnceStarted(dir);
     const bool evaluated = WaitFor([&] { return !fs::exists(dir / "temp.txt"); }, 25s);
     const bool pulsed = WaitFor(
         [&] {
@@ -96,6 +96,30 @@ TEST(EndToEndTest, FirstCycleBoundaryPulsesTheValveAndTerminationSaves) {
         << ProgramStderr(dir);
 }
 
+// A logger that ran before the program left readings that would open the valve for
+// 713 ms: the program sets them aside at its start, and its first boundary, finding no
+// line of this run, keeps the valve shut.
+TEST(EndToEndTest, TheSensorFilesLinesFromBeforeTheStartGiveNoPulse) {
+    const ScratchDirectory scratch;
+    const fs::path& dir = scratch.Path();
+    WriteSensorFile(dir);
+    const pid_t pid = StartProgram(dir);
+    ASSERT_GT(pid, 0);
+    const bool boundaryLogged = WaitFor(
+        [&] { return Split(ReadFile(dir / "mylog.log"), "\r\n").size() >= 3; }, 25s);
+    int status = -1;
+    ASSERT_TRUE(Terminate(pid, status));
+    ASSERT_TRUE(boundaryLogged) << ReadFile(dir / "mylog.log");
+
+    EXPECT_TRUE(TracePulses(ReadFile(dir / "trace.txt")).empty()) << ReadFile(dir / "trace.txt");
+    const std::vector<std::string> log = Split(ReadFile(dir / "mylog.log"), "\r\n");
+    EXPECT_TRUE(log[0].starts_with("#! 0 old-readings ")) << log[0];
+    EXPECT_EQ(LogField(log[2], 8), "0000");
+    EXPECT_NE(ProgramStderr(dir).find("при запуске отброшено строк файла датчиков"),
+              std::string::npos)
+        << ProgramStderr(dir);
+}
+
 // The state that could not be saved at the end makes the exit status 1, and the reason
 // reaches stderr.
 TEST(EndToEndTest, AFailedLastSaveEndsWithStatusOne) {
@@ -125,12 +149,12 @@ TEST(EndToEndTest, LosingTheDisplayDuringAPulseClosesTheValveAndSaves) {
     if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     const ScratchDirectory scratch;
     const fs::path& dir = scratch.Path();
-    WriteSensorFile(dir);
     const std::string display = PrivateDisplayName();
     const pid_t server = StartXServer(display);
     ASSERT_GT(server, 0) << "Xvfb did not start";
 
     const pid_t pid = StartProgram(dir, display.c_str());
+    WriteSensorFileOnceStarted(dir);
     const bool pulsing = WaitFor([&] { return ReadFile(dir / "trace.txt").ends_with(" 1\n"); }, 25s);
     kill(server, SIGKILL);
     waitpid(server, nullptr, 0);

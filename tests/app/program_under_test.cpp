@@ -6,9 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+
+#include <gtest/gtest.h>
 
 #include "devices/valve_driver.h"
 #include "tests/support/file_contents.h"
@@ -98,6 +101,15 @@ void WriteSensorFile(const fs::path& dir) {
     WriteFile(dir / "temp.txt",
               "12:00:01     70.00     77.90     21.0\r\n"
               "12:00:02     70.20     78.10     21.5\r\n");
+}
+
+// The program writes the closed level when it opens the port and again when its start
+// is done, after it has taken the sensor file of its start.
+void WriteSensorFileOnceStarted(const fs::path& dir) {
+    const bool started = WaitFor(
+        [&] { return std::ranges::count(ReadFile(dir / "trace.txt"), '\n') >= 2; }, 20s);
+    ASSERT_TRUE(started) << "the program did not start";
+    WriteSensorFile(dir);
 }
 
 }  // namespace otbor::testing

@@ -22,6 +22,8 @@
 
 #include "controller/text_forms.h"
 #include "storage/calibration_file.h"
+#include "storage/log_reader.h"
+#include "storage/settings_file.h"
 #include "storage/state_file.h"
 #include "tests/support/private_logind.h"
 #include "tests/support/fake_devices.h"
@@ -576,14 +578,17 @@ TEST_F(SessionTest, TheTitleNamesMissingSensorDataUntilACycleHasBoth) {
 TEST_F(SessionTest, ASensorFileThatCannotBeDeletedIsReportedAndReadOnce) {
     const fs::path loggerFolder = dir_ / "logger";
     fs::create_directory(loggerFolder);
+    fs::permissions(dir_.Path(), fs::perms::all);
+    {
+        const testing::OrdinaryUser user;
+        StartSession("none", loggerFolder / "temp.txt");
+    }
     WriteSensorFile();
     fs::rename(dir_ / "temp.txt", loggerFolder / "temp.txt");
-    fs::permissions(dir_.Path(), fs::perms::all);
     fs::permissions(loggerFolder, fs::perms::owner_read | fs::perms::owner_exec |
                                       fs::perms::others_read | fs::perms::others_exec);
 
     const testing::OrdinaryUser user;  // the program is no root that may delete anything
-    StartSession("none", loggerFolder / "temp.txt");
     for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
     EXPECT_EQ(Shown("otkr"), "713");
     EXPECT_TRUE(session_->Problems().Has(ProblemKind::kSensorFileKept));
@@ -593,6 +598,114 @@ TEST_F(SessionTest, ASensorFileThatCannotBeDeletedIsReportedAndReadOnce) {
     EXPECT_EQ(Shown("otkr"), "0") << "the same lines again are no data";
     EXPECT_TRUE(session_->Problems().Has(ProblemKind::kSensorData));
     session_.reset();
+}
+
+// The logger runs long before the program: what the sensor file holds at the start
+// would open the valve for 713 ms, but it is no reading of this run. The first boundary
+// finds no fresh line and keeps the valve closed; the log says what was set aside.
+TEST_F(SessionTest, ReadingsFromBeforeTheStartOpenNothing) {
+    const fs::path trace = dir_ / "trace.txt";
+    WriteSensorFile();
+    StartSession(("trace:" + trace.string()).c_str());
+    EXPECT_FALSE(fs::exists(dir_ / "temp.txt")) << "a deletable file is deleted at once";
+    for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+    EXPECT_EQ(Shown("otkr"), "0");
+    EXPECT_TRUE(HasProblem(ProblemKind::kSensorData));
+    EXPECT_TRUE(TraceEndsClosed(trace));
+    EXPECT_TRUE(testing::TracePulses(ReadFile(trace)).empty());
+    const std::string log = ReadFile(dir_ / kLogFileName);
+    EXPECT_TRUE(log.starts_with("#! 0 old-readings ")) << log;
+    EXPECT_NE(log.find(": 1;"), std::string::npos) << "one line set aside: " << log;
+
+    WriteSensorFile();  // this run's own reading
+    for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+    EXPECT_EQ(Shown("otkr"), "713");
+}
+
+// An undeletable file is taken as read up to its size at the start, whatever position
+// the last run kept.
+TEST_F(SessionTest, AnUndeletableFilesOldLinesAreTakenAsRead) {
+    const fs::path loggerFolder = dir_ / "logger";
+    fs::create_directory(loggerFolder);
+    fs::permissions(dir_.Path(), fs::perms::all);
+    std::ofstream(loggerFolder / "temp.txt") << "12:00:00     70.000    78.000    20.000\n";
+    fs::permissions(loggerFolder, fs::perms::owner_read | fs::perms::owner_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+    const testing::OrdinaryUser user;
+    StartSession("none", loggerFolder / "temp.txt");
+    for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+    EXPECT_EQ(Shown("otkr"), "0");
+    EXPECT_TRUE(HasProblem(ProblemKind::kSensorFileKept));
+    session_.reset();
+
+    // Restarted: the position kept by the last run is replaced by the file's size again.
+    StartSession("none", loggerFolder / "temp.txt");
+    for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+    EXPECT_EQ(Shown("otkr"), "0");
+    session_.reset();
+}
+
+TEST_F(SessionTest, ADecimalCommaIsToldOncePerEpisodeAndNotCounted) {
+    StartSession();
+    const auto boundaryWith = [&](const char* packing) {
+        std::ofstream(dir_ / "temp.txt") << "12:00:00     70.000    " << packing << "    20.000\n";
+        for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+    };
+    int told = 0;
+    std::string detail;
+    QObject::connect(&session_->Problems(), &OperatorProblems::Started,
+                     [&](ProblemKind kind, const QString&, const QString& text) {
+                         if (kind != ProblemKind::kSensorNumbers) return;
+                         ++told;
+                         detail = text.toStdString();
+                     });
+    boundaryWith("78,45");
+    EXPECT_EQ(Shown("otkr"), "0") << "read as 78 it would open for 750 ms";
+    ASSERT_TRUE(HasProblem(ProblemKind::kSensorNumbers));
+    EXPECT_NE(detail.find("вероятно, 78.45 °C"), std::string::npos) << detail;
+    EXPECT_NE(detail.find("насадки"), std::string::npos) << detail;
+    boundaryWith("78,46");
+    EXPECT_EQ(told, 1);
+    boundaryWith("78.000");
+    EXPECT_EQ(Shown("otkr"), "713");
+    EXPECT_FALSE(HasProblem(ProblemKind::kSensorNumbers));
+}
+
+// A packing 25 °C under the threshold of 78 opens fully, as the law says, and the
+// operator is told; with the wait ticked the valve stays shut and the log says when
+// the wait began and ended.
+TEST_F(SessionTest, APackingFarBelowItsThresholdIsToldAndMayHoldTheValve) {
+    const auto boundaryWith = [&](const char* packing) {
+        std::ofstream(dir_ / "temp.txt") << "12:00:00     30.000    " << packing << "    20.000\n";
+        for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+    };
+    StartSession();
+    boundaryWith("25.000");
+    EXPECT_EQ(Shown("otkr"), "750");
+    EXPECT_TRUE(HasProblem(ProblemKind::kPackingCold));
+    EXPECT_EQ(WeightOf(ProblemKind::kPackingCold), ProblemWeight::kNotice);
+    session_.reset();
+
+    OperatorSettings settings;
+    settings.waitForWarmUp = true;
+    ASSERT_EQ(SaveSettings(settings, dir_.Path()), std::nullopt);
+    StartSession();
+    boundaryWith("25.000");
+    EXPECT_EQ(Shown("otkr"), "0");
+    EXPECT_EQ(Shown("otb"), "0");
+    EXPECT_TRUE(HasProblem(ProblemKind::kPackingCold));
+    boundaryWith("78.000");
+    EXPECT_EQ(Shown("otkr"), "713");
+    EXPECT_FALSE(HasProblem(ProblemKind::kPackingCold));
+
+    LogReader reader;
+    reader.Feed(ReadFile(dir_ / kLogFileName));
+    std::vector<LogEventKind> kinds;
+    for (const LogEvent& event : reader.Events()) kinds.push_back(event.kind);
+    EXPECT_EQ(kinds, (std::vector{LogEventKind::WarmUpWaitStarted, LogEventKind::WarmUpWaitEnded}));
+    const std::vector<LogEntry>& records = reader.Records();
+    ASSERT_GE(records.size(), 3u);
+    EXPECT_EQ(records[records.size() - 2].openTimePerCycle, 0) << "the held cycle's record: 0000";
 }
 
 TEST_F(SessionTest, AWorkingDirectoryThatCannotBeWrittenIsReportedAtStart) {

@@ -58,9 +58,9 @@ TEST(SleepProgramTest, ASleepDuringAPulseShutsTheValveFirstAndThePulsesComeBackA
     const fs::path log = dir / "mylog.log";
     ASSERT_TRUE(WaitFor([] { return LockModesHeldBy("otbor").empty(); }, 10s));
     CopyFilesWhenADelayLockIsReleased({trace, state, log});
-    WriteSensorFile(dir);
     const pid_t pid = StartProgram(dir);
     ASSERT_GT(pid, 0);
+    WriteSensorFileOnceStarted(dir);
     const bool locked = WaitFor(
         [] { return LockModesHeldBy("otbor") == std::vector<std::string>{"block", "delay"}; }, 20s);
     const bool pulsing = locked && WaitFor([&] { return ReadFile(trace).ends_with(" 1\n"); }, 25s);

@@ -193,6 +193,60 @@ TEST_F(EvaluateCycleTest, ClosesTheValveWithoutBothChannels) {
     }
 }
 
+// A Russian locale's logger writes 78,450: read leniently that would be 78, below the
+// threshold, and open the valve fully. Such a field counts as no reading.
+TEST_F(EvaluateCycleTest, AFieldWithADecimalCommaIsNoReading) {
+    using Channel = SensorReport::CommaField::Channel;
+    const struct {
+        SensorCase file;
+        double openTime;
+        std::optional<Channel> channel;  // of the first comma field
+        const char* meant;
+    } cases[] = {
+        {{"a comma in every packing field: no packing data",
+          LoggerLine("70", "78,450") + "\r\n" + LoggerLine("70", " 78,5") + "\r\n", "70", "0",
+          "55.5"},
+         0, Channel::kPacking, "78.450"},
+        {{"a comma in one line: the others count",
+          LoggerLine("70,1", "78.1") + "\r\n" + LoggerLine("70", "78,2") + "\r\n" +
+              LoggerLine("70", "78.2") + "\r\n",
+          "70", "78.15", "55.5"},
+         129.72, Channel::kDephlegmator, "70.1"},
+        {{"commas that are no decimal number read as before",
+          LoggerLine("70", "78.15,") + "\r\n" + LoggerLine("70", ",78.15") + "\r\n" +
+              LoggerLine("1,2,3", "78.15") + "\r\n",
+          "70", "78.15", "55.5"},
+         129.72, std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(EvaluateCase(c.file), c.openTime, 0.005) << c.file.name;
+        ASSERT_EQ(report_.firstCommaField.has_value(), c.channel.has_value()) << c.file.name;
+        if (!c.channel) continue;
+        EXPECT_EQ(report_.firstCommaField->channel, *c.channel) << c.file.name;
+        EXPECT_EQ(report_.firstCommaField->meant, c.meant) << c.file.name;
+        EXPECT_EQ(report_.firstCommaField->line.substr(0, 9), "12:00:01 ") << c.file.name;
+    }
+}
+
+// More than 3 °C below the threshold of 78 with the dephlegmator at or below its own.
+TEST_F(EvaluateCycleTest, TellsOfAPackingFarBelowItsThreshold) {
+    state_.T2[1] = "78";
+    state_.T2[2] = "78";
+    const struct {
+        const char* dephlegmator;
+        const char* packing;
+        bool farBelow;
+    } cases[] = {
+        {"30", "25", true}, {"30", "74.999", true}, {"30", "75", false},
+        {"78", "25", true}, {"78.001", "25", false},  // the dephlegmator's stop comes first
+    };
+    for (const auto& c : cases) {
+        WriteSensorFile(LoggerLine(c.dephlegmator, c.packing) + "\r\n");
+        Evaluate();
+        EXPECT_EQ(report_.packingFarBelowThreshold, c.farBelow) << c.dephlegmator << " " << c.packing;
+    }
+}
+
 // When nothing could be read the valve stays closed and nothing is deleted: a file that
 // cannot be read is left for the next cycle, so that no reading is lost, and what is not
 // a regular file is not even opened (a pipe without a writer would block the program).
@@ -313,6 +367,36 @@ TEST_F(KeptSensorFileTest, ReadsEachLineOnce) {
     EXPECT_EQ(state_.T[2], "77");
     EXPECT_EQ(state_.T3, "3");
     EXPECT_EQ(report_.lines, 1);
+}
+
+// What the file holds at a start is taken as read: deleted when it can be, or else
+// kept as read up to its size, in place of the last run's position.
+TEST_F(KeptSensorFileTest, ReadingsFromBeforeTheStartAreNotCounted) {
+    Append(LoggerLine("40", "60") + "\r\n" + LoggerLine("50", "70") + "\r\n");
+    EvaluateAsProgram();
+    Append(LoggerLine("60", "77") + "\r\n" + LoggerLine("60", "77"));  // while stopped
+
+    ReadingsBeforeStart dropped;
+    {
+        const testing::OrdinaryUser user;
+        dropped = DropReadingsBeforeStart(sensorFile_, kept_, identify_);
+    }
+    EXPECT_EQ(dropped.lines, 2);
+    EXPECT_EQ(dropped.sensors.keptError, EACCES);
+    ExpectNoData("nothing written since the start");
+
+    Append("\r\n" + LoggerLine("50", "79") + "\r\n");  // the line cut at the start ends
+    EXPECT_EQ(EvaluateAsProgram(), 0);
+    EXPECT_EQ(state_.T[2], "79");
+    EXPECT_EQ(report_.lines, 1);
+}
+
+TEST_F(EvaluateCycleTest, ADeletableFileIsDeletedAtTheStart) {
+    WriteSensorFile(LoggerLine("40", "60") + "\r\n" + LoggerLine("50", "70") + "\r\n" + "x");
+    const ReadingsBeforeStart dropped = DropReadingsBeforeStart(sensorFile_, kept_, identify_);
+    EXPECT_EQ(dropped.lines, 3);
+    EXPECT_FALSE(fs::exists(sensorFile_));
+    EXPECT_EQ(DropReadingsBeforeStart(sensorFile_, kept_, identify_).lines, 0) << "none there";
 }
 
 TEST_F(KeptSensorFileTest, AnotherFileInItsPlaceIsReadWhole) {

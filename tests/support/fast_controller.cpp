@@ -58,7 +58,8 @@ FastController::FastController(const std::filesystem::path& sensorFile, const Va
                        .saveAndLog = [this] { Save(); },
                        .sensorFile = sensorFile,
                        .alarmSound = "18.WAV",
-                       .flow = flow}) {}
+                       .flow = flow,
+                       .waitForWarmUp = [this] { return waitForWarmUp_; }}) {}
 
 // As SaveAndLog writes the log: the record, then a note goes into that record only.
 void FastController::Save() {

@@ -31,6 +31,9 @@ public:
     // unless it is silent.
     void Period(column::ColumnModel& column, bool loggerSilent = false);
 
+    // «Ждать прогрева колонны», unticked until this ticks it.
+    void WaitForWarmUp(bool wait) { waitForWarmUp_ = wait; }
+
     // The program closes: its last save.
     void Close() { Save(); }
 
@@ -56,6 +59,7 @@ private:
     std::chrono::microseconds now_{0};
     std::chrono::microseconds nextLoggerLine_{0};
     column::ColumnModel* column_ = nullptr;  // the one the valve reaches, while a period runs
+    bool waitForWarmUp_ = false;
     ControlState state_;
     std::unique_ptr<ValvePulses> valve_;
     int pulseMs_ = 0;  // given by the tick of this period
