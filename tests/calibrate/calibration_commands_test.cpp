@@ -50,11 +50,11 @@ TEST_F(CalibrationCommandsTest, AFitIsKeptAndShownWithWhatItMeans) {
 TEST_F(CalibrationCommandsTest, ARefusedFitKeepsTheCalibrationThereWas) {
     ASSERT_EQ(RunFit({dir_.Path(), kValve}).status, 0);
     const std::string kept = testing::ReadFile(File());
-    const EarlyExit litres =
-        RunFit({dir_.Path(), {{150, 0.081, 1000}, {600, 0.0972, 200}, {375, 0.085, 300}}});
-    EXPECT_EQ(litres.status, 1);
-    EXPECT_NE(litres.text.find("не литры ли"), std::string::npos) << litres.text;
-    EXPECT_NE(litres.text.find("повторите с --force"), std::string::npos) << litres.text;
+    const EarlyExit unlikely =
+        RunFit({dir_.Path(), {{150, 81, 10}, {600, 97.2, 2}, {375, 85.05, 3}}});
+    EXPECT_EQ(unlikely.status, 1);
+    EXPECT_NE(unlikely.text.find("верно ли число импульсов"), std::string::npos) << unlikely.text;
+    EXPECT_NE(unlikely.text.find("повторите с --force"), std::string::npos) << unlikely.text;
     EXPECT_EQ(testing::ReadFile(File()), kept);
 
     const EarlyExit negative = RunFit({dir_.Path(), {{150, 200, 1000}, {600, 100, 200}, {375, 70, 200}}, true});
