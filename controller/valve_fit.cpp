@@ -12,8 +12,18 @@ namespace {
 
 constexpr int kFewestPoints = 3;
 
+// Seven significant digits, with an exponent where the figure needs one, and infinity
+// as "∞": a figure named in a refusal may lie far beyond what a read-out shows.
+std::string FigureText(double value) {
+    if (std::isinf(value)) return value > 0 ? "∞" : "-∞";
+    char text[32];
+    const auto end =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general, 7).ptr;
+    return std::string(text, end);
+}
+
 std::string PointText(const MeasuredPoint& point) {
-    return std::to_string(point.openMs) + ":" + NumberText(point.millilitres) + ":" +
+    return std::to_string(point.openMs) + ":" + FigureText(point.millilitres) + ":" +
            std::to_string(point.pulses);
 }
 
@@ -95,23 +105,13 @@ std::optional<std::string> PlausibilityProblem(const ValveFlow& flow) {
            "вместо миллилитров, верно ли число импульсов?";
 }
 
-// Seven significant digits, with an exponent where the figure needs one: the flows
-// named here lie beyond the decimals a read-out shows.
-std::string FlowFigure(double millilitresPerMs) {
-    if (std::isinf(millilitresPerMs)) return millilitresPerMs > 0 ? "∞" : "-∞";
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, millilitresPerMs,
-                                   std::chars_format::general, 7).ptr;
-    return std::string(text, end);
-}
-
 }  // namespace
 
 std::optional<std::string> FlowRangeProblem(double millilitresPerMs) {
     if (millilitresPerMs >= kLeastMillilitresPerMs && millilitresPerMs <= kMostMillilitresPerMs) {
         return std::nullopt;
     }
-    return "расход " + FlowFigure(millilitresPerMs) +
+    return "расход " + FigureText(millilitresPerMs) +
            " мл/мс вне того, что может дать клапан: от 0.000001 до 1 мл/мс";
 }
 
@@ -120,9 +120,9 @@ std::optional<std::string> MeasuredPointProblem(const MeasuredPoint& point) {
         return "время открытия " + std::to_string(point.openMs) + " мс вне 1…" +
                std::to_string(kLongestOpenMs) + " мс";
     }
-    if (!(point.millilitres > 0) || !std::isfinite(point.millilitres)) {
-        return "объём " + NumberText(point.millilitres) + " мл не больше нуля";
-    }
+    const std::string volume = "объём " + FigureText(point.millilitres) + " мл";
+    if (std::isinf(point.millilitres)) return volume + " не измерить";
+    if (!(point.millilitres > 0)) return volume + " не больше нуля";
     if (point.pulses < 1 || point.pulses > kMostPulses) {
         return "число импульсов " + std::to_string(point.pulses) + " вне 1…" +
                std::to_string(kMostPulses);

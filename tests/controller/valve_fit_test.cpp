@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -113,6 +114,9 @@ const FitCase kCases[] = {
     {.name = "MorePointsThanACalibrationKeeps",
      .points = std::vector<MeasuredPoint>(kMostPoints + 1, {150, 81, 1000}),
      .refusal = "не больше 100 измерений, а дано 101"},
+    {.name = "AnInfiniteVolume",  // what a volume of 401 digits reads as
+     .points = {{150, std::numeric_limits<double>::infinity(), 1}, {600, 97.2, 200}, {375, 85, 300}},
+     .refusal = "измерение 150:∞:1: объём ∞ мл не измерить"},
     {.name = "TooManyPulses",
      .points = {{150, 81, 10001}, {600, 97.2, 200}, {150, 40.5, 500}},
      .refusal = "число импульсов 10001 вне 1…10000"},
