@@ -39,9 +39,11 @@ constexpr char kHelp[] =
 
 EarlyExit Refusal(const std::string& problem) { return CommandLineRefusal(kProgram, problem); }
 
-// "150:52.5:1000", the volume with "." as its decimal point.
+// "150:52.5:1000", the volume with "." as its decimal point; nothing after it, not
+// even the line feed that "$" would let through.
 std::optional<MeasuredPoint> PointOf(const QString& text) {
-    static const QRegularExpression form(QStringLiteral("^(\\d+):(\\d+(?:\\.\\d*)?|\\.\\d+):(\\d+)$"));
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(
+        QStringLiteral("(\\d+):(\\d+(?:\\.\\d*)?|\\.\\d+):(\\d+)")));
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch()) return std::nullopt;
     bool openOk = false;

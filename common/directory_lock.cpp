@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <fcntl.h>
@@ -42,11 +43,24 @@ std::optional<pid_t> FlockHolder(const std::string& fileName) {
     return std::nullopt;
 }
 
+// The name the kernel gives the process: its program's file name (cut to 15 bytes,
+// which "otbor-calibrate" just fits). Empty when the process cannot be seen.
+std::string ProgramName(pid_t pid) {
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    // A process may name itself anything; nothing of it may steer the terminal.
+    std::erase_if(name, [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+    return name;
+}
+
+// Any of the programs that take the directory (otbor, otbor-calibrate) may hold it.
 std::string HeldByAnotherText(const std::filesystem::path& directory) {
-    std::string text = "в каталоге " + directory.string() + " уже работает otbor";
-    if (const auto holder = DirectoryLockHolder(directory)) {
-        text += " (процесс " + std::to_string(*holder) + ")";
-    }
+    const std::optional<pid_t> holder = DirectoryLockHolder(directory);
+    const std::string program = holder ? ProgramName(*holder) : "";
+    std::string text = "в каталоге " + directory.string() + " уже работает " +
+                       (program.empty() ? "другая программа" : program);
+    if (holder) text += " (процесс " + std::to_string(*holder) + ")";
     return text + "; второй не запускается, чтобы два не управляли одним клапаном";
 }
 

@@ -101,11 +101,16 @@ double PeriodTicker::VolumeOfPulse(double milliseconds) const {
 // The alarm's count `volu` runs only while the alarm is on.
 void PeriodTicker::AccountVolumes() {
     const double periodVolume = VolumeOfPulse(pulseLength_);
-    before_ = PeriodVolumes{state_.ml, state_.mlcikl, state_.volu};
-    state_.ml = RoundedText(periodVolume + LenientNumber(state_.ml), 2);
-    state_.mlcikl = RoundedText(periodVolume + LenientNumber(state_.mlcikl), 2);
-    if (state_.Che) state_.volu = RoundedText(periodVolume + LenientNumber(state_.volu), 2);
-    counted_ = PeriodVolumes{state_.ml, state_.mlcikl, state_.volu};
+    counted_.clear();
+    const auto count = [&](std::string ControlState::*volume) {
+        std::string& text = state_.*volume;
+        const std::string before = text;
+        text = RoundedText(periodVolume + LenientNumber(before), 2);
+        counted_.push_back({volume, before, text});
+    };
+    count(&ControlState::ml);
+    count(&ControlState::mlcikl);
+    if (state_.Che) count(&ControlState::volu);
     SetRates(periodVolume);
 }
 
@@ -134,22 +139,20 @@ void PeriodTicker::RunAlarm() {
 void PeriodTicker::CloseValve() {
     const std::optional<ValvePulses::Clock::duration> cut = wiring_.valve.Close();
     if (cut) RecountCutPulse(std::chrono::duration<double, std::milli>(*cut).count());
-    before_.reset();
-    counted_.reset();
+    counted_.clear();
 }
 
 // Counted again as if the tick had known the pulse's real length, from the texts it
-// found. A text changed since the tick (a statistics or alarm reset) keeps its change.
+// found: only the volumes the tick counted the pulse into (the alarm's not, when the
+// alarm was off then). A text changed since the tick (a statistics or alarm reset)
+// keeps its change.
 void PeriodTicker::RecountCutPulse(double deliveredMs) {
-    if (!before_ || !counted_) return;
+    if (counted_.empty()) return;
     const double delivered = VolumeOfPulse(deliveredMs);
-    const auto recount = [&](std::string& text, const std::string& before,
-                             const std::string& counted) {
-        if (text == counted) text = RoundedText(delivered + LenientNumber(before), 2);
-    };
-    recount(state_.ml, before_->ml, counted_->ml);
-    recount(state_.mlcikl, before_->mlcikl, counted_->mlcikl);
-    if (state_.Che) recount(state_.volu, before_->volu, counted_->volu);
+    for (const CountedVolume& volume : counted_) {
+        std::string& text = state_.*volume.text;
+        if (text == volume.counted) text = RoundedText(delivered + LenientNumber(volume.before), 2);
+    }
     SetRates(delivered);
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "controller/control_state.h"
 #include "controller/evaluate_cycle.h"
@@ -78,9 +79,11 @@ public:
     bool IsCycleBoundary() const;
 
 private:
-    // The volume texts of the period before and after the tick counted them.
-    struct PeriodVolumes {
-        std::string ml, mlcikl, volu;
+    // A volume text the tick counted the period's pulse into: as it found it and as it
+    // left it.
+    struct CountedVolume {
+        std::string ControlState::*text;
+        std::string before, counted;
     };
 
     void SetCycleOpenTime();
@@ -97,7 +100,7 @@ private:
     ControlState& state_;
     TickWiring wiring_;
     int pulseLength_ = 0;
-    std::optional<PeriodVolumes> before_, counted_;  // of the last tick
+    std::vector<CountedVolume> counted_;  // by the last tick
     std::optional<KeptSensorFile> keptSensorFile_;
     bool sensorPositionUnsaved_ = false;
     std::optional<SensorReport> lastSensorReport_;

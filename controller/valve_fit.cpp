@@ -1,5 +1,6 @@
 #include "controller/valve_fit.h"
 
+#include <charconv>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -11,8 +12,18 @@ namespace {
 
 constexpr int kFewestPoints = 3;
 
+// Seven significant digits, with an exponent where the figure needs one, and infinity
+// as "∞": a figure named in a refusal may lie far beyond what a read-out shows.
+std::string FigureText(double value) {
+    if (std::isinf(value)) return value > 0 ? "∞" : "-∞";
+    char text[32];
+    const auto end =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::general, 7).ptr;
+    return std::string(text, end);
+}
+
 std::string PointText(const MeasuredPoint& point) {
-    return std::to_string(point.openMs) + ":" + NumberText(point.millilitres) + ":" +
+    return std::to_string(point.openMs) + ":" + FigureText(point.millilitres) + ":" +
            std::to_string(point.pulses);
 }
 
@@ -47,6 +58,10 @@ std::optional<std::string> CountProblem(const std::vector<MeasuredPoint>& points
     if (points.size() < kFewestPoints) {
         return "нужно не меньше трёх измерений, а дано " + std::to_string(points.size());
     }
+    if (points.size() > kMostPoints) {
+        return "нужно не больше " + std::to_string(kMostPoints) + " измерений, а дано " +
+               std::to_string(points.size());
+    }
     std::set<int> openTimes;
     for (const MeasuredPoint& point : points) openTimes.insert(point.openMs);
     if (openTimes.size() < 2) {
@@ -56,11 +71,22 @@ std::optional<std::string> CountProblem(const std::vector<MeasuredPoint>& points
     return std::nullopt;
 }
 
+// Volumes near the largest a double holds overflow the sums of the fit.
+std::string UncomputableText() {
+    return "по измерениям расход не вычисляется: объёмы слишком велики для расчёта — "
+           "проверьте числа";
+}
+
 std::optional<std::string> LineProblem(const ValveFlow& flow) {
+    if (std::isnan(flow.millilitresPerMs)) return UncomputableText();
     if (!(flow.millilitresPerMs > 0)) {
         return "по измерениям объём не растёт с временем открытия: такого клапана не бывает, "
                "проверьте числа";
     }
+    if (const auto problem = FlowRangeProblem(flow.millilitresPerMs)) {
+        return *problem + ": не литры ли записаны вместо миллилитров, верно ли число импульсов?";
+    }
+    if (!std::isfinite(flow.deadTimeMs)) return UncomputableText();
     if (flow.deadTimeMs < 0) {
         return "мёртвое время вышло отрицательным (" + RoundedText(flow.deadTimeMs, 1) +
                " мс): клапан не может отдавать больше, чем открыт, — проверьте числа";
@@ -81,14 +107,22 @@ std::optional<std::string> PlausibilityProblem(const ValveFlow& flow) {
 
 }  // namespace
 
+std::optional<std::string> FlowRangeProblem(double millilitresPerMs) {
+    if (millilitresPerMs >= kLeastMillilitresPerMs && millilitresPerMs <= kMostMillilitresPerMs) {
+        return std::nullopt;
+    }
+    return "расход " + FigureText(millilitresPerMs) +
+           " мл/мс вне того, что может дать клапан: от 0.000001 до 1 мл/мс";
+}
+
 std::optional<std::string> MeasuredPointProblem(const MeasuredPoint& point) {
     if (point.openMs < 1 || point.openMs > kLongestOpenMs) {
         return "время открытия " + std::to_string(point.openMs) + " мс вне 1…" +
                std::to_string(kLongestOpenMs) + " мс";
     }
-    if (!(point.millilitres > 0) || !std::isfinite(point.millilitres)) {
-        return "объём " + NumberText(point.millilitres) + " мл не больше нуля";
-    }
+    const std::string volume = "объём " + FigureText(point.millilitres) + " мл";
+    if (std::isinf(point.millilitres)) return volume + " не измерить";
+    if (!(point.millilitres > 0)) return volume + " не больше нуля";
     if (point.pulses < 1 || point.pulses > kMostPulses) {
         return "число импульсов " + std::to_string(point.pulses) + " вне 1…" +
                std::to_string(kMostPulses);

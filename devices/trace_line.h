@@ -7,7 +7,8 @@
 namespace otbor {
 
 // One line of a port trace as TraceOutput writes it: "15.000213 1", the seconds since
-// the program started and the byte written.
+// the program started (a minus allowed, six decimals, less than 10⁹ s) and the byte
+// written.
 struct TraceLine {
     double seconds;
     std::uint8_t value;

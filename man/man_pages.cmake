@@ -18,10 +18,15 @@ function(otbor_man_page program)
         # Debian wants manual pages compressed, and reproducibly so (no name or time in it).
         set(roff ${CMAKE_BINARY_DIR}/man/${language}/${program}.1)
         set(page ${roff}.gz)
+        # The fallbacks come first, so that a terminal without Cyrillic shows every
+        # page (the English ones quote the window's Russian texts) without a warning.
+        set(fallbacks ${PROJECT_SOURCE_DIR}/man/ascii_fallbacks.roff)
         add_custom_command(OUTPUT ${page}
-            COMMAND ${OTBOR_SCDOC} < ${source} > ${roff}
+            COMMAND ${OTBOR_SCDOC} < ${source} > ${roff}.scdoc
+            COMMAND cat ${fallbacks} ${roff}.scdoc > ${roff}
+            COMMAND ${CMAKE_COMMAND} -E rm ${roff}.scdoc
             COMMAND gzip -9 -n -f ${roff}
-            DEPENDS ${source})
+            DEPENDS ${source} ${fallbacks})
         install(FILES ${page} DESTINATION ${destination})
         list(APPEND pages ${page})
     endforeach()

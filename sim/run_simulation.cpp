@@ -71,7 +71,9 @@ void RunSimulation(const SimulationSettings& settings, logger::LoggerClock& cloc
     ModelTime nextTruth{0};
     for (ModelTime wake{0};; wake += kPoll) {
         const auto now = duration_cast<ModelTime>(clock.Now() - start);
-        for (const ValveEdge& edge : trace.NewEdges()) model.SetValve(edge.open, traceClock.At(edge, now));
+        const TraceNews news = trace.ReadNew();
+        for (const ValveEdge& edge : news.edges) model.SetValve(edge.open, traceClock.At(edge, now));
+        for (const std::string& refusal : news.refusals) std::fprintf(stderr, "otbor-sim: %s\n", refusal.c_str());
         model.AdvanceTo(now);
         if (now >= nextConversion) {
             const auto answers = sensors.Convert(now, model.SensorReadings());

@@ -17,8 +17,9 @@ struct SimulationSettings {
 };
 
 // Runs the column in real time until the clock says stop: the sensors convert every
-// 750 ms into the w1 tree, the valve follows the trace, and once a period the truth
-// goes to `truth` as a line. The sensors leave the tree at the end, so that nothing
+// 750 ms into the w1 tree, the valve follows the trace (a line that is not a trace
+// line is named on stderr and skipped), and once a period the truth goes to `truth`
+// as a line. The sensors leave the tree at the end, so that nothing
 // reads a column that no longer runs. Throws filesystem_error when the tree cannot be
 // written.
 void RunSimulation(const SimulationSettings& settings, logger::LoggerClock& clock, std::FILE* truth);

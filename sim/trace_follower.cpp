@@ -4,33 +4,54 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "devices/trace_line.h"
+#include "storage/quoted_excerpt.h"
 
 namespace otbor::sim {
+namespace {
+
+std::string RefusalOf(std::string_view line) {
+    return "строка трассировки клапана " + QuotedExcerpt(line) +
+           " пропущена: она не вида «15.000213 1» (секунды с шестью знаками после точки и "
+           "записанный байт)";
+}
+
+// Whether the file's last byte ends a line.
+bool EndsLine(int fd, off_t size) {
+    char last = 0;
+    return size == 0 || (::pread(fd, &last, 1, size - 1) == 1 && last == '\n');
+}
+
+}  // namespace
 
 TraceFollower::TraceFollower(std::filesystem::path file) : file_(std::move(file)) {
+    const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat status {};
-    if (::stat(file_.c_str(), &status) == 0) {
+    if (fd >= 0 && ::fstat(fd, &status) == 0) {
         inode_ = status.st_ino;
         offset_ = static_cast<std::uintmax_t>(status.st_size);
         // Whatever is left of a line cut at the start is not a whole line: skip to the next.
-        partialLine_ = "\x01";
+        skipCutLine_ = !EndsLine(fd, status.st_size);
     }
+    if (fd >= 0) ::close(fd);
 }
 
 void TraceFollower::StartAgainFromTheBeginning() {
     offset_ = 0;
     partialLine_.clear();
+    skipCutLine_ = false;
     lastSeconds_.reset();
 }
 
-std::vector<ValveEdge> TraceFollower::NewEdges() {
-    std::vector<ValveEdge> edges;
+TraceNews TraceFollower::ReadNew() {
+    TraceNews news;
     const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (inode_) StartAgainFromTheBeginning();
         inode_.reset();
-        return edges;
+        return news;
     }
     struct stat status {};
     ::fstat(fd, &status);
@@ -50,14 +71,19 @@ std::vector<ValveEdge> TraceFollower::NewEdges() {
     text.insert(0, partialLine_);
     std::size_t start = 0;
     for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        const std::optional<TraceLine> line = ParseTraceLine(std::string_view(text).substr(start, end - start));
-        if (!line) continue;
+        if (std::exchange(skipCutLine_, false)) continue;
+        const std::string_view lineText = std::string_view(text).substr(start, end - start);
+        const std::optional<TraceLine> line = ParseTraceLine(lineText);
+        if (!line) {
+            news.refusals.push_back(RefusalOf(lineText));
+            continue;
+        }
         const bool newRun = !lastSeconds_ || line->seconds < *lastSeconds_;
         lastSeconds_ = line->seconds;
-        edges.push_back({line->seconds, line->value != 0, newRun});
+        news.edges.push_back({line->seconds, line->value != 0, newRun});
     }
     partialLine_ = text.substr(start);
-    return edges;
+    return news;
 }
 
 }  // namespace otbor::sim

@@ -18,6 +18,13 @@ struct ValveEdge {
     bool newRun;
 };
 
+// What the trace gained since it was last read: the valve's writes, and why each line
+// that is not one of them was refused (in Russian, the line quoted).
+struct TraceNews {
+    std::vector<ValveEdge> edges;
+    std::vector<std::string> refusals;
+};
+
 // Follows the port trace that `otbor --port trace:FILE` appends to: only what is added
 // after the follower started, whole lines only. A trace that disappears, is replaced or
 // shortened is read afresh from its start.
@@ -25,7 +32,7 @@ class TraceFollower {
 public:
     explicit TraceFollower(std::filesystem::path file);
 
-    std::vector<ValveEdge> NewEdges();
+    TraceNews ReadNew();
 
 private:
     void StartAgainFromTheBeginning();
@@ -34,6 +41,7 @@ private:
     std::optional<ino_t> inode_;  // of the file being followed; nothing while there is none
     std::uintmax_t offset_ = 0;
     std::string partialLine_;
+    bool skipCutLine_ = false;  // the first line read is what was left of one cut at the start
     std::optional<double> lastSeconds_;
 };
 

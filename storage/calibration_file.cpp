@@ -8,6 +8,7 @@
 
 #include "devices/system_error_text.h"
 #include "storage/durable_directory.h"
+#include "storage/quoted_excerpt.h"
 
 namespace otbor {
 namespace {
@@ -55,7 +56,7 @@ std::optional<std::string> ApplyLine(const std::vector<std::string>& words,
     if ((key == kFlowKey || key == kDeadTimeKey) && words.size() == 2) {
         const auto value = NumberOf<double>(words[1]);
         bool& seen = key == kFlowKey ? flowSeen : deadTimeSeen;
-        if (!value || seen) return "строка «" + key + "» повторена или без числа";
+        if (!value || seen) return "строка " + QuotedExcerpt(key) + " повторена или без числа";
         seen = true;
         (key == kFlowKey ? calibration.flow.millilitresPerMs : calibration.flow.deadTimeMs) = *value;
         return std::nullopt;
@@ -67,14 +68,18 @@ std::optional<std::string> ApplyLine(const std::vector<std::string>& words,
         if (!openMs || !millilitres || !pulses) return std::string("измерение без чисел");
         const MeasuredPoint point{*openMs, *millilitres, *pulses};
         if (const auto problem = MeasuredPointProblem(point)) return "измерение: " + *problem;
+        if (calibration.points.size() == kMostPoints) {
+            return "больше " + std::to_string(kMostPoints) + " измерений";
+        }
         calibration.points.push_back(point);
         return std::nullopt;
     }
-    return "непонятная строка «" + key + "»";
+    return "непонятная строка " + QuotedExcerpt(key);
 }
 
 std::optional<std::string> FlowProblem(const ValveFlow& flow) {
     if (!(flow.millilitresPerMs > 0)) return std::string("расход не больше нуля");
+    if (const auto problem = FlowRangeProblem(flow.millilitresPerMs)) return problem;
     if (flow.deadTimeMs < 0 || flow.deadTimeMs >= kLongestOpenMs) {
         return std::string("мёртвое время вне 0…750 мс");
     }

@@ -100,10 +100,10 @@ void LogReader::Feed(std::string_view bytes) {
         } else if (lineEnd == std::string_view::npos) {
             pending_ += piece;
         } else if (pending_.empty()) {
-            TakeLine(WithoutCarriageReturn(piece), LineEnd::Present);
+            TakeLine(WithoutCarriageReturn(piece));
         } else {
             pending_ += piece;
-            TakeLine(WithoutCarriageReturn(pending_), LineEnd::Present);
+            TakeLine(WithoutCarriageReturn(pending_));
             pending_.clear();
         }
         if (lineEnd == std::string_view::npos) break;
@@ -114,17 +114,19 @@ void LogReader::Feed(std::string_view bytes) {
 void LogReader::Finish() {
     skippingLongLine_ = false;
     if (pending_.empty()) return;
-    TakeLine(WithoutCarriageReturn(pending_), LineEnd::Missing);
+    TakeLine(WithoutCarriageReturn(pending_));
     pending_.clear();
 }
 
 // A record, or a line of the note of the record before it; anything else is skipped.
-void LogReader::TakeLine(std::string_view line, LineEnd end) {
+// Every record the writer makes reaches the note's column: a line that stops short of
+// it was cut by a power cut, inside the total volume perhaps, and its numbers would
+// read smaller than they were. The next save's line end does not make it whole.
+void LogReader::TakeLine(std::string_view line) {
     if (line.size() > kMaxLineLength) return SkipLine();
     if (BeginsLikeLogEvent(line)) return TakeEvent(line);
     if (std::optional<RecordHead> head = ReadRecordHead(line)) {
-        const bool cutShort = end == LineEnd::Missing && !head->noteColumnReached;
-        if (cutShort || !IsNoteLine(head->entry.note)) return SkipLine();
+        if (!head->noteColumnReached || !IsNoteLine(head->entry.note)) return SkipLine();
         records_.push_back(std::move(head->entry));
         inNote_ = true;
     } else if (inNote_ && !BeginsLikeRecord(line) && IsNoteLine(line)) {

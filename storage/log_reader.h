@@ -38,8 +38,9 @@ struct LogEntry {
 //
 // A line of the log is one of three things:
 // - an event (storage/log_event.h), never part of a note;
-// - a record: the operating time in the first zone and each field in its own, the
-//   note (its first line) holding only note text (storage/note_text.h);
+// - a record: the operating time in the first zone and each field in its own, reaching
+//   the note's column, the note (its first line) holding only note text
+//   (storage/note_text.h);
 // - a line of the note of the record before it: it holds only note text, does not
 //   begin like a record, and follows a record or another line of its note.
 // Anything else is skipped and counted: lines before the first record, NUL bytes and
@@ -54,9 +55,7 @@ public:
 
     void Feed(std::string_view bytes);
 
-    // The file has ended: its last line, if it has no line end, is read now. It is a
-    // record only when it reaches the note's column, since a line cut short inside the
-    // total volume would otherwise read as a smaller volume.
+    // The file has ended: its last line, if it has no line end, is read now.
     void Finish();
 
     const std::vector<LogEntry>& Records() const { return records_; }
@@ -64,8 +63,7 @@ public:
     std::size_t SkippedLines() const { return skippedLines_; }
 
 private:
-    enum class LineEnd { Present, Missing };
-    void TakeLine(std::string_view line, LineEnd end);
+    void TakeLine(std::string_view line);
     void TakeEvent(std::string_view line);
     void SkipLine();
 

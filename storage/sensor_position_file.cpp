@@ -1,9 +1,6 @@
 #include "storage/sensor_position_file.h"
 
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <fstream>
 #include <string>
@@ -159,12 +156,14 @@ std::optional<KeptSensorFile> SensorPositionFile::Load() {
     return ReadPositionText(text, sensorFile_);
 }
 
+// Forgetting a position is as crash-safe as keeping one: a power cut never brings back
+// a position removed.
 int SensorPositionFile::Save(const std::optional<KeptSensorFile>& kept) {
-    if (!kept) {
-        const std::filesystem::path file = directory_ / kSensorPositionFileName;
-        return ::unlink(file.c_str()) == 0 || errno == ENOENT ? 0 : errno;
-    }
     DurableDirectory files(directory_);
+    if (!kept) {
+        const std::error_code error = files.Remove(kSensorPositionFileName);
+        return error == std::errc::no_such_file_or_directory ? 0 : error.value();
+    }
     return files.Replace(kSensorPositionFileName, PositionText(sensorFile_, *kept)).value();
 }
 

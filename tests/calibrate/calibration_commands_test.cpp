@@ -8,6 +8,7 @@
 #include "common/directory_lock.h"
 #include "storage/calibration_file.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/process_name.h"
 #include "tests/support/scratch_directory.h"
 
 namespace otbor {
@@ -49,11 +50,11 @@ TEST_F(CalibrationCommandsTest, AFitIsKeptAndShownWithWhatItMeans) {
 TEST_F(CalibrationCommandsTest, ARefusedFitKeepsTheCalibrationThereWas) {
     ASSERT_EQ(RunFit({dir_.Path(), kValve}).status, 0);
     const std::string kept = testing::ReadFile(File());
-    const EarlyExit litres =
-        RunFit({dir_.Path(), {{150, 0.081, 1000}, {600, 0.0972, 200}, {375, 0.085, 300}}});
-    EXPECT_EQ(litres.status, 1);
-    EXPECT_NE(litres.text.find("не литры ли"), std::string::npos) << litres.text;
-    EXPECT_NE(litres.text.find("повторите с --force"), std::string::npos) << litres.text;
+    const EarlyExit unlikely =
+        RunFit({dir_.Path(), {{150, 81, 10}, {600, 97.2, 2}, {375, 85.05, 3}}});
+    EXPECT_EQ(unlikely.status, 1);
+    EXPECT_NE(unlikely.text.find("верно ли число импульсов"), std::string::npos) << unlikely.text;
+    EXPECT_NE(unlikely.text.find("повторите с --force"), std::string::npos) << unlikely.text;
     EXPECT_EQ(testing::ReadFile(File()), kept);
 
     const EarlyExit negative = RunFit({dir_.Path(), {{150, 200, 1000}, {600, 100, 200}, {375, 70, 200}}, true});
@@ -66,13 +67,14 @@ TEST_F(CalibrationCommandsTest, FitAndRemoveAreRefusedWhileOtborRunsThere) {
     ASSERT_EQ(RunFit({dir_.Path(), kValve}).status, 0);
     const std::string kept = testing::ReadFile(File());
     {
+        const testing::ProcessName otbor("otbor");
         const DirectoryLock running(dir_.Path());
         const EarlyExit fit = RunFit({dir_.Path(), {{150, 90, 1000}, {600, 97.2, 200}, {375, 85, 300}}});
         EXPECT_EQ(fit.status, 1);
         EXPECT_NE(fit.text.find("калибровка не записана: в каталоге"), std::string::npos) << fit.text;
         const EarlyExit remove = RunRemove({dir_.Path()});
         EXPECT_EQ(remove.status, 1);
-        EXPECT_NE(remove.text.find("уже работает otbor"), std::string::npos) << remove.text;
+        EXPECT_NE(remove.text.find("уже работает otbor (процесс"), std::string::npos) << remove.text;
         EXPECT_EQ(testing::ReadFile(File()), kept);
         EXPECT_EQ(RunShow({dir_.Path()}).status, 0);  // reading harms nobody
     }

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "calibrate/calibration_commands.h"
 #include "common/directory_lock.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/helper_process.h"
 #include "tests/support/private_logind.h"
+#include "tests/support/process_name.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/trace_pulses.h"
 #include "tests/support/wait_for.h"
@@ -113,11 +115,27 @@ TEST_F(PulseProgramTest, AComingSleepClosesTheValve) {
 }
 
 TEST_F(PulseProgramTest, RefusedWhileOtborRunsInTheDirectory) {
+    const ProcessName named("otbor");
     const DirectoryLock otbor(dir_.Path());
     const pid_t pid = Start(100, 1);
     EXPECT_EQ(ExitStatus(pid, 10s), 1);
-    EXPECT_NE(Output().find("уже работает otbor"), std::string::npos) << Output();
+    EXPECT_NE(Output().find("уже работает otbor (процесс"), std::string::npos) << Output();
     EXPECT_FALSE(fs::exists(Trace()));
+}
+
+// The refusal names the program that holds the directory, so the operator knows which
+// one to end.
+TEST_F(PulseProgramTest, AFitWhileItGivesPulsesNamesIt) {
+    const pid_t pid = Start(100, 20);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitFor([&] { return DirectoryLockHolder(dir_.Path()) == pid; }, 10s)) << Output();
+    const EarlyExit fit = RunFit({dir_.Path(), {{150, 81, 1000}, {600, 97.2, 200}, {375, 85.05, 300}}});
+    EXPECT_EQ(fit.status, 1);
+    EXPECT_NE(fit.text.find("уже работает otbor-calibrate (процесс " + std::to_string(pid) + ")"),
+              std::string::npos)
+        << fit.text;
+    kill(pid, SIGTERM);
+    EXPECT_NE(ExitStatus(pid, 10s), -1) << Output();
 }
 
 }  // namespace

@@ -402,6 +402,20 @@ TEST_F(PeriodTickTest, AResetDuringTheCutPulseIsKept) {
     EXPECT_EQ(state_.mlcikl, "3.29");
 }
 
+// The alarm ticked on during a pulse the tick gave with it off: its count starts at 0
+// and the pulse, which it never counted, stays out of it when a close cuts it short.
+TEST_F(PeriodTickTest, ACutPulseStaysOutOfAnAlarmCountThatDidNotCountIt) {
+    PulseOf713();
+    ticker_.PeriodTick();
+    ASSERT_EQ(state_.ml, "0.69");
+    state_.Che = true;
+    ResetAlarm(state_);
+    pulses_.cutMs = 527;
+    ticker_.CloseValve();
+    EXPECT_EQ(state_.ml, "0.51");
+    EXPECT_EQ(state_.volu, "0");
+}
+
 // Restored texts as each step reads them, once a boundary has set a pulse of 713 ms:
 // the counts and volumes leniently (blanks anywhere are ignored), the period duration
 // plainly (a text that is not a number counts as 0).

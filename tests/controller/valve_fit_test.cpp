@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -60,10 +61,13 @@ const FitCase kCases[] = {
      .points = {{300, 100, 1000}, {300, 100, 1000}, {600, 400, 1000}, {600, 400, 1000},
                 {100, 1, 1000}},
      .refusal = "при этом времени открытия клапан ещё ничего не отдаёт"},
-    {.name = "LitresTypedForMillilitres",
+    {.name = "LitresTypedForMillilitres",  // 0.0000009 ml/ms: less than any valve gives
      .points = {{150, 0.081, 1000}, {600, 0.0972, 200}, {150, 0.0405, 500}},
-     .refusal = "не литры ли",
-     .forcible = true},
+     .refusal = "вне того, что может дать клапан: от 0.000001 до 1 мл/мс: не литры ли"},
+    {.name = "InsistingDoesNotPassLitres",
+     .points = {{150, 0.081, 1000}, {600, 0.0972, 200}, {150, 0.0405, 500}},
+     .force = true,
+     .refusal = "не литры ли"},
     {.name = "AHundredthOfThePulsesTyped",
      .points = {{150, 81, 10}, {600, 97.2, 2}, {150, 40.5, 5}},
      .refusal = "больше чем в 10 раз",
@@ -72,10 +76,14 @@ const FitCase kCases[] = {
      .points = {{150, 14.6, 1000}, {600, 14.6, 250}, {300, 14.6, 500}},
      .flow = 0.0146 / 150,
      .deadTime = 0},
+    {.name = "AFlowOfATwentiethOfTheStandardIsUnlikely",
+     .points = {{150, 4.05, 1000}, {600, 4.86, 200}, {150, 2.025, 500}},
+     .refusal = "больше чем в 10 раз",
+     .forcible = true},
     {.name = "InsistingPassesAnUnlikelyFlow",
-     .points = {{150, 0.081, 1000}, {600, 0.0972, 200}, {150, 0.0405, 500}},
+     .points = {{150, 4.05, 1000}, {600, 4.86, 200}, {150, 2.025, 500}},
      .force = true,
-     .flow = 0.0000009,
+     .flow = 0.000045,
      .deadTime = 60},
     {.name = "InsistingDoesNotPassANegativeDeadTime",
      .points = {{150, 200, 1000}, {600, 100, 200}, {375, 70, 200}},
@@ -87,6 +95,28 @@ const FitCase kCases[] = {
     {.name = "NoVolume",
      .points = {{150, 81, 1000}, {600, 0, 200}, {150, 40.5, 500}},
      .refusal = "объём 0 мл не больше нуля"},
+    {.name = "AFlowBeyondAnyValve",  // 2 ml/ms: two litres a second
+     .points = {{150, 300, 1}, {600, 1200, 1}, {375, 750, 1}},
+     .force = true,
+     .refusal = "расход 2 мл/мс вне того, что может дать клапан: от 0.000001 до 1 мл/мс"},
+    {.name = "AFlowBelowAnyValve",  // 0.0000005 ml/ms
+     .points = {{150, 0.075, 1000}, {600, 0.3, 1000}, {375, 0.1875, 1000}},
+     .force = true,
+     .refusal = "расход 5e-07 мл/мс вне того, что может дать клапан: от 0.000001 до 1 мл/мс"},
+    {.name = "VolumesSoLargeTheFlowIsInfinite",
+     .points = {{1, 1e-300, 1}, {750, 1.7e308, 1}, {2, 1e-300, 1}},
+     .force = true,
+     .refusal = "расход ∞ мл/мс вне того, что может дать клапан"},
+    {.name = "VolumesSoLargeTheLineCannotBeFound",
+     .points = {{1, 1.7e308, 1}, {750, 1.7e308, 1}, {2, 1.7e308, 1}},
+     .force = true,
+     .refusal = "по измерениям расход не вычисляется"},
+    {.name = "MorePointsThanACalibrationKeeps",
+     .points = std::vector<MeasuredPoint>(kMostPoints + 1, {150, 81, 1000}),
+     .refusal = "не больше 100 измерений, а дано 101"},
+    {.name = "AnInfiniteVolume",  // what a volume of 401 digits reads as
+     .points = {{150, std::numeric_limits<double>::infinity(), 1}, {600, 97.2, 200}, {375, 85, 300}},
+     .refusal = "измерение 150:∞:1: объём ∞ мл не измерить"},
     {.name = "TooManyPulses",
      .points = {{150, 81, 10001}, {600, 97.2, 200}, {150, 40.5, 500}},
      .refusal = "число импульсов 10001 вне 1…10000"},

@@ -52,11 +52,17 @@ for entry in "$prefix"/share/applications/*.desktop; do
         { echo "$entry has no Russian name" >&2; exit 1; }
 done
 
-# Each page is the program's own, and the Russian one has Russian headings.
+# Each page is the program's own and reads without a troff warning, on a terminal
+# that shows Cyrillic and on one that does not; the Russian one has Russian headings.
 for program in $programs; do
     for page in "$prefix/share/man/man1/$program.1.gz" "$prefix/share/man/ru/man1/$program.1.gz"; do
         gzip -dc "$page" | grep -q "^\.TH \"$program\" \"1\"" ||
             { echo "$page is not the manual page of $program" >&2; exit 1; }
+        for locale in C C.UTF-8; do
+            warnings=$(LANG=$locale LC_ALL= MANPAGER=cat man --warnings -l "$page" 2>&1 >/dev/null)
+            [ -z "$warnings" ] ||
+                { echo "$page under LANG=$locale: $warnings" >&2; exit 1; }
+        done
     done
     gzip -dc "$prefix/share/man/ru/man1/$program.1.gz" | grep -q '^\.SH ИМЯ$' ||
         { echo "the Russian manual page of $program is not in Russian" >&2; exit 1; }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -75,6 +76,10 @@ const DamagedCase kDamaged[] = {
     {"NegativeDeadTime", "flow-ml-per-ms 0.001\ndead-time-ms -1\n", "мёртвое время вне"},
     {"DeadTimeOfAWholePulse", "flow-ml-per-ms 0.001\ndead-time-ms 750\n", "мёртвое время вне"},
     {"NotANumber", "flow-ml-per-ms nan\ndead-time-ms 4\n", "без числа"},
+    {"AFlowBeyondAnyValve", "flow-ml-per-ms 1e306\ndead-time-ms 4\n",
+     "расход 1e+306 мл/мс вне того, что может дать клапан: от 0.000001 до 1 мл/мс"},
+    {"AFlowBelowAnyValve", "flow-ml-per-ms 0.0000009\ndead-time-ms 4\n",
+     "расход 9e-07 мл/мс вне того"},
     {"UnknownLine", "flow-ml-per-ms 0.001\ndead-time-ms 4\nvolume 3\n", "«volume»"},
     {"APointOfNoPulses", "flow-ml-per-ms 0.001\ndead-time-ms 4\npoint 150 80 0\n",
      "число импульсов 0"},
@@ -96,6 +101,41 @@ TEST_P(DamagedCalibrationTest, IsAProblemNamingTheFileAndWhy) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, DamagedCalibrationTest, ::testing::ValuesIn(kDamaged),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The reason goes to stderr and into the window's problem strip: a damaged file's bytes
+// (escape sequences, NUL, broken characters, a line of any length) only as a short,
+// readable excerpt.
+TEST_F(CalibrationFileTest, AReasonQuotesTheFileOnlyInAShortReadableExcerpt) {
+    for (const std::string& line :
+         {"\x1b[2J\x1b]0;x\x07" + std::string(60000, 'x'), std::string("fl\0w\xD0 1", 7),
+          std::string("flow-ml-per-ms\xC3\x28 0.001")}) {
+        WriteFile(File(), "dead-time-ms 4\n" + line + "\n");
+        const std::string problem = ReadCalibration(dir_.Path()).problem;
+        ASSERT_NE(problem.find("повреждена"), std::string::npos) << problem;
+        EXPECT_LT(problem.size(), File().string().size() + 200) << problem;
+        EXPECT_EQ(std::count_if(problem.begin(), problem.end(),
+                                [](unsigned char c) { return c < 0x20 || c == 0x7F; }),
+                  0)
+            << problem;
+        EXPECT_NE(problem.find("«"), std::string::npos) << problem;
+    }
+}
+
+// What a fit may keep, the reader takes back: the most points, each with the longest
+// volume a double can be written with.
+TEST_F(CalibrationFileTest, TheLargestCalibrationAFitMakesReadsBack) {
+    const Calibration largest{{0.0009, 60},
+                              std::vector<MeasuredPoint>(kMostPoints, {750, 4.9e-324, 10000})};
+    ASSERT_FALSE(WriteCalibration(dir_.Path(), largest));
+    const StoredCalibration read = ReadCalibration(dir_.Path());
+    ASSERT_TRUE(read.calibration) << read.problem;
+    EXPECT_EQ(read.calibration->points.size(), kMostPoints);
+
+    Calibration tooMany = largest;
+    tooMany.points.push_back({150, 81, 1000});
+    WriteFile(File(), CalibrationText(tooMany));
+    EXPECT_NE(ReadCalibration(dir_.Path()).problem.find("больше 100 измерений"), std::string::npos);
+}
 
 TEST_F(CalibrationFileTest, AHugeFileIsDamaged) {
     WriteFile(File(), "flow-ml-per-ms 0.001\ndead-time-ms 4\n" + std::string(100000, '#'));

@@ -1,5 +1,6 @@
 // Preloaded (LD_PRELOAD) into a process, records in order the calls that make a save
-// durable, for the files under one directory: opening, writing, flushing and renaming.
+// durable, for the files under one directory: opening, writing, flushing, renaming and
+// removing.
 // OTBOR_RECORD_UNDER names the directory, OTBOR_RECORD_TO the file that receives one line
 // per call, such as "fsync mytunes.log.tmp" (names relative to the directory, "." for
 // the directory itself). Calls on other files pass through unrecorded.
@@ -162,6 +163,17 @@ int renameat2(int oldDirectoryFd, const char* oldPath, int newDirectoryFd, const
     return Next<int (*)(int, const char*, int, const char*, unsigned)>("renameat2")(
         oldDirectoryFd, oldPath, newDirectoryFd, newPath, flags);
 }
+
+// Only a removal that happened is recorded: a save clears away a leftover temporary
+// file that is usually not there.
+int unlinkat(int directoryFd, const char* path, int flags) {
+    const int result = Next<int (*)(int, const char*, int)>("unlinkat")(directoryFd, path, flags);
+    char name[kMaxName];
+    if (result == 0 && RecordedName(directoryFd, path, name)) Record("remove", name);
+    return result;
+}
+
+int unlink(const char* path) { return unlinkat(AT_FDCWD, path, 0); }
 
 int rename(const char* oldPath, const char* newPath) {
     return renameat(AT_FDCWD, oldPath, AT_FDCWD, newPath);

@@ -98,5 +98,24 @@ TEST(DurabilityOrderTest, ASensorPositionIsReplacedLikeTheStateFile) {
     EXPECT_EQ(Lines(testing::ReadFile(record)), calls);
 }
 
+// A position forgotten must stay forgotten after a power cut, as a position saved stays
+// saved.
+TEST(DurabilityOrderTest, ASensorPositionIsRemovedWithTheDirectoryFlushed) {
+    const testing::ScratchDirectory scratch;
+    const fs::path directory = fs::canonical(scratch.Path()) / "work";
+    fs::create_directory(directory);
+    const fs::path record = scratch / "calls.txt";
+    testing::WriteFile(directory / "sensor-position.txt", "kept before\n");
+
+    ASSERT_EQ(SaveRecorded(directory, record, "--no-sensor-position"), 0);
+    const std::vector<std::string> calls = {
+        "open .",
+        "remove sensor-position.txt",
+        "fsync .",
+    };
+    EXPECT_EQ(Lines(testing::ReadFile(record)), calls);
+    EXPECT_FALSE(fs::exists(directory / "sensor-position.txt"));
+}
+
 }  // namespace
 }  // namespace otbor

@@ -210,6 +210,39 @@ TEST(LogReaderTest, RecordsNotesAndSkippedLines) {
     }
 }
 
+// A power cut may stop a record's write after any byte; the next save ends that line
+// before its own record (as DurableDirectory::Append does). The torn record is never
+// read as a whole one with smaller numbers: it is skipped until its note's column, and
+// read with all its fields from there on.
+TEST(LogReaderTest, ARecordTornAtAnyByteAndEndedByTheNextSave) {
+    ControlState state = BoundaryState("05:02:05", "78.012", "1248.5");
+    state.Ch = true;
+    state.Text = "конец";
+    const std::string torn = LogRecord(state);
+    const std::vector<LogEntry> whole = ReadAll(torn);
+    ASSERT_EQ(whole.size(), 1u);
+    const std::size_t noteColumn = torn.find("конец");
+
+    for (std::size_t cut = 0; cut < torn.size(); ++cut) {
+        const std::string kept = torn.substr(0, cut);
+        const std::string lineEnd = kept.empty() ? "" : kept.ends_with('\r') ? "\n" : "\r\n";
+        const std::vector<LogEntry> records =
+            ReadAll(Record("05:01:50") + kept + lineEnd + Record("05:02:20"));
+
+        ASSERT_GE(records.size(), 2u) << "cut after " << cut;
+        EXPECT_EQ(records.front().operatingTime, "05:01:50") << "cut after " << cut;
+        EXPECT_EQ(records.back().operatingTime, "05:02:20") << "cut after " << cut;
+        const bool insideCharacter = (static_cast<unsigned char>(torn[cut]) & 0xC0) == 0x80;
+        const bool readable = cut >= noteColumn && !insideCharacter;
+        ASSERT_EQ(records.size(), readable ? 3u : 2u) << "cut after " << cut;
+        if (!readable) continue;
+        const LogEntry& read = records[1];
+        EXPECT_DOUBLE_EQ(read.totalVolume, whole[0].totalVolume) << "cut after " << cut;
+        EXPECT_DOUBLE_EQ(read.cycleVolume, whole[0].cycleVolume) << "cut after " << cut;
+        EXPECT_TRUE(whole[0].note.starts_with(read.note)) << "cut after " << cut;
+    }
+}
+
 // The live window feeds whatever has been appended since it last looked.
 TEST(LogReaderTest, PiecesOfAnySizeReadAsTheWhole) {
     for (const LogCase& c : LogCases()) {
