@@ -13,6 +13,7 @@ ProblemWeight WeightOf(ProblemKind kind) {
     case ProblemKind::kValveLineChanged:
     case ProblemKind::kSensorData:
     case ProblemKind::kSensorNumbers:  // a wrong temperature would open the valve
+    case ProblemKind::kPressureRefused:
     case ProblemKind::kSensorFileKept:
     case ProblemKind::kSave:
     case ProblemKind::kAlarmSilent:
@@ -20,6 +21,7 @@ ProblemWeight WeightOf(ProblemKind kind) {
         return ProblemWeight::kAtRisk;
     case ProblemKind::kValveSimulated:
     case ProblemKind::kPackingCold:
+    case ProblemKind::kPressureStale:
     case ProblemKind::kModemManager:
     case ProblemKind::kSleep:
     case ProblemKind::kSlept:

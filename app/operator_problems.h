@@ -17,12 +17,14 @@ enum class ProblemKind {
     kValveLineChanged,  // another program changed the valve's line behind the program's back
     kSensorData,        // the last cycle had no valid reading of a channel
     kSensorNumbers,     // the sensor file holds numbers with a decimal comma: not counted
+    kPressureRefused,   // the pressure moves too far or too fast: the threshold is uncorrected
     kSensorFileKept,    // the sensor file could not be deleted
     kSave,              // the state or the log record was not saved
     kAlarmSilent,       // the alarm is on but no sound can play
     kCalibration,       // the valve's calibration cannot be read: the standard flow is used
     kValveSimulated,    // the valve is left alone on purpose: a simulation, or switched off
     kPackingCold,       // the packing far below its threshold: the law opens fully
+    kPressureStale,     // no fresh plausible pressure: the threshold is uncorrected
     kModemManager,      // ModemManager runs and may open the valve's serial port
     kSleep,             // the computer may go to sleep
     kSlept,             // the computer slept: no pulses until the next cycle boundary

@@ -8,10 +8,13 @@
 #include <utility>
 
 #include "app/modem_manager.h"
+#include "app/pressure_reports.h"
 #include "app/sensor_problems.h"
 #include "app/valve_reports.h"
 #include "common/display.h"
 #include "common/realtime_priority.h"
+#include "controller/pressure_file.h"
+#include "controller/text_forms.h"
 #include "storage/state_file.h"
 
 namespace otbor {
@@ -19,6 +22,12 @@ namespace {
 
 constexpr std::chrono::milliseconds kPeriod{2500};
 constexpr char kAlarmSoundFile[] = "18.WAV";
+
+// A cycle is one period more than its setpoint counts.
+std::chrono::milliseconds CycleLength(const ControlState& state) {
+    const double periods = LenientNumber(state.T2[0]) + 1;
+    return std::chrono::milliseconds(static_cast<long long>(periods * LenientNumber(state.cikl)));
+}
 
 void PrintProblem(const std::string& problem) {
     std::fprintf(stderr, "otbor: %s\n", problem.c_str());
@@ -56,10 +65,13 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QOb
                    }),
       sensorPosition_(workingDirectory_, options.sensorFile),
       settings_(LoadSettings(workingDirectory_)),
+      pressureFile_(PressureFileBeside(options.sensorFile)),
+      pressure_(settings_.referencePressure),
       ticker_(state_, {valveDriver_, alarm_, [this] { SaveAndReport(); }, options.sensorFile,
                        workingDirectory_ / kAlarmSoundFile, &sensorPosition_,
                        calibration_.calibration ? calibration_.calibration->flow : ValveFlow{},
-                       [this] { return settings_.waitForWarmUp; }}),
+                       [this] { return settings_.waitForWarmUp; },
+                       [this] { return CorrectPackingThreshold(); }}),
       sleepGuard_(QDBusConnection::systemBus()) {
     periodTimer_.Start();
 
@@ -76,6 +88,9 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QOb
             });
     connect(&window_, &OperatorWindow::Closing, this, &Session::ShutDown);
     connect(&window_, &OperatorWindow::AlarmClicked, &alarm_, &OperatorAlarm::Switched);
+    connect(&window_, &OperatorWindow::SpinnerMoved, this, [this](int index) {
+        if (index == kPackingThresholdSpinner) TakeReferencePressure();
+    });
     connect(&terminationSignals_, &TerminationSignals::received, &window_, &QWidget::close);
     // A session that ends without closing the window still saves and closes the valve.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Session::ShutDown);
@@ -123,10 +138,12 @@ void Session::Start() {
 void Session::RunPeriodTick() {
     const bool boundary = ticker_.IsCycleBoundary();
     const bool heldForWarmUp = ticker_.HeldForWarmUp();
+    pressure_.Observe(ReadPressureFile(pressureFile_));
     ticker_.PeriodTick();
     if (boundary) {
         problems_.Clear(ProblemKind::kSlept);
         ReportWarmUpWait(heldForWarmUp);
+        ReportPressureCorrection();
     }
     window_.ShowState();
     ShowProblems();
@@ -157,6 +174,40 @@ void Session::ReportWarmUpWait(bool heldBefore) {
                      " °C: клапан закрыт, пока колонна прогревается");
     } else {
         LogEvent(LogEventKind::WarmUpWaitEnded, "ожидание прогрева колонны кончилось");
+    }
+}
+
+// Asked by the boundary's evaluation. The reference, once taken from the first fresh
+// pressure, is kept, so that a restart corrects from the same one.
+double Session::CorrectPackingThreshold() {
+    const std::optional<double> referenceBefore = pressure_.Reference();
+    correction_ = pressure_.Judge(LenientNumber(state_.T2[2]), utcNow_(), CycleLength(state_));
+    if (pressure_.Reference() != referenceBefore) {
+        settings_.referencePressure = pressure_.Reference();
+        SaveSettingsAndReport();
+    }
+    return correction_.shift;
+}
+
+void Session::ReportPressureCorrection() {
+    ShowPressureCorrection(correction_, problems_);
+    if (!CorrectionWorthLogging(correction_, loggedCorrection_)) return;
+    LogEvent(LogEventKind::PressureCorrection,
+             CorrectionEventText(correction_, LenientNumber(state_.T2[2])));
+    loggedCorrection_ = correction_;
+}
+
+// The threshold the operator sets holds at the pressure of that moment.
+void Session::TakeReferencePressure() {
+    if (!pressure_.TakeReference(utcNow_(), CycleLength(state_))) return;
+    settings_.referencePressure = pressure_.Reference();
+    SaveSettingsAndReport();
+}
+
+void Session::SaveSettingsAndReport() {
+    if (const auto problem = SaveSettings(settings_, workingDirectory_)) {
+        problems_.Set(ProblemKind::kSave, QStringLiteral("Ошибка сохранения"),
+                      QString::fromStdString(*problem));
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include <QObject>
 
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,6 +16,7 @@
 #include "common/termination_signals.h"
 #include "controller/control_state.h"
 #include "controller/period_tick.h"
+#include "controller/pressure_correction.h"
 #include "devices/valve_driver.h"
 #include "devices/valve_output.h"
 #include "storage/calibration_file.h"
@@ -49,6 +52,10 @@ public:
     // What the period timer runs; tests call it to drive time by hand.
     void RunPeriodTick();
 
+    // The wall clock, UTC seconds, that a barometer's readings are judged fresh by; the
+    // system's unless a test gives another.
+    void UseWallClock(std::function<long long()> utcNow) { utcNow_ = std::move(utcNow); }
+
     // Shuts the valve if a pulse is on and saves, once, however the program ends.
     void ShutDown();
 
@@ -60,6 +67,10 @@ private:
     void DropReadingsBeforeStart();
     void ReportWarmUpWait(bool heldBefore);
     void LogEvent(LogEventKind kind, const std::string& text);
+    double CorrectPackingThreshold();
+    void ReportPressureCorrection();
+    void TakeReferencePressure();
+    void SaveSettingsAndReport();
     void SaveAndReport();
     void ReportSaveProblem(const SaveProblem& problem);
     void ShowProblems();
@@ -83,6 +94,11 @@ private:
     ValveDriver valveDriver_;
     SensorPositionFile sensorPosition_;
     OperatorSettings settings_;
+    const std::filesystem::path pressureFile_;
+    PressureCorrector pressure_;
+    ThresholdCorrection correction_;        // of the last boundary
+    ThresholdCorrection loggedCorrection_;  // the last one the log was told of
+    std::function<long long()> utcNow_ = [] { return static_cast<long long>(std::time(nullptr)); };
     PeriodTicker ticker_;
     TerminationSignals terminationSignals_;
     SleepGuard sleepGuard_;

@@ -20,6 +20,7 @@ struct SpinnerLimits {
 };
 
 inline constexpr int kSpinnerCount = 5;
+inline constexpr int kPackingThresholdSpinner = 2;
 inline constexpr int kAlarmVolumeSpinner = 4;
 
 // V(0) periods per cycle ×10, V(1) dephlegmator and V(2) packing threshold in tenths

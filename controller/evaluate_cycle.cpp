@@ -84,10 +84,10 @@ struct SensorReadings {
     }
 };
 
-bool PackingFarBelowThreshold(const ControlState& state) {
+bool PackingFarBelowThreshold(const ControlState& state, double packingThresholdShift) {
     const bool dephlegmatorTooWarm = LenientNumber(state.T[1]) - LenientNumber(state.T2[1]) > 0;
-    return !dephlegmatorTooWarm &&
-           LenientNumber(state.T2[2]) - LenientNumber(state.T[2]) > kFarBelowThreshold;
+    const double threshold = LenientNumber(state.T2[2]) + packingThresholdShift;
+    return !dephlegmatorTooWarm && threshold - LenientNumber(state.T[2]) > kFarBelowThreshold;
 }
 
 // The hyperbola of the law. Where it cannot be formed, with no tolerance or a zero
@@ -104,7 +104,8 @@ double HyperbolaOpenTime(double delta, double tol) {
 }  // namespace
 
 CycleEvaluation EvaluateCycle(ControlState& state, const std::filesystem::path& sensorFile,
-                              std::optional<KeptSensorFile>& kept, const IdentifyFile& identify) {
+                              std::optional<KeptSensorFile>& kept, const IdentifyFile& identify,
+                              double packingThresholdShift) {
     SensorFileReader file(sensorFile, kept, kLineHeadLength, identify);
     SensorReadings cycle;
     while (const std::optional<std::string_view> line = file.Next()) cycle.TakeLine(*line);
@@ -121,8 +122,9 @@ CycleEvaluation EvaluateCycle(ControlState& state, const std::filesystem::path& 
 
     // Without both channels the law cannot tell a cold column from a missing sensor.
     if (result.sensors.HasBothChannels()) {
-        result.openTime = OpenTime(state);
-        result.sensors.packingFarBelowThreshold = PackingFarBelowThreshold(state);
+        result.openTime = OpenTime(state, packingThresholdShift);
+        result.sensors.packingFarBelowThreshold =
+            PackingFarBelowThreshold(state, packingThresholdShift);
     }
     return result;
 }
@@ -139,9 +141,9 @@ ReadingsBeforeStart DropReadingsBeforeStart(const std::filesystem::path& sensorF
     return dropped;
 }
 
-double OpenTime(const ControlState& state) {
+double OpenTime(const ControlState& state, double packingThresholdShift) {
     const double packing = LenientNumber(state.T[2]);
-    const double packingThreshold = LenientNumber(state.T2[2]);
+    const double packingThreshold = LenientNumber(state.T2[2]) + packingThresholdShift;
     const double delta = packing - packingThreshold;
     // A tolerance text that is not a number (only a damaged state file gives one)
     // counts as no tolerance: any packing above its threshold then stops the take-off.

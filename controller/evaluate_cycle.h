@@ -26,9 +26,13 @@ struct CycleEvaluation {
 // valve stays closed and the column runs on full reflux. A channel without a valid
 // reading shows "0"; T3 changes only when a line was read. A file that could not be
 // read to its end is kept and its readings do not count, so that none is lost.
+//
+// `packingThresholdShift` (°C) corrects the packing threshold T2(2) for the air's
+// pressure wherever the packing is compared with it.
 CycleEvaluation EvaluateCycle(ControlState& state, const std::filesystem::path& sensorFile,
                               std::optional<KeptSensorFile>& kept,
-                              const IdentifyFile& identify = IdentifyOpenFile);
+                              const IdentifyFile& identify = IdentifyOpenFile,
+                              double packingThresholdShift = 0);
 
 // What the sensor file held when the program started: readings of before this run,
 // which are no reading of the coming cycle.
@@ -44,6 +48,6 @@ ReadingsBeforeStart DropReadingsBeforeStart(const std::filesystem::path& sensorF
 
 // The open-time law on the averages T(1), T(2) and the setpoints T2(1)..T2(3):
 // always a finite number of milliseconds, not rounded.
-double OpenTime(const ControlState& state);
+double OpenTime(const ControlState& state, double packingThresholdShift = 0);
 
 }  // namespace otbor

@@ -45,7 +45,9 @@ bool PeriodTicker::IsCycleBoundary() const {
 // The evaluation sets the open time of the coming cycle.
 void PeriodTicker::SetCycleOpenTime() {
     state_.ciklov = "-1";
-    const CycleEvaluation cycle = EvaluateCycle(state_, wiring_.sensorFile, keptSensorFile_);
+    const double shift = wiring_.packingThresholdShift ? wiring_.packingThresholdShift() : 0;
+    const CycleEvaluation cycle =
+        EvaluateCycle(state_, wiring_.sensorFile, keptSensorFile_, IdentifyOpenFile, shift);
     lastSensorReport_ = cycle.sensors;
     heldForWarmUp_ = cycle.sensors.packingFarBelowThreshold && wiring_.waitForWarmUp &&
                      wiring_.waitForWarmUp();

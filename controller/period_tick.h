@@ -33,6 +33,9 @@ struct TickWiring {
     // «Ждать прогрева колонны»: while a boundary finds the packing far below its
     // threshold, the coming cycle's open time is 0. Never without it.
     std::function<bool()> waitForWarmUp = {};
+    // Asked at each boundary: how far the air's pressure moves the packing threshold, °C.
+    // None without a barometer.
+    std::function<double()> packingThresholdShift = {};
 };
 
 // The controller's main loop: the period timer calls PeriodTick every 2500 ms, and each

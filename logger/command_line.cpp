@@ -7,6 +7,7 @@
 #include <cmath>
 #include <optional>
 
+#include "controller/pressure_file.h"
 #include "controller/sensor_file.h"
 
 namespace otbor::logger {
@@ -21,7 +22,8 @@ std::string HelpText() {
     return "Использование:\n"
            "  otbor-logger --dephlegmator ID --packing ID [--third ID] [--sensor-file ФАЙЛ]\n"
            "               [--interval СЕКУНДЫ] [--w1-dir КАТАЛОГ]\n"
-           "  otbor-logger --list [--w1-dir КАТАЛОГ]\n"
+           "               [--barometer ИМЯ|ПУТЬ] [--iio-dir КАТАЛОГ]\n"
+           "  otbor-logger --list [--w1-dir КАТАЛОГ] [--iio-dir КАТАЛОГ]\n"
            "Регистратор температур для otbor: читает датчики DS18B20 на шине 1-wire\n"
            "и раз в интервал дописывает их показания строкой в файл датчиков.\n"
            "\n"
@@ -37,7 +39,12 @@ std::string HelpText() {
            "                       (по умолчанию " +
            std::string(kDefaultW1Directory) +
            ")\n"
-           "  --list               показать найденные датчики и их показания\n"
+           "  --barometer ИМЯ|ПУТЬ барометр IIO (bmp280, bme280, …) или его каталог;\n"
+           "                       без него — первый найденный, если он есть. Давление\n"
+           "                       пишется в " + std::string(kPressureFileName) + " рядом с файлом датчиков\n"
+           "  --iio-dir КАТАЛОГ    где ядро показывает устройства IIO\n"
+           "                       (по умолчанию " + std::string(kDefaultIioDirectory) + ")\n"
+           "  --list               показать найденные датчики, барометры и их показания\n"
            "  -h, --help           показать эту справку\n"
            "  -v, --version        показать версию\n"
            "\n"
@@ -80,9 +87,11 @@ std::variant<LoggerCommand, EarlyExit> ParseCommandLine(const QStringList& argum
     const QCommandLineOption sensorFile("sensor-file", QString(), "file");
     const QCommandLineOption interval("interval", QString(), "seconds");
     const QCommandLineOption w1Directory("w1-dir", QString(), "dir");
+    const QCommandLineOption iioDirectory("iio-dir", QString(), "dir");
+    const QCommandLineOption barometer("barometer", QString(), "name");
     const QCommandLineOption list("list");
     for (const ProbeOption& probe : probeOptions) parser.addOption(probe.option);
-    parser.addOptions({sensorFile, interval, w1Directory, list});
+    parser.addOptions({sensorFile, interval, w1Directory, iioDirectory, barometer, list});
 
     if (auto exit = ParseWithHelpAndVersion(parser, arguments, "otbor-logger", HelpText(), kVersion)) return *exit;
     if (!parser.positionalArguments().isEmpty()) {
@@ -94,6 +103,11 @@ std::variant<LoggerCommand, EarlyExit> ParseCommandLine(const QStringList& argum
         if (parser.value(w1Directory).isEmpty()) return Refusal("пустое имя каталога 1-wire у --w1-dir");
         command.w1Directory = parser.value(w1Directory).toStdString();
     }
+    if (parser.isSet(iioDirectory)) {
+        if (parser.value(iioDirectory).isEmpty()) return Refusal("пустое имя каталога IIO у --iio-dir");
+        command.iioDirectory = parser.value(iioDirectory).toStdString();
+    }
+    command.barometer = parser.value(barometer).toStdString();
     command.list = parser.isSet(list);
     if (command.list) return command;
 

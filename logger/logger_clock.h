@@ -22,6 +22,9 @@ public:
 
     virtual TimeOfDay LocalTimeOfDay() = 0;
 
+    // The wall clock in UTC seconds, which the pressure's reading is stamped with.
+    virtual long long UtcSeconds() = 0;
+
     // Waits until Now() reaches `deadline`, or returns at once when it already has.
     // False when the logger has been asked to stop, before or while waiting.
     virtual bool WaitUntil(std::chrono::nanoseconds deadline) = 0;

@@ -3,6 +3,7 @@
 #include <string>
 #include <variant>
 
+#include "controller/pressure_file.h"
 #include "logger/command_line.h"
 #include "logger/operator_reports.h"
 #include "logger/run_logger.h"
@@ -20,12 +21,25 @@ void Say(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
 int ListSensors(const LoggerCommand& command) {
     W1Devices devices(command.w1Directory);
     const SensorList found = devices.Sensors();
-    if (found.errorNumber != 0) {
-        Say("otbor-logger: " + W1DirectoryProblem(devices, found.errorNumber));
-        return 1;
+    if (found.errorNumber == 0) std::fputs(SensorListing(devices, found.ids).c_str(), stdout);
+    std::fputs(BarometerListing(IioDevices(command.iioDirectory).Barometers()).c_str(), stdout);
+    if (found.errorNumber == 0) return 0;
+    Say("otbor-logger: " + W1DirectoryProblem(devices, found.errorNumber));
+    return 1;
+}
+
+// The barometer named, or the first one found; a named one that is not there keeps
+// the logger from starting, as a missing probe does.
+std::variant<std::optional<Barometer>, std::string> ChosenBarometer(const LoggerCommand& command) {
+    const IioDevices devices(command.iioDirectory);
+    if (command.barometer.empty()) {
+        const std::vector<Barometer> found = devices.Barometers();
+        if (found.empty()) return std::optional<Barometer>();
+        return std::optional<Barometer>(found.front());
     }
-    std::fputs(SensorListing(devices, found.ids).c_str(), stdout);
-    return 0;
+    auto named = devices.Find(command.barometer);
+    if (auto* problem = std::get_if<std::string>(&named)) return *problem;
+    return std::optional<Barometer>(std::get<Barometer>(named));
 }
 
 // "2", "1.5", "0.25": the interval in seconds to the millisecond.
@@ -42,8 +56,12 @@ std::string StartLine(const LoggerSettings& settings) {
     for (const Probe& probe : settings.probes) {
         probes += (probes.empty() ? "" : ", ") + std::string(RoleName(probe.role)) + " " + probe.id;
     }
+    const std::string pressure =
+        settings.barometer ? "; давление барометра " + settings.barometer->name + " в " +
+                                 otbor::PressureFileBeside(settings.sensorFile).string()
+                           : "; барометра нет";
     return "otbor-logger: " + probes + "; строка каждые " + SecondsText(settings.interval) + " с в " +
-           settings.sensorFile.string();
+           settings.sensorFile.string() + pressure;
 }
 
 int Log(const LoggerCommand& command) {
@@ -58,9 +76,16 @@ int Log(const LoggerCommand& command) {
         Say("otbor-logger: " + *problem);
         return 1;
     }
-    Say(StartLine(command.settings));
+    LoggerSettings settings = command.settings;
+    auto barometer = ChosenBarometer(command);
+    if (const auto* problem = std::get_if<std::string>(&barometer)) {
+        Say("otbor-logger: " + *problem);
+        return 1;
+    }
+    settings.barometer = std::get<std::optional<Barometer>>(barometer);
+    Say(StartLine(settings));
     OperatorReports reports(Say);
-    RunLogger(command.settings, devices, clock, reports);
+    RunLogger(settings, devices, clock, reports);
     return 0;
 }
 

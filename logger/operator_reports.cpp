@@ -37,6 +37,32 @@ void OperatorReports::LineWritten(const std::filesystem::path& file, int errorNu
     }
 }
 
+void OperatorReports::Pressure(const Barometer& barometer, const BarometerReading& reading) {
+    const bool failing = !reading.Valid();
+    if (failing == barometerFailing_) return;
+    barometerFailing_ = failing;
+    const std::string name = "otbor-logger: барометр " + barometer.name + " (" +
+                             barometer.folder.string() + ")";
+    if (failing) {
+        say_(name + ": нет давления: " + BarometerFaultText(reading) +
+             "; otbor не поправляет порог насадки");
+    } else {
+        say_(name + ": давление снова есть, " + BarometerFaultText(reading));
+    }
+}
+
+void OperatorReports::PressureWritten(const std::filesystem::path& file, int errorNumber) {
+    const bool failing = errorNumber != 0;
+    if (failing == pressureFileFailing_) return;
+    pressureFileFailing_ = failing;
+    if (failing) {
+        say_("otbor-logger: файл давления " + file.string() + " не записывается (" +
+             SystemErrorText(errorNumber) + ")");
+    } else {
+        say_("otbor-logger: файл давления " + file.string() + " снова записывается");
+    }
+}
+
 void OperatorReports::ConvertedTogether(int errorNumber) {
     const bool refused = errorNumber != 0;
     if (refused == convertRefused_) return;

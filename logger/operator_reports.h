@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "logger/iio_barometers.h"
 #include "logger/sensor_reading.h"
 #include "logger/sensor_role.h"
 
@@ -26,8 +27,15 @@ public:
     // then they convert one by one, up to 750 ms each, and a line spans that time.
     void ConvertedTogether(int errorNumber);
 
+    void Pressure(const Barometer& barometer, const BarometerReading& reading);
+
+    // `errorNumber` 0 for the pressure file replaced, else why it was not.
+    void PressureWritten(const std::filesystem::path& file, int errorNumber);
+
 private:
     std::function<void(const std::string&)> say_;
+    bool barometerFailing_ = false;
+    bool pressureFileFailing_ = false;
     std::vector<std::string> failingProbes_;  // ids
     bool fileFailing_ = false;
     bool convertRefused_ = false;

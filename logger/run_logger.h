@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "logger/iio_barometers.h"
 #include "logger/logger_clock.h"
 #include "logger/operator_reports.h"
 #include "logger/sensor_bus.h"
@@ -15,10 +16,13 @@ struct LoggerSettings {
     std::vector<Probe> probes;
     std::filesystem::path sensorFile;
     std::chrono::nanoseconds interval{std::chrono::seconds(2)};
+    // Read with every line, its pressure kept beside the sensor file; none: no pressure.
+    std::optional<Barometer> barometer;
 };
 
 // Writes one line of readings per interval to the sensor file until the clock says
-// stop; the line in progress is always finished first.
+// stop; the line in progress is always finished first. With a barometer, each line's
+// pressure replaces the pressure file beside the sensor file.
 void RunLogger(const LoggerSettings& settings, SensorBus& bus, LoggerClock& clock,
                OperatorReports& reports);
 

@@ -19,4 +19,15 @@ std::string SensorListing(SensorBus& bus, const std::vector<std::string>& ids) {
     return text;
 }
 
+std::string BarometerListing(const std::vector<Barometer>& barometers) {
+    if (barometers.empty()) return "Барометров не найдено.\n";
+    std::string text;
+    for (const Barometer& barometer : barometers) {
+        const BarometerReading reading = ReadBarometer(barometer);
+        text += "барометр " + barometer.name + "  " + barometer.folder.string() + "  " +
+                (reading.Valid() ? "" : "нет давления: ") + BarometerFaultText(reading) + "\n";
+    }
+    return text;
+}
+
 }  // namespace otbor::logger

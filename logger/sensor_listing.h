@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "logger/iio_barometers.h"
 #include "logger/sensor_bus.h"
 
 namespace otbor::logger {
@@ -10,5 +11,8 @@ namespace otbor::logger {
 // What --list shows: one line per sensor, its id and its reading now or why there is
 // none, so that the operator can tell the probes apart by warming one in the hand.
 std::string SensorListing(SensorBus& bus, const std::vector<std::string>& ids);
+
+// The barometers, one line each: the part, its folder and its pressure now.
+std::string BarometerListing(const std::vector<Barometer>& barometers);
 
 }  // namespace otbor::logger

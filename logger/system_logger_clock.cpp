@@ -26,6 +26,8 @@ TimeOfDay SystemLoggerClock::LocalTimeOfDay() {
     return {local.tm_hour, local.tm_min, local.tm_sec};
 }
 
+long long SystemLoggerClock::UtcSeconds() { return static_cast<long long>(time(nullptr)); }
+
 bool SystemLoggerClock::WaitUntil(std::chrono::nanoseconds deadline) {
     // The timeout is worked out afresh from the fixed deadline on every pass, so a
     // wake-up that comes early or late never shifts the lines after it.

@@ -15,6 +15,7 @@ public:
 
     std::chrono::nanoseconds Now() override;
     TimeOfDay LocalTimeOfDay() override;
+    long long UtcSeconds() override;
     bool WaitUntil(std::chrono::nanoseconds deadline) override;
 
 private:

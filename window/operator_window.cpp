@@ -286,6 +286,7 @@ void OperatorWindow::moveEvent(QMoveEvent* /*event*/) { Refit(); }
 void OperatorWindow::OnSpinnerMoved(int index, int position) {
     MoveSpinner(state_, index, position);
     ShowState();
+    emit SpinnerMoved(index);
 }
 
 void OperatorWindow::OnAlarmClicked(bool checked) {

@@ -47,6 +47,8 @@ signals:
     void Closing();
     // The operator ticked or unticked `Che`; the alarm count has been reset already.
     void AlarmClicked(bool checked);
+    // The operator moved the spinner of V(`index`); the state follows it already.
+    void SpinnerMoved(int index);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -22,6 +22,7 @@
 
 #include "controller/text_forms.h"
 #include "storage/calibration_file.h"
+#include "controller/pressure_file.h"
 #include "storage/log_reader.h"
 #include "storage/settings_file.h"
 #include "storage/state_file.h"
@@ -706,6 +707,56 @@ TEST_F(SessionTest, APackingFarBelowItsThresholdIsToldAndMayHoldTheValve) {
     const std::vector<LogEntry>& records = reader.Records();
     ASSERT_GE(records.size(), 3u);
     EXPECT_EQ(records[records.size() - 2].openTimePerCycle, 0) << "the held cycle's record: 0000";
+}
+
+// The packing at 77.9 °C, 0.1 below its threshold, opens fully at the pressure the
+// threshold was set at; after the barometer fell 10 hPa the azeotrope boils 0.26 °C
+// lower, and the same packing lies above the corrected threshold.
+TEST_F(SessionTest, AFallingBarometerLowersThePackingThreshold) {
+    long long now = 1766671200;
+    const auto pressureNow = [&](double hectopascals) {
+        ASSERT_EQ(ReplacePressureFile(dir_ / "pressure.txt", {hectopascals, now}), 0);
+    };
+    const auto boundary = [&] {
+        std::ofstream(dir_ / "temp.txt") << "12:00:00  70.000    77.900      20.000\n";
+        for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+    };
+    pressureNow(1013.2);
+    CreateSession("none");
+    session_->UseWallClock([&] { return now; });
+    session_->Start();
+    boundary();
+    EXPECT_EQ(Shown("otkr"), "750");
+    EXPECT_EQ(LoadSettings(dir_.Path()).referencePressure, 1013.2) << "the first fresh pressure";
+
+    now += 600;  // ten minutes later
+    pressureNow(1003.2);
+    boundary();
+    EXPECT_EQ(Shown("otkr"), "121");
+    EXPECT_EQ(Shown("T2(2)"), "78") << "the operator's threshold stays as set";
+
+    pressureNow(1000.0);  // 3.2 hPa within a minute: no weather does that
+    boundary();
+    EXPECT_EQ(Shown("otkr"), "750");
+    EXPECT_TRUE(HasProblem(ProblemKind::kPressureRefused));
+
+    LogReader reader;
+    reader.Feed(ReadFile(dir_ / kLogFileName));
+    std::vector<std::string> corrections;
+    for (const LogEvent& event : reader.Events()) {
+        if (event.kind == LogEventKind::PressureCorrection) corrections.push_back(event.text.substr(0, 9));
+    }
+    EXPECT_EQ(corrections, (std::vector<std::string>{"77.74 °C", "78.00 °C"}));
+}
+
+TEST_F(SessionTest, WithoutABarometerNothingChanges) {
+    StartSession();
+    std::ofstream(dir_ / "temp.txt") << "12:00:00  70.000    77.900      20.000\n";
+    for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+    EXPECT_EQ(Shown("otkr"), "750");
+    EXPECT_FALSE(HasProblem(ProblemKind::kPressureStale));
+    EXPECT_FALSE(fs::exists(dir_ / kSettingsFileName));
+    EXPECT_EQ(ReadFile(dir_ / kLogFileName).find("#!"), std::string::npos);
 }
 
 TEST_F(SessionTest, AWorkingDirectoryThatCannotBeWrittenIsReportedAtStart) {

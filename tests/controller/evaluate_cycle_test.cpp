@@ -114,6 +114,18 @@ TEST(OpenTimeTest, FollowsTheLaw) {
     }
 }
 
+// A falling barometer lowers the boiling point: the same packing of 78.0 then lies above
+// the corrected threshold, and a rising one below it.
+TEST(OpenTimeTest, ComparesWithTheCorrectedThreshold) {
+    ControlState state;
+    state.T[1] = "50";
+    state.T[2] = "78";
+    EXPECT_NEAR(OpenTime(state, 0), 713.47, 0.005);
+    EXPECT_NEAR(OpenTime(state, -0.15), 129.72, 0.005);
+    EXPECT_NEAR(OpenTime(state, 0.01), 750, 0.005);
+    EXPECT_EQ(OpenTime(state, -0.31), 0);
+}
+
 TEST_F(EvaluateCycleTest, AveragesTheValidReadings) {
     const SensorCase cases[] = {
         {"exactly 10 is not a reading, 10.001 is",

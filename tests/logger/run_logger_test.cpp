@@ -12,6 +12,8 @@
 
 #include "controller/control_state.h"
 #include "controller/evaluate_cycle.h"
+#include "controller/pressure_file.h"
+#include "logger/iio_barometers.h"
 #include "logger/sensor_listing.h"
 #include "logger/start_problem.h"
 #include "logger/w1_devices.h"
@@ -33,6 +35,8 @@ constexpr char kThird[] = "28-00000a000003";
 // Ends the run after a given number of lines; moves its time straight to each deadline.
 class FakeClock : public LoggerClock {
 public:
+    static constexpr long long kStartUtc = 1766671200;
+
     explicit FakeClock(int lines) : lines_(lines) {}
 
     std::chrono::nanoseconds Now() override { return now_; }
@@ -40,6 +44,10 @@ public:
     TimeOfDay LocalTimeOfDay() override {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now_).count();
         return {12, static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60)};
+    }
+
+    long long UtcSeconds() override {
+        return kStartUtc + std::chrono::duration_cast<std::chrono::seconds>(now_).count();
     }
 
     bool WaitUntil(std::chrono::nanoseconds deadline) override {
@@ -275,6 +283,69 @@ TEST(SensorListingTest, ShowsEachSensorsReadingOrWhyThereIsNone) {
     EXPECT_EQ(tree.BulkReadText(), "trigger\n");
 
     EXPECT_EQ(SensorListing(devices, {}), "Датчиков не найдено.\n");
+}
+
+// An IIO tree as the bmp280 driver shows it: a folder per device, its part and its
+// pressure in kPa.
+class BarometerTest : public RunLoggerTest {
+protected:
+    fs::path AddDevice(const std::string& folder, const std::string& name, const std::string& kPa) {
+        const fs::path device = iio_ / folder;
+        fs::create_directories(device);
+        testing::WriteFile(device / "name", name + "\n");
+        if (!kPa.empty()) testing::WriteFile(device / "in_pressure_input", kPa + "\n");
+        return device;
+    }
+
+    const fs::path iio_ = tree_.Scratch() / "iio";
+};
+
+TEST_F(BarometerTest, IsFoundByItselfOrByItsNameOrFolder) {
+    AddDevice("iio:device1", "bme280", "99.512000");
+    AddDevice("iio:device0", "mcp3421", "");  // an ADC: no pressure
+    const fs::path bmp = AddDevice("iio:device2", "bmp280", "101.325000");
+    const IioDevices devices(iio_);
+
+    const std::vector<Barometer> found = devices.Barometers();
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].name, "bme280");
+    EXPECT_EQ(std::get<Barometer>(devices.Find("bmp280")).folder, bmp);
+    EXPECT_EQ(std::get<Barometer>(devices.Find(bmp.string())).name, "bmp280");
+    EXPECT_EQ(std::get<std::string>(devices.Find("bmp380")),
+              "нет барометра bmp380 в " + iio_.string() + "; там есть: bme280, bmp280");
+    EXPECT_EQ(std::get<std::string>(devices.Find((iio_ / "iio:device0").string())),
+              "в " + (iio_ / "iio:device0").string() + " нет in_pressure_input: это не барометр IIO");
+    EXPECT_EQ(BarometerListing(found), "барометр bme280  " + (iio_ / "iio:device1").string() +
+                                           "  995.1 гПа\n" + "барометр bmp280  " + bmp.string() +
+                                           "  1013.2 гПа\n");
+    EXPECT_EQ(BarometerListing({}), "Барометров не найдено.\n");
+}
+
+// Each line's pressure replaces the file beside the sensor file; a reading that fails
+// or lies outside 800..1100 hPa is told once, not written, and its end told once.
+TEST_F(BarometerTest, EachLinesPressureIsKeptAndItsFaultsToldOnce) {
+    const fs::path device = AddDevice("iio:device0", "bmp280", "101.325000");
+    settings_.barometer = IioDevices(iio_).Barometers().front();
+    const fs::path pressureFile = settings_.sensorFile.parent_path() / "pressure.txt";
+    std::vector<std::string> kept;
+    const auto keep = [&] { kept.push_back(ReadFile(pressureFile)); };
+    Run(6, {{2, [&] { keep(); testing::WriteFile(device / "in_pressure_input", "70.1\n"); }},
+            {3, [&] { keep(); fs::remove(device / "in_pressure_input"); }},
+            {4, [&] { keep(); fs::create_directory(device / "in_pressure_input"); }},
+            {5, [&] { keep(); fs::remove(device / "in_pressure_input");
+                      testing::WriteFile(device / "in_pressure_input", "99.9\n"); }},
+            {6, [&] { keep(); }}});
+    keep();
+    const std::string first = "1013.25 " + std::to_string(FakeClock::kStartUtc) + "\n";
+    EXPECT_EQ(kept, (std::vector<std::string>{first, first, first, first, 
+                                              "999.00 " + std::to_string(FakeClock::kStartUtc + 8) + "\n",
+                                              "999.00 " + std::to_string(FakeClock::kStartUtc + 10) + "\n"}));
+    EXPECT_EQ(ReadPressureFile(pressureFile), (PressureReading{999, FakeClock::kStartUtc + 10}));
+    const std::string name = "otbor-logger: барометр bmp280 (" + device.string() + ")";
+    EXPECT_EQ(messages_, (std::vector<std::string>{
+                             name + ": нет давления: 701.0 гПа — вне 800…1100 гПа, не записано; "
+                                    "otbor не поправляет порог насадки",
+                             name + ": давление снова есть, 999.0 гПа"}));
 }
 
 }  // namespace

@@ -1,0 +1,83 @@
+#include "app/pressure_reports.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace otbor {
+namespace {
+
+constexpr double kLoggedStep = 0.05;  // °C
+
+std::string Fixed(double value, int decimals) {
+    char text[64];
+    const auto result =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+    return std::string(text, result.ptr);
+}
+
+std::string Signed(double value, int decimals) {
+    return (value >= 0 ? "+" : "−") + Fixed(std::fabs(value), decimals);
+}
+
+std::string PressureText(const ThresholdCorrection& correction) {
+    return correction.pressure ? Fixed(correction.pressure->hectopascals, 1) + " гПа" : "нет";
+}
+
+// Why the threshold is not corrected, as the end of a sentence.
+std::string Refusal(const ThresholdCorrection& correction) {
+    using State = ThresholdCorrection::State;
+    switch (correction.state) {
+    case State::kStale: return "давление от регистратора устарело (последнее — " +
+                               PressureText(correction) + "): регистратор или барометр не работает";
+    case State::kImplausible:
+        return "давление " + PressureText(correction) + " вне 800…1100 гПа: барометр неисправен";
+    case State::kBeyondLimit:
+        return "поправка " + Signed(correction.wouldShift, 2) + " °C больше допустимой ±1 °C (давление " +
+               PressureText(correction) + ", при уставке — " +
+               Fixed(correction.reference.value_or(0), 1) + " гПа)";
+    case State::kJumping:
+        return "давление меняется больше чем на 3 гПа за минуту (сейчас " + PressureText(correction) +
+               "): так погода не меняется, проверьте барометр";
+    case State::kNoBarometer:
+    case State::kApplied:
+        break;
+    }
+    return "";
+}
+
+}  // namespace
+
+void ShowPressureCorrection(const ThresholdCorrection& correction, OperatorProblems& problems) {
+    using State = ThresholdCorrection::State;
+    const bool refused = correction.state == State::kBeyondLimit || correction.state == State::kJumping;
+    const bool stale = correction.state == State::kStale || correction.state == State::kImplausible;
+    const std::string detail = "Порог насадки без поправки на давление: " + Refusal(correction) + ".";
+    if (refused) {
+        problems.Set(ProblemKind::kPressureRefused, QStringLiteral("Поправка на давление отменена"),
+                     QString::fromStdString(detail));
+    } else {
+        problems.Clear(ProblemKind::kPressureRefused);
+    }
+    if (stale) {
+        problems.Set(ProblemKind::kPressureStale, QStringLiteral("Нет свежего давления"),
+                     QString::fromStdString(detail));
+    } else {
+        problems.Clear(ProblemKind::kPressureStale);
+    }
+}
+
+std::string CorrectionEventText(const ThresholdCorrection& correction, double threshold) {
+    const std::string corrected = Fixed(threshold + correction.shift, 2) + " °C — ";
+    if (correction.state != ThresholdCorrection::State::kApplied) {
+        return corrected + "порог насадки без поправки: " + Refusal(correction);
+    }
+    return corrected + "порог насадки " + Fixed(threshold, 1) + " °C с поправкой " +
+           Signed(correction.shift, 2) + " °C на давление " + PressureText(correction) +
+           " (при уставке — " + Fixed(correction.reference.value_or(0), 1) + " гПа)";
+}
+
+bool CorrectionWorthLogging(const ThresholdCorrection& now, const ThresholdCorrection& logged) {
+    return std::fabs(now.shift - logged.shift) >= kLoggedStep;
+}
+
+}  // namespace otbor

@@ -1,0 +1,82 @@
+#include "controller/pressure_correction.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace otbor {
+namespace {
+
+// NIST: ethanol's enthalpy of vaporisation at its normal boiling point, J/mol.
+constexpr double kHeatOfVaporisation = 38560;
+constexpr double kGasConstant = 8.314462618;  // J/(mol·K)
+constexpr double kZeroCelsius = 273.15;       // K
+
+constexpr double kLowestPressure = 800;   // hPa
+constexpr double kHighestPressure = 1100;
+
+bool IsPlausible(double hectopascals) {
+    return hectopascals >= kLowestPressure && hectopascals <= kHighestPressure;
+}
+
+}  // namespace
+
+double BoilingPointShift(double thresholdCelsius, double referenceHpa, double nowHpa) {
+    const double t0 = thresholdCelsius + kZeroCelsius;
+    const double t = 1 / (1 / t0 - kGasConstant / kHeatOfVaporisation * std::log(nowHpa / referenceHpa));
+    return t - t0;
+}
+
+void PressureCorrector::Observe(const std::optional<PressureReading>& reading) {
+    if (!reading || (last_ && *reading == *last_)) return;
+    last_ = reading;
+    lastMinute_.push_back(*reading);
+    while (lastMinute_.front().utcSeconds < reading->utcSeconds - kJumpWindow) lastMinute_.pop_front();
+}
+
+bool PressureCorrector::IsFresh(long long nowUtc, std::chrono::milliseconds cycle) const {
+    const long long oldest =
+        nowUtc - std::chrono::duration_cast<std::chrono::seconds>(cycle).count() - kFreshMargin;
+    return last_ && last_->utcSeconds >= oldest;
+}
+
+bool PressureCorrector::IsJumping() const {
+    const auto [low, high] = std::minmax_element(
+        lastMinute_.begin(), lastMinute_.end(),
+        [](const PressureReading& a, const PressureReading& b) { return a.hectopascals < b.hectopascals; });
+    return low != lastMinute_.end() && high->hectopascals - low->hectopascals > kJump;
+}
+
+ThresholdCorrection PressureCorrector::Judge(double thresholdCelsius, long long nowUtc,
+                                             std::chrono::milliseconds cycle) {
+    using State = ThresholdCorrection::State;
+    ThresholdCorrection correction;
+    correction.pressure = last_;
+    if (!last_) return correction;
+    if (!IsFresh(nowUtc, cycle)) {
+        correction.state = State::kStale;
+    } else if (!IsPlausible(last_->hectopascals)) {
+        correction.state = State::kImplausible;
+    } else if (IsJumping()) {
+        correction.state = State::kJumping;
+    } else {
+        if (!reference_) reference_ = last_->hectopascals;
+        const double shift = BoilingPointShift(thresholdCelsius, *reference_, last_->hectopascals);
+        if (std::fabs(shift) > kLimit) {
+            correction.state = State::kBeyondLimit;
+            correction.wouldShift = shift;
+        } else {
+            correction.state = State::kApplied;
+            correction.shift = shift;
+        }
+    }
+    correction.reference = reference_;
+    return correction;
+}
+
+bool PressureCorrector::TakeReference(long long nowUtc, std::chrono::milliseconds cycle) {
+    if (!IsFresh(nowUtc, cycle) || !IsPlausible(last_->hectopascals)) return false;
+    reference_ = last_->hectopascals;
+    return true;
+}
+
+}  // namespace otbor
