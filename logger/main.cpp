@@ -59,7 +59,7 @@ std::string StartLine(const LoggerSettings& settings) {
     const std::string pressure =
         settings.barometer ? "; давление барометра " + settings.barometer->name + " в " +
                                  otbor::PressureFileBeside(settings.sensorFile).string()
-                           : "; барометра нет";
+                           : "";
     return "otbor-logger: " + probes + "; строка каждые " + SecondsText(settings.interval) + " с в " +
            settings.sensorFile.string() + pressure;
 }

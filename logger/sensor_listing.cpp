@@ -20,7 +20,6 @@ std::string SensorListing(SensorBus& bus, const std::vector<std::string>& ids) {
 }
 
 std::string BarometerListing(const std::vector<Barometer>& barometers) {
-    if (barometers.empty()) return "Барометров не найдено.\n";
     std::string text;
     for (const Barometer& barometer : barometers) {
         const BarometerReading reading = ReadBarometer(barometer);

@@ -12,7 +12,8 @@ namespace otbor::logger {
 // none, so that the operator can tell the probes apart by warming one in the hand.
 std::string SensorListing(SensorBus& bus, const std::vector<std::string>& ids);
 
-// The barometers, one line each: the part, its folder and its pressure now.
+// The barometers, one line each: the part, its folder and its pressure now; nothing
+// without one, as the logger then works without.
 std::string BarometerListing(const std::vector<Barometer>& barometers);
 
 }  // namespace otbor::logger

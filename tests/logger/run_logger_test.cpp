@@ -318,7 +318,7 @@ TEST_F(BarometerTest, IsFoundByItselfOrByItsNameOrFolder) {
     EXPECT_EQ(BarometerListing(found), "барометр bme280  " + (iio_ / "iio:device1").string() +
                                            "  995.1 гПа\n" + "барометр bmp280  " + bmp.string() +
                                            "  1013.2 гПа\n");
-    EXPECT_EQ(BarometerListing({}), "Барометров не найдено.\n");
+    EXPECT_EQ(BarometerListing({}), "");
 }
 
 // Each line's pressure replaces the file beside the sensor file; a reading that fails
