@@ -34,4 +34,7 @@ CycleEvaluation EvaluateCycle(ControlState& state, const std::filesystem::path& 
 // always a finite number of milliseconds, not rounded.
 double OpenTime(const ControlState& state);
 
+// The law's own stop: the dephlegmator's average T(1) above its threshold T2(1).
+bool DephlegmatorTooWarm(const ControlState& state);
+
 }  // namespace otbor
