@@ -4,8 +4,10 @@
 #include <functional>
 #include <memory>
 #include <thread>
+#include <variant>
 
 #include "devices/sound_player.h"
+#include "devices/tone_player.h"
 
 namespace otbor {
 
@@ -28,7 +30,7 @@ enum class SoundOutcome {
 // The thread never spins: it sleeps in poll() on the device and on a stop signal. It
 // runs at the ordinary scheduling class even when the program was started real-time,
 // since sound output has no business pre-empting the valve timing.
-class AlsaSoundPlayer : public SoundPlayer {
+class AlsaSoundPlayer : public SoundPlayer, public TonePlayer {
 public:
     // Silences the sound library's own error printing for the whole process.
     // `onOutcome` is called on the sound thread, never after the player has gone;
@@ -42,6 +44,7 @@ public:
     AlsaSoundPlayer& operator=(const AlsaSoundPlayer&) = delete;
 
     void Play(const std::filesystem::path& wavFile) override;
+    void PlayTone(const SoundSamples& tone) override;
     void Stop() override;
 
     // Asks, without waiting, whether the device takes sound at all: a moment of silence
@@ -53,6 +56,9 @@ public:
 
 private:
     struct Worker;  // what the thread shares with the player; outlives it if need be
+    using Sound = std::variant<std::filesystem::path, SoundSamples>;
+
+    void Start(Sound sound);
 
     std::shared_ptr<Worker> worker_;
     std::thread thread_;
