@@ -10,10 +10,13 @@
 #include "app/desktop_notifier.h"
 #include "app/operator_alarm.h"
 #include "app/operator_problems.h"
+#include "app/overheat_alarm.h"
 #include "common/sleep_guard.h"
 #include "common/termination_signals.h"
 #include "controller/control_state.h"
+#include "controller/dephlegmator_watch.h"
 #include "controller/period_tick.h"
+#include "devices/alsa_sound_player.h"
 #include "devices/valve_driver.h"
 #include "devices/valve_output.h"
 #include "storage/calibration_file.h"
@@ -57,6 +60,8 @@ public:
 
 private:
     void SaveAndReport();
+    void WatchTheCooling();
+    void LogEvent(LogEventKind kind, const std::string& text);
     void ReportSaveProblem(const SaveProblem& problem);
     void ShowProblems();
     void ReportCalibration();
@@ -74,6 +79,9 @@ private:
     OperatorProblems problems_;
     DesktopNotifier notifier_;
     OperatorAlarm alarm_;
+    AlsaSoundPlayer overheatSound_;
+    OverheatAlarm overheatAlarm_;
+    DephlegmatorWatch dephlegmatorWatch_;
     OperatorWindow window_;
     PrecisePeriodTimer periodTimer_;
     ValveDriver valveDriver_;

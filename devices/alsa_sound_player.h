@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,6 +19,11 @@ enum class SoundOutcome {
     kSilent,  // nothing could play: the device cannot be opened or takes no samples,
               // and the default tone fared no better
 };
+
+// How long after a sound's own length (or a check's) a working device has told its
+// outcome: a PulseAudio null sink that has been idle takes up to two seconds to start a
+// stream. No outcome by then means the sound server has stopped answering.
+inline constexpr std::chrono::seconds kOutcomeDelayLimit{5};
 
 // Plays through ALSA's "default" device in a thread of its own, so that neither the
 // period tick nor the window ever waits for the sound. The device is opened for one
