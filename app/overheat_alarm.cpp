@@ -31,7 +31,7 @@ void OverheatAlarm::Watch(DephlegmatorWatch& watch) {
 }
 
 void OverheatAlarm::Started(const DephlegmatorReading& reading) {
-    episode_ = Episode{reading};
+    episode_ = Episode{reading, false, 0, {}};
     Sound();
     Show();
 }
