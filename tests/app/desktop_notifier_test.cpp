@@ -113,14 +113,16 @@ TEST_F(DesktopNotifierTest, AnOverheatingIsOneNotificationAnEpisodeWithdrawnAtIt
 
     problems_.Set(ProblemKind::kOverheat, "Перегрев дефлегматора", "80 °C выше порога 78 °C");
     problems_.Clear(ProblemKind::kOverheat);  // before the server has answered
-    EXPECT_NE(Call(3).find(R"(Notify "otbor" 0 "dialog-warning" "Перегрев дефлегматора")"),
-              std::string::npos);
     ASSERT_TRUE(Answers(answered, 3));
     const std::string second = std::to_string(answered[2][1].toUInt());
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return bus_.CallLog().find("CloseNotification " + second) != std::string::npos; },
         10000))
         << bus_.CallLog();
+    EXPECT_NE(bus_.CallLog().find(R"(Notify "otbor" 0 "dialog-warning" "Перегрев дефлегматора" )"
+                                  R"("80 °C выше порога 78 °C")"),
+              std::string::npos)
+        << "a new one for a new episode";
     EXPECT_EQ(NotifyCalls(bus_), 3) << "no «Устранено» left behind";
 }
 
