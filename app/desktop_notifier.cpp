@@ -20,11 +20,13 @@ constexpr uchar kCriticalUrgency = 2;
 // The freedesktop sound theme's name for an alarm that went off.
 const QString kAlarmSound = QStringLiteral("alarm-clock-elapsed");
 
+bool WithdrawnWhenCleared(ProblemKind kind) { return kind == ProblemKind::kOverheat; }
+
 }  // namespace
 
 DesktopNotifier::DesktopNotifier(const OperatorProblems& problems, const QDBusConnection& bus,
                                  QObject* parent)
-    : QObject(parent), bus_(bus) {
+    : QObject(parent), problems_(problems), bus_(bus) {
     connect(&problems, &OperatorProblems::Started, this,
             [this](ProblemKind kind, const QString& title, const QString& detail) {
                 NotifyProblem(kind, {QStringLiteral("dialog-warning"), title, detail,
@@ -32,6 +34,7 @@ DesktopNotifier::DesktopNotifier(const OperatorProblems& problems, const QDBusCo
             });
     connect(&problems, &OperatorProblems::Cleared, this,
             [this](ProblemKind kind, const QString& title, const QString& detail) {
+                if (WithdrawnWhenCleared(kind)) return Withdraw(kind);
                 NotifyProblem(kind, {QStringLiteral("dialog-information"),
                                      QStringLiteral("Устранено: ") + title,
                                      QStringLiteral("Было: ") + detail, kNormalUrgency, {}});
@@ -43,7 +46,16 @@ void DesktopNotifier::NotifyProblem(ProblemKind kind, const Notification& notifi
     Notify(shown == shown_.end() ? 0 : shown->second, notification, [this, kind](uint id) {
         shown_[kind] = id;
         emit Answered(kind, id);
+        // Cleared while the notification was still on its way.
+        if (WithdrawnWhenCleared(kind) && !problems_.Has(kind)) Withdraw(kind);
     });
+}
+
+void DesktopNotifier::Withdraw(ProblemKind kind) {
+    const auto shown = shown_.find(kind);
+    if (shown == shown_.end()) return;
+    Close(shown->second);
+    shown_.erase(shown);
 }
 
 void DesktopNotifier::ShowAlarm(const QString& summary, const QString& body) {

@@ -12,6 +12,8 @@
 namespace otbor {
 
 // Tells the desktop of every problem as it starts and as it clears, and of the alarm,
+// critical while it lasts; an overheating's notification is taken off at its end, so
+// that nothing left on the desktop reads as an alarm still on. All this goes
 // through the freedesktop Notifications service on the session bus, so that an operator
 // who started the program from a menu learns of it even with the window covered.
 // Without a session bus or without the service nothing is shown and nothing waits:
@@ -51,6 +53,9 @@ private:
                 const std::function<void(uint)>& onShown);
     void Close(uint id);
 
+    void Withdraw(ProblemKind kind);
+
+    const OperatorProblems& problems_;
     QDBusConnection bus_;
     // The server's id of each kind's last notification: a problem's clearing and a
     // change of its text replace what was shown of it.

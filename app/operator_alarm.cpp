@@ -5,13 +5,6 @@
 #include "controller/text_forms.h"
 
 namespace otbor {
-namespace {
-
-// A working device answers a check within a moment; a PulseAudio null sink that has been
-// idle takes up to two seconds to start a stream.
-constexpr std::chrono::seconds kCheckAnswerLimit{5};
-
-}  // namespace
 
 OperatorAlarm::OperatorAlarm(const ControlState& state, OperatorProblems& problems,
                              DesktopNotifier& notifier, QObject* parent)
@@ -25,7 +18,7 @@ OperatorAlarm::OperatorAlarm(const ControlState& state, OperatorProblems& proble
                                     Qt::QueuedConnection);
       }) {
     checkUnanswered_.setSingleShot(true);
-    checkUnanswered_.setInterval(kCheckAnswerLimit);
+    checkUnanswered_.setInterval(kOutcomeDelayLimit);
     connect(&checkUnanswered_, &QTimer::timeout, this, [this] {
         ShowSilent(QStringLiteral("звуковое устройство не отвечает"));
     });

@@ -9,6 +9,7 @@ const QString kProgramTitle = QStringLiteral("ШИМ-управление отб
 
 ProblemWeight WeightOf(ProblemKind kind) {
     switch (kind) {
+    case ProblemKind::kOverheat:
     case ProblemKind::kValve:
     case ProblemKind::kValveLineChanged:
     case ProblemKind::kSensorData:
@@ -32,14 +33,19 @@ ProblemWeight WeightOf(ProblemKind kind) {
 
 OperatorProblems::OperatorProblems(QObject* parent) : QObject(parent) {}
 
-void OperatorProblems::Set(ProblemKind kind, const QString& title, const QString& detail) {
+void OperatorProblems::Set(ProblemKind kind, const QString& title, const QString& detail,
+                           const std::optional<ProblemAction>& action) {
     const auto found = current_.find(kind);
-    if (found != current_.end() && found->second.title == title &&
-        found->second.detail == detail) {
+    const bool sameText = found != current_.end() && found->second.title == title &&
+                          found->second.detail == detail;
+    if (sameText && found->second.action == action) return;
+    if (sameText) {
+        found->second.action = action;
+        emit ListChanged();
         return;
     }
     const QString before = Title();
-    current_[kind] = {title, detail};
+    current_[kind] = {title, detail, action};
     emit Started(kind, title, detail);
     if (Title() != before) emit TitleChanged(Title());
     emit ListChanged();
@@ -67,7 +73,7 @@ QString OperatorProblems::Title() const {
 std::vector<ShownProblem> OperatorProblems::Current() const {
     std::vector<ShownProblem> shown;
     for (const auto& [kind, entry] : current_) {
-        shown.push_back({entry.title, entry.detail, WeightOf(kind)});
+        shown.push_back({entry.title, entry.detail, WeightOf(kind), entry.action});
     }
     return shown;
 }

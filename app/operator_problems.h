@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "window/problem_strip.h"
@@ -13,6 +14,7 @@ namespace otbor {
 // Every kind of trouble the operator must act on. Each is either present, with a
 // text, or not; the order here is their urgency, the most urgent first.
 enum class ProblemKind {
+    kOverheat,          // the dephlegmator's average above its threshold: the cooling fails
     kValve,             // the valve is not driven though it should be: no port, a failed write
     kValveLineChanged,  // another program changed the valve's line behind the program's back
     kSensorData,        // the last cycle had no valid reading of a channel
@@ -44,8 +46,11 @@ public:
     explicit OperatorProblems(QObject* parent = nullptr);
 
     // Raises `kind` or changes what is said of it. `title` is the few words the window
-    // title shows; `detail` is the whole sentence for stderr and the notification.
-    void Set(ProblemKind kind, const QString& title, const QString& detail);
+    // title shows; `detail` is the whole sentence for stderr and the notification;
+    // `action` the button beside it in the window, if any. A change of the button
+    // alone is no new problem: it changes only the list.
+    void Set(ProblemKind kind, const QString& title, const QString& detail,
+             const std::optional<ProblemAction>& action = std::nullopt);
     void Clear(ProblemKind kind);
     bool Has(ProblemKind kind) const;
 
@@ -72,6 +77,7 @@ private:
     struct Entry {
         QString title;
         QString detail;
+        std::optional<ProblemAction> action;
     };
 
     std::map<ProblemKind, Entry> current_;

@@ -80,14 +80,21 @@ QString PackingColdDetail(bool valveHeld) {
 
 }  // namespace
 
-void ShowSensorReport(const SensorReport& report, OperatorProblems& problems) {
+void ShowSensorReport(const SensorReport& report, OperatorProblems& problems,
+                      bool dephlegmatorLost) {
     if (report.HasBothChannels()) {
         problems.Clear(ProblemKind::kSensorData);
     } else {
         const QString title = NoDataTitle(report);
-        problems.Set(ProblemKind::kSensorData, title,
-                     title + QStringLiteral(": ") + QString::fromStdString(WhatWasWrong(report)) +
-                         QStringLiteral("; клапан закрыт на весь цикл."));
+        QString detail = title + QStringLiteral(": ") +
+                         QString::fromStdString(WhatWasWrong(report)) +
+                         QStringLiteral("; клапан закрыт на весь цикл.");
+        if (dephlegmatorLost) {
+            detail += QStringLiteral(" Два цикла подряд и дольше нет показаний дефлегматора: программа "
+                                     "больше не видит охлаждение. Проверьте датчик дефлегматора "
+                                     "и воду охлаждения.");
+        }
+        problems.Set(ProblemKind::kSensorData, title, detail);
     }
 
     // Said once for the whole episode: the first line found stays in the detail.

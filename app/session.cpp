@@ -55,6 +55,12 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QOb
       portPath_(options.port.path.string()),
       notifier_(problems_, QDBusConnection::sessionBus()),
       alarm_(state_, problems_, notifier_),
+      overheatSound_([this](SoundOutcome outcome) {
+          // From the sound thread onto the loop's.
+          QMetaObject::invokeMethod(this, [this, outcome] { overheatAlarm_.TellOutcome(outcome); },
+                                    Qt::QueuedConnection);
+      }),
+      overheatAlarm_(problems_, overheatSound_),
       window_(state_),
       periodTimer_(kPeriod, [this] { RunPeriodTick(); }),
       // A write that failed or recovered, or a line changed from outside, shows at once.
@@ -74,6 +80,7 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QOb
                        [this] { return CorrectPackingThreshold(); }}),
       sleepGuard_(QDBusConnection::systemBus()) {
     periodTimer_.Start();
+    WatchTheCooling();
 
     connect(&problems_, &OperatorProblems::TitleChanged, &window_, &QWidget::setWindowTitle);
     connect(&problems_, &OperatorProblems::ListChanged, this,
@@ -135,7 +142,9 @@ void Session::Start() {
     RequestPrecisePulses();
 }
 
+// The siren's count of periods runs first, so that an episode's start is one siren.
 void Session::RunPeriodTick() {
+    overheatAlarm_.AtPeriod();
     const bool boundary = ticker_.IsCycleBoundary();
     const bool heldForWarmUp = ticker_.HeldForWarmUp();
     pressure_.Observe(ReadPressureFile(pressureFile_));
@@ -144,10 +153,29 @@ void Session::RunPeriodTick() {
         problems_.Clear(ProblemKind::kSlept);
         ReportWarmUpWait(heldForWarmUp);
         ReportPressureCorrection();
+        dephlegmatorWatch_.AtBoundary(state_, *ticker_.LastSensorReport());
     }
     window_.ShowState();
     ShowProblems();
-    if (const auto& report = ticker_.LastSensorReport()) ShowSensorReport(*report, problems_);
+    if (const auto& report = ticker_.LastSensorReport()) {
+        ShowSensorReport(*report, problems_, dephlegmatorWatch_.Lost());
+    }
+}
+
+// Every boundary's dephlegmator average is judged as the open-time law judged it; an
+// overheating is told to the operator at once and written into the log.
+void Session::WatchTheCooling() {
+    overheatAlarm_.Watch(dephlegmatorWatch_);
+    dephlegmatorWatch_.OnOverheatStarted([this](const DephlegmatorReading& reading) {
+        LogEvent(LogEventKind::DephlegmatorOverheated,
+                 "средняя температура дефлегматора " + reading.average + " °C выше порога " +
+                     reading.threshold + " °C, отбор остановлен");
+    });
+    dephlegmatorWatch_.OnOverheatEnded([this](const DephlegmatorReading& reading) {
+        LogEvent(LogEventKind::DephlegmatorCooled,
+                 "средняя температура дефлегматора " + reading.average + " °C не выше порога " +
+                     reading.threshold + " °C");
+    });
 }
 
 // The logger usually runs long before the program, and its old lines are no reading of
@@ -244,6 +272,7 @@ void Session::ShutDown() {
     ticker_.CloseValve();
     SaveAndReport();
     alarm_.Stop();  // never waits for the sound
+    overheatAlarm_.Stop();
     window_.ShowState();
 }
 

@@ -12,11 +12,14 @@
 #include "app/desktop_notifier.h"
 #include "app/operator_alarm.h"
 #include "app/operator_problems.h"
+#include "app/overheat_alarm.h"
 #include "common/sleep_guard.h"
 #include "common/termination_signals.h"
 #include "controller/control_state.h"
+#include "controller/dephlegmator_watch.h"
 #include "controller/period_tick.h"
 #include "controller/pressure_correction.h"
+#include "devices/alsa_sound_player.h"
 #include "devices/valve_driver.h"
 #include "devices/valve_output.h"
 #include "storage/calibration_file.h"
@@ -72,6 +75,7 @@ private:
     void TakeReferencePressure();
     void SaveSettingsAndReport();
     void SaveAndReport();
+    void WatchTheCooling();
     void ReportSaveProblem(const SaveProblem& problem);
     void ShowProblems();
     void ReportCalibration();
@@ -89,6 +93,9 @@ private:
     OperatorProblems problems_;
     DesktopNotifier notifier_;
     OperatorAlarm alarm_;
+    AlsaSoundPlayer overheatSound_;
+    OverheatAlarm overheatAlarm_;
+    DephlegmatorWatch dephlegmatorWatch_;
     OperatorWindow window_;
     PrecisePeriodTimer periodTimer_;
     ValveDriver valveDriver_;

@@ -151,9 +151,12 @@ double OpenTime(const ControlState& state, double packingThresholdShift) {
 
     double open = HyperbolaOpenTime(delta, tol);
     if (packingThreshold > packing) open = kMaxOpenTime;
-    const bool dephlegmatorTooWarm = LenientNumber(state.T[1]) - LenientNumber(state.T2[1]) > 0;
-    if (open < kMinOpenTime || delta > tol || dephlegmatorTooWarm) open = 0;
+    if (open < kMinOpenTime || delta > tol || DephlegmatorTooWarm(state)) open = 0;
     return open;
+}
+
+bool DephlegmatorTooWarm(const ControlState& state) {
+    return LenientNumber(state.T[1]) - LenientNumber(state.T2[1]) > 0;
 }
 
 }  // namespace otbor

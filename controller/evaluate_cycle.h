@@ -50,4 +50,7 @@ ReadingsBeforeStart DropReadingsBeforeStart(const std::filesystem::path& sensorF
 // always a finite number of milliseconds, not rounded.
 double OpenTime(const ControlState& state, double packingThresholdShift = 0);
 
+// The law's own stop: the dephlegmator's average T(1) above its threshold T2(1).
+bool DephlegmatorTooWarm(const ControlState& state);
+
 }  // namespace otbor

@@ -189,12 +189,16 @@ std::optional<SoundOutcome> OutcomeOf(Played played) {
 
 // A file the device refuses (a rate or a channel count it cannot take, say) gives the
 // default tone, as one that cannot be read does.
-std::optional<SoundOutcome> PlayFile(const std::filesystem::path& wavFile, const StopSignal& stop) {
+std::optional<SoundOutcome> PlaySound(const std::filesystem::path& wavFile, const StopSignal& stop) {
     if (const std::optional<SoundSamples> sound = DecodeSoundFile(wavFile)) {
         const Played played = PlaySamples(*sound, stop);
         if (played != Played::kFailed) return OutcomeOf(played);
     }
     return OutcomeOf(PlaySamples(DefaultTone(), stop));
+}
+
+std::optional<SoundOutcome> PlaySound(const SoundSamples& tone, const StopSignal& stop) {
+    return OutcomeOf(PlaySamples(tone, stop));
 }
 
 // A tenth of a second of silence in the default tone's format: what a device that can
@@ -217,7 +221,7 @@ struct AlsaSoundPlayer::Worker {
 
     mutable std::mutex mutex;
     std::condition_variable changed;
-    std::optional<std::filesystem::path> next;  // a sound asked for, not yet begun
+    std::optional<Sound> next;  // a sound asked for, not yet begun
     bool checkAsked = false;                     // a check asked for, not yet begun
     bool playing = false;  // from the Play to the end of its sound
     bool busy = false;     // the thread is at a sound or a check
@@ -235,13 +239,14 @@ void AlsaSoundPlayer::Worker::Run() {
         changed.wait(lock, [this] { return next || checkAsked || ending; });
         if (ending) break;
         // A sound asked for with a check answers both.
-        const std::optional<std::filesystem::path> file = std::exchange(next, std::nullopt);
+        const std::optional<Sound> sound = std::exchange(next, std::nullopt);
         checkAsked = false;
         busy = true;
         lock.unlock();
         std::optional<SoundOutcome> outcome;
         try {
-            outcome = file ? PlayFile(*file, stop) : CheckDevice(stop);
+            outcome = sound ? std::visit([this](const auto& s) { return PlaySound(s, stop); }, *sound)
+                            : CheckDevice(stop);
         } catch (...) {
             // A sound that fails in any way (no memory for a huge file) is not heard;
             // the program goes on.
@@ -250,7 +255,7 @@ void AlsaSoundPlayer::Worker::Run() {
         lock.lock();
         stop.Lower();
         busy = false;
-        if (file) playing = false;
+        if (sound) playing = false;
         if (outcome) Tell(*outcome);
     }
     ended = true;
@@ -287,12 +292,16 @@ AlsaSoundPlayer::~AlsaSoundPlayer() {
     }
 }
 
-void AlsaSoundPlayer::Play(const std::filesystem::path& wavFile) {
+void AlsaSoundPlayer::Play(const std::filesystem::path& wavFile) { Start(wavFile); }
+
+void AlsaSoundPlayer::PlayTone(const SoundSamples& tone) { Start(tone); }
+
+void AlsaSoundPlayer::Start(Sound sound) {
     const std::lock_guard lock(worker_->mutex);
     if (worker_->broken) return worker_->Tell(SoundOutcome::kSilent);
     if (worker_->playing || worker_->ending) return;
     worker_->playing = true;
-    worker_->next = wavFile;
+    worker_->next = std::move(sound);
     worker_->changed.notify_all();
 }
 

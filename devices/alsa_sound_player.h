@@ -1,11 +1,14 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <thread>
+#include <variant>
 
 #include "devices/sound_player.h"
+#include "devices/tone_player.h"
 
 namespace otbor {
 
@@ -16,6 +19,11 @@ enum class SoundOutcome {
     kSilent,  // nothing could play: the device cannot be opened or takes no samples,
               // and the default tone fared no better
 };
+
+// How long after a sound's own length (or a check's) a working device has told its
+// outcome: a PulseAudio null sink that has been idle takes up to two seconds to start a
+// stream. No outcome by then means the sound server has stopped answering.
+inline constexpr std::chrono::seconds kOutcomeDelayLimit{5};
 
 // Plays through ALSA's "default" device in a thread of its own, so that neither the
 // period tick nor the window ever waits for the sound. The device is opened for one
@@ -28,7 +36,7 @@ enum class SoundOutcome {
 // The thread never spins: it sleeps in poll() on the device and on a stop signal. It
 // runs at the ordinary scheduling class even when the program was started real-time,
 // since sound output has no business pre-empting the valve timing.
-class AlsaSoundPlayer : public SoundPlayer {
+class AlsaSoundPlayer : public SoundPlayer, public TonePlayer {
 public:
     // Silences the sound library's own error printing for the whole process.
     // `onOutcome` is called on the sound thread, never after the player has gone;
@@ -42,6 +50,7 @@ public:
     AlsaSoundPlayer& operator=(const AlsaSoundPlayer&) = delete;
 
     void Play(const std::filesystem::path& wavFile) override;
+    void PlayTone(const SoundSamples& tone) override;
     void Stop() override;
 
     // Asks, without waiting, whether the device takes sound at all: a moment of silence
@@ -53,6 +62,9 @@ public:
 
 private:
     struct Worker;  // what the thread shares with the player; outlives it if need be
+    using Sound = std::variant<std::filesystem::path, SoundSamples>;
+
+    void Start(Sound sound);
 
     std::shared_ptr<Worker> worker_;
     std::thread thread_;

@@ -14,10 +14,16 @@ namespace {
 constexpr sf_count_t kChunkFrames = 4096;
 
 constexpr int kToneRate = 44100;
-constexpr double kToneHertz = 880.0;
-constexpr double kToneSeconds = 0.3;
 constexpr double kToneFadeSeconds = 0.01;  // softens the clicks at both ends
 constexpr double kToneAmplitude = 0.4 * 32767.0;
+
+constexpr double kDefaultToneHertz = 880.0;
+constexpr double kDefaultToneSeconds = 0.3;
+
+constexpr double kSirenHighHertz = 988.0;  // B5
+constexpr double kSirenLowHertz = 659.0;   // E5
+constexpr double kSirenNoteSeconds = 0.25;
+constexpr int kSirenRounds = 3;
 
 struct SoundFileCloser {
     void operator()(SNDFILE* file) const { sf_close(file); }
@@ -40,6 +46,20 @@ std::vector<std::int16_t> ReadSamples(SNDFILE* file, const SF_INFO& info) {
     }
     samples.resize(static_cast<std::size_t>(frames * info.channels));
     return samples;
+}
+
+// A sine note of the tone's rate, faded in and out, after what `tone` holds.
+void AppendNote(SoundSamples& tone, double hertz, double seconds) {
+    const int frames = static_cast<int>(kToneRate * seconds);
+    const int fadeFrames = static_cast<int>(kToneRate * kToneFadeSeconds);
+    tone.interleaved.reserve(tone.interleaved.size() + static_cast<std::size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+        const double fade =
+            std::min({1.0, double(i) / fadeFrames, double(frames - i) / fadeFrames});
+        const double wave = std::sin(2.0 * std::numbers::pi * hertz * i / kToneRate);
+        tone.interleaved.push_back(
+            static_cast<std::int16_t>(std::lround(kToneAmplitude * fade * wave)));
+    }
 }
 
 }  // namespace
@@ -68,17 +88,18 @@ std::optional<SoundSamples> DecodeSoundFile(const std::filesystem::path& file) {
 }
 
 SoundSamples DefaultTone() {
-    const int frames = static_cast<int>(kToneRate * kToneSeconds);
-    const int fadeFrames = static_cast<int>(kToneRate * kToneFadeSeconds);
-    SoundSamples tone{kToneRate, 1, std::vector<std::int16_t>(static_cast<std::size_t>(frames))};
-    for (int i = 0; i < frames; ++i) {
-        const double fade =
-            std::min({1.0, double(i) / fadeFrames, double(frames - i) / fadeFrames});
-        const double wave = std::sin(2.0 * std::numbers::pi * kToneHertz * i / kToneRate);
-        tone.interleaved[static_cast<std::size_t>(i)] =
-            static_cast<std::int16_t>(std::lround(kToneAmplitude * fade * wave));
-    }
+    SoundSamples tone{kToneRate, 1, {}};
+    AppendNote(tone, kDefaultToneHertz, kDefaultToneSeconds);
     return tone;
+}
+
+SoundSamples OverheatTone() {
+    SoundSamples siren{kToneRate, 1, {}};
+    for (int round = 0; round < kSirenRounds; ++round) {
+        AppendNote(siren, kSirenHighHertz, kSirenNoteSeconds);
+        AppendNote(siren, kSirenLowHertz, kSirenNoteSeconds);
+    }
+    return siren;
 }
 
 }  // namespace otbor

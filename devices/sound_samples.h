@@ -32,4 +32,8 @@ std::optional<SoundSamples> DecodeSoundFile(const std::filesystem::path& file);
 // The short beep played instead of a sound file that cannot be played.
 SoundSamples DefaultTone();
 
+// The overheating's own sound, which no sound file can be mistaken for: a two-note
+// siren, high and low three times over, one and a half seconds.
+SoundSamples OverheatTone();
+
 }  // namespace otbor

@@ -1,7 +1,9 @@
 #include "window/problem_strip.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "window/window_controls.h"
@@ -27,7 +29,16 @@ Colours ColoursOf(ProblemWeight weight) {
     return {Qt::white, Qt::black};
 }
 
-QLabel* MakeLine(const ShownProblem& problem, QWidget* parent) {
+void Colour(QWidget* widget, ProblemWeight weight) {
+    const Colours colours = ColoursOf(weight);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colours.background);
+    palette.setColor(QPalette::WindowText, colours.text);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+QLabel* MakeLabel(const ShownProblem& problem, QWidget* parent) {
     auto* line = new QLabel(problem.title, parent);
     line->setObjectName(QStringLiteral("Problem"));
     line->setFont(ControlFont(Weight::Bold));
@@ -35,13 +46,33 @@ QLabel* MakeLine(const ShownProblem& problem, QWidget* parent) {
     line->setTextFormat(Qt::PlainText);
     line->setMargin(kTextMargin);
     line->setToolTip(problem.detail);
-    const Colours colours = ColoursOf(problem.weight);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, colours.background);
-    palette.setColor(QPalette::WindowText, colours.text);
-    line->setPalette(palette);
-    line->setAutoFillBackground(true);
+    Colour(line, problem.weight);
     return line;
+}
+
+// The action runs after the click has been handled: it may change the problems, and
+// the strip then rebuilds itself without this button.
+QPushButton* MakeButton(const ProblemAction& action, QWidget* parent) {
+    auto* button = new QPushButton(action.text, parent);
+    button->setObjectName(QStringLiteral("ProblemAction"));
+    button->setFont(ControlFont(Weight::Bold));
+    button->setAccessibleName(action.accessibleName);
+    button->setFocusPolicy(Qt::StrongFocus);
+    QObject::connect(button, &QPushButton::clicked, button, action.run, Qt::QueuedConnection);
+    return button;
+}
+
+// The problem's label, alone or with its button to the right, in its weight's colour.
+QWidget* MakeLine(const ShownProblem& problem, QWidget* parent) {
+    if (!problem.action) return MakeLabel(problem, parent);
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("ProblemRow"));
+    Colour(row, problem.weight);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, kTextMargin, 0);
+    layout->addWidget(MakeLabel(problem, row), 1);
+    layout->addWidget(MakeButton(*problem.action, row), 0, Qt::AlignVCenter);
+    return row;
 }
 
 }  // namespace
@@ -59,7 +90,7 @@ void ProblemStrip::Show(const std::vector<ShownProblem>& problems) {
         delete item;
     }
     for (const ShownProblem& problem : problems) {
-        QLabel* line = MakeLine(problem, this);
+        QWidget* line = MakeLine(problem, this);
         lines_->addWidget(line);
         line->show();  // now, so that the strip's height counts it at once
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include <QString>
@@ -13,14 +15,28 @@ namespace otbor {
 // operator should only know of it.
 enum class ProblemWeight { kAtRisk, kNotice };
 
+// A button beside a problem's line for what the operator can do about it at once.
+struct ProblemAction {
+    QString text;            // the button's caption
+    QString accessibleName;  // what a screen reader calls it, the problem included
+    std::function<void()> run;
+
+    bool operator==(const ProblemAction& other) const {
+        return text == other.text && accessibleName == other.accessibleName;
+    }
+};
+
 struct ShownProblem {
     QString title;   // the one short line
     QString detail;  // what it is and what to do, shown when the line is hovered
     ProblemWeight weight;
+    std::optional<ProblemAction> action = std::nullopt;
 };
 
 // The strip under the window's layout that lists the operator's current problems, one
-// wrapped line each in the colour of its weight. It is hidden while there is none.
+// wrapped line each in the colour of its weight, with its button beside it where it
+// has one (reached by Tab after the window's own controls). It is hidden while there is
+// none.
 class ProblemStrip : public QWidget {
     Q_OBJECT
 public:

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "controller/control_state.h"
+#include "devices/sound_samples.h"
 #include "storage/state_file.h"
 #include "tests/support/helper_process.h"
 #include "tests/support/private_x_server.h"
@@ -233,6 +234,68 @@ TEST(AlarmWithoutSoundTest, TheAlarmReachesTheOperatorAsANotification) {
     EXPECT_TRUE(cleared) << log;
     const auto problems = ProblemLines(dir);
     EXPECT_NE(std::find(problems.begin(), problems.end(), "otbor: устранено: Будильник без звука"),
+              problems.end())
+        << ProgramStderr(dir);
+}
+
+// The built program on a dephlegmator of 85 °C against its 78.0, with «Включение
+// будильника» unticked: the first boundary (15 s) tells the overheating as a critical
+// notification and sounds the siren, again ten seconds later; the boundary that finds
+// 77.5 °C withdraws the notification, and the log has both event lines.
+TEST(OverheatProgramTest, AnOverheatingIsNotifiedAndSoundsEveryTenSecondsUntilItEnds) {
+    const ScratchDirectory scratch;
+    const fs::path& dir = scratch.Path();
+    const PrivateSessionBus bus(dir);
+    if (!bus.Ready()) GTEST_SKIP() << "dbus-daemon or python3-dbusmock is missing";
+    // Through a pipe, since the file device would truncate its file at every sound.
+    WriteFile(dir / "asound.conf", "pcm.!default { type file; slave.pcm { type null }; file \"|cat >> " +
+                                       (dir / "played.raw").string() + "\"; format \"raw\" }\n");
+    const std::size_t sirenBytes = OverheatTone().interleaved.size() * sizeof(std::int16_t);
+    const auto sirens = [&] { return ReadFile(dir / "played.raw").size() / sirenBytes; };
+    const std::string address = bus.Address().toStdString();
+    const std::string alsaConfig = (dir / "asound.conf").string();
+    const pid_t pid = StartProgram(dir, nullptr, {}, [&] {
+        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        setenv("ALSA_CONFIG_PATH", alsaConfig.c_str(), 1);
+    });
+    WaitUntilStarted(dir);
+    WriteFile(dir / "temp.txt", "12:00:00     85.000    78.000    20.000\n");
+    const auto told = [&](const std::string& summary) {
+        return !NotifyCalls(bus.CallLog(), summary).empty();
+    };
+    const bool notified = WaitFor([&] { return told("Перегрев дефлегматора"); }, 30s);
+    const bool sounded = WaitFor([&] { return sirens() >= 1; }, 5s);
+    const bool repeated = WaitFor([&] { return sirens() >= 2; }, 15s);
+    WriteFile(dir / "temp.txt", "12:00:15     77.500    78.000    20.000\n");
+    // The next boundary or, on a slow machine, the one after it.
+    const bool withdrawn = WaitFor(
+        [&] { return bus.CallLog().find(" CloseNotification ") != std::string::npos; }, 35s);
+    int status = -1;
+    const bool exited = Terminate(pid, status);
+
+    const std::string calls = bus.CallLog();
+    ASSERT_TRUE(notified) << calls << ProgramStderr(dir);
+    const auto overheat = NotifyCalls(calls, "Перегрев дефлегматора");
+    EXPECT_NE(overheat[0].find(R"("urgency": 2)"), std::string::npos) << overheat[0];
+    EXPECT_NE(overheat[0].find("за цикл 85 °C выше порога 78 °C"), std::string::npos) << overheat[0];
+    EXPECT_TRUE(sounded);
+    EXPECT_TRUE(repeated) << sirens() << " siren(s)";
+    EXPECT_EQ(ReadFile(dir / "played.raw").substr(0, sirenBytes),
+              std::string(reinterpret_cast<const char*>(OverheatTone().interleaved.data()),
+                          sirenBytes));
+    ASSERT_TRUE(withdrawn) << calls;
+    EXPECT_TRUE(NotifyCalls(calls, "Устранено: Перегрев").empty()) << "withdrawn, not replaced";
+    EXPECT_TRUE(exited && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+
+    const std::string log = ReadFile(dir / "mylog.log");
+    EXPECT_NE(log.find(" overheat средняя температура дефлегматора 85 °C выше порога 78 °C"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(" overheat-end средняя температура дефлегматора 77.5 °C не выше порога"),
+              std::string::npos)
+        << log;
+    const auto problems = ProblemLines(dir);
+    EXPECT_NE(std::find(problems.begin(), problems.end(), "otbor: устранено: Перегрев дефлегматора"),
               problems.end())
         << ProgramStderr(dir);
 }

@@ -89,6 +89,43 @@ TEST_F(DesktopNotifierTest, EachKindIsNotifiedOnItsOwn) {
               std::string::npos);
 }
 
+// An overheating is one critical notification an episode, replaced as its average
+// changes and taken off the desktop at its end, also when it ends before the server
+// has answered; the next episode is a new one.
+TEST_F(DesktopNotifierTest, AnOverheatingIsOneNotificationAnEpisodeWithdrawnAtItsEnd) {
+    DesktopNotifier notifier(problems_, bus_.Connection());
+    QSignalSpy answered(&notifier, &DesktopNotifier::Answered);
+
+    problems_.Set(ProblemKind::kOverheat, "Перегрев дефлегматора", "85 °C выше порога 78 °C");
+    EXPECT_NE(Call(1).find(R"("urgency": 2)"), std::string::npos);
+    ASSERT_TRUE(Answers(answered, 1));
+    const std::string id = std::to_string(answered[0][1].toUInt());
+    problems_.Set(ProblemKind::kOverheat, "Перегрев дефлегматора", "86 °C выше порога 78 °C");
+    EXPECT_NE(Call(2).find("Notify \"otbor\" " + id +
+                           R"( "dialog-warning" "Перегрев дефлегматора" "86 °C выше порога 78 °C")"),
+              std::string::npos);
+    ASSERT_TRUE(Answers(answered, 2));
+
+    problems_.Clear(ProblemKind::kOverheat);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return bus_.CallLog().find("CloseNotification " + id) != std::string::npos; }, 10000))
+        << bus_.CallLog();
+
+    problems_.Set(ProblemKind::kOverheat, "Перегрев дефлегматора", "80 °C выше порога 78 °C");
+    problems_.Clear(ProblemKind::kOverheat);  // before the server has answered
+    ASSERT_TRUE(Answers(answered, 3));
+    const std::string second = std::to_string(answered[2][1].toUInt());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return bus_.CallLog().find("CloseNotification " + second) != std::string::npos; },
+        10000))
+        << bus_.CallLog();
+    EXPECT_NE(bus_.CallLog().find(R"(Notify "otbor" 0 "dialog-warning" "Перегрев дефлегматора" )"
+                                  R"("80 °C выше порога 78 °C")"),
+              std::string::npos)
+        << "a new one for a new episode";
+    EXPECT_EQ(NotifyCalls(bus_), 3) << "no «Устранено» left behind";
+}
+
 // The alarm is one notification for as long as it lasts: critical, with the desktop's
 // alarm sound, replaced by a new text, and taken off the desktop when it is switched off.
 TEST_F(DesktopNotifierTest, TheAlarmIsOneNotificationReplacedUntilItIsWithdrawn) {

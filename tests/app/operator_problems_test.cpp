@@ -54,6 +54,24 @@ TEST(OperatorProblemsTest, StartsAndClearsAreToldOnceWithWhatTheProblemWas) {
     EXPECT_EQ(titles.count(), 2);
 }
 
+// The button beside a problem is no new problem: no second notification, no stderr line.
+TEST(OperatorProblemsTest, AButtonThatComesOrGoesChangesOnlyTheList) {
+    OperatorProblems problems;
+    QSignalSpy started(&problems, &OperatorProblems::Started);
+    QSignalSpy changes(&problems, &OperatorProblems::ListChanged);
+    const ProblemAction silence{"Выключить звук", "Выключить звук перегрева", [] {}};
+    problems.Set(ProblemKind::kOverheat, "Перегрев дефлегматора", "85 °C", silence);
+    problems.Set(ProblemKind::kOverheat, "Перегрев дефлегматора", "85 °C", silence);
+    EXPECT_EQ(changes.count(), 1);
+    ASSERT_TRUE(problems.Current().front().action);
+    EXPECT_EQ(problems.Current().front().action->text, "Выключить звук");
+
+    problems.Set(ProblemKind::kOverheat, "Перегрев дефлегматора", "85 °C");
+    EXPECT_EQ(started.count(), 1);
+    EXPECT_EQ(changes.count(), 2);
+    EXPECT_FALSE(problems.Current().front().action);
+}
+
 // What the window's strip lists: every problem, the most urgent first, red where
 // take-off or its record is at risk and yellow where it is not.
 TEST(OperatorProblemsTest, TheListGoesByUrgencyAndWeighsEachProblem) {

@@ -105,10 +105,14 @@ void WriteSensorFile(const fs::path& dir) {
 
 // The program writes the closed level when it opens the port and again when its start
 // is done, after it has taken the sensor file of its start.
-void WriteSensorFileOnceStarted(const fs::path& dir) {
+void WaitUntilStarted(const fs::path& dir) {
     const bool started = WaitFor(
         [&] { return std::ranges::count(ReadFile(dir / "trace.txt"), '\n') >= 2; }, 20s);
     ASSERT_TRUE(started) << "the program did not start";
+}
+
+void WriteSensorFileOnceStarted(const fs::path& dir) {
+    WaitUntilStarted(dir);
     WriteSensorFile(dir);
 }
 

@@ -50,9 +50,12 @@ std::vector<std::string> ProblemLines(const std::filesystem::path& dir);
 // first boundary.
 void WriteSensorFile(const std::filesystem::path& dir);
 
-// The same, once the program started in `dir` has set aside what the sensor file held at
-// its start (readings of before the run, which it never counts), so that its first
-// boundary reads them.
+// Waits until the program started in `dir` has set aside what the sensor file held at
+// its start (readings of before the run, which it never counts), so that a sensor file
+// written after it is read at the first boundary.
+void WaitUntilStarted(const std::filesystem::path& dir);
+
+// WriteSensorFile once the program has started.
 void WriteSensorFileOnceStarted(const std::filesystem::path& dir);
 
 }  // namespace otbor::testing

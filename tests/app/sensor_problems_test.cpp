@@ -70,6 +70,21 @@ TEST(SensorProblemsTest, ACycleWithBothChannelsClearsTheProblem) {
     EXPECT_EQ(problems.Title(), "ШИМ-управление отбором");
 }
 
+// The program reads the cooling only through the dephlegmator's sensor.
+TEST(SensorProblemsTest, ALostDephlegmatorSaysTheCoolingCanNoLongerBeSeen) {
+    OperatorProblems problems;
+    QString detail;
+    QObject::connect(&problems, &OperatorProblems::Started,
+                     [&](ProblemKind, const QString&, const QString& said) { detail = said; });
+    ShowSensorReport(Report(File::kRead, 0, 4, 0, 3), problems, true);
+    EXPECT_EQ(problems.Title(), "Нет данных датчика дефлегматора — ШИМ-управление отбором");
+    EXPECT_EQ(detail.toStdString(),
+              "Нет данных датчика дефлегматора: в файле датчиков /home/oper/111111/temp.txt нет "
+              "показаний выше 10 °C от датчика дефлегматора; клапан закрыт на весь цикл. Два "
+              "цикла подряд и дольше нет показаний дефлегматора: программа больше не видит "
+              "охлаждение. Проверьте датчик дефлегматора и воду охлаждения.");
+}
+
 TEST(SensorProblemsTest, AFileThatCannotBeDeletedIsNamedWithTheReason) {
     OperatorProblems problems;
     QString detail;

@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QThread>
+#include <QtTest/QTest>
 
 #include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <functional>
 
 #include "controller/text_forms.h"
+#include "devices/sound_samples.h"
 #include "storage/calibration_file.h"
 #include "controller/pressure_file.h"
 #include "storage/log_reader.h"
@@ -842,6 +844,58 @@ TEST_F(SessionTest, AnAlarmWithoutSoundIsAProblemFromTheMomentItIsSwitchedOn) {
     session_->RunPeriodTick();
     EXPECT_TRUE(WaitForDelivery([&] { return !HasProblem(ProblemKind::kAlarmSilent); })) << Title();
     EXPECT_TRUE(fs::exists(dir_ / "played.raw"));
+}
+
+// A dephlegmator at 85 °C against its 78.0 with «Включение будильника» unticked: the
+// boundary raises the overheating first among the problems, writes its event line and
+// sounds the siren; the button beside the problem (named for a screen reader, reached
+// by Tab) silences it and the problem stays until a boundary at or below the
+// threshold, which writes the end's event line. (The repeated siren is the real
+// program's, in its own test: the player takes no new sound while one plays.)
+TEST_F(SessionTest, AnOverheatingSoundsUntilSilencedAndStaysUntilTheDephlegmatorCools) {
+    AlsaDefaultDevice device(dir_.Path(), AlsaDefaultDevice::File(dir_ / "played.raw"));
+    const std::size_t sirenBytes = OverheatTone().interleaved.size() * sizeof(std::int16_t);
+    StartSession();
+    ASSERT_FALSE(session_->Window().findChild<QCheckBox*>("Che")->isChecked());
+    std::ofstream(dir_ / "temp.txt") << "12:00:00     85.000    78.000    20.000\n";
+    for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+
+    ASSERT_TRUE(HasProblem(ProblemKind::kOverheat));
+    EXPECT_TRUE(Title().starts_with("Перегрев дефлегматора (+")) << Title();
+    EXPECT_EQ(Shown("otkr"), "0");
+    EXPECT_NE(ReadFile(dir_ / kLogFileName)
+                  .find(" overheat средняя температура дефлегматора 85 °C выше порога 78 °C, "
+                        "отбор остановлен\r\n"),
+              std::string::npos)
+        << ReadFile(dir_ / kLogFileName);
+    EXPECT_TRUE(WaitForDelivery([&] { return ReadFile(dir_ / "played.raw").size() >= sirenBytes; }));
+    EXPECT_EQ(ReadFile(dir_ / "played.raw"),
+              std::string(reinterpret_cast<const char*>(OverheatTone().interleaved.data()),
+                          sirenBytes));
+
+    auto* silence = Find<QPushButton>("ProblemAction");
+    ASSERT_NE(silence, nullptr);
+    EXPECT_EQ(silence->accessibleName(), "Выключить звук перегрева дефлегматора");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&session_->Window()));
+    Find<QCheckBox>("Ch")->setFocus();  // the window's last control
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), silence) << "Tab goes on to the button";
+    QTest::keyClick(silence, Qt::Key_Space);
+    EXPECT_TRUE(WaitForDelivery([&] {
+        return session_->Window().findChild<QPushButton*>("ProblemAction") == nullptr;
+    }));
+    EXPECT_TRUE(HasProblem(ProblemKind::kOverheat)) << "the problem stays";
+    EXPECT_TRUE(Find<QLabel>("Problem")->toolTip().endsWith("Звук перегрева выключен до конца перегрева."))
+        << Find<QLabel>("Problem")->toolTip().toStdString();
+
+    std::ofstream(dir_ / "temp.txt") << "12:00:30     77.500    78.000    20.000\n";
+    for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+    EXPECT_FALSE(HasProblem(ProblemKind::kOverheat));
+    EXPECT_NE(ReadFile(dir_ / kLogFileName)
+                  .find(" overheat-end средняя температура дефлегматора 77.5 °C не выше порога "
+                        "78 °C\r\n"),
+              std::string::npos)
+        << ReadFile(dir_ / kLogFileName);
 }
 
 }  // namespace

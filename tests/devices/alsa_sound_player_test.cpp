@@ -141,6 +141,15 @@ TEST_F(AlsaSoundPlayerTest, TheWholeSoundIsPlayed) {
     EXPECT_EQ(outcomes_.Told(1), Told{kPlayed});
 }
 
+TEST_F(AlsaSoundPlayerTest, ABuiltInToneIsPlayedWhole) {
+    const SoundSamples siren = OverheatTone();
+    player_.PlayTone(siren);
+    ASSERT_TRUE(WaitUntilQuiet(player_));
+
+    EXPECT_EQ(PlayedSamples(), siren.interleaved);
+    EXPECT_EQ(outcomes_.Told(1), Told{kPlayed});
+}
+
 TEST_F(AlsaSoundPlayerTest, Wide24BitStereoIsPlayed) {
     const auto samples = Ramp(2 * 4800);  // 0.1 s of two channels at 48000 Hz
     WriteSoundFile(dir_ / "18.WAV", 48000, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_24, Widened(samples));

@@ -1,6 +1,7 @@
 #include "devices/sound_samples.h"
 
 #include <cstdint>
+#include <cstddef>
 #include <fstream>
 #include <vector>
 
@@ -52,6 +53,33 @@ TEST(DecodeSoundFileTest, OverlongSoundIsCutShort) {
     ASSERT_TRUE(sound.has_value());
     EXPECT_EQ(sound->Frames(), static_cast<std::size_t>(rate * kLongestSound.count()));
     EXPECT_EQ(sound->Length(), kLongestSound);
+}
+
+// The pitch of `seconds` of a mono sound from `from`, by its rising zero crossings.
+double PitchHertz(const SoundSamples& sound, double from, double seconds) {
+    const auto first = static_cast<std::size_t>(from * sound.rate);
+    const auto last = first + static_cast<std::size_t>(seconds * sound.rate);
+    int rising = 0;
+    for (std::size_t i = first + 1; i < last && i < sound.interleaved.size(); ++i) {
+        if (sound.interleaved[i - 1] < 0 && sound.interleaved[i] >= 0) ++rising;
+    }
+    return rising / seconds;
+}
+
+// The overheating must not sound like the receiver's alarm, nor like the beep that
+// stands in for a missing "18.WAV".
+TEST(BuiltInToneTest, TheOverheatSirenAlternatesTwoNotesAndIsNotTheDefaultBeep) {
+    const SoundSamples beep = DefaultTone();
+    EXPECT_NEAR(beep.Length().count() / 1e6, 0.3, 0.001);
+    EXPECT_NEAR(PitchHertz(beep, 0, 0.3), 880, 10);
+
+    const SoundSamples siren = OverheatTone();
+    EXPECT_EQ(siren.channels, 1);
+    EXPECT_NEAR(siren.Length().count() / 1e6, 1.5, 0.001);
+    for (int note = 0; note < 6; ++note) {
+        const double expected = note % 2 == 0 ? 988 : 659;
+        EXPECT_NEAR(PitchHertz(siren, note * 0.25, 0.25), expected, 10) << "note " << note;
+    }
 }
 
 }  // namespace

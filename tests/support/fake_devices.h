@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "devices/sound_player.h"
+#include "devices/tone_player.h"
 #include "devices/valve_output.h"
 #include "devices/valve_pulses.h"
 
@@ -31,6 +32,18 @@ public:
     void Play(const std::filesystem::path& wavFile) override { played.push_back(wavFile); }
     void Stop() override {}
     std::vector<std::filesystem::path> played;
+};
+
+// Every built-in tone asked for and every stop, one word each: "tone" and "stop".
+class RecordingTone : public TonePlayer {
+public:
+    void PlayTone(const SoundSamples& tone) override {
+        given.push_back("tone");
+        lastTone = tone;
+    }
+    void Stop() override { given.push_back("stop"); }
+    std::vector<std::string> given;
+    SoundSamples lastTone;
 };
 
 // A sound played synchronously, as a player that holds its caller would: each Play

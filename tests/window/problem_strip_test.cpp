@@ -8,6 +8,7 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -111,6 +112,43 @@ TEST_F(ProblemStripTest, EveryLineIsWrappedToTheWidthColouredByWeightAndTellsIts
     }
     const int oneLine = lines[0]->height();
     EXPECT_GT(lines[1]->height(), oneLine) << "the long title wraps";
+}
+
+// A problem's button stands at the right of its line, inside the strip and the window,
+// with its caption whole; a click runs the action once the click is over.
+TEST_F(ProblemStripTest, AnActionIsAButtonBesideItsLine) {
+    int runs = 0;
+    ShownProblem overheat{"Перегрев дефлегматора", "85 °C выше порога 78 °C",
+                          ProblemWeight::kAtRisk,
+                          otbor::ProblemAction{"Выключить звук", "Выключить звук перегрева",
+                                               [&] { ++runs; }}};
+    Show();
+    window.ShowProblems({overheat, kSleep});
+    QApplication::processEvents();
+
+    const QList<QPushButton*> buttons = Strip()->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    QPushButton* button = buttons.front();
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(button->text(), "Выключить звук");
+    EXPECT_EQ(button->accessibleName(), "Выключить звук перегрева");
+    EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus);
+    EXPECT_GE(button->width(), button->sizeHint().width()) << "the caption is whole";
+    const QRect inWindow(button->mapTo(&window, QPoint(0, 0)), button->size());
+    EXPECT_TRUE(window.rect().contains(inWindow));
+    const QLabel* line = Lines().front();
+    EXPECT_EQ(line->text(), "Перегрев дефлегматора");
+    EXPECT_LT(line->mapTo(&window, QPoint(line->width(), 0)).x(), inWindow.left() + 1)
+        << "the button is right of the line";
+    EXPECT_GT(Lines()[1]->mapTo(&window, QPoint(0, 0)).y(), inWindow.bottom()) << "above the next";
+
+    button->click();
+    EXPECT_EQ(runs, 0) << "not inside the click";
+    QApplication::processEvents();
+    EXPECT_EQ(runs, 1);
+    window.ShowProblems({kSleep});
+    QApplication::processEvents();
+    EXPECT_TRUE(Strip()->findChildren<QPushButton*>().isEmpty());
 }
 
 TEST_F(ProblemStripTest, AWindowAtTheScreensFootMovesUpAsItGrows) {
