@@ -10,6 +10,7 @@ const QString kProgramTitle = QStringLiteral("ШИМ-управление отб
 ProblemWeight WeightOf(ProblemKind kind) {
     switch (kind) {
     case ProblemKind::kValve:
+    case ProblemKind::kHeaterOff:
     case ProblemKind::kValveLineChanged:
     case ProblemKind::kSensorData:
     case ProblemKind::kSensorFileKept:

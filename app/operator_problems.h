@@ -14,6 +14,7 @@ namespace otbor {
 // text, or not; the order here is their urgency, the most urgent first.
 enum class ProblemKind {
     kValve,             // the valve is not driven though it should be: no port, a failed write
+    kHeaterOff,         // the heating permit was withdrawn, or the heater's line cannot be written
     kValveLineChanged,  // another program changed the valve's line behind the program's back
     kSensorData,        // the last cycle had no valid reading of a channel
     kSensorFileKept,    // the sensor file could not be deleted

@@ -37,10 +37,12 @@ void ShutDownAtExit() {
 
 }  // namespace
 
-Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QObject* parent)
+Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
+                 std::unique_ptr<ValveOutput> heater, QObject* parent)
     : QObject(parent),
       workingDirectory_(options.directory),
       valve_(std::move(valve)),
+      heater_(std::move(heater)),
       portKind_(options.port.kind),
       calibration_(ReadCalibration(options.directory)),
       portPath_(options.port.path.string()),
@@ -53,7 +55,11 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QOb
                    [this] {
                        QMetaObject::invokeMethod(this, [this] { ShowProblems(); },
                                                  Qt::QueuedConnection);
-                   }),
+                   },
+                   heater_.get()),
+      heaterPermit_(heater_ != nullptr, problems_,
+                    [this](bool permitted) { valveDriver_.SetHeater(permitted); },
+                    [this](LogEventKind kind, const std::string& text) { LogEvent(kind, text); }),
       sensorPosition_(workingDirectory_, options.sensorFile),
       ticker_(state_, {valveDriver_, alarm_, [this] { SaveAndReport(); }, options.sensorFile,
                        workingDirectory_ / kAlarmSoundFile, &sensorPosition_,
@@ -74,6 +80,16 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QOb
             });
     connect(&window_, &OperatorWindow::Closing, this, &Session::ShutDown);
     connect(&window_, &OperatorWindow::AlarmClicked, &alarm_, &OperatorAlarm::Switched);
+    connect(&window_, &OperatorWindow::HeaterClicked, this, [this](bool checked) {
+        if (checked) {
+            heaterPermit_.Give();
+        } else {
+            heaterPermit_.TakeBack();
+        }
+    });
+    connect(&heaterPermit_, &HeaterPermit::Changed, this, [this] {
+        window_.ShowHeater(heaterPermit_.Wired(), heaterPermit_.Permitted());
+    });
     connect(&terminationSignals_, &TerminationSignals::received, &window_, &QWidget::close);
     // A session that ends without closing the window still saves and closes the valve.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Session::ShutDown);
@@ -109,6 +125,7 @@ void Session::Start() {
     }
     ticker_.HoldPulsesUntilBoundary();  // a restored open time is not a pulse yet
     window_.ShowState();
+    window_.ShowHeater(heaterPermit_.Wired(), heaterPermit_.Permitted());
     ShowProblems();
     ReportCalibration();
     WarnOfModemManager();
@@ -120,7 +137,10 @@ void Session::Start() {
 void Session::RunPeriodTick() {
     const bool boundary = ticker_.IsCycleBoundary();
     ticker_.PeriodTick();
-    if (boundary) problems_.Clear(ProblemKind::kSlept);
+    if (boundary) {
+        problems_.Clear(ProblemKind::kSlept);
+        JudgeCooling();
+    }
     window_.ShowState();
     ShowProblems();
     if (const auto& report = ticker_.LastSensorReport()) ShowSensorReport(*report, problems_);
@@ -141,13 +161,14 @@ void Session::ReportSaveProblem(const SaveProblem& problem) {
     }
 }
 
-// Runs once, however the program is asked to end: the valve is shut first, so a
-// slow disk cannot keep the column draining, then the state is saved and the alarm
-// silenced.
+// Runs once, however the program is asked to end: the heating is stopped and the valve
+// shut first (the close waits for both writes), so a slow disk cannot keep the column
+// draining, then the state is saved and the alarm silenced.
 void Session::ShutDown() {
     if (shutDown_) return;
     shutDown_ = true;
     periodTimer_.Stop();
+    heaterPermit_.Withdraw(QStringLiteral("программа otbor завершается"));
     ticker_.CloseValve();
     SaveAndReport();
     alarm_.Stop();  // never waits for the sound
@@ -159,7 +180,8 @@ void Session::ShutDown() {
 void Session::OnSleepComing() {
     if (shutDown_) return;
     periodTimer_.Stop();
-    ticker_.HoldPulsesUntilBoundary();
+    heaterPermit_.Withdraw(QStringLiteral("компьютер засыпает, и otbor не следит за колонной"));
+    ticker_.HoldPulsesUntilBoundary();  // its close waits for the heater's write too
     SaveAndReport();
     window_.ShowState();
     ShowProblems();
@@ -206,6 +228,43 @@ void Session::ShowProblems() {
                       QString::fromStdString(valve.lineChanged));
     } else {
         problems_.Clear(ProblemKind::kValveLineChanged);
+    }
+    ShowHeaterStatus();
+}
+
+// The timing thread has written a changed heater line off already; a failed write
+// leaves the heater as it was, perhaps permitted, until a write succeeds.
+void Session::ShowHeaterStatus() {
+    if (!heater_) return;
+    const ValveStatus heater = valveDriver_.HeaterStatus();
+    if (!heater.problem.empty()) {
+        heaterPermit_.SetCause(
+            HeaterCause::kWriteFailed,
+            QStringLiteral("не удалось записать выход нагрева (") +
+                QString::fromStdString(heater.problem) +
+                QStringLiteral("); нагреватель, возможно, работает — выключите его вручную"));
+    } else {
+        heaterPermit_.SetCause(HeaterCause::kWriteFailed, std::nullopt);
+    }
+    if (!heater.lineChanged.empty() && heaterPermit_.Permitted()) {
+        heaterPermit_.Withdraw(QStringLiteral("Линия нагрева изменена: ") +
+                               QString::fromStdString(heater.lineChanged));
+    }
+}
+
+void Session::JudgeCooling() {
+    const auto& report = ticker_.LastSensorReport();
+    if (!report) return;
+    const std::optional<std::string> lost = coolingWatch_.AtBoundary(state_, *report);
+    heaterPermit_.SetCause(HeaterCause::kCooling,
+                           lost ? std::optional(QString::fromStdString(*lost)) : std::nullopt);
+}
+
+// An event that cannot be logged is a save problem, which the next save clears or
+// tells again.
+void Session::LogEvent(LogEventKind kind, const std::string& text) {
+    if (const SaveProblem problem = LogEventNow(state_, workingDirectory_, kind, text)) {
+        ReportSaveProblem(problem);
     }
 }
 

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/cooling_watch.h"
 #include "app/desktop_notifier.h"
+#include "app/heater_permit.h"
 #include "app/operator_alarm.h"
 #include "app/operator_problems.h"
 #include "common/sleep_guard.h"
@@ -31,9 +33,10 @@ class Session : public QObject {
     Q_OBJECT
 
 public:
-    // `valve` is the output the options name, already opened.
+    // `valve` and `heater` are the outputs the options name, already opened; `heater`
+    // is null without one.
     Session(const Options& options, std::unique_ptr<ValveOutput> valve,
-            QObject* parent = nullptr);
+            std::unique_ptr<ValveOutput> heater = nullptr, QObject* parent = nullptr);
     ~Session() override;
 
     // Restores the state file, or creates it at once when it cannot be read, and then
@@ -48,7 +51,10 @@ public:
     // What the period timer runs; tests call it to drive time by hand.
     void RunPeriodTick();
 
-    // Shuts the valve if a pulse is on and saves, once, however the program ends.
+    HeaterPermit& Heater() { return heaterPermit_; }
+
+    // Withdraws the heating permit, shuts the valve if a pulse is on and saves, once,
+    // however the program ends.
     void ShutDown();
 
     // What the program ends with: 1 when the last save failed, so that whoever started
@@ -59,6 +65,9 @@ private:
     void SaveAndReport();
     void ReportSaveProblem(const SaveProblem& problem);
     void ShowProblems();
+    void ShowHeaterStatus();
+    void JudgeCooling();
+    void LogEvent(LogEventKind kind, const std::string& text);
     void ReportCalibration();
     void WarnOfModemManager();
     void RequestPrecisePulses();
@@ -68,6 +77,7 @@ private:
     const std::filesystem::path workingDirectory_;
     ControlState state_;
     std::unique_ptr<ValveOutput> valve_;
+    std::unique_ptr<ValveOutput> heater_;
     const PortKind portKind_;
     const StoredCalibration calibration_;  // read once, at start
     const std::string portPath_;
@@ -77,6 +87,8 @@ private:
     OperatorWindow window_;
     PrecisePeriodTimer periodTimer_;
     ValveDriver valveDriver_;
+    HeaterPermit heaterPermit_;
+    CoolingWatch coolingWatch_;
     SensorPositionFile sensorPosition_;
     PeriodTicker ticker_;
     TerminationSignals terminationSignals_;
