@@ -6,9 +6,9 @@ namespace otbor {
 namespace {
 
 constexpr int kWidth = 3735;
-constexpr int kFirstRowTop = 240;
-constexpr int kRowHeight = 360;
-constexpr int kBottomMargin = 120;
+constexpr int kFirstRowTop = 210;
+constexpr int kRowHeight = 330;
+constexpr int kBottomMargin = 60;
 
 }  // namespace
 

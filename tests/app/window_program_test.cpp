@@ -200,15 +200,16 @@ TEST_F(WindowProgramTest, AtScaleTwoTheWindowFitsTheScreen) {
     EXPECT_GT(x_->Geometry().height(), 900) << "the window still uses the screen";
 }
 
-// At scale 1.5 the layout (932 pixels) and a strip of three problems fit a 1080-line
-// screen together: nothing scrolls, and the whole window is on the screen.
-TEST_F(WindowProgramTest, AtScaleOneAndAHalfThreeProblemsFitBesideTheWholeLayout) {
+// At scale 1.5 the layout (932 pixels), the column's frame under it and a strip of two
+// problems fit a 1080-line screen together: nothing scrolls, and the whole window is on
+// the screen.
+TEST_F(WindowProgramTest, AtScaleOneAndAHalfTwoProblemsFitBesideTheWholeLayout) {
     fs::create_directories(dir_ / "mytunes.log" / "inside");  // the state cannot be saved
-    Start("1.5", true);
-    ASSERT_TRUE(WaitFor([&] { return StripRows() >= 3 * 15; }, 5s)) << ProgramStderr(dir_);
+    Start("1.5");
+    ASSERT_TRUE(WaitFor([&] { return StripRows() >= 2 * 15; }, 5s)) << ProgramStderr(dir_);
     std::this_thread::sleep_for(500ms);
     const QImage picture = x_->Grab();
-    EXPECT_GE(StripTop(picture), 931) << "the layout is cut";
+    EXPECT_GE(StripTop(picture), 931 + 60) << "the layout or the column's frame is cut";
     EXPECT_LE(x_->Geometry().width(), 380) << "the window widened for a scroll bar";
     const QRect frame = x_->FrameGeometry();
     EXPECT_GE(frame.top(), 0);
