@@ -26,7 +26,8 @@ void HeaterPermit::Give() {
     if (!wired_) return;
     if (!causes_.empty()) {
         problems_.Set(ProblemKind::kHeaterOff, kTitle,
-                      QStringLiteral("Нагрев не разрешён: ") + causes_.begin()->second + kHowToPermit);
+                      QStringLiteral("Нагрев не разрешён: ") + causes_.begin()->second +
+                          QStringLiteral(".") + kHowToPermit);
         emit Changed();
         return;
     }
@@ -58,7 +59,15 @@ void HeaterPermit::Withdraw(const QString& reason) {
 void HeaterPermit::SetCause(HeaterCause cause, const std::optional<QString>& reason) {
     if (!wired_) return;
     if (!reason) {
-        causes_.erase(cause);
+        const auto ended = causes_.find(cause);
+        if (ended == causes_.end()) return;
+        // The operator sees that he may permit again.
+        if (problems_.Has(ProblemKind::kHeaterOff) && !permitted_) {
+            problems_.Set(ProblemKind::kHeaterOff, kTitle,
+                          kTitle + QStringLiteral(": устранено: ") + ended->second + QStringLiteral(".") +
+                              kHowToPermit);
+        }
+        causes_.erase(ended);
         return;
     }
     const bool known = causes_.contains(cause) && causes_[cause] == *reason;
@@ -73,7 +82,8 @@ void HeaterPermit::SetCause(HeaterCause cause, const std::optional<QString>& rea
 }
 
 void HeaterPermit::ShowWithdrawn(const QString& reason) {
-    problems_.Set(ProblemKind::kHeaterOff, kTitle, kTitle + QStringLiteral(": ") + reason + kHowToPermit);
+    problems_.Set(ProblemKind::kHeaterOff, kTitle,
+                  kTitle + QStringLiteral(": ") + reason + QStringLiteral(".") + kHowToPermit);
     logEvent_(LogEventKind::HeaterStopped, reason.toStdString());
 }
 

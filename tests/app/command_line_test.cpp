@@ -148,5 +148,59 @@ TEST(CommandLineTest, OnlyASerialValveOpenedByALowLineIsRefused) {
               std::string::npos);
 }
 
+// A heater permit must drop when the program ends or the computer restarts, on a line
+// of its own: what cannot promise that is refused before anything is opened.
+TEST(CommandLineTest, HeaterOutputsThatCouldPermitHeatingWithoutTheProgramAreRefused) {
+    const struct {
+        QStringList arguments;
+        const char* says;
+    } cases[] = {
+        {{"--heater", "ppdev:/dev/parport0"}, "«ppdev:/dev/parport0» не годится для --heater"},
+        {{"--heater", "io:0x378"}, "«io:0x378» не годится для --heater"},
+        {{"--heater", "auto"}, "«auto» не годится для --heater"},
+        {{"--heater", "gpio:gpiochip0:17:active-low"}, "при :active-low опущенная линия"},
+        {{"--heater", "serial:/dev/ttyUSB0:active-low"}, "при :active-low опущенная линия"},
+        {{"--heater", "lpt1"}, "непонятный выход нагрева «lpt1»"},
+        {{"--heater"}, "после параметра «--heater» нужно значение"},
+        {{"--port", "gpio:gpiochip0:17", "--heater", "gpio:gpiochip0:17"},
+         "--heater «gpio:gpiochip0:17» — та же линия, что у клапана (--port «gpio:gpiochip0:17»)"},
+        {{"--port", "serial:/dev/ttyUSB0", "--heater", "serial:/dev/ttyUSB0:dtr"},
+         "та же линия, что у клапана"},
+        {{"--heater", "serial:/dev/ttyUSB0:rts", "--port", "serial:/dev/ttyUSB0:rts"},
+         "та же линия, что у клапана"},
+        {{"--port", "trace:/tmp/t.txt", "--heater", "trace:/tmp/t.txt"}, "та же линия, что у клапана"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = Parse(c.arguments);
+        ASSERT_TRUE(std::holds_alternative<EarlyExit>(parsed)) << c.says;
+        const EarlyExit& exit = std::get<EarlyExit>(parsed);
+        EXPECT_EQ(exit.status, 2) << c.says;
+        EXPECT_NE(exit.text.find(c.says), std::string::npos) << exit.text;
+    }
+    const auto ppdev = std::get<EarlyExit>(Parse({"--heater", "ppdev:/dev/parport0"}));
+    EXPECT_NE(ppdev.text.find("gpio:ЧИП:ЛИНИЯ"), std::string::npos) << "what to use instead";
+    EXPECT_EQ(ppdev.text.find('\n'), ppdev.text.size() - 1) << "one line: " << ppdev.text;
+}
+
+TEST(CommandLineTest, TheHeaterIsNoneUnlessGivenAndMayShareTheValvesAdapterOnTheOtherLine) {
+    EXPECT_EQ(std::get<Options>(Parse({})).heater.kind, PortKind::kNone);
+    const struct {
+        QStringList arguments;
+        PortKind kind;
+    } cases[] = {
+        {{"--heater", "none"}, PortKind::kNone},
+        {{"--heater", "gpio:gpiochip0:18"}, PortKind::kGpio},
+        {{"--port", "gpio:gpiochip0:17", "--heater", "gpio:gpiochip0:18"}, PortKind::kGpio},
+        {{"--port", "serial:/dev/ttyUSB0", "--heater", "serial:/dev/ttyUSB0:rts"}, PortKind::kSerial},
+        {{"--heater", "trace:/tmp/heater.txt"}, PortKind::kTrace},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = Parse(c.arguments);
+        ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(std::get<Options>(parsed).heater.kind, c.kind);
+    }
+    EXPECT_NE(std::get<EarlyExit>(Parse({"--help"})).text.find("--heater"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace otbor
