@@ -30,7 +30,9 @@ public:
         Line line = Line::kValve;
     };
 
-    explicit PulseSchedule(bool withHeater = false) : withHeater_(withHeater) {}
+    // A heater is written off first of all: nothing else may have left it permitted.
+    explicit PulseSchedule(bool withHeater = false)
+        : withHeater_(withHeater), heaterChanged_(withHeater) {}
 
     // A pulse of `length` that opens at `start`, or as soon after as the pulse before it
     // has ended. A length of 0 or less is only the closed level.

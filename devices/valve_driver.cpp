@@ -17,7 +17,8 @@ ValveDriver::ValveDriver(ValveOutput& output, std::function<void()> onStatusChan
       heaterStatus_{heater != nullptr && heater->IsOpen(), heater ? heater->Problem() : "", {}} {
     std::unique_lock lock(mutex_);
     thread_ = std::thread([this] { Run(); });
-    done_.wait(lock, [this] { return threadId_ != 0; });
+    // A heater's off level, the schedule's first write, is made before anything is asked.
+    done_.wait(lock, [this] { return threadId_ != 0 && schedule_.Idle() && !writing_; });
 }
 
 // A close made just before (the program's own at exit) is not written twice.

@@ -162,12 +162,12 @@ TEST(ValveDriverTest, AHeaterLineFoundChangedIsWrittenOffAndStaysOffUntilPermitt
     driver.WaitUntilIdle();
     driver.HoldClosed();
     driver.WaitUntilIdle();
-    ASSERT_EQ(heater.Values(), (std::vector<int>{1, 1}));
+    ASSERT_EQ(heater.Values(), (std::vector<int>{0, 1, 1})) << "off first of all";
 
     heater.SetLineChange("линия RTS порта /dev/ttyUSB0 была изменена другой программой");
     driver.HoldClosed();
     driver.WaitUntilIdle();
-    EXPECT_EQ(heater.Values(), (std::vector<int>{1, 1, 0})) << "written off in place of on";
+    EXPECT_EQ(heater.Values(), (std::vector<int>{0, 1, 1, 0})) << "written off in place of on";
     EXPECT_EQ(driver.HeaterStatus().lineChanged,
               "линия RTS порта /dev/ttyUSB0 была изменена другой программой");
     EXPECT_GT(told, 0);
@@ -186,7 +186,7 @@ TEST(ValveDriverTest, AHeaterLineFoundChangedIsWrittenOffAndStaysOffUntilPermitt
 }
 
 // The heater is off when the driver ends, however it was left; a heater already off is
-// not written again.
+// not written again at the end.
 TEST(ValveDriverTest, ItsEndWritesThePermittedHeaterOff) {
     WatchedValve valve;
     WatchedValve heater;
@@ -195,12 +195,12 @@ TEST(ValveDriverTest, ItsEndWritesThePermittedHeaterOff) {
         driver.SetHeater(true);
         driver.WaitUntilIdle();
     }
-    EXPECT_EQ(heater.Values(), (std::vector<int>{1, 0}));
+    EXPECT_EQ(heater.Values(), (std::vector<int>{0, 1, 0}));
     {
         ValveDriver driver(valve, {}, &heater);
         driver.Close();
     }
-    EXPECT_EQ(heater.Values(), (std::vector<int>{1, 0})) << "nothing more";
+    EXPECT_EQ(heater.Values(), (std::vector<int>{0, 1, 0, 0})) << "off at the start, and no more";
 }
 
 }  // namespace
