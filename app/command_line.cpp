@@ -55,41 +55,38 @@ constexpr char kHelp[] =
 
 EarlyExit Refusal(const std::string& problem) { return CommandLineRefusal("otbor", problem); }
 
+// A port refused for what it would do, in one line: the port as typed, then why and
+// what to do instead.
+EarlyExit WordedRefusal(const std::string& typed, const char* why) {
+    return {"otbor: «" + typed + "» " + why + "\n", 2};
+}
+
 // The kernel drops a serial port's modem lines whenever no program holds the port: when
 // the program ends, crashes or has not started yet. A valve that a low line opens is
 // then open, and nothing the program does can keep it shut.
-EarlyExit SerialActiveLowRefusal(const std::string& portText) {
-    return {"otbor: «" + portText +
-                "» не принимается: ядро опускает линии порта, когда программа завершается "
-                "или падает, и клапан, который открывает низкий уровень, тогда открыт; "
-                "вероятно, он открыт и сейчас (пока порт никем не занят, линии опущены) — "
-                "перекройте его вручную. Подключите клапан так, чтобы опущенная линия его "
-                "закрывала (клапан — на нормально разомкнутом контакте реле, вход SSR — между "
-                "поднятой линией и землёй, см. README), и запускайте без :active-low\n",
-            2};
-}
+constexpr char kSerialActiveLowValve[] =
+    "не принимается: ядро опускает линии порта, когда программа завершается "
+    "или падает, и клапан, который открывает низкий уровень, тогда открыт; "
+    "вероятно, он открыт и сейчас (пока порт никем не занят, линии опущены) — "
+    "перекройте его вручную. Подключите клапан так, чтобы опущенная линия его "
+    "закрывала (клапан — на нормально разомкнутом контакте реле, вход SSR — между "
+    "поднятой линией и землёй, см. README), и запускайте без :active-low";
 
 // Both fail the same way: the output holds what it was written when the program dies,
 // and other programs and the firmware write it at boot.
-EarlyExit HeaterKindRefusal(const std::string& heaterText) {
-    return {"otbor: «" + heaterText +
-                "» не годится для --heater: параллельный порт и прямой доступ к порту "
-                "сохраняют записанное после падения программы, а при загрузке компьютера "
-                "их линии меняют BIOS и другие программы — нагрев мог бы остаться или "
-                "оказаться разрешённым без otbor. Подключите разрешение нагрева к линии GPIO "
-                "(gpio:ЧИП:ЛИНИЯ) или к линии DTR/RTS последовательного порта "
-                "(serial:УСТРОЙСТВО[:dtr|:rts]), см. README\n",
-            2};
-}
+constexpr char kParallelHeater[] =
+    "не годится для --heater: параллельный порт и прямой доступ к порту "
+    "сохраняют записанное после падения программы, а при загрузке компьютера "
+    "их линии меняют BIOS и другие программы — нагрев мог бы остаться или "
+    "оказаться разрешённым без otbor. Подключите разрешение нагрева к линии GPIO "
+    "(gpio:ЧИП:ЛИНИЯ) или к линии DTR/RTS последовательного порта "
+    "(serial:УСТРОЙСТВО[:dtr|:rts]), см. README";
 
-EarlyExit HeaterActiveLowRefusal(const std::string& heaterText) {
-    return {"otbor: «" + heaterText +
-                "» не принимается: линия, которую отпускает завершившаяся или упавшая "
-                "программа, опускается, и при :active-low опущенная линия разрешала бы "
-                "нагрев. Подключите так, чтобы нагрев разрешала поднятая линия (к GPIO — "
-                "с подтяжкой к земле), и запускайте без :active-low\n",
-            2};
-}
+constexpr char kActiveLowHeater[] =
+    "не принимается: линия, которую отпускает завершившаяся или упавшая "
+    "программа, опускается, и при :active-low опущенная линия разрешала бы "
+    "нагрев. Подключите так, чтобы нагрев разрешала поднятая линия (к GPIO — "
+    "с подтяжкой к земле), и запускайте без :active-low";
 
 bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
     std::error_code ignored;
@@ -114,9 +111,9 @@ std::optional<EarlyExit> HeaterRefusal(const PortSpec& heater, const std::string
                                        const Options& options) {
     if (heater.kind == PortKind::kPpdev || heater.kind == PortKind::kIoPort ||
         heater.kind == PortKind::kAuto) {
-        return HeaterKindRefusal(heaterText);
+        return WordedRefusal(heaterText, kParallelHeater);
     }
-    if (heater.activeLow) return HeaterActiveLowRefusal(heaterText);
+    if (heater.activeLow) return WordedRefusal(heaterText, kActiveLowHeater);
     if (SameLine(heater, options.port)) {
         return Refusal("--heater «" + heaterText + "» — та же линия, что у клапана (--port «" +
                        options.portText +
@@ -158,7 +155,7 @@ std::variant<Options, EarlyExit> ParseCommandLine(const QStringList& arguments) 
         const std::optional<PortSpec> parsed = ParsePortSpec(portText);
         if (!parsed) return Refusal("непонятный порт «" + portText + "»");
         if (parsed->kind == PortKind::kSerial && parsed->activeLow) {
-            return SerialActiveLowRefusal(portText);
+            return WordedRefusal(portText, kSerialActiveLowValve);
         }
         options.port = *parsed;
         options.portText = portText;

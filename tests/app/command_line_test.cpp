@@ -114,6 +114,22 @@ TEST(CommandLineTest, MistakesAreRefusedInRussian) {
         {{"--sensor-file", ""}, "пустое имя файла датчиков"},
         {{"--dir", ""}, "пустое имя каталога"},
         {{"extra"}, "лишний аргумент «extra»"},
+        // A heater output that could permit heating without the program, or on the
+        // valve's own line.
+        {{"--heater", "ppdev:/dev/parport0"}, "«ppdev:/dev/parport0» не годится для --heater"},
+        {{"--heater", "io:0x378"}, "«io:0x378» не годится для --heater"},
+        {{"--heater", "auto"}, "«auto» не годится для --heater"},
+        {{"--heater", "gpio:gpiochip0:17:active-low"}, "при :active-low опущенная линия"},
+        {{"--heater", "serial:/dev/ttyUSB0:active-low"}, "при :active-low опущенная линия"},
+        {{"--heater", "lpt1"}, "непонятный выход нагрева «lpt1»"},
+        {{"--heater"}, "после параметра «--heater» нужно значение"},
+        {{"--port", "gpio:gpiochip0:17", "--heater", "gpio:gpiochip0:17"},
+         "--heater «gpio:gpiochip0:17» — та же линия, что у клапана (--port «gpio:gpiochip0:17»)"},
+        {{"--port", "serial:/dev/ttyUSB0", "--heater", "serial:/dev/ttyUSB0:dtr"},
+         "та же линия, что у клапана"},
+        {{"--heater", "serial:/dev/ttyUSB0:rts", "--port", "serial:/dev/ttyUSB0:rts"},
+         "та же линия, что у клапана"},
+        {{"--port", "trace:/tmp/t.txt", "--heater", "trace:/tmp/t.txt"}, "та же линия, что у клапана"},
     };
     for (const auto& c : cases) {
         const auto parsed = Parse(c.arguments);
@@ -148,35 +164,9 @@ TEST(CommandLineTest, OnlyASerialValveOpenedByALowLineIsRefused) {
               std::string::npos);
 }
 
-// A heater permit must drop when the program ends or the computer restarts, on a line
-// of its own: what cannot promise that is refused before anything is opened.
-TEST(CommandLineTest, HeaterOutputsThatCouldPermitHeatingWithoutTheProgramAreRefused) {
-    const struct {
-        QStringList arguments;
-        const char* says;
-    } cases[] = {
-        {{"--heater", "ppdev:/dev/parport0"}, "«ppdev:/dev/parport0» не годится для --heater"},
-        {{"--heater", "io:0x378"}, "«io:0x378» не годится для --heater"},
-        {{"--heater", "auto"}, "«auto» не годится для --heater"},
-        {{"--heater", "gpio:gpiochip0:17:active-low"}, "при :active-low опущенная линия"},
-        {{"--heater", "serial:/dev/ttyUSB0:active-low"}, "при :active-low опущенная линия"},
-        {{"--heater", "lpt1"}, "непонятный выход нагрева «lpt1»"},
-        {{"--heater"}, "после параметра «--heater» нужно значение"},
-        {{"--port", "gpio:gpiochip0:17", "--heater", "gpio:gpiochip0:17"},
-         "--heater «gpio:gpiochip0:17» — та же линия, что у клапана (--port «gpio:gpiochip0:17»)"},
-        {{"--port", "serial:/dev/ttyUSB0", "--heater", "serial:/dev/ttyUSB0:dtr"},
-         "та же линия, что у клапана"},
-        {{"--heater", "serial:/dev/ttyUSB0:rts", "--port", "serial:/dev/ttyUSB0:rts"},
-         "та же линия, что у клапана"},
-        {{"--port", "trace:/tmp/t.txt", "--heater", "trace:/tmp/t.txt"}, "та же линия, что у клапана"},
-    };
-    for (const auto& c : cases) {
-        const auto parsed = Parse(c.arguments);
-        ASSERT_TRUE(std::holds_alternative<EarlyExit>(parsed)) << c.says;
-        const EarlyExit& exit = std::get<EarlyExit>(parsed);
-        EXPECT_EQ(exit.status, 2) << c.says;
-        EXPECT_NE(exit.text.find(c.says), std::string::npos) << exit.text;
-    }
+// A heater permit must drop when the program ends or the computer restarts: what
+// cannot promise that is refused, and told what to use instead, in one line.
+TEST(CommandLineTest, AHeaterOnAParallelPortIsRefusedWithWhatToUseInstead) {
     const auto ppdev = std::get<EarlyExit>(Parse({"--heater", "ppdev:/dev/parport0"}));
     EXPECT_NE(ppdev.text.find("gpio:ЧИП:ЛИНИЯ"), std::string::npos) << "what to use instead";
     EXPECT_EQ(ppdev.text.find('\n'), ppdev.text.size() - 1) << "one line: " << ppdev.text;
