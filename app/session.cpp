@@ -31,6 +31,7 @@ Session* liveSession = nullptr;
 
 void ShutDownAtExit() {
     if (liveSession == nullptr) return;
+    liveSession->LoseWindow();
     liveSession->ShutDown();
     PrintDisplayLost("otbor");
 }
@@ -68,7 +69,7 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
     periodTimer_.Start();
 
     connect(&problems_, &OperatorProblems::TitleChanged, &window_, &QWidget::setWindowTitle);
-    connect(&problems_, &OperatorProblems::ListChanged, this,
+    connect(&problems_, &OperatorProblems::ListChanged, &window_,
             [this] { window_.ShowProblems(problems_.Current()); });
     connect(&problems_, &OperatorProblems::Started, this,
             [](ProblemKind, const QString&, const QString& detail) {
@@ -87,7 +88,7 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
             heaterPermit_.TakeBack();
         }
     });
-    connect(&heaterPermit_, &HeaterPermit::Changed, this, [this] {
+    connect(&heaterPermit_, &HeaterPermit::Changed, &window_, [this] {
         window_.ShowHeater(heaterPermit_.Wired(), heaterPermit_.Permitted());
     });
     connect(&terminationSignals_, &TerminationSignals::received, &window_, &QWidget::close);
@@ -107,6 +108,14 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
     static const bool atExitRegistered = std::atexit(ShutDownAtExit) == 0;
     if (!atExitRegistered) PrintProblem("аварийное сохранение при потере дисплея недоступно");
     liveSession = this;
+}
+
+// Without its display the window must not be resized or retitled (Qt's X connection is
+// gone and such a call ends in a crash): what the shutdown raises goes to stderr, the
+// desktop's notifications and the log only.
+void Session::LoseWindow() {
+    disconnect(&problems_, nullptr, &window_, nullptr);
+    disconnect(&heaterPermit_, nullptr, &window_, nullptr);
 }
 
 Session::~Session() {

@@ -57,6 +57,9 @@ public:
     // however the program ends.
     void ShutDown();
 
+    // The display has gone: nothing may change the window from now on.
+    void LoseWindow();
+
     // What the program ends with: 1 when the last save failed, so that whoever started
     // it learns that the state on the disk is not the last one; 0 otherwise.
     int ExitStatus() const { return lastSaveFailed_ ? 1 : 0; }

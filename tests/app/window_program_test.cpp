@@ -261,5 +261,23 @@ TEST_F(WindowProgramTest, TheHeatingPermitIsOffAtStartGivenByAClickAndWithdrawnW
     EXPECT_TRUE(logged(" heater-off программа otbor завершается")) << ReadFile(dir_ / "mylog.log");
 }
 
+// Qt ends the program from inside its loop when the display goes: the permit is still
+// withdrawn and logged on the way out.
+TEST_F(WindowProgramTest, LosingTheDisplayWithdrawsTheHeatingPermit) {
+    const fs::path heater = dir_ / "heater.txt";
+    Start("1", false, {"--heater", "trace:" + heater.string()});
+    x_->Click(30, 621 + 14 + 8);
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(heater).ends_with(" 1\n"); }, 10s)) << ProgramStderr(dir_);
+
+    kill(std::exchange(server_, -1), SIGKILL);
+    int status = -1;
+    ASSERT_TRUE(WaitForExit(std::exchange(program_, -1), status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+    EXPECT_TRUE(ReadFile(heater).ends_with(" 0\n")) << ReadFile(heater);
+    EXPECT_NE(ReadFile(dir_ / "mylog.log").find(" heater-off программа otbor завершается"),
+              std::string::npos);
+    EXPECT_NE(ProgramStderr(dir_).find("дисплей пропал"), std::string::npos) << ProgramStderr(dir_);
+}
+
 }  // namespace
 }  // namespace otbor::testing
