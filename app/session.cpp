@@ -170,18 +170,25 @@ void Session::ReportSaveProblem(const SaveProblem& problem) {
     }
 }
 
-// Runs once, however the program is asked to end: the heating is stopped and the valve
-// shut first (the close waits for both writes), so a slow disk cannot keep the column
-// draining, then the state is saved and the alarm silenced.
+// Runs once, however the program is asked to end: the valve is shut and the heating
+// stopped first, so a slow disk cannot keep the column draining or boiling, then the
+// state is saved and the alarm silenced.
 void Session::ShutDown() {
     if (shutDown_) return;
     shutDown_ = true;
     periodTimer_.Stop();
-    heaterPermit_.Withdraw(QStringLiteral("программа otbor завершается"));
     ticker_.CloseValve();
+    StopHeating(QStringLiteral("программа otbor завершается"));
     SaveAndReport();
     alarm_.Stop();  // never waits for the sound
     window_.ShowState();
+}
+
+// Returns once the heater's line is written off, the valve being shut already: its
+// event line is written meanwhile.
+void Session::StopHeating(const QString& reason) {
+    heaterPermit_.Withdraw(reason);
+    valveDriver_.WaitUntilIdle();
 }
 
 // The sleep may follow within moments: no tick may open the valve again before it,
@@ -189,8 +196,8 @@ void Session::ShutDown() {
 void Session::OnSleepComing() {
     if (shutDown_) return;
     periodTimer_.Stop();
-    heaterPermit_.Withdraw(QStringLiteral("компьютер засыпает, и otbor не следит за колонной"));
-    ticker_.HoldPulsesUntilBoundary();  // its close waits for the heater's write too
+    ticker_.HoldPulsesUntilBoundary();
+    StopHeating(QStringLiteral("компьютер засыпает, и otbor не следит за колонной"));
     SaveAndReport();
     window_.ShowState();
     ShowProblems();

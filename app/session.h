@@ -74,6 +74,7 @@ private:
     void ReportCalibration();
     void WarnOfModemManager();
     void RequestPrecisePulses();
+    void StopHeating(const QString& reason);
     void OnSleepComing();
     void OnResumed();
 
