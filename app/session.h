@@ -51,8 +51,6 @@ public:
     // What the period timer runs; tests call it to drive time by hand.
     void RunPeriodTick();
 
-    HeaterPermit& Heater() { return heaterPermit_; }
-
     // Withdraws the heating permit, shuts the valve if a pulse is on and saves, once,
     // however the program ends.
     void ShutDown();
