@@ -40,15 +40,19 @@ int main(int argc, char* argv[]) {
 
     auto valve = otbor::OpenValveOutput(options.port, programStart);
     if (const auto refusal = otbor::PortRefusal(options, *valve)) return otbor::PrintEarlyExit(*refusal);
-    // Asked to end before the state is loaded: the output was written closed when it
-    // opened, nothing has opened it since and no file has been touched, so the program
+    auto heater = otbor::OpenHeaterOutput(options.heater, options.port, *valve, programStart);
+    if (const auto refusal = otbor::HeaterRefusal(options, heater.get())) {
+        return otbor::PrintEarlyExit(*refusal);
+    }
+    // Asked to end before the state is loaded: the outputs were written closed and off
+    // when they opened, nothing has opened it since and no file has been touched, so the program
     // ends as if it had never run. From the session on, the signal takes the way of a close.
     if (otbor::TerminationSignalPending()) return 0;
     const auto application = otbor::ConnectApplication(argc, argv, "otbor");
     otbor::SetProgramIdentity(QStringLiteral("otbor"));
     if (otbor::TerminationSignalPending()) return 0;
 
-    otbor::Session session(options, std::move(valve));
+    otbor::Session session(options, std::move(valve), std::move(heater));
     session.Start();
     const int status = QApplication::exec();
     return status != 0 ? status : session.ExitStatus();

@@ -11,6 +11,7 @@ ProblemWeight WeightOf(ProblemKind kind) {
     switch (kind) {
     case ProblemKind::kOverheat:
     case ProblemKind::kValve:
+    case ProblemKind::kHeaterOff:
     case ProblemKind::kValveLineChanged:
     case ProblemKind::kSensorData:
     case ProblemKind::kSensorNumbers:  // a wrong temperature would open the valve

@@ -16,6 +16,7 @@ namespace otbor {
 enum class ProblemKind {
     kOverheat,          // the dephlegmator's average above its threshold: the cooling fails
     kValve,             // the valve is not driven though it should be: no port, a failed write
+    kHeaterOff,         // the heating permit was withdrawn, or the heater's line cannot be written
     kValveLineChanged,  // another program changed the valve's line behind the program's back
     kSensorData,        // the last cycle had no valid reading of a channel
     kSensorNumbers,     // the sensor file holds numbers with a decimal comma: not counted

@@ -40,16 +40,19 @@ Session* liveSession = nullptr;
 
 void ShutDownAtExit() {
     if (liveSession == nullptr) return;
+    liveSession->LoseWindow();
     liveSession->ShutDown();
     PrintDisplayLost("otbor");
 }
 
 }  // namespace
 
-Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QObject* parent)
+Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
+                 std::unique_ptr<ValveOutput> heater, QObject* parent)
     : QObject(parent),
       workingDirectory_(options.directory),
       valve_(std::move(valve)),
+      heater_(std::move(heater)),
       portKind_(options.port.kind),
       calibration_(ReadCalibration(options.directory)),
       portPath_(options.port.path.string()),
@@ -68,7 +71,11 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QOb
                    [this] {
                        QMetaObject::invokeMethod(this, [this] { ShowProblems(); },
                                                  Qt::QueuedConnection);
-                   }),
+                   },
+                   heater_.get()),
+      heaterPermit_(heater_ != nullptr, problems_,
+                    [this](bool permitted) { valveDriver_.SetHeater(permitted); },
+                    [this](LogEventKind kind, const std::string& text) { LogEvent(kind, text); }),
       sensorPosition_(workingDirectory_, options.sensorFile),
       settings_(LoadSettings(workingDirectory_)),
       pressureFile_(PressureFileBeside(options.sensorFile)),
@@ -83,7 +90,7 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QOb
     WatchTheCooling();
 
     connect(&problems_, &OperatorProblems::TitleChanged, &window_, &QWidget::setWindowTitle);
-    connect(&problems_, &OperatorProblems::ListChanged, this,
+    connect(&problems_, &OperatorProblems::ListChanged, &window_,
             [this] { window_.ShowProblems(problems_.Current()); });
     connect(&problems_, &OperatorProblems::Started, this,
             [](ProblemKind, const QString&, const QString& detail) {
@@ -97,6 +104,16 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QOb
     connect(&window_, &OperatorWindow::AlarmClicked, &alarm_, &OperatorAlarm::Switched);
     connect(&window_, &OperatorWindow::SpinnerMoved, this, [this](int index) {
         if (index == kPackingThresholdSpinner) TakeReferencePressure();
+    });
+    connect(&window_, &OperatorWindow::HeaterClicked, this, [this](bool checked) {
+        if (checked) {
+            heaterPermit_.Give();
+        } else {
+            heaterPermit_.TakeBack();
+        }
+    });
+    connect(&heaterPermit_, &HeaterPermit::Changed, &window_, [this] {
+        window_.ShowHeater(heaterPermit_.Wired(), heaterPermit_.Permitted());
     });
     connect(&terminationSignals_, &TerminationSignals::received, &window_, &QWidget::close);
     // A session that ends without closing the window still saves and closes the valve.
@@ -117,6 +134,14 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QOb
     liveSession = this;
 }
 
+// Without its display the window must not be resized or retitled (Qt's X connection is
+// gone and such a call ends in a crash): what the shutdown raises goes to stderr, the
+// desktop's notifications and the log only.
+void Session::LoseWindow() {
+    disconnect(&problems_, nullptr, &window_, nullptr);
+    disconnect(&heaterPermit_, nullptr, &window_, nullptr);
+}
+
 Session::~Session() {
     ShutDown();
     liveSession = nullptr;
@@ -134,6 +159,7 @@ void Session::Start() {
     }
     ticker_.HoldPulsesUntilBoundary();  // a restored open time is not a pulse yet
     window_.ShowState();
+    window_.ShowHeater(heaterPermit_.Wired(), heaterPermit_.Permitted());
     ShowProblems();
     ReportCalibration();
     WarnOfModemManager();
@@ -154,6 +180,7 @@ void Session::RunPeriodTick() {
         ReportWarmUpWait(heldForWarmUp);
         ReportPressureCorrection();
         dephlegmatorWatch_.AtBoundary(state_, *ticker_.LastSensorReport());
+        JudgeCooling();
     }
     window_.ShowState();
     ShowProblems();
@@ -262,18 +289,26 @@ void Session::ReportSaveProblem(const SaveProblem& problem) {
     }
 }
 
-// Runs once, however the program is asked to end: the valve is shut first, so a
-// slow disk cannot keep the column draining, then the state is saved and the alarm
-// silenced.
+// Runs once, however the program is asked to end: the valve is shut and the heating
+// stopped first, so a slow disk cannot keep the column draining or boiling, then the
+// state is saved and the alarm silenced.
 void Session::ShutDown() {
     if (shutDown_) return;
     shutDown_ = true;
     periodTimer_.Stop();
     ticker_.CloseValve();
+    StopHeating(QStringLiteral("программа otbor завершается"));
     SaveAndReport();
     alarm_.Stop();  // never waits for the sound
     overheatAlarm_.Stop();
     window_.ShowState();
+}
+
+// Returns once the heater's line is written off, the valve being shut already: its
+// event line is written meanwhile.
+void Session::StopHeating(const QString& reason) {
+    heaterPermit_.Withdraw(reason);
+    valveDriver_.WaitUntilIdle();
 }
 
 // The sleep may follow within moments: no tick may open the valve again before it,
@@ -282,6 +317,7 @@ void Session::OnSleepComing() {
     if (shutDown_) return;
     periodTimer_.Stop();
     ticker_.HoldPulsesUntilBoundary();
+    StopHeating(QStringLiteral("компьютер засыпает, и otbor не следит за колонной"));
     SaveAndReport();
     window_.ShowState();
     ShowProblems();
@@ -329,7 +365,49 @@ void Session::ShowProblems() {
     } else {
         problems_.Clear(ProblemKind::kValveLineChanged);
     }
+    ShowHeaterStatus();
 }
+
+// The timing thread has written a changed heater line off already; a failed write
+// leaves the heater as it was, perhaps permitted, until a write succeeds.
+void Session::ShowHeaterStatus() {
+    if (!heater_) return;
+    const ValveStatus heater = valveDriver_.HeaterStatus();
+    if (!heater.problem.empty()) {
+        heaterPermit_.SetCause(
+            HeaterCause::kWriteFailed,
+            QStringLiteral("не удалось записать выход нагрева (") +
+                QString::fromStdString(heater.problem) +
+                QStringLiteral("); нагреватель, возможно, работает — выключите его вручную"));
+    } else {
+        heaterPermit_.SetCause(HeaterCause::kWriteFailed, std::nullopt);
+    }
+    if (!heater.lineChanged.empty() && heaterPermit_.Permitted()) {
+        heaterPermit_.Withdraw(QStringLiteral("Линия нагрева изменена: ") +
+                               QString::fromStdString(heater.lineChanged));
+    }
+}
+
+// The heating stays withdrawn while the cooling is lost: the dephlegmator overheated, or
+// not seen for two boundaries in a row.
+void Session::JudgeCooling() {
+    const std::optional<DephlegmatorReading> reading =
+        DephlegmatorAt(state_, *ticker_.LastSensorReport());
+    std::optional<QString> cause;
+    if (dephlegmatorWatch_.Lost()) {
+        cause = QStringLiteral("дефлегматор не виден: два цикла подряд без верного показания его "
+                               "датчика, охлаждение колонны не контролируется");
+    } else if (reading && reading->aboveThreshold) {
+        cause = QString::fromStdString("перегрев дефлегматора: среднее за цикл " + reading->average +
+                                       " °C выше порога " + reading->threshold +
+                                       " °C — проверьте охлаждающую воду (кран, шланг, напор)");
+    } else if (dephlegmatorWatch_.Overheating()) {
+        cause = QStringLiteral("перегрев дефлегматора не кончился: в этом цикле нет верного "
+                               "показания его датчика");
+    }
+    heaterPermit_.SetCause(HeaterCause::kCooling, cause);
+}
+
 
 // Only a serial port is what ModemManager opens.
 void Session::WarnOfModemManager() {

@@ -10,6 +10,7 @@
 
 #include "app/command_line.h"
 #include "app/desktop_notifier.h"
+#include "app/heater_permit.h"
 #include "app/operator_alarm.h"
 #include "app/operator_problems.h"
 #include "app/overheat_alarm.h"
@@ -38,9 +39,10 @@ class Session : public QObject {
     Q_OBJECT
 
 public:
-    // `valve` is the output the options name, already opened.
+    // `valve` and `heater` are the outputs the options name, already opened; `heater`
+    // is null without one.
     Session(const Options& options, std::unique_ptr<ValveOutput> valve,
-            QObject* parent = nullptr);
+            std::unique_ptr<ValveOutput> heater = nullptr, QObject* parent = nullptr);
     ~Session() override;
 
     // Restores the state file, or creates it at once when it cannot be read, and then
@@ -59,8 +61,12 @@ public:
     // system's unless a test gives another.
     void UseWallClock(std::function<long long()> utcNow) { utcNow_ = std::move(utcNow); }
 
-    // Shuts the valve if a pulse is on and saves, once, however the program ends.
+    // Withdraws the heating permit, shuts the valve if a pulse is on and saves, once,
+    // however the program ends.
     void ShutDown();
+
+    // The display has gone: nothing may change the window from now on.
+    void LoseWindow();
 
     // What the program ends with: 1 when the last save failed, so that whoever started
     // it learns that the state on the disk is not the last one; 0 otherwise.
@@ -78,15 +84,19 @@ private:
     void WatchTheCooling();
     void ReportSaveProblem(const SaveProblem& problem);
     void ShowProblems();
+    void ShowHeaterStatus();
+    void JudgeCooling();
     void ReportCalibration();
     void WarnOfModemManager();
     void RequestPrecisePulses();
+    void StopHeating(const QString& reason);
     void OnSleepComing();
     void OnResumed();
 
     const std::filesystem::path workingDirectory_;
     ControlState state_;
     std::unique_ptr<ValveOutput> valve_;
+    std::unique_ptr<ValveOutput> heater_;
     const PortKind portKind_;
     const StoredCalibration calibration_;  // read once, at start
     const std::string portPath_;
@@ -99,6 +109,7 @@ private:
     OperatorWindow window_;
     PrecisePeriodTimer periodTimer_;
     ValveDriver valveDriver_;
+    HeaterPermit heaterPermit_;
     SensorPositionFile sensorPosition_;
     OperatorSettings settings_;
     const std::filesystem::path pressureFile_;

@@ -1,15 +1,26 @@
 #include "app/valve_reports.h"
 
 namespace otbor {
+namespace {
+
+EarlyExit NotOpened(const std::string& what, const std::string& portText,
+                    const ValveOutput& output) {
+    return {"otbor: " + what + " " + portText + " не открыт: " + output.Problem() + "\n", 1};
+}
+
+}  // namespace
 
 std::optional<EarlyExit> PortRefusal(const Options& options, const ValveOutput& valve) {
     if (options.port.kind == PortKind::kAuto || options.port.kind == PortKind::kNone ||
         valve.IsOpen()) {
         return std::nullopt;
     }
-    return EarlyExit{"otbor: выход на клапан " + options.portText + " не открыт: " +
-                         valve.Problem() + "\n",
-                     1};
+    return NotOpened("выход на клапан", options.portText, valve);
+}
+
+std::optional<EarlyExit> HeaterRefusal(const Options& options, const ValveOutput* heater) {
+    if (heater == nullptr || heater->IsOpen()) return std::nullopt;
+    return NotOpened("выход разрешения нагрева", options.heaterText, *heater);
 }
 
 std::optional<ValveProblem> ValveProblemOf(PortKind kind, const ValveStatus& valve) {

@@ -15,6 +15,10 @@ namespace otbor {
 // and `none` are never refused: they may run without a valve by their meaning.
 std::optional<EarlyExit> PortRefusal(const Options& options, const ValveOutput& valve);
 
+// Likewise a heater output that cannot be opened: a heater the operator wired must not
+// look interlocked when it is not. Nothing without one (`heater` null).
+std::optional<EarlyExit> HeaterRefusal(const Options& options, const ValveOutput* heater);
+
 struct ValveProblem {
     ProblemKind kind;  // kValve, or kValveSimulated for a valve left alone on purpose
     QString title;     // the few words for the window title

@@ -24,6 +24,22 @@ void PulseSchedule::Close() {
     closeWanted_ = true;
 }
 
+void PulseSchedule::SetHeater(bool permitted) {
+    if (!withHeater_) return;
+    heaterChanged_ = heaterChanged_ || permitted != heaterPermitted_;
+    heaterPermitted_ = permitted;
+}
+
+bool PulseSchedule::PeriodWriteDue(Clock::time_point now) const {
+    return closedLevelWanted_ || (!waiting_.empty() && waiting_.front().start <= now);
+}
+
+PulseSchedule::Write PulseSchedule::HeaterWrite(bool readBackFirst) {
+    heaterChanged_ = false;
+    return Write{static_cast<std::uint8_t>(heaterPermitted_ ? 1 : 0), readBackFirst, false,
+                 Line::kHeater};
+}
+
 std::optional<PulseSchedule::Write> PulseSchedule::TakeDue(Clock::time_point now) {
     if (closeWanted_) {
         closeWanted_ = false;
@@ -42,6 +58,12 @@ std::optional<PulseSchedule::Write> PulseSchedule::TakeDue(Clock::time_point now
         open_.reset();
         return Write{0, false, false};
     }
+    if (withHeater_ && PeriodWriteDue(now) && !heaterWrittenThisPeriod_) {
+        heaterWrittenThisPeriod_ = true;
+        return HeaterWrite(true);
+    }
+    if (withHeater_ && heaterChanged_) return HeaterWrite(false);
+    heaterWrittenThisPeriod_ = false;
     if (closedLevelWanted_) {
         closedLevelWanted_ = false;
         return Write{0, true, false};
@@ -61,12 +83,13 @@ void PulseSchedule::OpenedAt(Clock::time_point moment) {
 std::optional<PulseSchedule::Clock::time_point> PulseSchedule::NextDeadline() const {
     if (closeWanted_ || closedLevelWanted_) return Clock::time_point::min();
     if (open_) return open_->since + open_->length;
+    if (heaterChanged_) return Clock::time_point::min();
     if (!waiting_.empty()) return waiting_.front().start;
     return std::nullopt;
 }
 
 bool PulseSchedule::Idle() const {
-    return !open_ && waiting_.empty() && !closedLevelWanted_ && !closeWanted_;
+    return !open_ && waiting_.empty() && !closedLevelWanted_ && !closeWanted_ && !heaterChanged_;
 }
 
 }  // namespace otbor

@@ -13,15 +13,26 @@ namespace otbor {
 // pulse's own end; a close takes back every pulse not yet started and is the last write.
 // It holds no thread and reads no clock: the times come in, so its order is tested
 // without waiting.
+//
+// With a heater, the heater's line is written too: at each period's start just before
+// the period's first valve write, and whenever its level is changed, but never while
+// a pulse is on, so that a slow heater port cannot lengthen a pulse.
 class PulseSchedule {
 public:
     using Clock = std::chrono::steady_clock;
+
+    enum class Line { kValve, kHeater };
 
     struct Write {
         std::uint8_t value;
         bool readBackFirst;  // a period begins: first look whether the line was changed
         bool isClose;        // the write of Close()
+        Line line = Line::kValve;
     };
+
+    // A heater is written off first of all: nothing else may have left it permitted.
+    explicit PulseSchedule(bool withHeater = false)
+        : withHeater_(withHeater), heaterChanged_(withHeater) {}
 
     // A pulse of `length` that opens at `start`, or as soon after as the pulse before it
     // has ended. A length of 0 or less is only the closed level.
@@ -30,6 +41,12 @@ public:
     void HoldClosed();
     // Takes back every pulse not yet started; the next write is the closing one.
     void Close();
+    // The heater's level from now on (1 permits heating); written as soon as no pulse is
+    // on. Off until set.
+    void SetHeater(bool permitted);
+    // The heater was written off in place of the level asked for (its line was found
+    // changed): off it stays until set again.
+    void HeaterForcedOff() { heaterPermitted_ = false; }
 
     // The write due at `now`, taken off the schedule, or nothing.
     std::optional<Write> TakeDue(Clock::time_point now);
@@ -47,6 +64,9 @@ public:
     std::optional<Clock::duration> LastCutPulse() const { return lastCut_; }
 
 private:
+    bool PeriodWriteDue(Clock::time_point now) const;
+    Write HeaterWrite(bool readBackFirst);
+
     struct Pulse {
         Clock::time_point start;
         Clock::duration length;
@@ -62,6 +82,10 @@ private:
     bool closeWanted_ = false;
     bool pulseTakenBack_ = false;
     std::optional<Clock::duration> lastCut_;
+    bool withHeater_;
+    bool heaterPermitted_ = false;
+    bool heaterChanged_ = false;        // a level not yet written
+    bool heaterWrittenThisPeriod_ = false;  // before the period's first valve write
 };
 
 }  // namespace otbor

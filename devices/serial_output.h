@@ -32,13 +32,23 @@ public:
 // the end of the program does however it ends. The asserted line opens the valve; the
 // inverted wiring is refused on the command line, since the kernel's drop at the end
 // would open it.
+//
+// The same holds for a heater's permit on a line: the asserted line permits heating.
+// A valve and a heater may share one adapter, each on a line of its own (OtherLine()).
+enum class LineUse { kValve, kHeater };
+
 class SerialOutput : public ValveOutput {
 public:
     SerialOutput(std::filesystem::path device, ModemLine line,
-                 std::unique_ptr<SerialPortCalls> calls = std::make_unique<SerialPortCalls>());
-    ~SerialOutput() override;
+                 std::unique_ptr<SerialPortCalls> calls = std::make_unique<SerialPortCalls>(),
+                 LineUse use = LineUse::kValve);
     SerialOutput(const SerialOutput&) = delete;
     SerialOutput& operator=(const SerialOutput&) = delete;
+
+    // The port's other modem line, driven through the port this output opened (a second
+    // open would be refused: the port is locked and exclusive). Cleared at the start
+    // with this one; the port closes when the last of the two goes.
+    std::unique_ptr<SerialOutput> OtherLine(LineUse use) const;
 
     bool Write(std::uint8_t value) override;
     bool IsOpen() const override;
@@ -49,13 +59,25 @@ public:
     std::string LineChange() override;
 
 private:
+    struct Port {
+        Port(std::filesystem::path device, std::unique_ptr<SerialPortCalls> calls);
+        ~Port();
+        Port(const Port&) = delete;
+        Port& operator=(const Port&) = delete;
+
+        std::filesystem::path device;
+        std::unique_ptr<SerialPortCalls> calls;
+        int fd = -1;
+    };
+
+    SerialOutput(std::shared_ptr<Port> port, int lineBit, LineUse use, std::string problem);
     std::string Prepare();
     std::string LineName() const;
+    std::string ChangeAdvice() const;
 
-    std::filesystem::path device_;
+    std::shared_ptr<Port> port_;
     int lineBit_;
-    std::unique_ptr<SerialPortCalls> calls_;
-    int fd_ = -1;
+    LineUse use_;
     bool asserted_ = false;  // as written last; both lines are cleared at the start
     std::string problem_;
 };

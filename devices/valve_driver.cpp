@@ -7,18 +7,24 @@
 
 namespace otbor {
 
-ValveDriver::ValveDriver(ValveOutput& output, std::function<void()> onStatusChange)
+ValveDriver::ValveDriver(ValveOutput& output, std::function<void()> onStatusChange,
+                         ValveOutput* heater)
     : output_(output),
+      heater_(heater),
       onStatusChange_(std::move(onStatusChange)),
-      status_{output.IsOpen(), output.Problem(), {}} {
+      schedule_(heater != nullptr),
+      status_{output.IsOpen(), output.Problem(), {}},
+      heaterStatus_{heater != nullptr && heater->IsOpen(), heater ? heater->Problem() : "", {}} {
     std::unique_lock lock(mutex_);
     thread_ = std::thread([this] { Run(); });
-    done_.wait(lock, [this] { return threadId_ != 0; });
+    // A heater's off level, the schedule's first write, is made before anything is asked.
+    done_.wait(lock, [this] { return threadId_ != 0 && schedule_.Idle() && !writing_; });
 }
 
 // A close made just before (the program's own at exit) is not written twice.
 ValveDriver::~ValveDriver() {
     std::unique_lock lock(mutex_);
+    schedule_.SetHeater(false);
     if (!closedLast_ || !schedule_.Idle()) {
         lock.unlock();
         Close();
@@ -64,6 +70,23 @@ ValveStatus ValveDriver::CurrentStatus() const {
     return status_;
 }
 
+void ValveDriver::SetHeater(bool permitted) {
+    {
+        const std::lock_guard lock(mutex_);
+        schedule_.SetHeater(permitted);
+        if (permitted) {
+            heaterForcedOff_ = false;
+            heaterStatus_.lineChanged.clear();  // the next period's read-back tells afresh
+        }
+    }
+    wake_.notify_one();
+}
+
+ValveStatus ValveDriver::HeaterStatus() const {
+    const std::lock_guard lock(mutex_);
+    return heaterStatus_;
+}
+
 void ValveDriver::Run() {
     pthread_setname_np(pthread_self(), kThreadName);
     std::unique_lock lock(mutex_);
@@ -85,19 +108,21 @@ void ValveDriver::Run() {
 void ValveDriver::Perform(PulseSchedule::Write write, std::unique_lock<std::mutex>& lock) {
     writing_ = true;
     lock.unlock();
-    ValveStatus status{};
-    if (write.readBackFirst) status.lineChanged = output_.LineChange();
-    const Clock::time_point moment = Clock::now();
-    output_.Write(write.value);
-    status.open = output_.IsOpen();
-    status.problem = output_.Problem();
+    Clock::time_point moment{};
+    ValveStatus status = WriteLine(write, moment);
     lock.lock();
-    closedLast_ = write.isClose;
-    if (write.value == 1) schedule_.OpenedAt(moment);
+    ValveStatus* before = &status_;
+    if (write.line == PulseSchedule::Line::kHeater) {
+        TakeHeaterStatus(status);
+        before = &heaterStatus_;
+    } else {
+        closedLast_ = write.isClose;
+        if (write.value == 1) schedule_.OpenedAt(moment);
+    }
     // A closing write reads nothing back: what the last period found still holds.
-    if (!write.readBackFirst) status.lineChanged = status_.lineChanged;
-    const bool changed = status != status_;
-    status_ = std::move(status);
+    if (!write.readBackFirst) status.lineChanged = before->lineChanged;
+    const bool changed = status != *before;
+    *before = std::move(status);
     if (changed && onStatusChange_) {
         lock.unlock();
         onStatusChange_();
@@ -105,6 +130,31 @@ void ValveDriver::Perform(PulseSchedule::Write write, std::unique_lock<std::mute
     }
     writing_ = false;
     done_.notify_all();
+}
+
+// A heater line that another program changed may have switched the heating on: it is
+// written off in place of the level asked for.
+ValveStatus ValveDriver::WriteLine(PulseSchedule::Write& write, Clock::time_point& moment) {
+    ValveOutput& output = write.line == PulseSchedule::Line::kHeater ? *heater_ : output_;
+    ValveStatus status{};
+    if (write.readBackFirst) status.lineChanged = output.LineChange();
+    if (write.line == PulseSchedule::Line::kHeater && !status.lineChanged.empty()) write.value = 0;
+    moment = Clock::now();
+    output.Write(write.value);
+    status.open = output.IsOpen();
+    status.problem = output.Problem();
+    return status;
+}
+
+// A change found stays told until the heating is permitted again, since the heater
+// stays off until then whatever the next read-back finds.
+void ValveDriver::TakeHeaterStatus(ValveStatus& status) {
+    if (!status.lineChanged.empty()) {
+        schedule_.HeaterForcedOff();
+        heaterForcedOff_ = true;
+    } else if (heaterForcedOff_) {
+        status.lineChanged = heaterStatus_.lineChanged;
+    }
 }
 
 }  // namespace otbor

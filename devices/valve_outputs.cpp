@@ -149,6 +149,43 @@ std::optional<PortSpec> ParsePortSpec(std::string_view text) {
     return PortSpec{.kind = kind == "ppdev" ? PortKind::kPpdev : PortKind::kTrace, .path = *path};
 }
 
+namespace {
+
+// The valve's adapter is already open, locked and exclusive: its other line is driven
+// through it.
+std::unique_ptr<ValveOutput> OpenBesideValve(const PortSpec& heater, const PortSpec& valvePort,
+                                             ValveOutput& valve) {
+    if (heater.kind != PortKind::kSerial || valvePort.kind != PortKind::kSerial) return nullptr;
+    std::error_code ignored;
+    if (heater.path != valvePort.path && !std::filesystem::equivalent(heater.path, valvePort.path, ignored)) {
+        return nullptr;
+    }
+    auto* serialValve = dynamic_cast<SerialOutput*>(&valve);
+    return serialValve ? serialValve->OtherLine(LineUse::kHeater) : nullptr;
+}
+
+std::unique_ptr<ValveOutput> OpenHeaterPort(const PortSpec& heater,
+                                            std::chrono::steady_clock::time_point origin) {
+    if (heater.kind == PortKind::kSerial) {
+        return std::make_unique<SerialOutput>(heater.path, heater.modemLine,
+                                              std::make_unique<SerialPortCalls>(), LineUse::kHeater);
+    }
+    return OpenPort(heater, origin);
+}
+
+}  // namespace
+
+std::unique_ptr<ValveOutput> OpenHeaterOutput(const PortSpec& heater, const PortSpec& valvePort,
+                                              ValveOutput& valve,
+                                              std::chrono::steady_clock::time_point origin) {
+    if (heater.kind == PortKind::kNone) return nullptr;
+    std::unique_ptr<ValveOutput> output = OpenBesideValve(heater, valvePort, valve);
+    if (!output) output = OpenHeaterPort(heater, origin);
+    // A run that ended with the heating permitted left its line so.
+    if (output->IsOpen()) output->Write(0);
+    return output;
+}
+
 std::unique_ptr<ValveOutput> OpenValveOutput(const PortSpec& port,
                                              std::chrono::steady_clock::time_point origin) {
     std::unique_ptr<ValveOutput> output = OpenPort(port, origin);

@@ -55,4 +55,11 @@ std::unique_ptr<ValveOutput> OpenValveOutput(
     const PortSpec& port,
     std::chrono::steady_clock::time_point origin = std::chrono::steady_clock::now());
 
+// The heater's permit output (gpio, serial or trace; nullptr for none), written off (0)
+// at once as the valve's is written closed: at start the heating is not permitted. A
+// serial line on the valve's own adapter is driven through the valve's open port.
+std::unique_ptr<ValveOutput> OpenHeaterOutput(
+    const PortSpec& heater, const PortSpec& valvePort, ValveOutput& valve,
+    std::chrono::steady_clock::time_point origin = std::chrono::steady_clock::now());
+
 }  // namespace otbor

@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "controller/commands.h"
+#include "window/column_frame.h"
 #include "window/setpoint_spinner.h"
 
 namespace otbor {
@@ -33,6 +34,7 @@ const QColor kPaleYellow(0xFF, 0xFF, 0xC0);
 const QColor kRed(0xFF, 0x80, 0x80);
 const QColor kYellow(0xFF, 0xFF, 0x00);
 const QColor kCyan(0x80, 0xFF, 0xFF);
+const QColor kGreen(0x80, 0xFF, 0x80);
 
 ReadoutLook Centred(std::optional<QColor> background = std::nullopt) {
     return {Weight::Bold, true, background};
@@ -46,10 +48,9 @@ OperatorWindow::OperatorWindow(ControlState& state, QWidget* parent)
     : QWidget(parent),
       state_(state),
       scroll_(new QScrollArea(this)),
-      layout_(new QWidget),
-      strip_(new ProblemStrip(this)),
-      wantedHeight_(kClientSize.height()),
-      fittedSize_(kClientSize) {
+      content_(new QWidget),
+      layout_(new QWidget(content_)),
+      strip_(new ProblemStrip(this)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kTitle);
     setFont(ControlFont(Weight::Regular));
@@ -60,24 +61,29 @@ OperatorWindow::OperatorWindow(ControlState& state, QWidget* parent)
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setBackgroundRole(QPalette::Window);
-    scroll_->setWidget(layout_);
     // A control that takes the focus (by Tab, say) scrolls into sight when the layout is
     // cut: all of it, where the scroll area would show only the note's cursor line.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* focused) {
-        if (focused == nullptr || !layout_->isAncestorOf(focused)) return;
-        const QRect place(focused->mapTo(layout_, QPoint(0, 0)), focused->size());
+        if (focused == nullptr || !content_->isAncestorOf(focused)) return;
+        const QRect place(focused->mapTo(content_, QPoint(0, 0)), focused->size());
         scroll_->ensureVisible(place.center().x(), place.center().y(), place.width() / 2 + 1,
                                place.height() / 2 + 1);
     });
-    resize(kClientSize);
-    Arrange();
 
     BuildTemperatureFrame();
     BuildPeriodFrame();
     BuildStatisticsFrame();
     BuildAlarmFrame();
     BuildNoteFrame();
+    BuildColumnFrame();
+    content_->setFixedSize(ContentSize());
+    scroll_->setWidget(content_);
+    wantedHeight_ = ContentSize().height();
+    fittedSize_ = ContentSize();
+    resize(fittedSize_);
+    Arrange();
     SetFocusOrder();
+    ShowHeater(false, false);
     ShowState();
     spinners_[3]->setFocus();
 }
@@ -175,6 +181,41 @@ void OperatorWindow::BuildNoteFrame() {
     connect(note_, &QPlainTextEdit::textChanged, this, &OperatorWindow::OnNoteEdited);
 }
 
+// Rows join it as other controls come; the window is as tall as they make it.
+void OperatorWindow::BuildColumnFrame() {
+    column_ = new ColumnFrame(content_);
+    column_->move(0, kClientSize.height());
+    const int heaterRow = column_->AddRow();
+    heater_ = AddFrameCheckBox(column_, "Heater", QStringLiteral("Нагрев разрешён"),
+                               {120, heaterRow, 2055, 255});
+    heater_->setAccessibleName(heater_->text());
+    connect(heater_, &QCheckBox::clicked, this, [this](bool checked) {
+        emit HeaterClicked(checked);
+    });
+    heaterState_ = AddReadout(column_, "HeaterState", {2280, heaterRow, 1335, 255}, Centred());
+    heaterState_->setAutoFillBackground(true);
+    heaterState_->setAccessibleName(QStringLiteral("Состояние нагрева"));
+}
+
+QSize OperatorWindow::ContentSize() const {
+    return {kClientSize.width(), kClientSize.height() + column_->height()};
+}
+
+void OperatorWindow::ShowHeater(bool wired, bool permitted) {
+    heater_->setEnabled(wired);
+    heater_->setChecked(wired && permitted);
+    const QString state = !wired      ? QStringLiteral("не подключён")
+                          : permitted ? QStringLiteral("разрешён")
+                                      : QStringLiteral("выключен");
+    heaterState_->setText(state);
+    QPalette palette = heaterState_->palette();
+    palette.setColor(QPalette::Window, !wired      ? this->palette().color(QPalette::Window)
+                                       : permitted ? kGreen
+                                                   : kRed);
+    heaterState_->setPalette(palette);
+    heater_->setAccessibleDescription(QStringLiteral("нагрев ") + state);
+}
+
 void OperatorWindow::AddField(QWidget* frame, const char* name, const std::string& text,
                               Twips place, ReadoutLook look) {
     readouts_.push_back({AddReadout(frame, name, place, look), &text});
@@ -191,7 +232,7 @@ void OperatorWindow::AddSpinner(QWidget* frame, int index, Twips place) {
 
 void OperatorWindow::SetFocusOrder() {
     QWidget* const order[] = {spinners_[3], spinners_[1], spinners_[2], spinners_[0], reset_,
-                              alarm_,       spinners_[4], note_,        noteWanted_};
+                              alarm_,       spinners_[4], note_,        noteWanted_,  heater_};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
@@ -226,7 +267,7 @@ void OperatorWindow::ShowProblems(const std::vector<ShownProblem>& problems) {
 // shows, so that it stays in sight when the layout scrolls.
 void OperatorWindow::Arrange() {
     const int stripHeight = strip_->HeightFor(width());
-    const int layoutHeight = std::clamp(height() - stripHeight, 0, kClientSize.height());
+    const int layoutHeight = std::clamp(height() - stripHeight, 0, ContentSize().height());
     scroll_->setGeometry(0, 0, width(), layoutHeight);
     strip_->setGeometry(0, layoutHeight, width(), stripHeight);
 }
@@ -246,7 +287,7 @@ int OperatorWindow::ScreenRoom() const {
 // window widens by the scroll bar so that nothing scrolls sideways.
 void OperatorWindow::FitToScreen() {
     const int height = std::min(wantedHeight_, ScreenRoom());
-    const bool scrolls = height - strip_->HeightFor(width()) < kClientSize.height();
+    const bool scrolls = height - strip_->HeightFor(width()) < ContentSize().height();
     const int needed =
         kClientSize.width() + (scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0);
     const int width = size() == fittedSize_ ? needed : std::max(this->width(), needed);

@@ -18,6 +18,7 @@ class QScrollArea;
 
 namespace otbor {
 
+class ColumnFrame;
 class SetpointSpinner;
 
 // The operator's only window, "Form1": every quantity of the state in a field named
@@ -27,7 +28,9 @@ class SetpointSpinner;
 // The window edits the state it is given. Its own handlers refresh it after they
 // change the state; whoever else changes the state calls ShowState().
 //
-// Under the layout a strip lists the operator's current problems; the window grows by
+// Under the drawn layout lies the column's frame (ColumnFrame): the heating permit.
+//
+// Under them a strip lists the operator's current problems; the window grows by
 // it and shrinks back when it goes. The window never becomes taller than the screen can
 // hold: what does not fit of the layout scrolls.
 class OperatorWindow : public QWidget {
@@ -41,6 +44,10 @@ public:
     // Lists `problems` in the strip, the most urgent first; none hides it.
     void ShowProblems(const std::vector<ShownProblem>& problems);
 
+    // Shows the heating permit: given or not; without `wired` there is no heater output
+    // and the control cannot be used.
+    void ShowHeater(bool wired, bool permitted);
+
 signals:
     // The window is closing; emitted once, by the first close event, which is never
     // refused.
@@ -49,6 +56,9 @@ signals:
     void AlarmClicked(bool checked);
     // The operator moved the spinner of V(`index`); the state follows it already.
     void SpinnerMoved(int index);
+    // The operator asks for the heating permit (`checked`) or takes it back. The box
+    // shows what ShowHeater() says, not the click.
+    void HeaterClicked(bool checked);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -67,6 +77,8 @@ private:
     void BuildStatisticsFrame();
     void BuildAlarmFrame();
     void BuildNoteFrame();
+    void BuildColumnFrame();
+    QSize ContentSize() const;
     void AddField(QWidget* frame, const char* name, const std::string& text, Twips place,
                   ReadoutLook look = {});
     void AddSpinner(QWidget* frame, int index, Twips place);
@@ -85,11 +97,13 @@ private:
 
     ControlState& state_;
     QScrollArea* scroll_;
+    QWidget* content_;  // the drawn layout and the column's frame under it
     QWidget* layout_;
+    ColumnFrame* column_ = nullptr;
     ProblemStrip* strip_;
     // The height the window would have on a screen tall enough, and the size the window
     // was last given to fit the screen: a size that differs is the operator's own.
-    int wantedHeight_;
+    int wantedHeight_ = 0;
     QSize fittedSize_;
     std::vector<Readout> readouts_;
     std::array<SetpointSpinner*, kSpinnerCount> spinners_{};
@@ -97,6 +111,8 @@ private:
     QCheckBox* noteWanted_ = nullptr;
     QPlainTextEdit* note_ = nullptr;
     QPushButton* reset_ = nullptr;
+    QCheckBox* heater_ = nullptr;
+    QLabel* heaterState_ = nullptr;
     bool closing_ = false;
 };
 

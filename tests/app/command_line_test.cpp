@@ -114,6 +114,22 @@ TEST(CommandLineTest, MistakesAreRefusedInRussian) {
         {{"--sensor-file", ""}, "пустое имя файла датчиков"},
         {{"--dir", ""}, "пустое имя каталога"},
         {{"extra"}, "лишний аргумент «extra»"},
+        // A heater output that could permit heating without the program, or on the
+        // valve's own line.
+        {{"--heater", "ppdev:/dev/parport0"}, "«ppdev:/dev/parport0» не годится для --heater"},
+        {{"--heater", "io:0x378"}, "«io:0x378» не годится для --heater"},
+        {{"--heater", "auto"}, "«auto» не годится для --heater"},
+        {{"--heater", "gpio:gpiochip0:17:active-low"}, "при :active-low опущенная линия"},
+        {{"--heater", "serial:/dev/ttyUSB0:active-low"}, "при :active-low опущенная линия"},
+        {{"--heater", "lpt1"}, "непонятный выход нагрева «lpt1»"},
+        {{"--heater"}, "после параметра «--heater» нужно значение"},
+        {{"--port", "gpio:gpiochip0:17", "--heater", "gpio:gpiochip0:17"},
+         "--heater «gpio:gpiochip0:17» — та же линия, что у клапана (--port «gpio:gpiochip0:17»)"},
+        {{"--port", "serial:/dev/ttyUSB0", "--heater", "serial:/dev/ttyUSB0:dtr"},
+         "та же линия, что у клапана"},
+        {{"--heater", "serial:/dev/ttyUSB0:rts", "--port", "serial:/dev/ttyUSB0:rts"},
+         "та же линия, что у клапана"},
+        {{"--port", "trace:/tmp/t.txt", "--heater", "trace:/tmp/t.txt"}, "та же линия, что у клапана"},
     };
     for (const auto& c : cases) {
         const auto parsed = Parse(c.arguments);
@@ -146,6 +162,34 @@ TEST(CommandLineTest, OnlyASerialValveOpenedByALowLineIsRefused) {
     EXPECT_EQ(std::get<Options>(serial).port.modemLine, ModemLine::kRts);
     EXPECT_EQ(std::get<EarlyExit>(Parse({"--help"})).text.find("serial:УСТРОЙСТВО[:dtr|:rts][:active-low]"),
               std::string::npos);
+}
+
+// A heater permit must drop when the program ends or the computer restarts: what
+// cannot promise that is refused, and told what to use instead, in one line.
+TEST(CommandLineTest, AHeaterOnAParallelPortIsRefusedWithWhatToUseInstead) {
+    const auto ppdev = std::get<EarlyExit>(Parse({"--heater", "ppdev:/dev/parport0"}));
+    EXPECT_NE(ppdev.text.find("gpio:ЧИП:ЛИНИЯ"), std::string::npos) << "what to use instead";
+    EXPECT_EQ(ppdev.text.find('\n'), ppdev.text.size() - 1) << "one line: " << ppdev.text;
+}
+
+TEST(CommandLineTest, TheHeaterIsNoneUnlessGivenAndMayShareTheValvesAdapterOnTheOtherLine) {
+    EXPECT_EQ(std::get<Options>(Parse({})).heater.kind, PortKind::kNone);
+    const struct {
+        QStringList arguments;
+        PortKind kind;
+    } cases[] = {
+        {{"--heater", "none"}, PortKind::kNone},
+        {{"--heater", "gpio:gpiochip0:18"}, PortKind::kGpio},
+        {{"--port", "gpio:gpiochip0:17", "--heater", "gpio:gpiochip0:18"}, PortKind::kGpio},
+        {{"--port", "serial:/dev/ttyUSB0", "--heater", "serial:/dev/ttyUSB0:rts"}, PortKind::kSerial},
+        {{"--heater", "trace:/tmp/heater.txt"}, PortKind::kTrace},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = Parse(c.arguments);
+        ASSERT_TRUE(std::holds_alternative<Options>(parsed)) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(std::get<Options>(parsed).heater.kind, c.kind);
+    }
+    EXPECT_NE(std::get<EarlyExit>(Parse({"--help"})).text.find("--heater"), std::string::npos);
 }
 
 }  // namespace

@@ -66,12 +66,13 @@ protected:
 
     // The output the port names, unless the test gives one of its own.
     void CreateSession(const char* port, std::unique_ptr<ValveOutput> valve = nullptr,
-                       const fs::path& sensorFile = {}) {
+                       const fs::path& sensorFile = {},
+                       std::unique_ptr<ValveOutput> heater = nullptr) {
         Options options;
         options.sensorFile = sensorFile.empty() ? dir_ / "temp.txt" : sensorFile;
         options.port = *ParsePortSpec(port);
         if (!valve) valve = OpenValveOutput(options.port);
-        session_ = std::make_unique<Session>(options, std::move(valve));
+        session_ = std::make_unique<Session>(options, std::move(valve), std::move(heater));
     }
 
     Session& StartSession(const char* port = "none", const fs::path& sensorFile = {}) {
@@ -896,6 +897,177 @@ TEST_F(SessionTest, AnOverheatingSoundsUntilSilencedAndStaysUntilTheDephlegmator
                         "78 °C\r\n"),
               std::string::npos)
         << ReadFile(dir_ / kLogFileName);
+}
+
+// A heater's permit output whose writes the test watches, and which fails or reads
+// back changed when the test says so.
+class WatchedHeater : public ValveOutput {
+public:
+    bool Write(std::uint8_t value) override {
+        if (failing) return false;
+        level = value;
+        return true;
+    }
+    bool IsOpen() const override { return true; }
+    std::string Problem() const override { return failing ? "порт нагрева отказал" : ""; }
+    std::string LineChange() override {
+        return changed ? "линия RTS порта /dev/ttyUSB0 была изменена другой программой" : "";
+    }
+
+    std::atomic<int> level = -1;  // none written yet
+    std::atomic<bool> failing = false;
+    std::atomic<bool> changed = false;
+};
+
+// The heating permit given in the window and withdrawn by each cause: the heater written
+// off, the red problem with the reason, the event line; and while a cause lasts the
+// window's control cannot give it again.
+class HeaterSessionTest : public SessionTest {
+protected:
+    void StartWithHeater() {
+        auto heater = std::make_unique<WatchedHeater>();
+        heater_ = heater.get();
+        CreateSession("none", nullptr, {}, std::move(heater));
+        session_->Start();
+        ASSERT_TRUE(WaitForDelivery([&] { return heater_->level == 0; })) << "off at the start";
+        ASSERT_FALSE(Find<QCheckBox>("Heater")->isChecked());
+        ASSERT_EQ(Shown("HeaterState"), "выключен");
+    }
+
+    // The operator's click on «Нагрев разрешён»; whether the permit was given.
+    bool Give() {
+        Find<QCheckBox>("Heater")->click();
+        if (!Find<QCheckBox>("Heater")->isChecked()) return false;
+        return Shown("HeaterState") == "разрешён" &&
+               WaitForDelivery([&] { return heater_->level == 1; });
+    }
+
+    bool WithdrawnFor(const std::string& reason) {
+        const bool off = WaitForDelivery([&] { return heater_->level == 0; });
+        const std::string detail = ProblemDetail();
+        EXPECT_NE(detail.find(reason), std::string::npos) << detail;
+        EXPECT_NE(ReadFile(dir_ / kLogFileName).find(" heater-off " + reason), std::string::npos)
+            << ReadFile(dir_ / kLogFileName);
+        return off && !Find<QCheckBox>("Heater")->isChecked() && Shown("HeaterState") == "выключен";
+    }
+
+    std::string ProblemDetail() {
+        for (const ShownProblem& problem : session_->Problems().Current()) {
+            if (problem.title == QStringLiteral("Нагрев выключен")) return problem.detail.toStdString();
+        }
+        return {};
+    }
+
+    // Ticks until the cycle's boundary has judged the sensor file.
+    void RunCycle() {
+        session_->RunPeriodTick();
+        while (Shown("ciklov") != "0") session_->RunPeriodTick();
+    }
+
+    void WriteSensorLine(const char* line) { std::ofstream(dir_ / "temp.txt") << line << "\n"; }
+
+    WatchedHeater* heater_ = nullptr;
+};
+
+TEST_F(HeaterSessionTest, AnOverheatedDephlegmatorWithdrawsThePermitUntilItCoolsAndItIsGivenAgain) {
+    StartWithHeater();
+    RunCycle();  // the first boundary of a start
+    ASSERT_TRUE(Give());
+    WriteSensorLine("12:00:00     85.000    78.000    20.000");
+    RunCycle();
+    EXPECT_TRUE(WithdrawnFor("перегрев дефлегматора: среднее за цикл 85 °C выше порога 78 °C"));
+    EXPECT_TRUE(HasProblem(ProblemKind::kHeaterOff));
+    EXPECT_TRUE(Title().starts_with("Перегрев дефлегматора (+")) << "the overheating comes first";
+
+    EXPECT_FALSE(Give()) << "refused while it lasts";
+    EXPECT_NE(ProblemDetail().find("Нагрев не разрешён: перегрев дефлегматора"), std::string::npos)
+        << ProblemDetail();
+    WriteSensorLine("12:00:00     70.000    78.000    20.000");
+    RunCycle();
+    EXPECT_NE(ProblemDetail().find("устранено: перегрев"), std::string::npos) << ProblemDetail();
+    EXPECT_EQ(heater_->level, 0) << "a cooled dephlegmator does not permit by itself";
+    EXPECT_TRUE(Give());
+    EXPECT_FALSE(HasProblem(ProblemKind::kHeaterOff));
+    EXPECT_NE(ReadFile(dir_ / kLogFileName).find(" heater-on "), std::string::npos);
+}
+
+TEST_F(HeaterSessionTest, TwoBoundariesWithoutADephlegmatorReadingWithdrawThePermit) {
+    StartWithHeater();
+    ASSERT_TRUE(Give());
+    RunCycle();  // no sensor file
+    EXPECT_EQ(heater_->level, 1) << "one cycle without a reading is not yet lost";
+    WriteSensorLine("12:00:00      5.000    78.000    20.000");  // a dephlegmator not read
+    RunCycle();
+    EXPECT_TRUE(WithdrawnFor("дефлегматор не виден: два цикла подряд без верного показания"));
+    EXPECT_FALSE(Give());
+}
+
+TEST_F(HeaterSessionTest, AHeaterLineChangedFromOutsideWithdrawsThePermit) {
+    StartWithHeater();
+    ASSERT_TRUE(Give());
+    heater_->changed = true;
+    session_->RunPeriodTick();
+    EXPECT_TRUE(WithdrawnFor("Линия нагрева изменена: линия RTS порта /dev/ttyUSB0"));
+    heater_->changed = false;
+    session_->RunPeriodTick();
+    EXPECT_TRUE(Give()) << "the line holds again: the operator may permit";
+}
+
+// The heater may still be on when its line cannot be written: the operator is told to
+// switch it off by hand, even with the permit off, and may permit only once a write has
+// succeeded.
+TEST_F(HeaterSessionTest, AFailedWriteTellsToSwitchTheHeaterOffByHandUntilAWriteSucceeds) {
+    StartWithHeater();
+    heater_->failing = true;
+    session_->RunPeriodTick();
+    ASSERT_TRUE(WaitForDelivery([&] { return HasProblem(ProblemKind::kHeaterOff); }));
+    EXPECT_NE(ProblemDetail().find("порт нагрева отказал"), std::string::npos) << ProblemDetail();
+    EXPECT_NE(ProblemDetail().find("выключите его вручную"), std::string::npos) << ProblemDetail();
+    EXPECT_FALSE(Give());
+
+    heater_->failing = false;
+    session_->RunPeriodTick();
+    ASSERT_TRUE(WaitForDelivery([&] { return ProblemDetail().find("устранено") != std::string::npos; }))
+        << "until the operator permits again: " << ProblemDetail();
+    EXPECT_TRUE(Give());
+}
+
+TEST_F(HeaterSessionTest, TakenBackByTheOperatorItIsOffAndNothingToWarnOf) {
+    StartWithHeater();
+    ASSERT_TRUE(Give());
+    Find<QCheckBox>("Heater")->click();
+    ASSERT_TRUE(WaitForDelivery([&] { return heater_->level == 0; }));
+    EXPECT_FALSE(HasProblem(ProblemKind::kHeaterOff));
+    EXPECT_NE(ReadFile(dir_ / kLogFileName).find(" heater-off нагрев выключен оператором"),
+              std::string::npos);
+}
+
+// The sleep's handler writes the heater off before it returns: the delay lock is given
+// back right after.
+TEST_F(HeaterSessionTest, ASleepWithdrawsThePermitBeforeTheDelayLockGoes) {
+    ASSERT_TRUE(NoLocksHeld());
+    StartWithHeater();
+    ASSERT_TRUE(WaitForDelivery([] { return LockModesHeldBy("otbor") == Modes{"block", "delay"}; }));
+    ASSERT_TRUE(Give());
+    std::atomic<int> levelAtRelease = -1;
+    testing::EmitPrepareForSleep(true);
+    ASSERT_TRUE(WaitForDelivery([&] {
+        if (LockModesHeldBy("otbor") != Modes{"block"}) return false;
+        levelAtRelease = heater_->level.load();
+        return true;
+    }));
+    EXPECT_EQ(levelAtRelease, 0);
+    EXPECT_TRUE(WithdrawnFor("компьютер засыпает"));
+    testing::EmitPrepareForSleep(false);
+}
+
+TEST_F(HeaterSessionTest, ClosingTheWindowWithdrawsThePermit) {
+    StartWithHeater();
+    ASSERT_TRUE(Give());
+    session_->Window().close();
+    EXPECT_EQ(heater_->level, 0) << "written before the close returns";
+    EXPECT_NE(ReadFile(dir_ / kLogFileName).find(" heater-off программа otbor завершается"),
+              std::string::npos);
 }
 
 }  // namespace

@@ -171,6 +171,32 @@ TEST_F(StartRefusalsTest, ASerialValveOpenedByALowLineIsRefusedBeforeAnythingIsO
     EXPECT_FALSE(fs::exists(data));
 }
 
+// A heater output that cannot be had ends the program as a valve's does, naming the
+// device; one on a parallel port is refused as a mistake before anything is opened.
+TEST_F(StartRefusalsTest, AHeaterOutputThatCannotBeOpenedOrMustNotBeUsedEndsTheProgram) {
+    const std::string missing = "serial:" + (dir_ / "ttyUSB9").string();
+    const struct {
+        std::string heater;
+        int status;
+        std::string says;
+    } cases[] = {
+        {missing, 1,
+         "otbor: выход разрешения нагрева " + missing + " не открыт: не удалось открыть "
+         "последовательный порт " + (dir_ / "ttyUSB9").string() + ": нет такого файла"},
+        {"ppdev:/dev/parport0", 2, "otbor: «ppdev:/dev/parport0» не годится для --heater: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.heater);
+        QStringList arguments = Arguments(dir_);
+        arguments << "--heater" << QString::fromStdString(c.heater);
+        ProgramRun program(dir_, arguments, OffscreenEnvironment(dir_));
+        ASSERT_TRUE(program.Ends(20s));
+        EXPECT_EQ(program.Status(), c.status);
+        EXPECT_TRUE(program.Stderr().starts_with(c.says)) << program.Stderr();
+        EXPECT_FALSE(fs::exists(dir_ / "mylog.log"));
+    }
+}
+
 TEST_F(StartRefusalsTest, WithoutASessionBusTheProgramRunsAndTellsStderr) {
     ProgramRun program(dir_, Arguments(dir_), OffscreenEnvironment(dir_));  // no bus there
     ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "mytunes.log"); }, 20s));

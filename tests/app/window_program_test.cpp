@@ -16,6 +16,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <QImage>
 
@@ -65,8 +66,9 @@ protected:
 
     // Starts the program at `scale` and waits until its window is framed and drawn;
     // `withoutSystemBus` adds the computer that may sleep to its problems.
-    void Start(const std::string& scale, bool withoutSystemBus = false) {
-        program_ = StartProgram(dir_, display_.c_str(), {}, [scale, withoutSystemBus] {
+    void Start(const std::string& scale, bool withoutSystemBus = false,
+               const std::vector<std::string>& options = {}) {
+        program_ = StartProgram(dir_, display_.c_str(), options, [scale, withoutSystemBus] {
             unsetenv("QT_ENABLE_HIGHDPI_SCALING");
             setenv("QT_SCALE_FACTOR", scale.c_str(), 1);
             if (withoutSystemBus) setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent", 1);
@@ -200,15 +202,16 @@ TEST_F(WindowProgramTest, AtScaleTwoTheWindowFitsTheScreen) {
     EXPECT_GT(x_->Geometry().height(), 900) << "the window still uses the screen";
 }
 
-// At scale 1.5 the layout (932 pixels) and a strip of three problems fit a 1080-line
-// screen together: nothing scrolls, and the whole window is on the screen.
-TEST_F(WindowProgramTest, AtScaleOneAndAHalfThreeProblemsFitBesideTheWholeLayout) {
+// At scale 1.5 the layout (932 pixels), the column's frame under it and a strip of two
+// problems fit a 1080-line screen together: nothing scrolls, and the whole window is on
+// the screen.
+TEST_F(WindowProgramTest, AtScaleOneAndAHalfTwoProblemsFitBesideTheWholeLayout) {
     fs::create_directories(dir_ / "mytunes.log" / "inside");  // the state cannot be saved
-    Start("1.5", true);
-    ASSERT_TRUE(WaitFor([&] { return StripRows() >= 3 * 15; }, 5s)) << ProgramStderr(dir_);
+    Start("1.5");
+    ASSERT_TRUE(WaitFor([&] { return StripRows() >= 2 * 15; }, 5s)) << ProgramStderr(dir_);
     std::this_thread::sleep_for(500ms);
     const QImage picture = x_->Grab();
-    EXPECT_GE(StripTop(picture), 931) << "the layout is cut";
+    EXPECT_GE(StripTop(picture), 931 + 60) << "the layout or the column's frame is cut";
     EXPECT_LE(x_->Geometry().width(), 380) << "the window widened for a scroll bar";
     const QRect frame = x_->FrameGeometry();
     EXPECT_GE(frame.top(), 0);
@@ -217,6 +220,63 @@ TEST_F(WindowProgramTest, AtScaleOneAndAHalfThreeProblemsFitBesideTheWholeLayout
     int status = -1;
     EXPECT_TRUE(Terminate(std::exchange(program_, -1), status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the last save failed too";
+}
+
+// The heater's permit through the real program, its output a trace: off at the start,
+// given by the operator's click on «Нагрев разрешён» under the drawn layout, withdrawn
+// at the boundary whose dephlegmator is over its threshold, refused until it has
+// cooled, and withdrawn again when the program ends.
+TEST_F(WindowProgramTest, TheHeatingPermitIsOffAtStartGivenByAClickAndWithdrawnWhenOverheatedAndAtTheEnd) {
+    const fs::path heater = dir_ / "heater.txt";
+    Start("1", false, {"--heater", "trace:" + heater.string()});
+    const auto endsWith = [&](const char* level) {
+        return WaitFor([&] { return ReadFile(heater).ends_with(level); }, 25s);
+    };
+    ASSERT_TRUE(endsWith(" 0\n")) << "off at the start";
+    EXPECT_EQ(ReadFile(heater).find(" 1\n"), std::string::npos);
+
+    // The check box lies 8 pixels in, 14 down in the frame under the 621-pixel layout.
+    const auto clickHeater = [&] { x_->Click(30, 621 + 14 + 8); };
+    clickHeater();
+    ASSERT_TRUE(endsWith(" 1\n")) << ProgramStderr(dir_);
+
+    WriteFile(dir_ / "temp.txt", "12:00:01     85.00     78.10     21.0\r\n");
+    ASSERT_TRUE(endsWith(" 0\n")) << ProgramStderr(dir_);
+    const auto logged = [&](const std::string& event) {
+        return WaitFor([&] { return ReadFile(dir_ / "mylog.log").find(event) != std::string::npos; }, 5s);
+    };
+    EXPECT_TRUE(logged(" heater-off перегрев дефлегматора")) << ReadFile(dir_ / "mylog.log");
+    EXPECT_NE(ProgramStderr(dir_).find("Нагрев выключен: перегрев дефлегматора"), std::string::npos)
+        << ProgramStderr(dir_);
+
+    WriteSensorFile(dir_);  // cooled again
+    ASSERT_TRUE(WaitFor([&] { return ProgramStderr(dir_).find("устранено: перегрев") != std::string::npos; },
+                        25s))
+        << ProgramStderr(dir_);
+    clickHeater();
+    ASSERT_TRUE(endsWith(" 1\n")) << ProgramStderr(dir_);
+
+    EXPECT_TRUE(TerminatesCleanly(std::exchange(program_, -1))) << ProgramStderr(dir_);
+    EXPECT_TRUE(ReadFile(heater).ends_with(" 0\n")) << "off at the end";
+    EXPECT_TRUE(logged(" heater-off программа otbor завершается")) << ReadFile(dir_ / "mylog.log");
+}
+
+// Qt ends the program from inside its loop when the display goes: the permit is still
+// withdrawn and logged on the way out.
+TEST_F(WindowProgramTest, LosingTheDisplayWithdrawsTheHeatingPermit) {
+    const fs::path heater = dir_ / "heater.txt";
+    Start("1", false, {"--heater", "trace:" + heater.string()});
+    x_->Click(30, 621 + 14 + 8);
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(heater).ends_with(" 1\n"); }, 10s)) << ProgramStderr(dir_);
+
+    kill(std::exchange(server_, -1), SIGKILL);
+    int status = -1;
+    ASSERT_TRUE(WaitForExit(std::exchange(program_, -1), status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+    EXPECT_TRUE(ReadFile(heater).ends_with(" 0\n")) << ReadFile(heater);
+    EXPECT_NE(ReadFile(dir_ / "mylog.log").find(" heater-off программа otbor завершается"),
+              std::string::npos);
+    EXPECT_NE(ProgramStderr(dir_).find("дисплей пропал"), std::string::npos) << ProgramStderr(dir_);
 }
 
 }  // namespace

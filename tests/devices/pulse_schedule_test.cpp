@@ -12,8 +12,24 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = PulseSchedule::Clock;
 
-// The schedule in fake time: the writes made, each as "ms:value", and "?" before the
-// writes that read the line back first.
+// Orders given at moments of fake time, each after the writes due before it have been
+// made, and what the port is written then.
+struct Order {
+    long at;
+    enum { kPulse, kClosed, kClose, kHeaterOn, kHeaterOff } what;
+    long startMs = 0;  // kPulse
+    long lengthMs = 0;
+};
+
+struct Script {
+    const char* what;
+    std::vector<Order> orders;
+    std::vector<std::string> writes;
+    std::optional<long> cutMs = std::nullopt;  // what the last close says it cut
+};
+
+// The schedule in fake time: the writes made, each as "ms:value", "h" before a heater
+// write, and "?" before the writes that read the line back first.
 class PulseScheduleTest : public ::testing::Test {
 protected:
     Clock::time_point At(long ms) const { return origin_ + std::chrono::milliseconds(ms); }
@@ -31,8 +47,9 @@ protected:
                 return;
             }
             const long when = std::chrono::duration_cast<std::chrono::milliseconds>(now - origin_).count();
-            writes_.push_back((write->readBackFirst ? "?" : "") + std::to_string(when) + ":" +
-                              std::to_string(write->value));
+            writes_.push_back(std::string(write->readBackFirst ? "?" : "") +
+                              (write->line == PulseSchedule::Line::kHeater ? "h" : "") +
+                              std::to_string(when) + ":" + std::to_string(write->value));
         }
     }
 
@@ -40,23 +57,35 @@ protected:
     Clock::time_point now_ = origin_;
     PulseSchedule schedule_;
     std::vector<std::string> writes_;
+
+    void RunScript(const Script& script, bool withHeater);
 };
 
-// Orders given at moments of fake time, each after the writes due before it have been
-// made, and what the port is written then.
-struct Order {
-    long at;
-    enum { kPulse, kClosed, kClose } what;
-    long startMs = 0;  // kPulse
-    long lengthMs = 0;
-};
-
-struct Script {
-    const char* what;
-    std::vector<Order> orders;
-    std::vector<std::string> writes;
-    std::optional<long> cutMs = std::nullopt;  // what the last close says it cut
-};
+void PulseScheduleTest::RunScript(const Script& script, bool withHeater) {
+    schedule_ = PulseSchedule{withHeater};
+    writes_.clear();
+    now_ = origin_;
+    for (const Order& order : script.orders) {
+        RunUntil(order.at);
+        switch (order.what) {
+        case Order::kPulse:
+            schedule_.AddPulse(At(order.startMs), std::chrono::milliseconds(order.lengthMs));
+            break;
+        case Order::kClosed: schedule_.HoldClosed(); break;
+        case Order::kClose: schedule_.Close(); break;
+        case Order::kHeaterOn: schedule_.SetHeater(true); break;
+        case Order::kHeaterOff: schedule_.SetHeater(false); break;
+        }
+    }
+    RunUntil(20000);
+    EXPECT_EQ(writes_, script.writes) << script.what;
+    EXPECT_TRUE(schedule_.Idle()) << script.what;
+    if (script.cutMs) {
+        EXPECT_EQ(schedule_.LastCutPulse(), std::chrono::milliseconds(*script.cutMs)) << script.what;
+    } else {
+        EXPECT_FALSE(schedule_.LastCutPulse().has_value()) << script.what;
+    }
+}
 
 TEST_F(PulseScheduleTest, OrdersAreWrittenWholeAndInOrder) {
     const Script scripts[] = {
@@ -86,29 +115,40 @@ TEST_F(PulseScheduleTest, OrdersAreWrittenWholeAndInOrder) {
          {{0, Order::kPulse, 0, 0}},
          {"?0:0"}},
     };
-    for (const Script& script : scripts) {
-        schedule_ = PulseSchedule{};
-        writes_.clear();
-        now_ = origin_;
-        for (const Order& order : script.orders) {
-            RunUntil(order.at);
-            if (order.what == Order::kPulse) {
-                schedule_.AddPulse(At(order.startMs), std::chrono::milliseconds(order.lengthMs));
-            } else if (order.what == Order::kClosed) {
-                schedule_.HoldClosed();
-            } else {
-                schedule_.Close();
-            }
-        }
-        RunUntil(20000);
-        EXPECT_EQ(writes_, script.writes) << script.what;
-        EXPECT_TRUE(schedule_.Idle()) << script.what;
-        if (script.cutMs) {
-            EXPECT_EQ(schedule_.LastCutPulse(), std::chrono::milliseconds(*script.cutMs)) << script.what;
-        } else {
-            EXPECT_FALSE(schedule_.LastCutPulse().has_value()) << script.what;
-        }
-    }
+    for (const Script& script : scripts) RunScript(script, false);
+}
+
+// The heater's line is rewritten at each period's start, just before the valve's first
+// write, and a change of its level comes at once, but never while the valve is open.
+TEST_F(PulseScheduleTest, TheHeaterIsWrittenAtThePeriodsStartBeforeThePulseNeverDuringIt) {
+    const Script scripts[] = {
+        {"each period's start: the heater first, then the pulse",
+         {{0, Order::kHeaterOn}, {0, Order::kPulse, 0, 700}, {2500, Order::kPulse, 2500, 700}},
+         {"h0:0", "h0:1", "?h0:1", "?0:1", "700:0", "?h2500:1", "?2500:1", "3200:0"}},
+        {"the heater is written off before anything else",
+         {{0, Order::kPulse, 0, 700}},
+         {"h0:0", "?h0:0", "?0:1", "700:0"}},
+        {"a period without a pulse: the heater before the closed level",
+         {{0, Order::kClosed}, {2500, Order::kClosed}},
+         {"h0:0", "?h0:0", "?0:0", "?h2500:0", "?2500:0"}},
+        {"a pulse given for later: the heater waits for its start",
+         {{0, Order::kPulse, 100, 700}},
+         {"h0:0", "?h100:0", "?100:1", "800:0"}},
+        {"a permit withdrawn during a pulse is written at its end",
+         {{0, Order::kHeaterOn}, {0, Order::kPulse, 0, 700}, {300, Order::kHeaterOff}},
+         {"h0:0", "h0:1", "?h0:1", "?0:1", "700:0", "h700:0"}},
+        {"a close cuts the pulse first, then the heater goes off",
+         {{0, Order::kHeaterOn},
+          {0, Order::kPulse, 0, 700},
+          {300, Order::kHeaterOff},
+          {300, Order::kClose}},
+         {"h0:0", "h0:1", "?h0:1", "?0:1", "300:0", "h300:0"},
+         300},
+        {"a level set again unchanged writes nothing more",
+         {{0, Order::kHeaterOff}, {100, Order::kHeaterOff}},
+         {"h0:0"}},
+    };
+    for (const Script& script : scripts) RunScript(script, true);
 }
 
 // A close that comes after the pulse's end was due but before it was written counts

@@ -127,6 +127,42 @@ TEST(SerialOutputTest, TheLineReadBackNamesAChangeOfTheValvesLineOnly) {
     }
 }
 
+// A heater on the valve's adapter: its own line through the valve's open port, each
+// line written and read back apart, in the heater's own words.
+TEST(SerialOutputTest, TheOtherLineDrivesTheHeaterThroughTheValvesPort) {
+    const testing::ScratchDirectory dir;
+    const fs::path device = dir / "ttyUSB0";
+    testing::WriteFile(device, "");
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    SerialOutput valve(device, ModemLine::kDtr, std::make_unique<FakePort>(lines));
+    const std::unique_ptr<SerialOutput> heater = valve.OtherLine(LineUse::kHeater);
+    ASSERT_TRUE(heater->IsOpen()) << heater->Problem();
+
+    ASSERT_TRUE(heater->Write(1));
+    EXPECT_EQ(lines, TIOCM_RTS);
+    ASSERT_TRUE(valve.Write(1));
+    ASSERT_TRUE(heater->Write(0));
+    EXPECT_EQ(lines, TIOCM_DTR) << "each its own line";
+
+    lines |= TIOCM_RTS;  // another program raises the heater's line
+    EXPECT_EQ(valve.LineChange(), "");
+    const std::string change = heater->LineChange();
+    EXPECT_TRUE(change.starts_with("линия RTS порта " + device.string() +
+                                   " была изменена другой программой (она разрешала нагрев)"))
+        << change;
+    EXPECT_NE(change.find("otbor выключил нагрев"), std::string::npos) << change;
+}
+
+// A heater beside a valve whose port did not open cannot be driven either.
+TEST(SerialOutputTest, TheOtherLineOfAPortThatDidNotOpenIsNotOpenEither) {
+    const testing::ScratchDirectory dir;
+    SerialOutput valve(dir / "missing", ModemLine::kDtr);
+    const auto heater = valve.OtherLine(LineUse::kHeater);
+    EXPECT_FALSE(heater->IsOpen());
+    EXPECT_FALSE(heater->Write(0));
+    EXPECT_EQ(heater->Problem(), valve.Problem());
+}
+
 int ModemLines(int fd) {
     int lines = 0;
     EXPECT_EQ(::ioctl(fd, TIOCMGET, &lines), 0);

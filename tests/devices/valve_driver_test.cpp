@@ -150,5 +150,58 @@ TEST(ValveDriverTest, EachPeriodReadsTheLineBackAndTellsAChange) {
     EXPECT_EQ(valve.Values(), (std::vector<int>{0, 1, 0}));
 }
 
+// A heater line another program raised is written off at the period's start, before
+// the valve, and stays off until the heating is permitted again, however the next
+// read-backs find it; the change stays told until then.
+TEST(ValveDriverTest, AHeaterLineFoundChangedIsWrittenOffAndStaysOffUntilPermittedAgain) {
+    WatchedValve valve;
+    WatchedValve heater;
+    std::atomic<int> told = 0;
+    ValveDriver driver(valve, [&] { ++told; }, &heater);
+    driver.SetHeater(true);
+    driver.WaitUntilIdle();
+    driver.HoldClosed();
+    driver.WaitUntilIdle();
+    ASSERT_EQ(heater.Values(), (std::vector<int>{0, 1, 1})) << "off first of all";
+
+    heater.SetLineChange("линия RTS порта /dev/ttyUSB0 была изменена другой программой");
+    driver.HoldClosed();
+    driver.WaitUntilIdle();
+    EXPECT_EQ(heater.Values(), (std::vector<int>{0, 1, 1, 0})) << "written off in place of on";
+    EXPECT_EQ(driver.HeaterStatus().lineChanged,
+              "линия RTS порта /dev/ttyUSB0 была изменена другой программой");
+    EXPECT_GT(told, 0);
+    EXPECT_LT(heater.Writes().back().at, valve.Writes().back().at) << "before the valve";
+
+    heater.SetLineChange("");
+    driver.HoldClosed();
+    driver.WaitUntilIdle();
+    EXPECT_EQ(heater.Values().back(), 0) << "still off";
+    EXPECT_FALSE(driver.HeaterStatus().lineChanged.empty()) << "still told";
+
+    driver.SetHeater(true);
+    driver.WaitUntilIdle();
+    EXPECT_EQ(heater.Values().back(), 1);
+    EXPECT_EQ(driver.HeaterStatus().lineChanged, "");
+}
+
+// The heater is off when the driver ends, however it was left; a heater already off is
+// not written again at the end.
+TEST(ValveDriverTest, ItsEndWritesThePermittedHeaterOff) {
+    WatchedValve valve;
+    WatchedValve heater;
+    {
+        ValveDriver driver(valve, {}, &heater);
+        driver.SetHeater(true);
+        driver.WaitUntilIdle();
+    }
+    EXPECT_EQ(heater.Values(), (std::vector<int>{0, 1, 0}));
+    {
+        ValveDriver driver(valve, {}, &heater);
+        driver.Close();
+    }
+    EXPECT_EQ(heater.Values(), (std::vector<int>{0, 1, 0, 0})) << "off at the start, and no more";
+}
+
 }  // namespace
 }  // namespace otbor

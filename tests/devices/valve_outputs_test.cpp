@@ -158,6 +158,26 @@ TEST(NoneOutputTest, WritesNothingAndSaysTheValveIsNotDriven) {
     EXPECT_THAT(output->Problem(), HasSubstr("клапан не управляется"));
 }
 
+// The heating is not permitted from the start: a heater output is written off as it
+// opens, and none is no output at all.
+TEST(HeaterOutputTest, OpensWrittenOffAndNoneIsNoOutput) {
+    const testing::ScratchDirectory dir;
+    const auto valve = OpenValveOutput(*ParsePortSpec("none"));
+    EXPECT_EQ(OpenHeaterOutput(*ParsePortSpec("none"), *ParsePortSpec("none"), *valve), nullptr);
+
+    const auto heater =
+        OpenHeaterOutput(*ParsePortSpec("trace:" + (dir / "heater.txt").string()),
+                         *ParsePortSpec("none"), *valve);
+    ASSERT_NE(heater, nullptr);
+    EXPECT_TRUE(heater->IsOpen());
+    EXPECT_THAT(testing::ReadFile(dir / "heater.txt"), ::testing::EndsWith(" 0\n"));
+
+    const auto missing = OpenHeaterOutput(
+        *ParsePortSpec("serial:" + (dir / "ttyUSB9").string()), *ParsePortSpec("none"), *valve);
+    EXPECT_FALSE(missing->IsOpen());
+    EXPECT_THAT(missing->Problem(), HasSubstr((dir / "ttyUSB9").string()));
+}
+
 // ioperm as root would succeed, and the test must never touch a real I/O port, so the
 // refusal is checked in a child that has given up root first; the child never writes.
 TEST(IoPortOutputDeathTest, RefusedWithoutRawIoPermission) {

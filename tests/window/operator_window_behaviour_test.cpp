@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
@@ -327,6 +328,49 @@ TEST_F(OperatorWindowTest, ClosingIsAnnouncedOnceAndNeverRefused) {
     window.show();
     EXPECT_TRUE(window.close());
     EXPECT_EQ(closing.count(), 1);
+}
+
+// The heating permit: reached by Tab after the note's check box and toggled by Space,
+// found by its name as a screen reader finds it, its state in words and colour beside
+// it. The click only asks: the box shows what the program answers.
+TEST_F(OperatorWindowTest, TheHeaterControlIsReachedByKeyboardAndShowsTheProgramsAnswer) {
+    auto* heater = Find<QCheckBox>(window, "Heater");
+    EXPECT_FALSE(heater->isEnabled()) << "no heater output";
+    EXPECT_EQ(Shown("HeaterState"), "не подключён");
+
+    window.ShowHeater(true, false);
+    EXPECT_TRUE(heater->isEnabled());
+    EXPECT_TRUE(heater->text().startsWith(QStringLiteral("Нагрев")));
+    EXPECT_EQ(Shown("HeaterState"), "выключен");
+    const QColor off = Find<QLabel>(window, "HeaterState")->palette().color(QPalette::Window);
+    EXPECT_GT(off.red(), 200);
+    EXPECT_LT(off.green(), 160);
+
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(heater);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Name), QStringLiteral("Нагрев разрешён"));
+    EXPECT_EQ(accessible->role(), QAccessible::CheckBox);
+    EXPECT_FALSE(accessible->state().checked);
+
+    QSignalSpy asked(&window, &otbor::OperatorWindow::HeaterClicked);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    Find<QWidget>(window, "Ch")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), heater);
+    QTest::keyClick(heater, Qt::Key_Space);
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_TRUE(asked.at(0).at(0).toBool());
+
+    window.ShowHeater(true, true);
+    EXPECT_TRUE(heater->isChecked());
+    EXPECT_TRUE(accessible->state().checked);
+    EXPECT_EQ(Shown("HeaterState"), "разрешён");
+    const QColor on = Find<QLabel>(window, "HeaterState")->palette().color(QPalette::Window);
+    EXPECT_GT(on.green(), 200);
+    EXPECT_LT(on.red(), 160);
+
+    window.ShowHeater(true, false);  // withdrawn, or the request refused
+    EXPECT_FALSE(heater->isChecked());
 }
 
 }  // namespace

@@ -130,12 +130,17 @@ protected:
 TEST_F(OperatorWindowLayoutTest, TitleAndClientArea) {
     EXPECT_EQ(window.objectName(), "Form1");
     EXPECT_EQ(window.windowTitle(), QStringLiteral("ШИМ-управление отбором"));
-    EXPECT_EQ(window.size(), QSize(253, 621));
     window.show();
     QApplication::processEvents();
     const auto* layout = Find<QWidget>(window, "Layout");
     EXPECT_EQ(layout->mapTo(&window, QPoint(0, 0)), QPoint(0, 0));
     EXPECT_EQ(layout->size(), QSize(253, 621));
+    // Under the drawn layout, the frame of the column's controls, as wide.
+    const auto* column = Find<QWidget>(window, "ColumnFrame");
+    EXPECT_EQ(column->mapTo(&window, QPoint(0, 0)), QPoint(0, 621));
+    EXPECT_EQ(column->width(), Find<QWidget>(window, "Frame6")->width());
+    EXPECT_GT(column->height(), 20);
+    EXPECT_EQ(window.size(), QSize(253, 621 + column->height()));
     EXPECT_TRUE(window.isWindow());
     EXPECT_EQ(window.minimumSize(), QSize(0, 0)) << "the window must stay resizable";
     EXPECT_EQ(window.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));

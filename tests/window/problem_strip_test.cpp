@@ -40,6 +40,8 @@ protected:
         const QWidget* layout = Find<QWidget>(window, "Layout");
         return {layout->mapTo(&window, QPoint(0, 0)), layout->size()};
     }
+    // The drawn layout and the column's frame under it.
+    int ContentHeight() { return 621 + Find<QWidget>(window, "ColumnFrame")->height(); }
     void Show() {
         window.show();
         QApplication::processEvents();
@@ -50,7 +52,7 @@ protected:
 };
 
 TEST_F(ProblemStripTest, TheWindowGrowsByTheStripFromItsHeightAndShrinksBack) {
-    for (const int height : {621, 660}) {  // as built, and as the operator made it
+    for (const int height : {ContentHeight(), 700}) {  // as built, and as the operator made it
         SCOPED_TRACE(height);
         window.resize(253, height);
         Show();
@@ -61,12 +63,13 @@ TEST_F(ProblemStripTest, TheWindowGrowsByTheStripFromItsHeightAndShrinksBack) {
         ASSERT_TRUE(Strip()->isVisible());
         const int grown = window.height();
         EXPECT_GT(grown, height);
-        EXPECT_EQ(Strip()->geometry(), QRect(0, 621, 253, grown - height)) << "under the layout";
+        EXPECT_EQ(Strip()->geometry(), QRect(0, ContentHeight(), 253, grown - height))
+            << "under the layout and the column's frame";
         EXPECT_EQ(Layout(), QRect(0, 0, 253, 621)) << "the layout keeps its place";
 
         window.ShowProblems({kSave, kSensor, kSleep});
         QApplication::processEvents();
-        EXPECT_EQ(Strip()->geometry().top(), 621);
+        EXPECT_EQ(Strip()->geometry().top(), ContentHeight());
         EXPECT_GT(window.height(), grown);
         EXPECT_EQ(window.height() - height, Strip()->height());
 
@@ -158,7 +161,7 @@ TEST_F(ProblemStripTest, AWindowAtTheScreensFootMovesUpAsItGrows) {
     QApplication::processEvents();
     window.ShowProblems({kSave, kSleep});
     QApplication::processEvents();
-    EXPECT_GT(window.height(), 621);
+    EXPECT_GT(window.height(), ContentHeight());
     EXPECT_EQ(window.frameGeometry().bottom(), available.bottom());
 }
 
@@ -171,7 +174,7 @@ TEST_F(ProblemStripTest, AWindowTallerThanTheScreenFitsItAndScrolls) {
     const std::vector<ShownProblem> many(12, kSave);
     window.ShowProblems(many);
     QApplication::processEvents();
-    ASSERT_GT(621 + Strip()->height(), room) << "the test needs more problems";
+    ASSERT_GT(ContentHeight() + Strip()->height(), room) << "the test needs more problems";
     EXPECT_LE(window.frameGeometry().height(), room);
     auto* scroll = Find<QScrollArea>(window, "LayoutScroll");
     EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
@@ -195,7 +198,7 @@ TEST_F(ProblemStripTest, AWindowTallerThanTheScreenFitsItAndScrolls) {
 
     window.ShowProblems({});
     QApplication::processEvents();
-    EXPECT_EQ(window.size(), QSize(253, 621)) << "all of the layout shows again";
+    EXPECT_EQ(window.size(), QSize(253, ContentHeight())) << "all of the layout shows again";
     EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
 }
 
