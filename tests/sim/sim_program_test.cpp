@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <thread>
 
 #include "sim/w1_sensor_tree.h"
@@ -64,6 +65,63 @@ TEST(SimProgramTest, WritesSensorsTheLoggerListsFollowsTheTraceAndEndsOnSigterm)
               std::string::npos);
     // Nothing reads a column that has stopped.
     EXPECT_EQ(ListSensors(w1), "Датчиков не найдено.\n");
+}
+
+// The CSV's rows after the header, each as its fields.
+std::vector<std::vector<std::string>> CsvRows(const std::string& csv) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(csv);
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        std::vector<std::string>& row = rows.emplace_back();
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, ',');) row.push_back(field);
+    }
+    return rows;
+}
+
+// With a heater trace the still is heated only while the trace energises the heater;
+// every period the CSV gets a row and the summary is written again whole.
+TEST(SimProgramTest, FollowsTheHeatersTraceAndWritesTheTruthCsvAndTheSummary) {
+    const testing::ScratchDirectory dir;
+    const fs::path heater = dir / "heater.txt";
+    const fs::path csv = dir / "truth.csv";
+    const fs::path summary = dir / "summary.txt";
+    QProcess sim;
+    sim.start(OTBOR_SIM_BINARY, {"--w1-dir", QString::fromStdString((dir / "w1").string()), "--valve-trace",
+                                 QString::fromStdString((dir / "klapan.txt").string()), "--heater-trace",
+                                 QString::fromStdString(heater.string()), "--truth-csv", QString::fromStdString(csv.string()),
+                                 "--summary", QString::fromStdString(summary.string())});
+    ASSERT_TRUE(sim.waitForStarted());
+    // Heater, heating and still, of each row.
+    constexpr std::size_t heating = 12, still = 11;
+    ASSERT_TRUE(testing::WaitFor([&] { return CsvRows(testing::ReadFile(csv)).size() >= 2; }, 10s));
+    std::ofstream(heater, std::ios::app) << "0.000100 1\n";
+    ASSERT_TRUE(testing::WaitFor(
+        [&] {
+            const auto rows = CsvRows(testing::ReadFile(csv));
+            return rows.size() >= 2 && rows.back().size() > heating && rows.back()[heating] == "1" &&
+                   std::stod(rows.back()[still]) > 78.3;
+        },
+        20s))
+        << testing::ReadFile(csv);
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    EXPECT_EQ(sim.exitCode(), 0);
+
+    const std::string table = testing::ReadFile(csv);
+    EXPECT_EQ(table.rfind("время_с,этап,за_период_мл,крепость_проц,", 0), 0u);
+    EXPECT_NE(table.find(",ступень_12_C\n"), std::string::npos);
+    const auto rows = CsvRows(table);
+    // Not heated, the still cooled from its start; heated, it warms towards its boil.
+    EXPECT_EQ(rows.front()[heating], "0");
+    EXPECT_LE(std::stod(rows[1][still]), 78.0);
+    for (const auto& row : rows) EXPECT_EQ(row.size(), 27u);
+    const std::string text = testing::ReadFile(summary);
+    EXPECT_NE(text.find("\nТело: 0.0 мл"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nНагрев остановлен: нет\n"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(summary.string() + ".part"));
 }
 
 }  // namespace
