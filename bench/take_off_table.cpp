@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -127,9 +128,9 @@ int main() {
     const double law = rows.front().truth.collected.body.Millilitres();
     const double bestBody = best->truth.collected.body.Millilitres();
     const double shortfall = bestBody > 0 ? (bestBody - law) / bestBody : 0;
+    const char* verdict = shortfall <= 0 ? "закон не хуже" : shortfall <= kLawWithinShare ? "в пределах 5 %" : "за пределами 5 %, см. README";
     std::printf("Закон против лучшего постоянного отбора (%s): чистого тела %s на %.1f %% — %s\n", best->name.c_str(),
-                shortfall > 0 ? "меньше" : "больше", std::abs(shortfall) * 100,
-                shortfall <= kLawWithinShare ? "в пределах 5 %" : "за пределами 5 %, см. README");
+                shortfall > 0 ? "меньше" : "больше", std::abs(shortfall) * 100, verdict);
 
     std::vector<double> speedUps;
     for (const Row& row : rows) speedUps.push_back(std::chrono::duration<double>(row.truth.time).count() / row.wallSeconds);

@@ -37,7 +37,10 @@ struct ColumnSetup {
     double coolingLitresPerMinute = 1;
     std::optional<CoolingFailure> coolingFailure;
     // The packed section as theoretical stages above the still, and the stage whose
-    // liquid the packing's sensor sits in, counted from the top (1).
+    // liquid the packing's sensor sits in, counted from the top (1). Chosen: twelve, about
+    // 8 cm of a metre of packing each, bring the top of a 40 % still within 0.03 °C of the
+    // azeotrope at total reflux, where six leave it at 95.4 %, short of a clean body; the
+    // sensor a third of the way down, where an overload shows before it reaches the top.
     int stages = 12;
     int packingSensorStage = 4;
     double hPa = kStandardHpa;  // the ambient pressure at the start
