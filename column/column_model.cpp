@@ -150,12 +150,11 @@ void ColumnModel::HeatOrCool(double seconds) {
     const double x = still_.EthanolFraction();
     const double watts = (permitted_ ? setup_.heatingWatts : 0) - kStillLossWattsPerKelvin * (still - kRoomCelsius);
     const double stillMl = still_.Millilitres();
-    if (boiling_ && (watts <= 0 || stillMl < kDryStillMl)) StopBoiling();
-    if (!boiling_) {
-        const double grams = still_.ethanol * kEthanolGramsPerMole + still_.water * kWaterGramsPerMole;
+    if (Boiling() && (watts <= 0 || stillMl < kDryStillMl)) StopBoiling();
+    if (!Boiling()) {
         const double joulesPerKelvin = still_.ethanol * kEthanolGramsPerMole * kEthanolHeatJoulesPerGramKelvin +
                                        still_.water * kWaterGramsPerMole * kWaterHeatJoulesPerGramKelvin;
-        if (grams > 0) still += watts * seconds / joulesPerKelvin;
+        if (joulesPerKelvin > 0) still += watts * seconds / joulesPerKelvin;
         if (still < equilibrium_.Boil(x).celsius || watts <= 0 || stillMl < kDryStillMl + kPackingHoldUpMl) return;
         StartBoiling();
     }
@@ -164,14 +163,12 @@ void ColumnModel::HeatOrCool(double seconds) {
 }
 
 void ColumnModel::StartBoiling() {
-    boiling_ = true;
     boilingSince_ = truth_.time;
     nextSeparable_ = truth_.time;
 }
 
 // The vapour gone, the packing's liquid drains back into the still; the head keeps its.
 void ColumnModel::StopBoiling() {
-    boiling_ = false;
     vapourMolesPerSecond_ = 0;
     boilingSince_.reset();
     nextSeparable_ = truth_.time;
@@ -245,7 +242,7 @@ double ColumnModel::CoolingLitresPerMinute() const {
 // the last stage is no richer than the still there is; the largest such D is found by
 // halving, from total reflux (none separable when even that needs a richer still).
 double ColumnModel::SeparableMlPerHour() const {
-    if (!boiling_ || vapourMolesPerSecond_ <= 0) return 0;
+    if (!Boiling() || vapourMolesPerSecond_ <= 0) return 0;
     const double top = EthanolMoleFraction(setup_.purity.strength);
     const double stillX = still_.EthanolFraction();
     const auto feasible = [&](double share) {  // share = D / V
@@ -327,7 +324,7 @@ void ColumnModel::UpdatePhase() {
     if (phase == Phase::kWarmUp && boilingSince_) phase = Phase::kStabilising;
     if (phase == Phase::kStabilising && VapourAtTheTop()) phase = Phase::kHeads;
     if (phase == Phase::kHeads && setup_.purity.Clean(truth_.head)) phase = Phase::kBody;
-    const bool spent = boiling_ && truth_.separableMlPerHour == 0;
+    const bool spent = Boiling() && truth_.separableMlPerHour == 0;
     const bool fuselAtTheTop = truth_.head.Moles() > 0 && truth_.head.TailsMgPerLitre() >= setup_.purity.tailsMgPerLitre;
     if ((phase == Phase::kHeads && spent) || (phase == Phase::kBody && (spent || fuselAtTheTop))) phase = Phase::kTails;
 }

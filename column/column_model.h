@@ -148,6 +148,7 @@ public:
 private:
     void Step(double seconds);
     void HeatOrCool(double seconds);
+    bool Boiling() const { return boilingSince_.has_value(); }
     void StartBoiling();
     void StopBoiling();
     void Exchange(double seconds);
@@ -169,9 +170,8 @@ private:
     std::vector<Composition> stages_;  // the top's first
     double stageMoles_;                // each stage's hold-up
     bool permitted_ = true;
-    bool boiling_ = false;
     double vapourMolesPerSecond_ = 0;
-    std::optional<ModelTime> boilingSince_;
+    std::optional<ModelTime> boilingSince_;  // nothing while the still does not boil
     bool bodyBegan_ = false;
     ModelTime nextSeparable_{0};
     std::optional<ModelTime> openedAt_;
