@@ -7,7 +7,6 @@
 
 #include <fstream>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 #include "sim/w1_sensor_tree.h"
@@ -67,17 +66,10 @@ TEST(SimProgramTest, WritesSensorsTheLoggerListsFollowsTheTraceAndEndsOnSigterm)
     EXPECT_EQ(ListSensors(w1), "Датчиков не найдено.\n");
 }
 
-// The CSV's rows after the header, each as its fields.
+// The CSV's rows after the header.
 std::vector<std::vector<std::string>> CsvRows(const std::string& csv) {
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream lines(csv);
-    std::string line;
-    std::getline(lines, line);
-    while (std::getline(lines, line)) {
-        std::vector<std::string>& row = rows.emplace_back();
-        std::istringstream fields(line);
-        for (std::string field; std::getline(fields, field, ',');) row.push_back(field);
-    }
+    std::vector<std::vector<std::string>> rows = testing::CsvFields(csv);
+    if (!rows.empty()) rows.erase(rows.begin());
     return rows;
 }
 

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
 
@@ -12,17 +10,6 @@ namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::minutes;
-
-std::vector<std::vector<std::string>> Rows(const std::string& csv) {
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream lines(csv);
-    for (std::string line; std::getline(lines, line);) {
-        std::vector<std::string>& row = rows.emplace_back();
-        std::istringstream fields(line);
-        for (std::string field; std::getline(fields, field, ',');) row.push_back(field);
-    }
-    return rows;
-}
 
 // Each period's row says what that period collected; together the rows add up to the
 // whole collected, and a period that collected nothing has no strength or congeners.
@@ -43,7 +30,7 @@ TEST(TruthCsvTest, EachRowHoldsWhatItsPeriodCollected) {
             csv.Row(model.Truth());
         }
     }
-    const auto rows = Rows(testing::ReadFile(dir / "truth.csv"));
+    const auto rows = testing::CsvFields(testing::ReadFile(dir / "truth.csv"));
     ASSERT_EQ(rows.size(), 1u + 24 * 60 * 2);
     constexpr std::size_t ml = 2, strength = 3, heads = 4, tails = 5, phase = 1;
     double sum = 0;
