@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include "devices/system_error_text.h"
 #include "logger/system_logger_clock.h"
 #include "sim/command_line.h"
 #include "sim/run_simulation.h"
@@ -35,7 +36,7 @@ int main(int argc, char* argv[]) {
         sim::RunSimulation(settings, clock, stdout);
     } catch (const std::filesystem::filesystem_error& error) {
         std::fprintf(stderr, "otbor-sim: не удалось записать %s: %s\n", error.path1().c_str(),
-                     error.code().message().c_str());
+                     SystemErrorText(error.code().value()).c_str());
         return 1;
     }
     return 0;

@@ -71,6 +71,20 @@ private:
     TraceClock clock_;
 };
 
+// However the run ends, a failed write included, nothing reads a column that no longer runs.
+struct SensorsLeaveAtTheEnd {
+    W1SensorTree& tree;
+    ~SensorsLeaveAtTheEnd() {
+        for (const column::Sensor sensor : column::kSensors) {
+            try {
+                tree.Remove(sensor);
+            } catch (const std::filesystem::filesystem_error&) {
+                // The tree itself has gone: no sensor is left in it to read.
+            }
+        }
+    }
+};
+
 column::ColumnSetup SetupOf(const SimulationSettings& settings) {
     column::ColumnSetup setup = settings.scenario->column;
     if (settings.heaterTrace) setup.heatingPermitted = false;
@@ -83,12 +97,15 @@ void RunSimulation(const SimulationSettings& settings, logger::LoggerClock& cloc
     const column::Scenario& scenario = *settings.scenario;
     column::ColumnModel model(SetupOf(settings), settings.seed);
     SimulatedSensors sensors(scenario.glitches, settings.seed + 1);
+    // The truth files first: one that cannot be written ends the run before any sensor shows.
+    std::optional<TruthCsv> csv;
+    if (settings.truthCsv) csv.emplace(*settings.truthCsv, model.Setup().stages);
+    if (settings.summary) WriteWhole(*settings.summary, column::RunSummary(model));
     W1SensorTree tree(settings.w1Directory);
+    const SensorsLeaveAtTheEnd leave{tree};
     TraceFollower trace(settings.valveTrace);
     TraceClock traceClock;
     HeaterFollower heater(settings.heaterTrace);
-    std::optional<TruthCsv> csv;
-    if (settings.truthCsv) csv.emplace(*settings.truthCsv, model.Setup().stages);
 
     const std::chrono::nanoseconds start = clock.Now();
     ModelTime nextConversion{0};
@@ -120,7 +137,6 @@ void RunSimulation(const SimulationSettings& settings, logger::LoggerClock& cloc
         wake = std::max(wake, now);
         if (!clock.WaitUntil(start + wake + kPoll)) break;
     }
-    for (const column::Sensor sensor : column::kSensors) tree.Remove(sensor);
 }
 
 }  // namespace otbor::sim

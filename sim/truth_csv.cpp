@@ -1,5 +1,6 @@
 #include "sim/truth_csv.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -14,7 +15,7 @@ std::string Number(double value, int decimals) {
 }
 
 void Check(const std::ofstream& out, const std::filesystem::path& file) {
-    if (!out) throw std::filesystem::filesystem_error("не удалось записать", file, std::make_error_code(std::errc::io_error));
+    if (!out) throw std::filesystem::filesystem_error("не удалось записать", file, std::error_code(errno ? errno : EIO, std::generic_category()));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "sim/whole_file.h"
 
+#include <cerrno>
 #include <fstream>
 
 namespace otbor::sim {
@@ -11,7 +12,9 @@ void WriteWhole(const fs::path& file, const std::string& text) {
     {
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
         out << text;
-        if (!out.flush()) throw fs::filesystem_error("не удалось записать", part, std::make_error_code(std::errc::io_error));
+        if (!out.flush()) {
+            throw fs::filesystem_error("не удалось записать", part, std::error_code(errno ? errno : EIO, std::generic_category()));
+        }
     }
     fs::rename(part, file);
 }

@@ -116,5 +116,37 @@ TEST(SimProgramTest, FollowsTheHeatersTraceAndWritesTheTruthCsvAndTheSummary) {
     EXPECT_FALSE(fs::exists(summary.string() + ".part"));
 }
 
+// A truth file that can no longer be written ends the run, with its reason in Russian,
+// and the sensors leave the tree as at any end; one that cannot be written at the start
+// ends it before any sensor shows.
+TEST(SimProgramTest, ATruthFileThatCannotBeWrittenEndsTheRunAndTheSensorsGo) {
+    const testing::ScratchDirectory dir;
+    const fs::path w1 = dir / "w1";
+    fs::create_directories(dir / "truth");
+    QProcess sim;
+    sim.start(OTBOR_SIM_BINARY, {"--w1-dir", QString::fromStdString(w1.string()), "--valve-trace",
+                                 QString::fromStdString((dir / "klapan.txt").string()), "--summary",
+                                 QString::fromStdString((dir / "truth" / "summary.txt").string())});
+    ASSERT_TRUE(sim.waitForStarted());
+    ASSERT_TRUE(testing::WaitFor([&] { return fs::exists(w1 / sim::SensorId(column::Sensor::kStill) / "w1_slave"); }, 10s));
+    fs::remove_all(dir / "truth");
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    EXPECT_EQ(sim.exitCode(), 1);
+    const std::string errors = sim.readAllStandardError().toStdString();
+    EXPECT_NE(errors.find("otbor-sim: не удалось записать " + (dir / "truth" / "summary.txt.part").string() +
+                          ": нет такого файла или устройства\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(ListSensors(w1), "Датчиков не найдено.\n");
+
+    QProcess refused;
+    refused.start(OTBOR_SIM_BINARY, {"--w1-dir", QString::fromStdString((dir / "w1-unused").string()), "--valve-trace",
+                                     QString::fromStdString((dir / "klapan.txt").string()), "--truth-csv",
+                                     QString::fromStdString((dir / "none" / "truth.csv").string())});
+    ASSERT_TRUE(refused.waitForFinished(10000));
+    EXPECT_EQ(refused.exitCode(), 1);
+    EXPECT_FALSE(fs::exists(dir / "w1-unused"));
+}
+
 }  // namespace
 }  // namespace otbor
