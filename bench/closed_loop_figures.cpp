@@ -50,13 +50,13 @@ int main() {
         const column::Fractions& collected = run.truth.collected;
         const double controllerMl = LenientNumber(run.state.ml);
         std::printf("%s: %.2f ч до получаса хвостов\n", name, figures.hours);
-        std::printf("  отобрано на деле: головы %.1f мл, тело %.1f мл, хвосты %.1f мл\n", collected.heads,
-                    collected.body, collected.tails);
+        std::printf("  отобрано на деле: головы %.1f мл, тело %.1f мл, хвосты %.1f мл\n", collected.heads.Millilitres(),
+                    collected.body.Millilitres(), collected.tails.Millilitres());
         std::printf("  насадка выше порога + допуск: %.1f мин (от голов до хвостов)\n",
                     figures.packingAboveBandMinutes);
         std::printf("  циклов закрыто по дефлегматору: %d\n", figures.dephlegmatorClosures);
         std::printf("  otbor насчитал %.2f мл, на деле %.2f мл: в %.3f раза больше\n", controllerMl,
-                    collected.Total(), controllerMl / collected.Total());
+                    collected.Total().Millilitres(), controllerMl / collected.Total().Millilitres());
     }
     return 0;
 }

@@ -3,68 +3,88 @@
 #include <algorithm>
 #include <cmath>
 
+#include "column/alcohol_strength.h"
+#include "column/congeners.h"
 #include "column/ds18b20.h"
-#include "column/ethanol_water.h"
 
 namespace otbor::column {
 namespace {
 
 using Seconds = std::chrono::duration<double>;
 
-// Physical constants.
-constexpr double kWaterHeatJoulesPerGramKelvin = 4.186;  // specific heat of water
-// A 40 % wash's specific heat, J/(g·K): between water's 4.19 and ethanol's 2.44,
-// about 3.9 (Perry's, heat capacities of ethanol–water solutions).
-constexpr double kChargeHeatJoulesPerGramKelvin = 3.9;
-constexpr double kChargeGramsPerMl = 0.95;  // a 40 % wash (alcoholometric tables: 0.948)
-// Heat of vaporisation of the azeotrope, J/g: 95.6 % ethanol at 841 J/g and 4.4 %
-// water at 2257 J/g (CRC Handbook, enthalpies of vaporisation at the boiling point).
-constexpr double kVapourJoulesPerGram = 0.956 * 841 + 0.044 * 2257;
-constexpr double kDistillateGramsPerMl = 0.81;  // the azeotrope's density at 20 °C
-constexpr double kDistillateStrength = 0.96;    // what a column takes off, by volume
+// Physical constants (CRC Handbook of Chemistry and Physics): the specific heats of the
+// liquids, J/(g·K), and the molar heats of vaporisation at the normal boiling point,
+// J/mol. A mixture's are taken in proportion; the heat of mixing is left out.
+constexpr double kWaterHeatJoulesPerGramKelvin = 4.186;
+constexpr double kEthanolHeatJoulesPerGramKelvin = 2.44;
+constexpr double kWaterVaporisationJoulesPerMole = 40650;
+constexpr double kEthanolVaporisationJoulesPerMole = 38560;
 
 // The installation; chosen, not measured.
 constexpr double kRoomCelsius = 20;          // the packing before the vapour reaches it
 constexpr double kCoolingInletCelsius = 15;  // mains water
 // The trickle left when the cooling fails, l/min: too little for the vapour.
 constexpr double kFailedCoolingLitresPerMinute = 0.1;
-// From the boil until the vapour reaches the dephlegmator and the take-off line fills.
+// What the still loses to the room, W per K above it: a still with some insulation,
+// about a tenth of its heating at the boil.
+constexpr double kStillLossWattsPerKelvin = 1.5;
+// From the boil until the vapour reaches the top and the take-off head starts to fill;
+// meanwhile the vapour condenses on the cold packing and runs back.
 constexpr Seconds kVapourRise{60};
-// Heads: the most volatile part of the alcohol, which comes over first (distillers take
-// off 3–10 % of the charge's alcohol as heads); while it is there the packing reads low.
-constexpr double kHeadsShareOfAlcohol = 0.08;
-constexpr double kHeadsDepressionCelsius = 0.4;
-
-// How the column separates. The reflux ratio that holds the azeotrope at the top at a
-// 40 % still; a lean still needs more. Chosen so that the column separates about
-// 110 ml/h at 1 kW: a little below what the controller takes off at the azeotrope with
-// its default setpoints (130 ms per period), so that those setpoints regulate.
-constexpr double kRefluxRatioAt40 = 44;
-constexpr double kReferenceStrength = 0.40;
-// Taking off faster than the column separates warms the packing by this much per
-// multiple of the separable rate.
-constexpr double kOverloadCelsius = 1.5;
-// The lags: the take-off reaches the packing through the liquid held up in it, and the
-// packing's metal and liquid follow the new composition, over minutes; the
-// dephlegmator's sensor sits in the vapour's way and follows within seconds.
-constexpr Seconds kTakeOffSmoothing{30};
-constexpr Seconds kPackingLag{45};
+// The liquid held up: a metre of packing in a 40 mm tube holds about 5 % of its volume
+// as liquid while it works, about 60 ml; the take-off head holds 5 ml.
+constexpr double kPackingHoldUpMl = 60;
+constexpr double kHeadHoldUpMl = 5;
+// A still boiled down to this is dry: the heating can raise no more vapour, and it
+// starts to boil only with enough to fill the packing's hold-up as well.
+constexpr double kDryStillMl = 20;
+// The sensors follow their stage through their sleeve's lag; once the vapour has gone the
+// packing cools slowly towards the room; the dephlegmator's sensor sits in the water's way.
+constexpr Seconds kSensorLag{20};
+constexpr Seconds kPackingCooling{600};
 constexpr Seconds kDephlegmatorLag{10};
-// The tails: once the still is this lean the packing climbs at this rate, whatever the
-// take-off, until it reaches the still's temperature.
-constexpr double kTailsStrength = 0.12;
-constexpr double kTailsCelsiusPerHour = 6;
 
 // What a DS18B20 adds to the truth: a little noise, then its 1/16 °C steps.
 constexpr double kSensorNoiseCelsius = 0.02;
 
-// The model's own step: short against every lag above.
+// The model's own step: short against every lag above and against a stage's hold-up
+// turning over.
 constexpr ModelTime kStep = std::chrono::milliseconds(250);
-
-double Hours(ModelTime time) { return std::chrono::duration<double, std::ratio<3600>>(time).count(); }
+// How often the column's separable rate is worked out again: it moves with the still.
+constexpr ModelTime kSeparableEvery = std::chrono::seconds(10);
 
 double Approach(double value, double target, double seconds, Seconds lag) {
     return target + (value - target) * std::exp(-seconds / lag.count());
+}
+
+double VaporisationJoulesPerMole(double x) {
+    return x * kEthanolVaporisationJoulesPerMole + (1 - x) * kWaterVaporisationJoulesPerMole;
+}
+
+double MolesPerMl(double x) { return 1 / MillilitresAt20(x, 1 - x); }
+
+// The charge: `litres` at `strength`, with its congeners per litre of its alcohol.
+Composition Charge(const ColumnSetup& setup) {
+    const double x = EthanolMoleFraction(setup.chargeStrength);
+    const double moles = setup.chargeLitres * 1000 * MolesPerMl(x);
+    Composition charge{moles * x, moles * (1 - x)};
+    charge.heads = CongenerMoles(Congener::kHeads, setup.chargeHeadsMgPerLitre, charge.ethanol);
+    charge.tails = CongenerMoles(Congener::kTails, setup.chargeTailsMgPerLitre, charge.ethanol);
+    return charge;
+}
+
+// What leaves a liquid of `liquid` in `vapourMoles` of its vapour. The congeners'
+// share is taken as if they left continuously over the step, so that a stage that
+// holds little never gives more than it has.
+Composition VapourOf(const Composition& liquid, double vapourMoles, const EthanolWater& equilibrium) {
+    const double x = liquid.EthanolFraction();
+    const double y = equilibrium.Boil(x).vapourEthanol;
+    const double k = equilibrium.EthanolK(x);
+    const auto congener = [&](Congener which, double moles) {
+        return moles * (1 - std::exp(-vapourMoles * k * RelativeVolatility(which, x) / liquid.Moles()));
+    };
+    return {vapourMoles * y, vapourMoles * (1 - y), congener(Congener::kHeads, liquid.heads),
+            congener(Congener::kTails, liquid.tails)};
 }
 
 }  // namespace
@@ -72,13 +92,23 @@ double Approach(double value, double target, double seconds, Seconds lag) {
 ColumnModel::ColumnModel(const ColumnSetup& setup, std::uint32_t seed)
     : setup_(setup),
       random_(seed),
-      stillAlcoholMl_(setup.chargeLitres * 1000 * setup.chargeStrength),
-      stillLiquidMl_(setup.chargeLitres * 1000),
-      headsLeftMl_(stillAlcoholMl_ * kHeadsShareOfAlcohol / kDistillateStrength),
-      headsMl_(headsLeftMl_) {
+      equilibrium_(setup.hPa),
+      charged_(Charge(setup)),
+      still_(charged_),
+      stages_(static_cast<std::size_t>(std::max(setup.stages, 1))),
+      stageMoles_(kPackingHoldUpMl / static_cast<double>(stages_.size()) * MolesPerMl(EthanolWater::AzeotropeX())) {
     truth_.temperatures = {kCoolingInletCelsius, kRoomCelsius, setup.startStillCelsius};
-    truth_.stillStrength = setup.chargeStrength;
+    truth_.stageCelsius.assign(stages_.size(), kRoomCelsius);
+    truth_.stillStrength = still_.Strength();
+    truth_.hPa = setup.hPa;
+    permitted_ = truth_.heating = setup.heatingPermitted;
     UpdatePhase();
+}
+
+Composition ColumnModel::Held() const {
+    Composition held = still_ + truth_.head;
+    for (const Composition& stage : stages_) held += stage;
+    return held;
 }
 
 void ColumnModel::AdvanceTo(ModelTime time) {
@@ -89,54 +119,113 @@ void ColumnModel::AdvanceTo(ModelTime time) {
     }
 }
 
+void ColumnModel::SetHeating(bool permitted) {
+    if (permitted_ && !permitted && !truth_.heatingStoppedAt) truth_.heatingStoppedAt = truth_.time;
+    permitted_ = permitted;
+    truth_.heating = permitted;
+}
+
+void ColumnModel::SetPressure(double hPa) {
+    if (hPa == equilibrium_.Hpa()) return;
+    equilibrium_ = EthanolWater(hPa);
+    truth_.hPa = hPa;
+}
+
 void ColumnModel::Step(double seconds) {
-    HeatOrBoil(seconds);
-    takeOffMlPerHour_ *= std::exp(-seconds / kTakeOffSmoothing.count());
-    truth_.separableMlPerHour = SeparableMlPerHour();
-    Temperatures& t = truth_.temperatures;
-    t.packing = Approach(t.packing, PackingTarget(), seconds, kPackingLag);
-    t.dephlegmator = Approach(t.dephlegmator, DephlegmatorTarget(), seconds, kDephlegmatorLag);
-    if (!tailsSince_ && truth_.stillStrength < kTailsStrength) tailsSince_ = truth_.time;
+    HeatOrCool(seconds);
+    if (VapourAtTheTop()) Exchange(seconds);
+    truth_.stillStrength = still_.Strength();
+    if (truth_.time >= nextSeparable_) {
+        truth_.separableMlPerHour = SeparableMlPerHour();
+        nextSeparable_ = truth_.time + kSeparableEvery;
+    }
+    UpdateTemperatures(seconds);
     UpdatePhase();
 }
 
-// Below its boiling point the charge takes all the heating; at the boil the still sits
-// at the boiling point of what is left in it.
-void ColumnModel::HeatOrBoil(double seconds) {
-    const double boilingPoint = BoilingPoint(truth_.stillStrength);
+// Below its boiling point the charge takes the heating less its losses; at the boil
+// that heat raises vapour and the still sits at the boiling point of what is left in it.
+void ColumnModel::HeatOrCool(double seconds) {
     double& still = truth_.temperatures.still;
-    if (!boilingSince_) {
-        const double joulesPerKelvin = stillLiquidMl_ * kChargeGramsPerMl * kChargeHeatJoulesPerGramKelvin;
-        still += setup_.heatingWatts * seconds / joulesPerKelvin;
-        if (still < boilingPoint) return;
-        boilingSince_ = truth_.time;
+    const double x = still_.EthanolFraction();
+    const double watts = (permitted_ ? setup_.heatingWatts : 0) - kStillLossWattsPerKelvin * (still - kRoomCelsius);
+    const double stillMl = still_.Millilitres();
+    if (Boiling() && (watts <= 0 || stillMl < kDryStillMl)) StopBoiling();
+    if (!Boiling()) {
+        const double joulesPerKelvin = still_.ethanol * kEthanolGramsPerMole * kEthanolHeatJoulesPerGramKelvin +
+                                       still_.water * kWaterGramsPerMole * kWaterHeatJoulesPerGramKelvin;
+        if (joulesPerKelvin > 0) still += watts * seconds / joulesPerKelvin;
+        if (still < equilibrium_.Boil(x).celsius || watts <= 0 || stillMl < kDryStillMl + kPackingHoldUpMl) return;
+        StartBoiling();
     }
-    still = boilingPoint;
+    still = equilibrium_.Boil(x).celsius;
+    vapourMolesPerSecond_ = watts / VaporisationJoulesPerMole(x);
+}
+
+void ColumnModel::StartBoiling() {
+    boilingSince_ = truth_.time;
+    nextSeparable_ = truth_.time;
+}
+
+// The vapour gone, the packing's liquid drains back into the still; the head keeps its.
+void ColumnModel::StopBoiling() {
+    vapourMolesPerSecond_ = 0;
+    boilingSince_.reset();
+    nextSeparable_ = truth_.time;
+    for (Composition& stage : stages_) {
+        still_ += stage;
+        stage = {};
+    }
 }
 
 bool ColumnModel::VapourAtTheTop() const {
     return boilingSince_ && truth_.time - *boilingSince_ >= std::chrono::duration_cast<ModelTime>(kVapourRise);
 }
 
-// The vapour the heating raises, as distillate, divided by one plus the reflux ratio
-// the still's strength asks for.
-double ColumnModel::SeparableMlPerHour() const {
-    if (!boilingSince_) return 0;
-    const double vapourMlPerHour = setup_.heatingWatts / kVapourJoulesPerGram / kDistillateGramsPerMl * 3600;
-    const double strength = std::max(truth_.stillStrength, 0.01);
-    const double refluxRatio = kRefluxRatioAt40 * std::sqrt(kReferenceStrength / strength);
-    return vapourMlPerHour / (1 + refluxRatio);
+// One step of the stages: the vapour of each stage rises into the one above, the top's
+// into the condenser; the condensate fills the head and what overflows it runs down as
+// reflux through every stage into the still. A stage keeps its hold-up: as much vapour
+// and liquid leave it as come in.
+void ColumnModel::Exchange(double seconds) {
+    if (stages_.front().Moles() == 0) {
+        // The packing's liquid, condensed from the first vapour, as the still's.
+        for (Composition& stage : stages_) {
+            const Composition taken = still_.Scaled(stageMoles_ / still_.Moles());
+            stage += taken;
+            still_ -= taken;
+        }
+    }
+    const double vapourMoles = vapourMolesPerSecond_ * seconds;
+    std::vector<Composition> vapour(stages_.size() + 1);
+    for (std::size_t i = 0; i < stages_.size(); ++i) vapour[i] = VapourOf(stages_[i], vapourMoles, equilibrium_);
+    vapour.back() = VapourOf(still_, vapourMoles, equilibrium_);
+    still_ -= vapour.back();
+    for (std::size_t i = 0; i < stages_.size(); ++i) stages_[i] += vapour[i + 1] - vapour[i];
+
+    const Composition condensed = vapour.front().Scaled(CondensedShare());
+    truth_.lostVapour += vapour.front() - condensed;
+    Composition& head = truth_.head;
+    head += condensed;
+    const double headMoles = kHeadHoldUpMl * MolesPerMl(head.EthanolFraction());
+    Composition reflux = head.Moles() > headMoles ? head.Scaled((head.Moles() - headMoles) / head.Moles()) : Composition{};
+    head -= reflux;
+    for (Composition& stage : stages_) {
+        stage += reflux;
+        reflux = stage.Scaled(reflux.Moles() / stage.Moles());
+        stage -= reflux;
+    }
+    still_ += reflux;
 }
 
-double ColumnModel::PackingTarget() const {
-    if (!boilingSince_) return kRoomCelsius;
-    double target = kAzeotropeCelsius - kHeadsDepressionCelsius * headsLeftMl_ / headsMl_;
-    const double separable = truth_.separableMlPerHour;
-    if (takeOffMlPerHour_ > separable) {
-        target += kOverloadCelsius * (takeOffMlPerHour_ - separable) / std::max(separable, 1.0);
-    }
-    if (tailsSince_) target += kTailsCelsiusPerHour * Hours(truth_.time - *tailsSince_);
-    return std::min(target, truth_.temperatures.still);
+// The vapour's heat against what the cooling water can take before it leaves as hot as
+// the vapour.
+double ColumnModel::CondensedShare() const {
+    const double vapourWatts = vapourMolesPerSecond_ * VaporisationJoulesPerMole(stages_.front().EthanolFraction());
+    if (vapourWatts <= 0) return 1;
+    const double waterGramsPerSecond = CoolingLitresPerMinute() * 1000 / 60;
+    const double vapourCelsius = equilibrium_.Boil(stages_.front().EthanolFraction()).celsius;
+    const double canTake = waterGramsPerSecond * kWaterHeatJoulesPerGramKelvin * (vapourCelsius - kCoolingInletCelsius);
+    return std::clamp(canTake / vapourWatts, 0.0, 1.0);
 }
 
 double ColumnModel::CoolingLitresPerMinute() const {
@@ -147,15 +236,30 @@ double ColumnModel::CoolingLitresPerMinute() const {
     return setup_.coolingLitresPerMinute;
 }
 
-// The water warms by the heat it takes from the vapour. When it would have to leave
-// hotter than the vapour itself, it cannot condense it all: the vapour passes the
-// dephlegmator and its sensor reads the vapour's temperature.
-double ColumnModel::DephlegmatorTarget() const {
-    if (!VapourAtTheTop()) return kCoolingInletCelsius;
-    const double waterGramsPerSecond = CoolingLitresPerMinute() * 1000 / 60;
-    const double outlet =
-        kCoolingInletCelsius + setup_.heatingWatts / (waterGramsPerSecond * kWaterHeatJoulesPerGramKelvin);
-    return std::min(outlet, truth_.temperatures.packing);
+// The column at a steady take-off D: from the top, whose liquid is just at the strength
+// limit, each stage's liquid is in equilibrium with its vapour, and the vapour under it
+// follows the reflux line V·y = L·x + D·x_top. D is separable when the still needed under
+// the last stage is no richer than the still there is; the largest such D is found by
+// halving, from total reflux (none separable when even that needs a richer still).
+double ColumnModel::SeparableMlPerHour() const {
+    if (!Boiling() || vapourMolesPerSecond_ <= 0) return 0;
+    const double top = EthanolMoleFraction(setup_.purity.strength);
+    const double stillX = still_.EthanolFraction();
+    const auto feasible = [&](double share) {  // share = D / V
+        double y = top;
+        for (std::size_t i = 0; i <= stages_.size(); ++i) {
+            const double x = equilibrium_.LiquidUnder(y);
+            y = (1 - share) * x + share * top;
+        }
+        return equilibrium_.LiquidUnder(y) <= stillX;
+    };
+    if (!feasible(0)) return 0;
+    double low = 0, high = 1;
+    for (int i = 0; i < 30; ++i) {
+        const double middle = (low + high) / 2;
+        (feasible(middle) ? low : high) = middle;
+    }
+    return low * vapourMolesPerSecond_ * 3600 / MolesPerMl(top);
 }
 
 void ColumnModel::SetValve(bool open, ModelTime at) {
@@ -169,7 +273,7 @@ void ColumnModel::SetValve(bool open, ModelTime at) {
     ValvePulses& valve = truth_.valve;
     ++valve.pulses;
     valve.openMs += openMs;
-    if (!VapourAtTheTop()) {
+    if (truth_.head.Moles() <= 0) {
         ++valve.dryPulses;
         valve.dryOpenMs += openMs;
         return;
@@ -177,31 +281,52 @@ void ColumnModel::SetValve(bool open, ModelTime at) {
     Collect(setup_.valve.Volume(openMs));
 }
 
-// Heads first, then body until the tails set in. Whatever is taken off carries the
-// column's strength out of the still.
+// The pulse takes what the head holds, as far as it goes, and the portion is judged.
 void ColumnModel::Collect(double millilitres) {
+    Composition& head = truth_.head;
+    const double moles = millilitres * MolesPerMl(head.EthanolFraction());
+    const Composition portion = head.Scaled(std::min(1.0, moles / head.Moles()));
+    head -= portion;
     Fractions& collected = truth_.collected;
-    const double heads = std::min(millilitres, headsLeftMl_);
-    headsLeftMl_ -= heads;
-    collected.heads += heads;
-    (tailsSince_ ? collected.tails : collected.body) += millilitres - heads;
-    const double alcohol = std::min(millilitres * kDistillateStrength, stillAlcoholMl_);
-    stillAlcoholMl_ -= alcohol;
-    stillLiquidMl_ = std::max(stillLiquidMl_ - millilitres, 1.0);
-    truth_.stillStrength = stillAlcoholMl_ / stillLiquidMl_;
-    takeOffMlPerHour_ += millilitres * 3600 / kTakeOffSmoothing.count();
+    if (setup_.purity.Clean(portion)) {
+        collected.body += portion;
+        bodyBegan_ = true;
+        truth_.bodyEndedAt = truth_.time;
+    } else {
+        (bodyBegan_ ? collected.tails : collected.heads) += portion;
+    }
 }
 
-void ColumnModel::UpdatePhase() {
-    if (!boilingSince_) {
-        truth_.phase = Phase::kWarmUp;
-    } else if (!VapourAtTheTop()) {
-        truth_.phase = Phase::kStabilising;
-    } else if (tailsSince_) {
-        truth_.phase = Phase::kTails;
-    } else {
-        truth_.phase = headsLeftMl_ > 0 ? Phase::kHeads : Phase::kBody;
+void ColumnModel::UpdateTemperatures(double seconds) {
+    const bool vapour = VapourAtTheTop();
+    for (std::size_t i = 0; i < stages_.size(); ++i) {
+        truth_.stageCelsius[i] = vapour ? equilibrium_.Boil(stages_[i].EthanolFraction()).celsius : kRoomCelsius;
     }
+    Temperatures& t = truth_.temperatures;
+    const std::size_t sensorStage =
+        static_cast<std::size_t>(std::clamp(setup_.packingSensorStage, 1, static_cast<int>(stages_.size()))) - 1;
+    t.packing = vapour ? Approach(t.packing, truth_.stageCelsius[sensorStage], seconds, kSensorLag)
+                       : Approach(t.packing, kRoomCelsius, seconds, kPackingCooling);
+    double dephlegmator = kCoolingInletCelsius;
+    if (vapour) {
+        const double waterGramsPerSecond = CoolingLitresPerMinute() * 1000 / 60;
+        const double watts = vapourMolesPerSecond_ * VaporisationJoulesPerMole(stages_.front().EthanolFraction());
+        dephlegmator = std::min(kCoolingInletCelsius + watts / (waterGramsPerSecond * kWaterHeatJoulesPerGramKelvin),
+                                truth_.stageCelsius.front());
+    }
+    t.dephlegmator = Approach(t.dephlegmator, dephlegmator, seconds, kDephlegmatorLag);
+}
+
+// Heads until the head's liquid is first clean, body from then on, tails once the
+// column cannot make it clean even at total reflux or the fusel oils have reached the top.
+void ColumnModel::UpdatePhase() {
+    Phase& phase = truth_.phase;
+    if (phase == Phase::kWarmUp && boilingSince_) phase = Phase::kStabilising;
+    if (phase == Phase::kStabilising && VapourAtTheTop()) phase = Phase::kHeads;
+    if (phase == Phase::kHeads && setup_.purity.Clean(truth_.head)) phase = Phase::kBody;
+    const bool spent = Boiling() && truth_.separableMlPerHour == 0;
+    const bool fuselAtTheTop = truth_.head.Moles() > 0 && truth_.head.TailsMgPerLitre() >= setup_.purity.tailsMgPerLitre;
+    if ((phase == Phase::kHeads && spent) || (phase == Phase::kBody && (spent || fuselAtTheTop))) phase = Phase::kTails;
 }
 
 Temperatures ColumnModel::SensorReadings() {

@@ -28,17 +28,27 @@ std::string ScenarioList() {
 
 std::string HelpText() {
     return "Использование:\n"
-           "  otbor-sim --w1-dir КАТАЛОГ --valve-trace ФАЙЛ [--scenario ИМЯ] [--seed N]\n"
+           "  otbor-sim --w1-dir КАТАЛОГ --valve-trace ФАЙЛ [--heater-trace ФАЙЛ]\n"
+           "            [--truth-csv ФАЙЛ] [--summary ФАЙЛ] [--scenario ИМЯ] [--seed N]\n"
            "Имитация ректификационной колонны для otbor без оборудования: пишет три\n"
            "датчика DS18B20 (дефлегматор, насадка, куб) так, как их показывает ядро,\n"
            "и открывает свой клапан по трассировке, которую пишет otbor --port trace:ФАЙЛ.\n"
            "Раз в период печатает, что на самом деле в колонне: время, температуры\n"
-           "и отобранный объём.\n"
+           "и отобранный объём; в таблицу и в итог пишет ещё крепость и примеси\n"
+           "отобранного.\n"
            "\n"
            "  --w1-dir КАТАЛОГ     куда писать датчики; его же дают otbor-logger --w1-dir\n"
            "                       (создаётся, если его нет)\n"
            "  --valve-trace ФАЙЛ   трассировка клапана от otbor --port trace:ФАЙЛ;\n"
            "                       читаются только строки, дописанные после запуска\n"
+           "  --heater-trace ФАЙЛ  трассировка выхода нагрева от otbor: 1 — нагрев\n"
+           "                       разрешён, 0 — выключен; куб греется, только когда\n"
+           "                       трассировка его включила (без параметра нагрев\n"
+           "                       разрешён всегда)\n"
+           "  --truth-csv ФАЙЛ     таблица CSV, строка за период: отобранное за период,\n"
+           "                       его крепость и примеси, температуры ступеней\n"
+           "  --summary ФАЙЛ       итог прогона, обновляется каждый период: чистое\n"
+           "                       тело, головы, хвосты, время до конца тела\n"
            "  --scenario ИМЯ       ход прогона (по умолчанию normal):\n" +
            ScenarioList() +
            "  --seed N             начальное число случайных помех (по умолчанию 1):\n"
@@ -66,9 +76,12 @@ std::variant<SimulationSettings, EarlyExit> ParseCommandLine(const QStringList& 
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption w1Directory("w1-dir", QString(), "dir");
     const QCommandLineOption valveTrace("valve-trace", QString(), "file");
+    const QCommandLineOption heaterTrace("heater-trace", QString(), "file");
+    const QCommandLineOption truthCsv("truth-csv", QString(), "file");
+    const QCommandLineOption summary("summary", QString(), "file");
     const QCommandLineOption scenario("scenario", QString(), "name");
     const QCommandLineOption seed("seed", QString(), "number");
-    parser.addOptions({w1Directory, valveTrace, scenario, seed});
+    parser.addOptions({w1Directory, valveTrace, heaterTrace, truthCsv, summary, scenario, seed});
 
     if (auto exit = ParseWithHelpAndVersion(parser, arguments, "otbor-sim", HelpText(), kVersion)) return *exit;
     if (!parser.positionalArguments().isEmpty()) {
@@ -86,6 +99,12 @@ std::variant<SimulationSettings, EarlyExit> ParseCommandLine(const QStringList& 
                                                 : "не задан файл трассировки клапана (--valve-trace ФАЙЛ)");
     }
     settings.valveTrace = parser.value(valveTrace).toStdString();
+    for (const auto& [option, file] : {std::pair{&heaterTrace, &settings.heaterTrace}, std::pair{&truthCsv, &settings.truthCsv},
+                                       std::pair{&summary, &settings.summary}}) {
+        if (!parser.isSet(*option)) continue;
+        if (parser.value(*option).isEmpty()) return Refusal("пустое имя файла у --" + option->names().first().toStdString());
+        *file = parser.value(*option).toStdString();
+    }
     settings.scenario = column::FindScenario(parser.isSet(scenario) ? parser.value(scenario).toStdString() : "normal");
     if (!settings.scenario) {
         std::string names;

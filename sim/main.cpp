@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include "devices/system_error_text.h"
 #include "logger/system_logger_clock.h"
 #include "sim/command_line.h"
 #include "sim/run_simulation.h"
@@ -17,7 +18,8 @@ std::string StartLine(const sim::SimulationSettings& settings) {
     return std::string("otbor-sim: сценарий ") + settings.scenario->name + "; датчики в " +
            settings.w1Directory.string() + ": дефлегматор " + sim::SensorId(column::Sensor::kDephlegmator) +
            ", насадка " + sim::SensorId(column::Sensor::kPacking) + ", куб " +
-           sim::SensorId(column::Sensor::kStill) + "; клапан по " + settings.valveTrace.string() + "\n";
+           sim::SensorId(column::Sensor::kStill) + "; клапан по " + settings.valveTrace.string() +
+           (settings.heaterTrace ? "; нагрев по " + settings.heaterTrace->string() : std::string()) + "\n";
 }
 
 }  // namespace
@@ -33,8 +35,8 @@ int main(int argc, char* argv[]) {
     try {
         sim::RunSimulation(settings, clock, stdout);
     } catch (const std::filesystem::filesystem_error& error) {
-        std::fprintf(stderr, "otbor-sim: не удалось записать датчики в %s: %s\n", settings.w1Directory.c_str(),
-                     error.code().message().c_str());
+        std::fprintf(stderr, "otbor-sim: не удалось записать %s: %s\n", error.path1().c_str(),
+                     SystemErrorText(error.code().value()).c_str());
         return 1;
     }
     return 0;

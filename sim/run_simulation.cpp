@@ -4,9 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "column/run_summary.h"
 #include "sim/simulated_sensors.h"
 #include "sim/trace_follower.h"
+#include "sim/truth_csv.h"
 #include "sim/w1_sensor_tree.h"
+#include "sim/whole_file.h"
 
 namespace otbor::sim {
 namespace {
@@ -19,13 +22,6 @@ constexpr ModelTime kConversion = milliseconds(750);  // a DS18B20's 12-bit conv
 constexpr ModelTime kTruthEvery = milliseconds(2500);  // once a controller period
 constexpr ModelTime kPoll = milliseconds(20);         // how often the trace is read
 
-std::string Clock(ModelTime time) {
-    const long long s = std::chrono::duration_cast<std::chrono::seconds>(time).count();
-    char text[32];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
-    return text;
-}
-
 std::string TruthLine(const column::ColumnTruth& truth) {
     const column::Temperatures& t = truth.temperatures;
     const column::Fractions& f = truth.collected;
@@ -33,8 +29,8 @@ std::string TruthLine(const column::ColumnTruth& truth) {
     std::snprintf(text, sizeof text,
                   "%s %s: дефлегматор %.2f, насадка %.3f, куб %.2f °C; отобрано %.1f мл "
                   "(головы %.1f, тело %.1f, хвосты %.1f); клапан: импульсов %ld, открыт %.0f мс\n",
-                  Clock(truth.time).c_str(), column::PhaseName(truth.phase), t.dephlegmator, t.packing, t.still,
-                  f.Total(), f.heads, f.body, f.tails, truth.valve.pulses, truth.valve.openMs);
+                  column::ClockText(truth.time).c_str(), column::PhaseName(truth.phase), t.dephlegmator, t.packing, t.still,
+                  f.Total().Millilitres(), f.heads.Millilitres(), f.body.Millilitres(), f.tails.Millilitres(), truth.valve.pulses, truth.valve.openMs);
     return text;
 }
 
@@ -56,15 +52,62 @@ private:
     ModelTime lastEdge_{0};
 };
 
+// The heater's trace, when there is one, moves the heater's permit at its edges' times.
+class HeaterFollower {
+public:
+    explicit HeaterFollower(const std::optional<std::filesystem::path>& file) {
+        if (file) trace_.emplace(*file);
+    }
+    void Apply(column::ColumnModel& model, ModelTime now) {
+        if (!trace_) return;
+        const TraceNews news = trace_->ReadNew();
+        for (const ValveEdge& edge : news.edges) {
+            model.AdvanceTo(clock_.At(edge, now));
+            model.SetHeating(edge.open);
+        }
+        for (const std::string& refusal : news.refusals) std::fprintf(stderr, "otbor-sim: %s\n", refusal.c_str());
+    }
+
+private:
+    std::optional<TraceFollower> trace_;
+    TraceClock clock_;
+};
+
+// However the run ends, a failed write included, nothing reads a column that no longer runs.
+struct SensorsLeaveAtTheEnd {
+    W1SensorTree& tree;
+    ~SensorsLeaveAtTheEnd() {
+        for (const column::Sensor sensor : column::kSensors) {
+            try {
+                tree.Remove(sensor);
+            } catch (const std::filesystem::filesystem_error&) {
+                // The tree itself has gone: no sensor is left in it to read.
+            }
+        }
+    }
+};
+
+column::ColumnSetup SetupOf(const SimulationSettings& settings) {
+    column::ColumnSetup setup = settings.scenario->column;
+    if (settings.heaterTrace) setup.heatingPermitted = false;
+    return setup;
+}
+
 }  // namespace
 
 void RunSimulation(const SimulationSettings& settings, logger::LoggerClock& clock, std::FILE* truth) {
     const column::Scenario& scenario = *settings.scenario;
-    column::ColumnModel model(scenario.column, settings.seed);
+    column::ColumnModel model(SetupOf(settings), settings.seed);
     SimulatedSensors sensors(scenario.glitches, settings.seed + 1);
+    // The truth files first: one that cannot be written ends the run before any sensor shows.
+    std::optional<TruthCsv> csv;
+    if (settings.truthCsv) csv.emplace(*settings.truthCsv, model.Setup().stages);
+    if (settings.summary) WriteWhole(*settings.summary, column::RunSummary(model));
     W1SensorTree tree(settings.w1Directory);
+    const SensorsLeaveAtTheEnd leave{tree};
     TraceFollower trace(settings.valveTrace);
     TraceClock traceClock;
+    HeaterFollower heater(settings.heaterTrace);
 
     const std::chrono::nanoseconds start = clock.Now();
     ModelTime nextConversion{0};
@@ -74,6 +117,7 @@ void RunSimulation(const SimulationSettings& settings, logger::LoggerClock& cloc
         const TraceNews news = trace.ReadNew();
         for (const ValveEdge& edge : news.edges) model.SetValve(edge.open, traceClock.At(edge, now));
         for (const std::string& refusal : news.refusals) std::fprintf(stderr, "otbor-sim: %s\n", refusal.c_str());
+        heater.Apply(model, now);
         model.AdvanceTo(now);
         if (now >= nextConversion) {
             const auto answers = sensors.Convert(now, model.SensorReadings());
@@ -90,12 +134,13 @@ void RunSimulation(const SimulationSettings& settings, logger::LoggerClock& cloc
         if (now >= nextTruth) {
             std::fputs(TruthLine(model.Truth()).c_str(), truth);
             std::fflush(truth);
+            if (csv) csv->Row(model.Truth());
+            if (settings.summary) WriteWhole(*settings.summary, column::RunSummary(model));
             nextTruth += kTruthEvery;
         }
         wake = std::max(wake, now);
         if (!clock.WaitUntil(start + wake + kPoll)) break;
     }
-    for (const column::Sensor sensor : column::kSensors) tree.Remove(sensor);
 }
 
 }  // namespace otbor::sim

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "column/scenarios.h"
 #include "logger/logger_clock.h"
@@ -12,16 +13,21 @@ namespace otbor::sim {
 struct SimulationSettings {
     std::filesystem::path w1Directory;
     std::filesystem::path valveTrace;
+    // The heater output's trace: energised, the still may be heated. Without it the
+    // heating is always permitted; with it, only once the trace energises the heater.
+    std::optional<std::filesystem::path> heaterTrace;
+    std::optional<std::filesystem::path> truthCsv;  // a row per period
+    std::optional<std::filesystem::path> summary;   // rewritten whole every period
     const column::Scenario* scenario;
     std::uint32_t seed = 1;
 };
 
 // Runs the column in real time until the clock says stop: the sensors convert every
-// 750 ms into the w1 tree, the valve follows the trace (a line that is not a trace
-// line is named on stderr and skipped), and once a period the truth goes to `truth`
-// as a line. The sensors leave the tree at the end, so that nothing
-// reads a column that no longer runs. Throws filesystem_error when the tree cannot be
-// written.
+// 750 ms into the w1 tree, the valve and the heater follow their traces (a line that is
+// not a trace line is named on stderr and skipped), and once a period the truth goes to
+// `truth` as a line (and to the truth CSV and the summary when they are asked for). The
+// sensors leave the tree at the end, so that nothing reads a column that no longer runs.
+// Throws filesystem_error when the tree or a truth file cannot be written.
 void RunSimulation(const SimulationSettings& settings, logger::LoggerClock& clock, std::FILE* truth);
 
 }  // namespace otbor::sim

@@ -1,23 +1,9 @@
 #include "sim/w1_sensor_tree.h"
 
-#include <fstream>
+#include "sim/whole_file.h"
 
 namespace otbor::sim {
-namespace {
-
 namespace fs = std::filesystem;
-
-void WriteWhole(const fs::path& file, const std::string& text) {
-    const fs::path part = file.string() + ".part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush()) throw fs::filesystem_error("не удалось записать", part, std::make_error_code(std::errc::io_error));
-    }
-    fs::rename(part, file);
-}
-
-}  // namespace
 
 const char* SensorId(column::Sensor sensor) {
     switch (sensor) {

@@ -59,7 +59,7 @@ int RunCalibrate(const std::vector<std::string>& arguments, const fs::path& outp
 // is longer than the model's dead time.
 double ValveMl(const ClosedLoopRun& run, const column::ModelValve& valve) {
     const column::ValvePulses& pulses = run.truth.valve;
-    return run.truth.collected.Total() +
+    return run.truth.collected.Total().Millilitres() +
            valve.millilitresPerMs * (pulses.dryOpenMs - pulses.dryPulses * valve.deadTimeMs);
 }
 
@@ -106,7 +106,7 @@ TEST(CalibratedRunTest, TheRunsVolumeFollowsTheCalibratedModelValve) {
     std::printf("%zu periods, %ld with a pulse: the valve passed %.2f ml (%.2f ml collected), "
                 "calibrated otbor shows %.2f ml (allowed %.2f ml off)\n",
                 calibrated.periods.size(), PulsedPeriods(calibrated), trueMl,
-                calibrated.truth.collected.Total(), calibratedMl, allowed);
+                calibrated.truth.collected.Total().Millilitres(), calibratedMl, allowed);
     EXPECT_NEAR(calibratedMl, trueMl, allowed);
 
     const ClosedLoopRun standard = RunTheColumn(dir, ValveFlow{});

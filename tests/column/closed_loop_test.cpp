@@ -34,6 +34,15 @@ const ClosedLoopRun& NormalRun() {
     return run;
 }
 
+// Where the packing sat halfway through the body.
+double BodyPackingCelsius(const ClosedLoopRun& run) {
+    std::vector<const LoopPeriod*> body;
+    for (const LoopPeriod& period : run.periods) {
+        if (period.phase == Phase::kBody) body.push_back(&period);
+    }
+    return body.empty() ? 0 : body[body.size() / 2]->truth.packing;
+}
+
 TEST(ClosedLoopTest, ARunGoesFromTheWarmUpThroughHeadsAndBodyIntoTheTailsInHours) {
     const ClosedLoopRun& run = NormalRun();
     std::vector<Phase> phases;
@@ -45,14 +54,20 @@ TEST(ClosedLoopTest, ARunGoesFromTheWarmUpThroughHeadsAndBodyIntoTheTailsInHours
     const double hours = std::chrono::duration<double, std::ratio<3600>>(run.truth.time).count();
     EXPECT_GT(hours, 3);
     EXPECT_LT(hours, 10);
-    EXPECT_GT(run.truth.collected.body, 5 * run.truth.collected.heads);
-    // The tails: the packing has climbed out of its band for good and the valve is shut.
-    EXPECT_GT(run.periods.back().truth.packing, kPackingThreshold + kTolerance + 1);
-    EXPECT_EQ(run.state.otkr, "0");
+    // Most of what was taken off is clean body, and most of the charge's alcohol.
+    const column::Fractions& collected = run.truth.collected;
+    EXPECT_GT(collected.body.Millilitres(), 0.7 * collected.Total().Millilitres());
+    EXPECT_GT(collected.body.ethanol, 0.6 * column::ColumnModel(column::FindScenario("normal")->column, 7).Charged().ethanol);
+    // The tails: the still is spent, what comes over is no longer clean, and the packing
+    // has warmed from where it sat in the body to the top of its band.
+    EXPECT_LT(run.truth.stillStrength, 0.01);
+    EXPECT_GT(collected.tails.Millilitres(), 0);
+    EXPECT_GT(run.periods.back().truth.packing, BodyPackingCelsius(run) + 0.05);
+    EXPECT_GT(run.periods.back().truth.packing, kPackingThreshold + kTolerance - 0.05);
 }
 
 // In the body the packing stays in its band and the open time follows it between the
-// band's ends, taking off most of what the column separates.
+// band's ends.
 TEST(ClosedLoopTest, TheTakeOffIsRegulatedWhileThePackingSitsInItsBand) {
     const ClosedLoopRun& run = NormalRun();
     int bodyBoundaries = 0;
@@ -73,15 +88,18 @@ TEST(ClosedLoopTest, TheTakeOffIsRegulatedWhileThePackingSitsInItsBand) {
     }
     ASSERT_GT(bodyBoundaries, 500);
     EXPECT_GT(inBand, bodyBoundaries * 9 / 10);
-    // Regulated, not stuck: the open time moves with the packing.
+    // Regulated, not stuck: the open time moves with the packing (over a narrow range:
+    // its stage warms by hundredths of a degree between the take-offs the band allows).
     const auto [shortest, longest] = std::minmax_element(openTimes.begin(), openTimes.end());
-    EXPECT_GT(*longest - *shortest, 30);
+    EXPECT_GT(*longest - *shortest, 15);
     const double bodyHours = std::count_if(run.periods.begin(), run.periods.end(),
                                            [](const LoopPeriod& p) { return p.phase == Phase::kBody; }) *
                              2.5 / 3600;
-    const double bodyMlPerHour = run.truth.collected.body / bodyHours;
+    const double bodyMlPerHour = run.truth.collected.body.Millilitres() / bodyHours;
     EXPECT_GT(bodyMlPerHour, 50);
-    EXPECT_LT(bodyMlPerHour, 110);  // what the column separates at its start
+    // Far below what the column separates (about 800 ml/h at its start): the top cannot
+    // boil below the azeotrope, so the default band allows at most about 130 ml/h.
+    EXPECT_LT(bodyMlPerHour, 130);
 }
 
 // A period in which every reading of the cycle before showed the dephlegmator over its
@@ -125,7 +143,7 @@ TEST(ClosedLoopTest, TheControllersVolumeStandsToTheTrueOneAsTheFlowsDo) {
     EXPECT_DOUBLE_EQ(pulses.openMs, givenMs);
 
     const long wetPulses = pulses.pulses - pulses.dryPulses;
-    const double trueMl = run.truth.collected.Total();
+    const double trueMl = run.truth.collected.Total().Millilitres();
     const double expected =
         kControllerMlPerMs * (trueMl / valve.millilitresPerMs + wetPulses * valve.deadTimeMs + pulses.dryOpenMs);
     EXPECT_NEAR(LenientNumber(run.state.ml), expected, 0.005 * static_cast<double>(pulsedPeriods));

@@ -1,9 +1,15 @@
+// The simulated column against physics it must obey, not against its own code: the
+// azeotrope at total reflux, the mass balance, the order of the cuts, an overloaded
+// column, the still's boiling point, the pressure, the heater and the cooling.
+
 #include "column/column_model.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "column/alcohol_strength.h"
 #include "column/ds18b20.h"
 #include "column/ethanol_water.h"
 
@@ -14,26 +20,44 @@ using std::chrono::milliseconds;
 using std::chrono::minutes;
 using std::chrono::seconds;
 
-// A column run to the body at total reflux: boiling, the vapour at the top, heads taken.
+constexpr double kAzeotropeCelsius = 78.15;  // at the standard atmosphere (Perry's)
+constexpr ModelTime kPeriod = milliseconds(2500);
+constexpr ModelTime kLongRun = std::chrono::hours(12);
+
+// One pulse of `openMs` every 2.5 s for `duration`; an opening longer than the
+// controller's 750 ms serves a fixed take-off rate.
+void Pulses(ColumnModel& model, double openMs, ModelTime duration) {
+    const ModelTime end = model.Now() + duration;
+    while (model.Now() < end) {
+        const ModelTime start = model.Now();
+        model.SetValve(true, start);
+        model.AdvanceTo(start + std::chrono::duration_cast<ModelTime>(std::chrono::duration<double, std::milli>(openMs)));
+        model.SetValve(false, model.Now());
+        model.AdvanceTo(start + kPeriod);
+    }
+}
+
+// The pulse that takes `mlPerHour` off through the model's valve.
+double OpenMsFor(double mlPerHour) {
+    const double perPeriod = mlPerHour * std::chrono::duration<double, std::ratio<3600>>(kPeriod).count();
+    return perPeriod / kModelValve.millilitresPerMs + kModelValve.deadTimeMs;
+}
+
+// At a fixed rate until the tails have lasted half an hour.
+void TakeOffThroughTheTails(ColumnModel& model, double mlPerHour) {
+    std::optional<ModelTime> tails;
+    while (model.Now() < kLongRun && (!tails || model.Now() - *tails < minutes(30))) {
+        Pulses(model, OpenMsFor(mlPerHour), minutes(1));
+        if (!tails && model.Truth().phase == Phase::kTails) tails = model.Now();
+    }
+}
+
 class ColumnModelTest : public ::testing::Test {
 protected:
-    // Pulses of `openMs` every 2.5 s for `duration`.
-    void Pulses(ColumnModel& model, double openMs, ModelTime duration) {
-        const ModelTime end = model.Now() + duration;
-        while (model.Now() < end) {
-            const ModelTime start = model.Now();
-            model.SetValve(true, start);
-            model.AdvanceTo(start + std::chrono::duration_cast<ModelTime>(std::chrono::duration<double, std::milli>(openMs)));
-            model.SetValve(false, model.Now());
-            model.AdvanceTo(start + milliseconds(2500));
-        }
-    }
-    ColumnModel InTheBody() {
+    // Boiling at total reflux for `settle`.
+    ColumnModel AtTotalReflux(ModelTime settle = minutes(30)) {
         ColumnModel model(setup_, 1);
-        model.AdvanceTo(minutes(5));
-        Pulses(model, 300, minutes(15));  // the heads, 50 ml
-        model.AdvanceTo(model.Now() + minutes(15));
-        EXPECT_EQ(model.Truth().phase, Phase::kBody);
+        model.AdvanceTo(settle);
         return model;
     }
 
@@ -54,7 +78,7 @@ TEST_F(ColumnModelTest, TheSameSeedGivesTheSameRunAndAnotherSeedOtherNoise) {
 }
 
 TEST_F(ColumnModelTest, SensorsReadInSixteenthsOfADegreeCloseToTheTruth) {
-    ColumnModel model = InTheBody();
+    ColumnModel model = AtTotalReflux();
     const Temperatures readings = model.SensorReadings();
     const Temperatures& truth = model.Truth().temperatures;
     for (const auto& [reading, true_] : {std::pair{readings.dephlegmator, truth.dephlegmator},
@@ -65,90 +89,232 @@ TEST_F(ColumnModelTest, SensorsReadInSixteenthsOfADegreeCloseToTheTruth) {
     EXPECT_DOUBLE_EQ(Ds18b20Celsius(78.15), 78.125);
 }
 
-// Nothing comes through before the vapour has reached the top; then each pulse lets
-// through its flow after the dead time, whenever its edges are reported.
-TEST_F(ColumnModelTest, TheValvePassesItsFlowAfterItsDeadTimeOnceTheLineIsWet) {
+// The alcoholometric tables: 96 % by volume is 93.8 % by mass; the azeotrope, 95.6 % by
+// mass, is 97.2 % by volume; 40 % by volume weighs 948 g per litre.
+TEST_F(ColumnModelTest, StrengthsAreThoseOfTheAlcoholometricTables) {
+    const double x96 = EthanolMoleFraction(0.96);
+    const double massShare = x96 * kEthanolGramsPerMole / (x96 * kEthanolGramsPerMole + (1 - x96) * kWaterGramsPerMole);
+    EXPECT_NEAR(massShare, 0.9384, 0.001);
+    EXPECT_NEAR(StrengthByVolume(EthanolWater::AzeotropeX()), 0.972, 0.002);
+    const double x40 = EthanolMoleFraction(0.40);
+    const double grams = x40 * kEthanolGramsPerMole + (1 - x40) * kWaterGramsPerMole;
+    EXPECT_NEAR(grams / MillilitresAt20(x40, 1 - x40), 0.948, 0.002);
+}
+
+// Nothing comes through before the vapour has filled the take-off head; then each pulse
+// lets through its flow after the dead time, whenever its edges are reported.
+TEST_F(ColumnModelTest, TheValvePassesItsFlowAfterItsDeadTimeOnceTheHeadHoldsLiquid) {
     ColumnModel model(setup_, 1);
     model.AdvanceTo(seconds(10));
     model.SetValve(true, seconds(9));
     model.SetValve(false, seconds(10));
-    EXPECT_EQ(model.Truth().collected.Total(), 0);
+    EXPECT_EQ(model.Truth().collected.Total().Millilitres(), 0);
     EXPECT_EQ(model.Truth().valve.dryPulses, 1);
     EXPECT_DOUBLE_EQ(model.Truth().valve.dryOpenMs, 1000);
 
     model.AdvanceTo(minutes(5));
-    ASSERT_NE(model.Truth().phase, Phase::kWarmUp);
-    ASSERT_NE(model.Truth().phase, Phase::kStabilising);
+    ASSERT_EQ(model.Truth().phase, Phase::kHeads);
     model.SetValve(true, model.Now() - milliseconds(400));  // read a little late
     model.SetValve(true, model.Now() - milliseconds(300));  // a second 1 ends nothing
     model.SetValve(false, model.Now());
-    EXPECT_NEAR(model.Truth().collected.Total(), (400 - kModelValve.deadTimeMs) * kModelValve.millilitresPerMs, 1e-9);
+    const double pulse = (400 - kModelValve.deadTimeMs) * kModelValve.millilitresPerMs;
+    EXPECT_NEAR(model.Truth().collected.Total().Millilitres(), pulse, 1e-9 + pulse * 0.002);
     model.SetValve(true, model.Now());
     model.SetValve(false, model.Now() + milliseconds(20));  // shorter than the dead time
     EXPECT_EQ(model.Truth().valve.pulses, 3);
-    EXPECT_NEAR(model.Truth().collected.Total(), (400 - kModelValve.deadTimeMs) * kModelValve.millilitresPerMs, 1e-9);
+    EXPECT_NEAR(model.Truth().collected.Total().Millilitres(), pulse, 1e-9 + pulse * 0.002);
 }
 
-TEST_F(ColumnModelTest, TheStillFollowsTheBoilingPointOfWhatIsLeftInIt) {
-    EXPECT_DOUBLE_EQ(BoilingPoint(0), 100);
-    EXPECT_DOUBLE_EQ(BoilingPoint(0.96), kAzeotropeCelsius);
-    EXPECT_NEAR(BoilingPoint(0.4), 84.1, 1e-9);
-    for (double x = 0; x < 0.95; x += 0.01) EXPECT_GT(BoilingPoint(x), BoilingPoint(x + 0.01)) << x;
-
-    ColumnModel model = InTheBody();
-    const double still = model.Truth().temperatures.still;
-    EXPECT_NEAR(still, 84.1, 1);  // a little of the 40 % charge's alcohol has gone
-    Pulses(model, 713, minutes(30));  // far faster than the column separates
-    EXPECT_GT(model.Truth().temperatures.still, still + 1);
-    EXPECT_LT(model.Truth().stillStrength, 0.4 - 0.05);
+// Given time at total reflux the top of the column reaches the azeotrope; the dephlegmator's
+// water takes the vapour's heat and leaves warm.
+TEST_F(ColumnModelTest, AtTotalRefluxTheTopReachesTheAzeotropeWithinHalfAnHour) {
+    ColumnModel model = AtTotalReflux(minutes(30));
+    const ColumnTruth& truth = model.Truth();
+    EXPECT_NEAR(truth.stageCelsius.front(), kAzeotropeCelsius, 0.05);
+    EXPECT_GT(truth.head.Strength(), 0.96);
+    // Down the packing the liquid is ever weaker and boils ever hotter.
+    for (std::size_t i = 1; i < truth.stageCelsius.size(); ++i) EXPECT_GT(truth.stageCelsius[i], truth.stageCelsius[i - 1]);
+    EXPECT_GT(truth.temperatures.still, truth.stageCelsius.back());
+    EXPECT_GT(truth.temperatures.dephlegmator, 25);
+    EXPECT_LT(truth.temperatures.dephlegmator, 35);
+    EXPECT_EQ(truth.collected.Total().Moles(), 0);
 }
 
-// At total reflux the packing sits at the azeotrope; taking off well over what the
-// column separates warms it over minutes, not at once; it comes back when the take-off stops.
-TEST_F(ColumnModelTest, ThePackingWarmsWithALagWhenTheTakeOffIsTooFast) {
-    ColumnModel model = InTheBody();
-    EXPECT_NEAR(model.Truth().temperatures.packing, kAzeotropeCelsius, 0.02);
-    Pulses(model, 400, seconds(30));
-    const double after30s = model.Truth().temperatures.packing;
-    Pulses(model, 400, minutes(10));
-    const double settled = model.Truth().temperatures.packing;
-    EXPECT_GT(settled, kAzeotropeCelsius + 2);
-    EXPECT_LT(after30s - kAzeotropeCelsius, (settled - kAzeotropeCelsius) / 2);
-    model.AdvanceTo(model.Now() + minutes(10));
-    EXPECT_NEAR(model.Truth().temperatures.packing, kAzeotropeCelsius, 0.1);
-}
-
-TEST_F(ColumnModelTest, HeadsReadALittleLowAtTheStart) {
+// Whatever the take-off, the cooling and the heater do, ethanol, water and each congener
+// are in the column, in the receiver or lost past the dephlegmator.
+TEST_F(ColumnModelTest, TheMassBalanceClosesOverAWholeRun) {
+    setup_.coolingFailure = CoolingFailure{minutes(40), minutes(5)};
     ColumnModel model(setup_, 1);
-    model.AdvanceTo(minutes(8));
-    EXPECT_EQ(model.Truth().phase, Phase::kHeads);
-    EXPECT_LT(model.Truth().temperatures.packing, kAzeotropeCelsius - 0.2);
-    EXPECT_GT(model.Truth().temperatures.packing, kAzeotropeCelsius - 0.5);
+    Pulses(model, OpenMsFor(500), minutes(70));
+    model.SetHeating(false);
+    Pulses(model, OpenMsFor(500), minutes(10));
+    model.SetHeating(true);
+    TakeOffThroughTheTails(model, 500);
+    const ColumnTruth& truth = model.Truth();
+    ASSERT_EQ(truth.phase, Phase::kTails);
+    ASSERT_GT(truth.lostVapour.Millilitres(), 1);
+    const Composition accounted = model.Held() + truth.collected.Total() + truth.lostVapour;
+    const Composition& charged = model.Charged();
+    for (const auto& [in, out] : {std::pair{charged.ethanol, accounted.ethanol}, std::pair{charged.water, accounted.water},
+                                 std::pair{charged.heads, accounted.heads}, std::pair{charged.tails, accounted.tails}}) {
+        EXPECT_GT(out, 0);
+        EXPECT_NEAR(out / in, 1, 0.001);
+    }
+    // And the run took most of the ethanol over.
+    EXPECT_GT(truth.collected.Total().ethanol, 0.7 * charged.ethanol);
 }
 
-TEST_F(ColumnModelTest, TheDephlegmatorReadsTheVapourWhileItsCoolingFails) {
+// At half what the column separates: the heads come first, concentrated; the body is
+// clean; the fusel oils come with the tails.
+TEST_F(ColumnModelTest, HeadsLeaveBeforeTheBodyAndTailsAfterIt) {
+    ColumnModel model = AtTotalReflux(minutes(20));
+    const double separable = model.Truth().separableMlPerHour;
+    ASSERT_GT(separable, 100);
+    TakeOffThroughTheTails(model, separable / 2);
+    const Fractions& f = model.Truth().collected;
+    ASSERT_GT(f.heads.Millilitres(), 0);
+    ASSERT_GT(f.body.Millilitres(), 5 * f.heads.Millilitres());
+    ASSERT_GT(f.tails.Millilitres(), 0);
+    EXPECT_GT(f.heads.HeadsMgPerLitre(), 10 * f.body.HeadsMgPerLitre());
+    EXPECT_GT(f.heads.heads, f.body.heads + f.tails.heads);
+    EXPECT_GT(f.tails.TailsMgPerLitre(), 10 * f.body.TailsMgPerLitre());
+    EXPECT_GT(f.tails.tails, f.heads.tails + f.body.tails);
+    EXPECT_LT(f.body.HeadsMgPerLitre(), model.Setup().purity.headsMgPerLitre);
+    EXPECT_GE(f.body.Strength(), 0.96);
+}
+
+// The same column in its body, taking off half and one and a half times what it
+// separates: the faster take-off comes over weaker, and the packing's liquid warms.
+TEST_F(ColumnModelTest, TakingOffFasterThanTheColumnSeparatesWeakensTheDistillateAndWarmsThePacking) {
+    ColumnModel slow = AtTotalReflux(minutes(20));
+    const double separable = slow.Truth().separableMlPerHour;
+    Pulses(slow, OpenMsFor(separable / 2), minutes(30));  // the heads
+    ColumnModel fast = slow;
+    const double packingBefore = slow.Truth().temperatures.packing;
+    const Composition before = slow.Truth().collected.Total();
+    Pulses(slow, OpenMsFor(separable / 2), minutes(20));
+    Pulses(fast, OpenMsFor(separable * 1.5), minutes(20));
+    const Composition slowTaken = slow.Truth().collected.Total() - before;
+    const Composition fastTaken = fast.Truth().collected.Total() - before;
+    EXPECT_GE(slowTaken.Strength(), 0.96);
+    EXPECT_LT(fastTaken.Strength(), 0.96);
+    EXPECT_LT(fastTaken.Strength(), slowTaken.Strength() - 0.003);
+    EXPECT_NEAR(slow.Truth().temperatures.packing, packingBefore, 0.1);
+    EXPECT_GT(fast.Truth().temperatures.packing, slow.Truth().temperatures.packing + 0.1);
+}
+
+// At the boil the still sits at the boiling point of what is left in it: the charge's at
+// the start (84.1 °C for a 40 % wash, Perry's), ever hotter as it thins.
+TEST_F(ColumnModelTest, TheStillsBoilingPointFollowsItsStrength) {
+    ColumnModel model = AtTotalReflux(minutes(5));
+    const EthanolWater equilibrium;
+    double lastStrength = 1, lastCelsius = 0;
+    for (int i = 0; i < 8; ++i) {
+        const ColumnTruth& truth = model.Truth();
+        SCOPED_TRACE(truth.stillStrength);
+        EXPECT_NEAR(truth.temperatures.still, equilibrium.Boil(EthanolMoleFraction(truth.stillStrength)).celsius, 0.01);
+        EXPECT_LT(truth.stillStrength, lastStrength);
+        EXPECT_GT(truth.temperatures.still, lastCelsius);
+        lastStrength = truth.stillStrength;
+        lastCelsius = truth.temperatures.still;
+        Pulses(model, OpenMsFor(600), minutes(15));
+    }
+    EXPECT_NEAR(equilibrium.Boil(EthanolMoleFraction(0.40)).celsius, 84.1, 0.2);
+    EXPECT_GT(lastCelsius, 90);
+}
+
+// The boiling points of the pure liquids at another pressure, K, from another source
+// than the model's: the Antoine constants of the NIST Chemistry WebBook, log10(p / bar) =
+// A − B / (T / K + C), ethanol after Ambrose and Sprake, water after Bridgeman and Aldrich.
+double NistBoilingCelsius(double a, double b, double c, double hPa) { return b / (a - std::log10(hPa / 1000)) - c - 273.15; }
+double EthanolBoilingCelsius(double hPa) { return NistBoilingCelsius(5.24677, 1598.673, -46.424, hPa); }
+double WaterBoilingCelsius(double hPa) { return NistBoilingCelsius(5.08354, 1663.125, -45.622, hPa); }
+
+// Every boiling point moves with the pressure as the pure liquids' do: the ends as the
+// other source has them, the mixtures between (the azeotrope a shade below ethanol).
+TEST_F(ColumnModelTest, AHigherPressureRaisesEveryBoilingPointByTheExpectedAmount) {
+    const EthanolWater standard;
+    for (const double hPa : {960.0, 990.0, 1043.25}) {
+        SCOPED_TRACE(hPa);
+        const EthanolWater other(hPa);
+        const double ethanolRise = EthanolBoilingCelsius(hPa) - EthanolBoilingCelsius(kStandardHpa);
+        const double waterRise = WaterBoilingCelsius(hPa) - WaterBoilingCelsius(kStandardHpa);
+        EXPECT_NEAR(other.Boil(1).celsius - standard.Boil(1).celsius, ethanolRise, 0.02);
+        EXPECT_NEAR(other.Boil(0).celsius - standard.Boil(0).celsius, waterRise, 0.02);
+        const double low = std::min(std::abs(ethanolRise), std::abs(waterRise));
+        const double high = std::max(std::abs(ethanolRise), std::abs(waterRise));
+        for (double x = 0; x <= 1.0001; x += 0.05) {
+            SCOPED_TRACE(x);
+            const double rise = other.Boil(x).celsius - standard.Boil(x).celsius;
+            EXPECT_GE(std::abs(rise), low * 0.98);
+            EXPECT_LE(std::abs(rise), high * 1.02);
+        }
+    }
+
+    // A column at total reflux follows the pressure: its top, its packing and its still.
+    ColumnModel model = AtTotalReflux();
+    const ColumnTruth before = model.Truth();
+    const double hPa = kStandardHpa + 30;
+    model.SetPressure(hPa);
+    model.AdvanceTo(model.Now() + minutes(5));
+    const ColumnTruth& after = model.Truth();
+    const double ethanolRise = EthanolBoilingCelsius(hPa) - EthanolBoilingCelsius(kStandardHpa);
+    const double waterRise = WaterBoilingCelsius(hPa) - WaterBoilingCelsius(kStandardHpa);
+    for (const double rise : {after.stageCelsius.front() - before.stageCelsius.front(),
+                              after.temperatures.packing - before.temperatures.packing,
+                              after.temperatures.still - before.temperatures.still}) {
+        EXPECT_GT(rise, ethanolRise * 0.97);
+        EXPECT_LT(rise, waterRise * 1.03);
+    }
+    EXPECT_EQ(after.hPa, hPa);
+}
+
+// The heater's permit withdrawn: the vapour stops, the still cools below its boil, the
+// packing cools, and the take-off head, no longer refilled, runs dry; the permit given
+// back, the column boils and collects again.
+TEST_F(ColumnModelTest, WithoutTheHeatersPermitTheStillStopsBoilingAndCools) {
+    ColumnModel model = AtTotalReflux(minutes(20));
+    Pulses(model, 300, minutes(5));
+    const double boiling = model.Truth().temperatures.still;
+    const ModelTime stopped = model.Now();
+    model.SetHeating(false);
+    Pulses(model, 300, minutes(10));
+    const ColumnTruth& truth = model.Truth();
+    EXPECT_EQ(truth.heatingStoppedAt, stopped);
+    EXPECT_FALSE(truth.heating);
+    EXPECT_LT(truth.temperatures.still, boiling - 0.5);
+    EXPECT_LT(truth.temperatures.packing, 78);
+    EXPECT_LT(truth.temperatures.dephlegmator, 20);
+    EXPECT_GT(truth.valve.dryPulses, 200);  // the head held a few pulses' worth
+    const double collected = truth.collected.Total().Millilitres();
+
+    model.SetHeating(true);
+    Pulses(model, 300, minutes(10));
+    const long dryAfterTheRestart = model.Truth().valve.dryPulses;
+    Pulses(model, 300, minutes(10));
+    EXPECT_EQ(model.Truth().valve.dryPulses, dryAfterTheRestart);
+    EXPECT_GT(model.Truth().collected.Total().Millilitres(), collected + 10);
+    EXPECT_EQ(model.Truth().heatingStoppedAt, stopped);
+}
+
+// While the cooling fails the dephlegmator reads the vapour, and the vapour its water
+// cannot condense is lost; once it is back, nothing more is lost.
+TEST_F(ColumnModelTest, WhileItsCoolingFailsTheDephlegmatorReadsTheVapourAndVapourIsLost) {
     setup_.coolingFailure = CoolingFailure{minutes(40), minutes(3)};
-    ColumnModel model = InTheBody();
-    model.AdvanceTo(minutes(40));
+    ColumnModel model = AtTotalReflux(minutes(40) - seconds(1));
     EXPECT_LT(model.Truth().temperatures.dephlegmator, 40);
+    EXPECT_EQ(model.Truth().lostVapour.Moles(), 0);
     model.AdvanceTo(minutes(41));
     EXPECT_GT(model.Truth().temperatures.dephlegmator, 78);
-    model.AdvanceTo(minutes(44));
+    model.AdvanceTo(minutes(43));
+    // 0.1 l/min of water warmed from 15 °C to the vapour's 78 °C takes 440 W of about
+    // 900 W of vapour: about half the vapour, 4.7 l/h of distillate, is lost.
+    const double lost = model.Truth().lostVapour.Millilitres();
+    EXPECT_GT(lost, 3 * 4700 / 60 * 0.4);
+    EXPECT_LT(lost, 3 * 4700 / 60 * 0.6);
+    model.AdvanceTo(minutes(45));
     EXPECT_LT(model.Truth().temperatures.dephlegmator, 40);
-}
-
-// Once the still is lean the packing climbs whatever the valve does.
-TEST_F(ColumnModelTest, InTheTailsThePackingClimbsForGood) {
-    setup_.chargeStrength = 0.125;
-    ColumnModel model(setup_, 1);
-    model.AdvanceTo(minutes(10));
-    while (model.Truth().phase != Phase::kTails && model.Now() < minutes(60)) Pulses(model, 300, minutes(1));
-    ASSERT_EQ(model.Truth().phase, Phase::kTails);
-    model.AdvanceTo(model.Now() + minutes(10));  // the last take-off's warmth has gone
-    const double packing = model.Truth().temperatures.packing;
-    model.AdvanceTo(model.Now() + minutes(30));
-    EXPECT_GT(model.Truth().temperatures.packing, packing + 2);
-    EXPECT_LE(model.Truth().temperatures.packing, model.Truth().temperatures.still);
+    EXPECT_NEAR(model.Truth().lostVapour.Millilitres(), lost, 1e-9);
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST(DemoTest, TheFourProgramsRunOnTheSimulatedColumnInTheDemoDirectoryAlone) {
     // Nothing outside the demo directory.
     EXPECT_FALSE(fs::exists(home / "otbor"));
     EXPECT_FALSE(fs::exists(home / "111111"));
-    for (const char* file : {"mytunes.log", "mylog.log", "klapan.txt", "sim.txt", "logger.err"}) {
+    for (const char* file : {"mytunes.log", "mylog.log", "klapan.txt", "sim.txt", "truth.csv", "summary.txt", "logger.err"}) {
         EXPECT_TRUE(fs::exists(demo / file)) << file;
     }
 

@@ -66,5 +66,87 @@ TEST(SimProgramTest, WritesSensorsTheLoggerListsFollowsTheTraceAndEndsOnSigterm)
     EXPECT_EQ(ListSensors(w1), "Датчиков не найдено.\n");
 }
 
+// The CSV's rows after the header.
+std::vector<std::vector<std::string>> CsvRows(const std::string& csv) {
+    std::vector<std::vector<std::string>> rows = testing::CsvFields(csv);
+    if (!rows.empty()) rows.erase(rows.begin());
+    return rows;
+}
+
+// With a heater trace the still is heated only while the trace energises the heater;
+// every period the CSV gets a row and the summary is written again whole.
+TEST(SimProgramTest, FollowsTheHeatersTraceAndWritesTheTruthCsvAndTheSummary) {
+    const testing::ScratchDirectory dir;
+    const fs::path heater = dir / "heater.txt";
+    const fs::path csv = dir / "truth.csv";
+    const fs::path summary = dir / "summary.txt";
+    QProcess sim;
+    sim.start(OTBOR_SIM_BINARY, {"--w1-dir", QString::fromStdString((dir / "w1").string()), "--valve-trace",
+                                 QString::fromStdString((dir / "klapan.txt").string()), "--heater-trace",
+                                 QString::fromStdString(heater.string()), "--truth-csv", QString::fromStdString(csv.string()),
+                                 "--summary", QString::fromStdString(summary.string())});
+    ASSERT_TRUE(sim.waitForStarted());
+    // Heater, heating and still, of each row.
+    constexpr std::size_t heating = 12, still = 11;
+    ASSERT_TRUE(testing::WaitFor([&] { return CsvRows(testing::ReadFile(csv)).size() >= 2; }, 10s));
+    std::ofstream(heater, std::ios::app) << "0.000100 1\n";
+    ASSERT_TRUE(testing::WaitFor(
+        [&] {
+            const auto rows = CsvRows(testing::ReadFile(csv));
+            return rows.size() >= 2 && rows.back().size() > heating && rows.back()[heating] == "1" &&
+                   std::stod(rows.back()[still]) > 78.3;
+        },
+        20s))
+        << testing::ReadFile(csv);
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    EXPECT_EQ(sim.exitCode(), 0);
+
+    const std::string table = testing::ReadFile(csv);
+    EXPECT_EQ(table.rfind("время_с,этап,за_период_мл,крепость_проц,", 0), 0u);
+    EXPECT_NE(table.find(",ступень_12_C\n"), std::string::npos);
+    const auto rows = CsvRows(table);
+    // Not heated, the still cooled from its start; heated, it warms towards its boil.
+    EXPECT_EQ(rows.front()[heating], "0");
+    EXPECT_LE(std::stod(rows[1][still]), 78.0);
+    for (const auto& row : rows) EXPECT_EQ(row.size(), 27u);
+    const std::string text = testing::ReadFile(summary);
+    EXPECT_NE(text.find("\nТело: 0.0 мл"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nНагрев остановлен: нет\n"), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(summary.string() + ".part"));
+}
+
+// A truth file that can no longer be written ends the run, with its reason in Russian,
+// and the sensors leave the tree as at any end; one that cannot be written at the start
+// ends it before any sensor shows.
+TEST(SimProgramTest, ATruthFileThatCannotBeWrittenEndsTheRunAndTheSensorsGo) {
+    const testing::ScratchDirectory dir;
+    const fs::path w1 = dir / "w1";
+    fs::create_directories(dir / "truth");
+    QProcess sim;
+    sim.start(OTBOR_SIM_BINARY, {"--w1-dir", QString::fromStdString(w1.string()), "--valve-trace",
+                                 QString::fromStdString((dir / "klapan.txt").string()), "--summary",
+                                 QString::fromStdString((dir / "truth" / "summary.txt").string())});
+    ASSERT_TRUE(sim.waitForStarted());
+    ASSERT_TRUE(testing::WaitFor([&] { return fs::exists(w1 / sim::SensorId(column::Sensor::kStill) / "w1_slave"); }, 10s));
+    fs::remove_all(dir / "truth");
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    EXPECT_EQ(sim.exitCode(), 1);
+    const std::string errors = sim.readAllStandardError().toStdString();
+    EXPECT_NE(errors.find("otbor-sim: не удалось записать " + (dir / "truth" / "summary.txt.part").string() +
+                          ": нет такого файла или устройства\n"),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(ListSensors(w1), "Датчиков не найдено.\n");
+
+    QProcess refused;
+    refused.start(OTBOR_SIM_BINARY, {"--w1-dir", QString::fromStdString((dir / "w1-unused").string()), "--valve-trace",
+                                     QString::fromStdString((dir / "klapan.txt").string()), "--truth-csv",
+                                     QString::fromStdString((dir / "none" / "truth.csv").string())});
+    ASSERT_TRUE(refused.waitForFinished(10000));
+    EXPECT_EQ(refused.exitCode(), 1);
+    EXPECT_FALSE(fs::exists(dir / "w1-unused"));
+}
+
 }  // namespace
 }  // namespace otbor

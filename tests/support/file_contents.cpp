@@ -26,4 +26,10 @@ std::vector<std::string> Split(const std::string& text, const std::string& separ
     return parts;
 }
 
+std::vector<std::vector<std::string>> CsvFields(const std::string& csv) {
+    std::vector<std::vector<std::string>> rows;
+    for (const std::string& line : Split(csv, "\n")) rows.push_back(Split(line + ",", ","));
+    return rows;
+}
+
 }  // namespace otbor::testing

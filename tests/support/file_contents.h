@@ -17,4 +17,7 @@ void WriteFile(const std::filesystem::path& path, std::string_view content);
 // after the last separator is left out.
 std::vector<std::string> Split(const std::string& text, const std::string& separator);
 
+// The complete lines of a CSV table whose fields are never quoted, each as its fields.
+std::vector<std::vector<std::string>> CsvFields(const std::string& csv);
+
 }  // namespace otbor::testing
