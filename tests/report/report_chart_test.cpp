@@ -75,13 +75,20 @@ TEST_F(ReportChartTest, EverySeriesHoldsItsPoints) {
         {"T(2) насадка", 0},  // drawn in pieces; the series stands for them in the legend
         {"T2(2) порог насадки", 2},  // a step line that never steps: its two ends
         {"Допуск над порогом насадки", -1},  // an area between two step lines
+        {"T(2) на правой шкале", 0},  // the same pieces again
         {"T(1) дефлегматор", 0},
         {"T2(1) порог дефлегматора", 2},
         {"Открытие за период", 8},  // the corners of its steps
+        {"Открытие, среднее за 10 мин", n - 1},  // at the end of each record's open time
         {"Закрыт: дефлегматор выше порога", 2},
         {"Закрыт: нет данных датчиков", 0},
+        {"Закрыт: нагрев выключен", 0},
+        {"Закрыт: ожидание прогрева", 0},
+        {"Закрыт: насадка выше порога и допуска", 0},
         {"Объем всего", n},
+        {"Объем всего, другой прогон", 0},
         {"Скорость отбора", 8},
+        {"Скорость за 10 мин", n - 1},  // no rate before the run's first record
     };
     EXPECT_EQ(PointsBySeries(), expected);
     // Shut until the first boundary after the start, 178 ms for four cycles, shut for
