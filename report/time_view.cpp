@@ -3,9 +3,15 @@
 #include <algorithm>
 
 namespace otbor {
+namespace {
+
+constexpr double kEndShare = 0.01;
+
+}  // namespace
 
 void TimeView::SetRun(double start, double end, bool sameRun) {
-    const bool atEnd = to_ >= end_;
+    // A view that ends a few pixels short of the end, where the pointer zoomed, is at it.
+    const bool atEnd = to_ >= end_ - kEndShare * (to_ - from_);
     const double grown = end - end_;
     start_ = start;
     end_ = end;

@@ -7,8 +7,10 @@
 #include <QGraphicsScene>
 #include <QLineSeries>
 #include <QImage>
+#include <QPainter>
 #include <QXYSeries>
 
+#include <cmath>
 #include <map>
 #include <string>
 
@@ -20,6 +22,8 @@
 
 namespace otbor {
 namespace {
+
+const QRectF kPageForTests(0, 0, 1600, 900);
 
 // The contents of the SVG's text elements, run together: a text whose script changes
 // (Cyrillic, then Latin) is written as several elements.
@@ -233,6 +237,63 @@ TEST(ReportChartOwnershipTest, TheChartFreesEverySeriesItMade) {
     ASSERT_GT(alive, 10);
     delete chart;
     EXPECT_EQ(alive, 0);
+}
+
+// The rows of image `image` inside `area` where a pixel near `colour` lies in the columns
+// from `left` on: how much of the panel's height a line spans.
+double ShareOfHeight(const QImage& image, const QRectF& area, qreal left, const QColor& colour) {
+    int top = image.height(), bottom = -1;
+    for (int y = static_cast<int>(area.top()) + 1; y < static_cast<int>(area.bottom()); ++y) {
+        for (int x = static_cast<int>(left); x < static_cast<int>(area.right()) - 1; ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            const int distance = std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
+                                 std::abs(pixel.blue() - colour.blue());
+            if (distance > 60) continue;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return bottom < top ? 0 : (bottom - top + 1) / area.height();
+}
+
+// Over a whole run the warm-up from 20 °C made the regulation a flat line: by default
+// the packing's panel spans its threshold and tolerance with a degree to spare, and the
+// packing swinging through the band fills a good part of it.
+TEST(ReportChartRangeTest, TheDefaultRangeShowsTheRegulation) {
+    const testing::ScratchDirectory dir;
+    testing::FastController column(dir / "temp.txt");
+    for (int cycle = 0; cycle < 20; ++cycle)
+        for (int i = 0; i < 6; ++i) column.Period(25, 20 + cycle * 2.9);  // the warm-up
+    for (int cycle = 0; cycle < 200; ++cycle)
+        for (int i = 0; i < 6; ++i) column.Period(60, 78.1 + 0.2 * std::sin(cycle / 3.0));
+    LogReader reader;
+    reader.Feed(column.Log());
+    reader.Finish();
+    const std::vector<LogEntry>& records = reader.Records();
+
+    QGraphicsScene scene(kPageForTests);
+    auto* chart = new ReportChart;
+    scene.addItem(chart);
+    chart->setGeometry(kPageForTests);
+    chart->Show(records, BuildReportRows(records), "");
+    const auto render = [&scene] {
+        QImage image(kPageForTests.size().toSize(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        scene.render(&painter, kPageForTests, kPageForTests);
+        return image;
+    };
+    const QRectF area = chart->TemperaturePlotArea();
+    // Past the warm-up: the last nine tenths of the run.
+    const qreal regulated = area.left() + area.width() * 0.1 + 2;
+    const QColor packing(0xc0, 0x50, 0x00);
+    const QImage band = render();
+    const double bandShare = ShareOfHeight(band, area, regulated, packing);
+    EXPECT_GT(bandShare, 0.12);
+
+    chart->ShowWholeTemperatureRange(true);
+    const double wholeShare = ShareOfHeight(render(), area, regulated, packing);
+    EXPECT_LT(wholeShare * 5, bandShare) << wholeShare;
 }
 
 TEST_F(ReportChartTest, AFileThatCannotBeWrittenIsReported) {
