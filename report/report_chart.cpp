@@ -128,6 +128,12 @@ QChart* Panel() {
     return chart;
 }
 
+// Only series that have points are named: each change lays the legend out again.
+void ShowInLegend(QChart* chart, QAbstractSeries* series, bool shown) {
+    const QList<QLegendMarker*> markers = chart->legend()->markers(series);
+    if (!markers.isEmpty() && markers.front()->isVisible() != shown) markers.front()->setVisible(shown);
+}
+
 // A round step (1, 2 or 5 times a power of ten) that divides `span` into about `parts`.
 double RoundStep(double span, int parts) {
     const double raw = span / parts;
@@ -160,6 +166,7 @@ void SetRange(QValueAxis* axis, double low, double high, int parts, Snap snap = 
 // The points from the one before `from` to the one after `to`, so that the lines run
 // on to the edges of the view; the points are in the order of x.
 QList<QPointF> Slice(const QList<QPointF>& points, double from, double to) {
+    if (points.isEmpty() || (points.front().x() >= from && points.back().x() <= to)) return points;  // shared, not copied
     const auto byX = [](const QPointF& point, double x) { return point.x() < x; };
     auto first = std::lower_bound(points.begin(), points.end(), from, byX);
     auto last = std::lower_bound(first, points.end(), to, byX);
@@ -444,12 +451,8 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
                      {takeOffRateMean_, TrailingMeans(rateStretches, meanWindow)}};
     drawn_->marks.clear();
     for (std::size_t i = 0; i < closed.size(); ++i) drawn_->marks.emplace_back(closedMarks_[i], std::move(closed[i]));
-    for (const auto& [series, points] : drawn_->marks) {
-        const QList<QLegendMarker*> legend = openTime_->legend()->markers(series);
-        if (!legend.isEmpty()) legend.front()->setVisible(!points.isEmpty());
-    }
-    if (const QList<QLegendMarker*> legend = volumes_->legend()->markers(comparisonVolume_); !legend.isEmpty())
-        legend.front()->setVisible(!extras.comparison.empty());
+    for (const auto& [series, points] : drawn_->marks) ShowInLegend(openTime_, series, !points.isEmpty());
+    ShowInLegend(volumes_, comparisonVolume_, !extras.comparison.empty());
 
     const double start = seconds.Empty() ? 0 : seconds.low;
     const double end = seconds.Empty() ? 60 : std::max(seconds.high, start + 60);
@@ -469,7 +472,6 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
     rightHigh_ = rightTemperatures.Empty() ? 100 : rightTemperatures.high + 1;
     volumeHigh_ = volumes.Empty() ? 1 : std::max(1.0, volumes.high * 1.05);
     rateHigh_ = rates.Empty() ? 1 : std::max(1.0, rates.high * 1.1);
-    SetValueRanges();
     temperatures_->setTitle(title);
     ApplyView();
 }
@@ -478,12 +480,18 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
 void ReportChart::ApplyView() {
     const double from = XOf(view_.From());
     const double to = XOf(view_.To());
-    for (const auto& [series, points] : drawn_->lines) series->replace(ThinnedForColumns(Slice(points, from, to), kDrawnColumns));
+    for (const auto& [series, points] : drawn_->lines) {
+        // A mean changes slowly: half the columns draw it as well.
+        const bool mean = series == openTimeMean_ || series == takeOffRateMean_;
+        series->replace(ThinnedForColumns(Slice(points, from, to), mean ? kDrawnColumns / 2 : kDrawnColumns));
+    }
     for (const auto& [series, points] : drawn_->marks)
         series->replace(ThinnedForColumns(Slice(points, from, to), kDrawnColumns / kMarkSize));
     packingLine_->SetPieces(drawn_->packing.Thinned(from, to));
     packingOnRightLine_->SetPieces(wholeTemperatures_ ? std::vector<QList<QPointF>>() : packingLine_->Pieces());
     dephlegmatorLine_->SetPieces(drawn_->dephlegmator.Thinned(from, to));
+    // After the points: a new range lays out the points the series hold.
+    SetValueRanges();
     for (QValueAxis* axis : timeAxes_) {
         axis->setTitleText(secondsPerUnit_ == 60 ? "Время работы, мин" : "Время работы, ч");
         SetRange(axis, from, to, 12, view_.Whole() ? Snap::Low : Snap::None);
