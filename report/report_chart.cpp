@@ -11,12 +11,12 @@
 #include <QGraphicsSceneResizeEvent>
 #include <QGraphicsSimpleTextItem>
 #include <QLegend>
-#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainterPath>
 #include <QPen>
 #include <QScatterSeries>
 #include <QValueAxis>
+#include <QXYSeries>
 
 #include <algorithm>
 #include <array>
@@ -128,10 +128,19 @@ QChart* Panel() {
     return chart;
 }
 
-// Only series that have points are named: each change lays the legend out again.
-void ShowInLegend(QChart* chart, QAbstractSeries* series, bool shown) {
-    const QList<QLegendMarker*> markers = chart->legend()->markers(series);
-    if (!markers.isEmpty() && markers.front()->isVisible() != shown) markers.front()->setVisible(shown);
+// Only series that have points are in their panel, and so in its legend: a hidden
+// legend entry would still take its room. Each change lays the panel out again, so it
+// is made only when the series gets or loses its points.
+void ShowInPanel(QChart* chart, QXYSeries* series, bool shown, QValueAxis* time, QValueAxis* values) {
+    if (chart->series().contains(series) == shown) return;
+    if (shown) {
+        chart->addSeries(series);
+        series->attachAxis(time);
+        series->attachAxis(values);
+    } else {
+        chart->removeSeries(series);
+        series->setParent(chart);  // still the panel's to free; removing gave it away
+    }
 }
 
 // A round step (1, 2 or 5 times a power of ten) that divides `span` into about `parts`.
@@ -451,8 +460,9 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
                      {takeOffRateMean_, TrailingMeans(rateStretches, meanWindow)}};
     drawn_->marks.clear();
     for (std::size_t i = 0; i < closed.size(); ++i) drawn_->marks.emplace_back(closedMarks_[i], std::move(closed[i]));
-    for (const auto& [series, points] : drawn_->marks) ShowInLegend(openTime_, series, !points.isEmpty());
-    ShowInLegend(volumes_, comparisonVolume_, !extras.comparison.empty());
+    for (const auto& [series, points] : drawn_->marks)
+        ShowInPanel(openTime_, series, !points.isEmpty(), timeAxes_[1], openTimeAxis_);
+    ShowInPanel(volumes_, comparisonVolume_, !extras.comparison.empty(), timeAxes_[2], volumeAxis_);
 
     const double start = seconds.Empty() ? 0 : seconds.low;
     const double end = seconds.Empty() ? 60 : std::max(seconds.high, start + 60);

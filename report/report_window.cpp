@@ -61,6 +61,7 @@ ReportWindow::ReportWindow(const ReportOptions& options)
     auto* comparisonLabel = new QLabel("&Сравнить с:");
     comparisonLabel->setBuddy(comparison_);
     comparison_->addItem("нет", 0);
+    runs_->addItem("последний", 0);
     runs_->setToolTip("Прогон на графике: последний (идущий) или любой из журнала");
     comparison_->setToolTip("Прогон, чей объем всего показан рядом с объемом показанного");
 
@@ -102,7 +103,7 @@ void ReportWindow::OfferRuns(const std::vector<int>& runs) {
     runs_->clear();
     comparison_->clear();
     comparison_->addItem("нет", 0);
-    if (!runs.empty()) runs_->addItem("последний", 0);
+    runs_->addItem("последний", 0);
     for (const int run : runs) {
         runs_->addItem(QString("прогон %1").arg(run), run);
         comparison_->addItem(QString("прогон %1").arg(run), run);

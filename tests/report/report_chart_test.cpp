@@ -84,13 +84,8 @@ TEST_F(ReportChartTest, EverySeriesHoldsItsPoints) {
         {"T2(1) порог дефлегматора", 2},
         {"Открытие за период", 8},  // the corners of its steps
         {"Открытие, среднее за 10 мин", n - 1},  // at the end of each record's open time
-        {"Закрыт: дефлегматор выше порога", 2},
-        {"Закрыт: нет данных датчиков", 0},
-        {"Закрыт: нагрев выключен", 0},
-        {"Закрыт: ожидание прогрева", 0},
-        {"Закрыт: насадка выше порога и допуска", 0},
+        {"Закрыт: дефлегматор выше порога", 2},  // the other reasons have no marks, nor legend
         {"Объем всего", n},
-        {"Объем всего, другой прогон", 0},
         {"Скорость отбора", 8},
         {"Скорость за 10 мин", n - 1},  // no rate before the run's first record
     };
@@ -235,6 +230,14 @@ TEST(ReportChartOwnershipTest, TheChartFreesEverySeriesItMade) {
         }
     }
     ASSERT_GT(alive, 10);
+    // A series without points leaves its panel, and stays the chart's to free.
+    LogEntry record;
+    record.secondsOfDay = 15;
+    record.third = 21.5;
+    record.dephlegmator = record.packing = 60;
+    record.dephlegmatorThreshold = record.packingThreshold = 78;
+    chart->Show({record}, BuildReportRows({record}), "");
+    ASSERT_LT(chart->AllSeries().size(), 15);
     delete chart;
     EXPECT_EQ(alive, 0);
 }
