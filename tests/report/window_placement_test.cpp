@@ -26,7 +26,9 @@ TEST(WindowPlacementTest, TheWindowFitsEveryScreenAtEveryScale) {
                                                    << "×" << framed.height();
             EXPECT_LE(window.width(), 1280);
             EXPECT_LE(window.height(), 800);
-            if (available.width() >= 1000) EXPECT_GE(framed.left(), 270);  // the controller's room
+            if (available.width() >= 1000) {
+                EXPECT_GE(framed.left(), 270);  // the controller's room
+            }
         }
     }
 }
