@@ -33,7 +33,7 @@
 namespace otbor {
 namespace {
 
-// A run shorter than this is shown in minutes: hundredths of an hour read badly.
+// A view shorter than this is shown in minutes: hundredths of an hour read badly.
 constexpr double kMinutesUpToSeconds = 2 * 3600;
 constexpr int kNoteLabelLength = 40;
 constexpr int kNoteLabelRows = 3;  // labels of notes close together are stacked
@@ -246,7 +246,7 @@ private:
 
 }  // namespace
 
-// Every series' points over the whole run, in the time axis' unit: the view shows a part.
+// Every series' points over the whole run, x in seconds: the view shows a part.
 struct ReportChart::Drawn {
     Pieces packing, dephlegmator;
     std::vector<std::pair<QXYSeries*, QList<QPointF>>> lines;
@@ -378,15 +378,13 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
     Extent packingTemperatures, band, rightTemperatures, volumes, rates, seconds;
     for (const ReportRow& row : rows) seconds.Take(row.seconds);
     for (const ReportRow& row : extras.comparison) seconds.Take(row.seconds);
-    const bool inMinutes = seconds.Empty() || seconds.high - seconds.low < kMinutesUpToSeconds;
-    secondsPerUnit_ = inMinutes ? 60 : 3600;
     markers_.clear();
 
     std::optional<double> previousX;
     std::vector<std::pair<double, double>> openSteps;  // each open time from its record on
     for (const ReportRow& row : rows) {
         const LogEntry& r = records[row.record];
-        const double x = XOf(row.seconds);
+        const double x = row.seconds;
         // A channel without readings is written as 0: a break in its line, not a
         // temperature. Before the program's first cycle (no third reading yet) the
         // averages are only the window's starting or restored texts.
@@ -434,18 +432,17 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
         if (!label.isEmpty()) markers_.push_back({x, label, label, false});
     }
     for (const ReportRow& row : extras.comparison) {
-        comparisonVolume.append(QPointF(XOf(row.seconds), records[row.record].totalVolume));
+        comparisonVolume.append(QPointF(row.seconds, records[row.record].totalVolume));
         volumes.Take(records[row.record].totalVolume);
     }
     for (const ChartEvent& event : extras.events)
-        markers_.push_back({XOf(event.seconds), Shortened(event.label, kEventLabelLength), event.text, true});
+        markers_.push_back({event.seconds, Shortened(event.label, kEventLabelLength), event.text, true});
     comparisonVolume_->setName(extras.comparison.empty()
                                    ? "Объем всего, другой прогон"
                                    : QString("Объем всего, прогон %1").arg(extras.comparison.front().run));
 
     for (std::size_t i = 1; i < openSteps.size(); ++i)
         openStretches.push_back({openSteps[i - 1].first, openSteps[i].first, openSteps[i - 1].second});
-    const double meanWindow = kMeanSeconds / secondsPerUnit_;
     drawn_->packing = std::move(packing);
     drawn_->dephlegmator = std::move(dephlegmator);
     drawn_->lines = {{packingThreshold_, std::move(packingThreshold)},
@@ -453,11 +450,11 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
                      {bandUpper_, std::move(bandUpper)},
                      {dephlegmatorThreshold_, std::move(dephlegmatorThreshold)},
                      {openTimeSteps_, std::move(openTime)},
-                     {openTimeMean_, TrailingMeans(openStretches, meanWindow)},
+                     {openTimeMean_, TrailingMeans(openStretches, kMeanSeconds)},
                      {totalVolume_, std::move(totalVolume)},
                      {comparisonVolume_, std::move(comparisonVolume)},
                      {takeOffRate_, std::move(rate)},
-                     {takeOffRateMean_, TrailingMeans(rateStretches, meanWindow)}};
+                     {takeOffRateMean_, TrailingMeans(rateStretches, kMeanSeconds)}};
     drawn_->marks.clear();
     for (std::size_t i = 0; i < closed.size(); ++i) drawn_->marks.emplace_back(closedMarks_[i], std::move(closed[i]));
     for (const auto& [series, points] : drawn_->marks)
@@ -486,25 +483,35 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
     ApplyView();
 }
 
-// Each series gets the points of the stretch in view that the chart's columns can show.
+// Each series gets the points of the stretch in view that the chart's columns can show,
+// in the unit of the time axis: minutes for a view shorter than two hours, else hours.
 void ReportChart::ApplyView() {
-    const double from = XOf(view_.From());
-    const double to = XOf(view_.To());
+    const double from = view_.From();
+    const double to = view_.To();
+    secondsPerUnit_ = to - from < kMinutesUpToSeconds ? 60 : 3600;
+    const auto inUnits = [this](QList<QPointF> points) {
+        for (QPointF& point : points) point.setX(point.x() / secondsPerUnit_);
+        return points;
+    };
+    const auto piecesInUnits = [&inUnits](std::vector<QList<QPointF>> pieces) {
+        for (QList<QPointF>& piece : pieces) piece = inUnits(std::move(piece));
+        return pieces;
+    };
     for (const auto& [series, points] : drawn_->lines) {
         // A mean changes slowly: half the columns draw it as well.
         const bool mean = series == openTimeMean_ || series == takeOffRateMean_;
-        series->replace(ThinnedForColumns(Slice(points, from, to), mean ? kDrawnColumns / 2 : kDrawnColumns));
+        series->replace(inUnits(ThinnedForColumns(Slice(points, from, to), mean ? kDrawnColumns / 2 : kDrawnColumns)));
     }
     for (const auto& [series, points] : drawn_->marks)
-        series->replace(ThinnedForColumns(Slice(points, from, to), kDrawnColumns / kMarkSize));
-    packingLine_->SetPieces(drawn_->packing.Thinned(from, to));
+        series->replace(inUnits(ThinnedForColumns(Slice(points, from, to), kDrawnColumns / kMarkSize)));
+    packingLine_->SetPieces(piecesInUnits(drawn_->packing.Thinned(from, to)));
     packingOnRightLine_->SetPieces(wholeTemperatures_ ? std::vector<QList<QPointF>>() : packingLine_->Pieces());
-    dephlegmatorLine_->SetPieces(drawn_->dephlegmator.Thinned(from, to));
+    dephlegmatorLine_->SetPieces(piecesInUnits(drawn_->dephlegmator.Thinned(from, to)));
     // After the points: a new range lays out the points the series hold.
     SetValueRanges();
     for (QValueAxis* axis : timeAxes_) {
         axis->setTitleText(secondsPerUnit_ == 60 ? "Время работы, мин" : "Время работы, ч");
-        SetRange(axis, from, to, 12, view_.Whole() ? Snap::Low : Snap::None);
+        SetRange(axis, from / secondsPerUnit_, to / secondsPerUnit_, 12, view_.Whole() ? Snap::Low : Snap::None);
     }
     AlignPlotAreas();
 }
@@ -684,7 +691,7 @@ void ReportChart::PlaceMarkers() {
         std::vector<qreal> noteRows(static_cast<std::size_t>(rows), -std::numeric_limits<qreal>::infinity());
         std::vector<qreal> eventRows = noteRows;
         for (const Marker& marker : markers_) {
-            const qreal x = chart->mapToPosition(QPointF(marker.time, 0), series).x();
+            const qreal x = chart->mapToPosition(QPointF(marker.seconds / secondsPerUnit_, 0), series).x();
             if (x < area.left() || x > area.right()) continue;
             QPainterPath& lines = marker.event ? eventLines : noteLines;
             lines.moveTo(x, area.top());

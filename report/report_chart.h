@@ -85,14 +85,13 @@ protected:
 
 private:
     struct Marker {
-        double time;  // in the time axis' unit
+        double seconds;  // operating time
         QString label;
         QString tip;
         bool event;   // the program's, not the operator's note
     };
-    struct Drawn;  // every series' points over the whole run
+    struct Drawn;  // every series' points over the whole run, x in seconds
 
-    double XOf(double seconds) const { return seconds / secondsPerUnit_; }
     void ApplyView();
     void SetValueRanges();
     void AlignPlotAreas();
@@ -130,7 +129,7 @@ private:
     GappedLine* dephlegmatorLine_;
 
     std::unique_ptr<Drawn> drawn_;
-    double secondsPerUnit_ = 60;
+    double secondsPerUnit_ = 60;  // of the time axis: minutes or hours
     TimeView view_;
     std::optional<std::size_t> shownRun_;  // the first record of the run shown
     bool wholeTemperatures_ = false;
