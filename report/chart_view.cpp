@@ -71,6 +71,7 @@ void ChartView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void ChartView::leaveEvent(QEvent* event) {
+    pointer_.reset();
     chart_->HideReadOut();
     QGraphicsView::leaveEvent(event);
 }
@@ -82,7 +83,15 @@ void ChartView::resizeEvent(QResizeEvent* event) {
     chart_->setGeometry(area);
 }
 
+void ChartView::RefreshReadOut() {
+    if (pointer_)
+        ShowReadOutAt(*pointer_);
+    else
+        chart_->HideReadOut();
+}
+
 void ChartView::ShowReadOutAt(const QPointF& viewPosition) {
+    pointer_ = viewPosition;
     const QPointF position = OnChart(viewPosition);
     const std::optional<double> seconds = chart_->SecondsAt(position);
     const std::optional<ReadOut> readOut = seconds ? readOutAt_(*seconds, chart_->SecondsPerPixel()) : std::nullopt;

@@ -27,6 +27,9 @@ public:
     using ReadOutSource = std::function<std::optional<ReadOut>(double seconds, double secondsPerPixel)>;
     ChartView(QGraphicsScene* scene, ReportChart* chart, ReadOutSource readOutAt);
 
+    // The read-out again where the pointer is, after the chart was redrawn.
+    void RefreshReadOut();
+
 protected:
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -43,6 +46,7 @@ private:
     ReportChart* chart_;
     ReadOutSource readOutAt_;
     std::optional<qreal> dragFrom_;  // the pointer's x at the drag's last step
+    std::optional<QPointF> pointer_;  // where the pointer is over the chart
 };
 
 }  // namespace otbor

@@ -127,8 +127,8 @@ void ReportWindow::Redraw() {
 
     const std::string title = follower_.LogFound() ? RunTitle(options_.log.filename().string(), shownRows_)
                                                    : AwaitedLogTitle(options_.log);
-    chart_->HideReadOut();
     chart_->Show(records, shownRows_, QString::fromStdString(title), extras);
+    view_->RefreshReadOut();  // the record under the pointer may be a new one
 
     const std::size_t skipped = reader.SkippedLines();
     if (skipped > skippedLinesTold_) std::fputs(SkippedLinesText(options_.log, skipped).c_str(), stderr);

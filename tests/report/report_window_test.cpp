@@ -208,8 +208,10 @@ TEST_F(ReportWindowInputTest, TheLiveWindowFollowsTheEndOnlyWhileShowingIt) {
     QTest::mouseRelease(Viewport(), Qt::LeftButton, Qt::NoModifier, Over(0.7));
     const double from = View().From();
     ASSERT_LT(View().To(), 3660);
+    ASSERT_FALSE(window_->Chart().ReadOut().isEmpty());
     Append(RecordsOfRun(3675, 3720, 3645 * 0.05));
     EXPECT_DOUBLE_EQ(View().From(), from);
+    EXPECT_FALSE(window_->Chart().ReadOut().isEmpty());  // still under the pointer
 }
 
 // A reset starts a new run, which the window shows; the earlier one stays a pick away,
