@@ -60,8 +60,6 @@ ReportWindow::ReportWindow(const ReportOptions& options)
     runLabel->setBuddy(runs_);
     auto* comparisonLabel = new QLabel("&Сравнить с:");
     comparisonLabel->setBuddy(comparison_);
-    comparison_->addItem("нет", 0);
-    runs_->addItem("последний", 0);
     runs_->setToolTip("Прогон на графике: последний (идущий) или любой из журнала");
     comparison_->setToolTip("Прогон, чей объем всего показан рядом с объемом показанного");
 
@@ -94,9 +92,7 @@ ReportWindow::ReportWindow(const ReportOptions& options)
 
 // Only a new run changes the lists: the operator's open list stays as it is meanwhile.
 void ReportWindow::OfferRuns(const std::vector<int>& runs) {
-    if (runs == offeredRuns_) {
-        return;
-    }
+    if (offeredRuns_ == runs) return;
     offeredRuns_ = runs;
     const int picked = runs_->currentData().toInt();
     const int compared = comparison_->currentData().toInt();

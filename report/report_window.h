@@ -45,7 +45,7 @@ private:
     QPushButton* wholeTemperatures_;
     QPushButton* wholeRun_;
     LogFollower follower_;
-    std::vector<int> offeredRuns_;
+    std::optional<std::vector<int>> offeredRuns_;  // none before the first look at the log
     std::vector<ReportRow> shownRows_;
     std::vector<ChartEvent> shownEvents_;
     std::size_t skippedLinesTold_ = 0;
