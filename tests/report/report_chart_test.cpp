@@ -16,6 +16,8 @@
 
 #include "controller/control_state.h"
 #include "report/chart_file.h"
+#include "report/event_label.h"
+#include "report/read_out.h"
 #include "tests/support/fast_controller.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
@@ -297,6 +299,45 @@ TEST(ReportChartRangeTest, TheDefaultRangeShowsTheRegulation) {
     chart->ShowWholeTemperatureRange(true);
     const double wholeShare = ShareOfHeight(render(), area, regulated, packing);
     EXPECT_LT(wholeShare * 5, bandShare) << wholeShare;
+}
+
+// The program's events mark the chart with their few words, and every closed cycle's
+// reason has marks of its own; the read-out says both.
+TEST(ReportChartEventTest, EventsAndEveryClosureReasonAreMarked) {
+    const testing::ScratchDirectory dir;
+    testing::FastController column(dir / "temp.txt");
+    for (int i = 0; i < 6 * 3; ++i) column.Period(60, 78.1);
+    for (int i = 0; i < 6 * 2; ++i) column.Period(60, 78.5);  // above threshold and tolerance
+    for (int i = 0; i < 6 * 3; ++i) column.Period(60, 78.1);
+    const std::size_t before = column.Log().size();
+    for (int i = 0; i < 6 * 2; ++i) column.Period(60, 78.1);  // the heater stopped meanwhile
+    const std::string log = column.Log().substr(0, before) + "#! 00:01:20 heater-off Перегрев держится\r\n" +
+                            column.Log().substr(before);
+    LogReader reader;
+    reader.Feed(log);
+    reader.Finish();
+    ASSERT_EQ(reader.Events().size(), 1u);
+    const std::vector<ReportRow> rows = BuildReportRows(reader.Records(), reader.Events());
+    ChartExtras extras;
+    extras.events = ChartEventsOfRun(reader, rows, rows, {});
+    ASSERT_EQ(extras.events.size(), 1u);
+    ReportChart chart;
+    chart.Show(reader.Records(), rows, "", extras);
+
+    std::map<std::string, qsizetype> marks;
+    for (QAbstractSeries* series : chart.AllSeries()) {
+        if (series->name().startsWith("Закрыт:")) marks[series->name().toStdString()] = qobject_cast<QXYSeries*>(series)->count();
+    }
+    EXPECT_EQ(marks, (std::map<std::string, qsizetype>{{"Закрыт: насадка выше порога и допуска", 2},
+                                                       {"Закрыт: нагрев выключен", 2}}));
+    const auto svg = dir / "ход.svg";
+    ASSERT_EQ(WriteChartFile(chart, svg), std::nullopt);
+    EXPECT_NE(SvgTexts(testing::ReadFile(svg)).find("нагрев выключен"), std::string::npos);
+
+    const ReportRow& heaterOff = rows.back();
+    const QString readOut = ReadOutText(reader.Records()[heaterOff.record], heaterOff, {&extras.events.front()});
+    EXPECT_NE(readOut.indexOf("Клапан закрыт: нагрев выключен"), -1) << readOut.toStdString();
+    EXPECT_NE(readOut.indexOf("⚑ нагрев выключен: Перегрев держится"), -1) << readOut.toStdString();
 }
 
 TEST_F(ReportChartTest, AFileThatCannotBeWrittenIsReported) {
