@@ -1,9 +1,11 @@
 #include "report/csv_table.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 
 #include "controller/text_forms.h"
+#include "report/event_label.h"
 #include "report/readable_text.h"
 #include "report/time_range.h"
 
@@ -33,38 +35,65 @@ constexpr const char* kColumns[] = {
     "Скорость отбора, мл/ч",
     "Клапан закрыт",
     "Заметка",
+    "События программы",
 };
 
-// The shortest text that reads back as the same double.
-std::string Number(double value) {
-    char text[64];
-    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
+class Table {
+public:
+    explicit Table(CsvForm form)
+        : separator_(form == CsvForm::Russian ? ';' : ','), decimalPoint_(form == CsvForm::Russian ? ',' : '.') {}
 
-std::string Number(const std::optional<double>& value) { return value ? Number(*value) : ""; }
-
-std::string Rounded(const std::optional<double>& value, int decimals) {
-    return value ? Number(RoundHalfEven(*value, decimals)) : "";
-}
-
-// Quoted when it holds a comma, a quote or a line break; a quote doubled inside.
-std::string Field(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"') quoted += '"';
-        if (c == '\n') quoted += '\r';
-        quoted += c;
+    // The shortest text without an exponent that reads back as the same double: a
+    // spreadsheet could take "1e+06" for text.
+    std::string Number(double value) const {
+        char text[400];
+        std::string number(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr);
+        std::replace(number.begin(), number.end(), '.', decimalPoint_);
+        return number;
     }
-    return quoted + '"';
-}
-
-void AppendRow(std::string& table, const std::vector<std::string>& fields) {
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0) table += ',';
-        table += Field(fields[i]);
+    std::string Number(const std::optional<double>& value) const { return value ? Number(*value) : ""; }
+    std::string Rounded(const std::optional<double>& value, int decimals) const {
+        return value ? Number(RoundHalfEven(*value, decimals)) : "";
     }
-    table += kRecordEnd;
+
+    void AppendRow(const std::vector<std::string>& fields) {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (i > 0) text_ += separator_;
+            text_ += Field(fields[i]);
+        }
+        text_ += kRecordEnd;
+    }
+
+    std::string Text() && { return std::move(text_); }
+
+private:
+    // Quoted when it holds the separator, a quote or a line break; a quote doubled inside.
+    std::string Field(const std::string& text) const {
+        if (text.find_first_of(std::string{separator_, '"', '\r', '\n'}) == std::string::npos) return text;
+        std::string quoted = "\"";
+        for (const char c : text) {
+            if (c == '"') quoted += '"';
+            if (c == '\n') quoted += '\r';
+            quoted += c;
+        }
+        return quoted + '"';
+    }
+
+    char separator_;
+    char decimalPoint_;
+    std::string text_ = kByteOrderMark;
+};
+
+// Each record's events, one a line: "01:02:30 перегрев дефлегматора: Дефлегматор 85.000 °C …".
+std::vector<std::string> EventsByRecord(std::size_t records, const std::vector<LogEvent>& events) {
+    std::vector<std::string> texts(records);
+    if (records == 0) return texts;
+    for (const LogEvent& event : events) {
+        std::string& text = texts[std::min(event.recordsBefore, records - 1)];
+        if (!text.empty()) text += '\n';
+        text += event.operatingTime + " " + EventLabel(event).toStdString() + ": " + ReadableText(event.text);
+    }
+    return texts;
 }
 
 }  // namespace
@@ -74,36 +103,42 @@ const char* ClosureText(Closure closure) {
         case Closure::None: return "";
         case Closure::DephlegmatorAbove: return "дефлегматор выше порога";
         case Closure::NoSensorData: return "нет данных датчиков";
+        case Closure::HeaterStopped: return "нагрев выключен";
+        case Closure::WarmUpWait: return "ожидание прогрева";
+        case Closure::PackingAbove: return "насадка выше порога и допуска";
     }
     return "";
 }
 
-std::string CsvTable(const std::vector<LogEntry>& records, const std::vector<ReportRow>& rows) {
-    std::string table = kByteOrderMark;
-    AppendRow(table, std::vector<std::string>(std::begin(kColumns), std::end(kColumns)));
+std::string CsvTable(const std::vector<LogEntry>& records, const std::vector<ReportRow>& rows, CsvForm form,
+                     const std::vector<LogEvent>& events) {
+    Table table(form);
+    table.AppendRow(std::vector<std::string>(std::begin(kColumns), std::end(kColumns)));
+    const std::vector<std::string> eventTexts = EventsByRecord(records.size(), events);
     for (const ReportRow& row : rows) {
         const LogEntry& r = records[row.record];
-        AppendRow(table, {
-                             std::to_string(row.run),
-                             OperatingTimeText(row.seconds),
-                             Rounded(row.seconds / 3600, kHourDecimals),
-                             Number(r.dephlegmator),
-                             Number(r.dephlegmatorThreshold),
-                             Number(r.packing),
-                             Number(r.packingThreshold),
-                             Number(r.tolerance),
-                             Number(r.third),
-                             Number(r.openTimePerCycle),
-                             row.periodsPerCycle ? std::to_string(*row.periodsPerCycle) : "",
-                             Number(row.openTimePerPeriod),
-                             Number(row.volumeSincePrevious),
-                             Number(r.totalVolume),
-                             Rounded(row.takeOffRate, kRateDecimals),
-                             ClosureText(row.closure),
-                             ReadableText(r.note),
-                         });
+        table.AppendRow({
+            std::to_string(row.run),
+            OperatingTimeText(row.seconds),
+            table.Rounded(row.seconds / 3600, kHourDecimals),
+            table.Number(r.dephlegmator),
+            table.Number(r.dephlegmatorThreshold),
+            table.Number(r.packing),
+            table.Number(r.packingThreshold),
+            table.Number(r.tolerance),
+            table.Number(r.third),
+            table.Number(r.openTimePerCycle),
+            row.periodsPerCycle ? std::to_string(*row.periodsPerCycle) : "",
+            table.Number(row.openTimePerPeriod),
+            table.Number(row.volumeSincePrevious),
+            table.Number(r.totalVolume),
+            table.Rounded(row.takeOffRate, kRateDecimals),
+            ClosureText(row.closure),
+            ReadableText(r.note),
+            eventTexts[row.record],
+        });
     }
-    return table;
+    return std::move(table).Text();
 }
 
 }  // namespace otbor

@@ -5,7 +5,9 @@
 #include <QChart>
 #include <QFont>
 #include <QGraphicsPathItem>
+#include <QGraphicsRectItem>
 #include <QGraphicsLinearLayout>
+#include <QFontMetricsF>
 #include <QGraphicsSceneResizeEvent>
 #include <QGraphicsSimpleTextItem>
 #include <QLegend>
@@ -14,6 +16,7 @@
 #include <QPen>
 #include <QScatterSeries>
 #include <QValueAxis>
+#include <QXYSeries>
 
 #include <algorithm>
 #include <array>
@@ -25,11 +28,12 @@
 #include "report/gapped_line.h"
 #include "report/point_thinning.h"
 #include "report/readable_text.h"
+#include "report/trailing_mean.h"
 
 namespace otbor {
 namespace {
 
-// A run shorter than this is shown in minutes: hundredths of an hour read badly.
+// A view shorter than this is shown in minutes: hundredths of an hour read badly.
 constexpr double kMinutesUpToSeconds = 2 * 3600;
 constexpr int kNoteLabelLength = 40;
 constexpr int kNoteLabelRows = 3;  // labels of notes close together are stacked
@@ -48,11 +52,37 @@ const QColor kPackingColour(0xc0, 0x50, 0x00);
 const QColor kBandColour(0xff, 0xc0, 0x40, 0x60);
 const QColor kDephlegmatorColour(0x1f, 0x5f, 0xb4);
 const QColor kOpenTimeColour(0x2a, 0x8a, 0x2a);
-const QColor kDephlegmatorClosedColour(0xd0, 0x10, 0x10);
-const QColor kNoDataColour(0x70, 0x70, 0x70);
+const QColor kPackingOnRightColour(0xc0, 0x50, 0x00, 0x70);
+const QColor kOpenTimeMeanColour(0x10, 0x50, 0x10);
+const QColor kVolumeComparisonColour(0xb0, 0x70, 0xd0);
+const QColor kRateMeanColour(0x00, 0x50, 0x50);
+const QColor kEventColour(0x90, 0x20, 0x70);
 const QColor kVolumeColour(0x6a, 0x2a, 0x9a);
 const QColor kRateColour(0x10, 0x90, 0x90);
 const QColor kNoteColour(0x40, 0x40, 0x40);
+
+// A closed cycle's mark for each reason, in the order of Closure after None.
+const struct {
+    Closure closure;
+    const char* name;
+    QColor colour;
+} kClosedMarks[] = {
+    {Closure::NoSensorData, "Закрыт: нет данных датчиков", QColor(0x70, 0x70, 0x70)},
+    {Closure::DephlegmatorAbove, "Закрыт: дефлегматор выше порога", QColor(0xd0, 0x10, 0x10)},
+    {Closure::HeaterStopped, "Закрыт: нагрев выключен", QColor(0x20, 0x20, 0x20)},
+    {Closure::WarmUpWait, "Закрыт: ожидание прогрева", QColor(0x30, 0x70, 0xd0)},
+    {Closure::PackingAbove, "Закрыт: насадка выше порога и допуска", QColor(0xe0, 0x90, 0x00)},
+};
+
+// The means beside the per-record lines: what a person follows by eye.
+constexpr double kMeanSeconds = 10 * 60;
+// Where the packing's panel begins and ends around its regulation.
+constexpr double kBandSpareDegrees = 1;
+constexpr int kEventLabelLength = 30;
+// Lower than this (a small screen at a large scale factor) the panels go without legends.
+constexpr qreal kRoomyHeight = 560;
+constexpr qreal kLabelPoints = 8.5;
+constexpr qreal kSmallLabelPoints = 6.5;
 
 // One pixel wide: Qt draws a wider line by stroking its outline point by point, which
 // for a week's log took the window past a tenth of a second at every record.
@@ -79,9 +109,12 @@ QValueAxis* Axis(const QString& title) {
     auto* axis = new QValueAxis;
     axis->setTitleText(title);
     QFont titleFont = axis->titleFont();
-    titleFont.setPointSizeF(8.5);
+    titleFont.setPointSizeF(kLabelPoints);
     axis->setTitleFont(titleFont);
     axis->setTickType(QValueAxis::TicksDynamic);
+    QFont labelFont = axis->labelsFont();
+    labelFont.setPointSizeF(kLabelPoints);
+    axis->setLabelsFont(labelFont);
     return axis;
 }
 
@@ -93,6 +126,21 @@ QChart* Panel() {
     chart->legend()->setFont(legendFont);
     chart->setBackgroundRoundness(0);
     return chart;
+}
+
+// Only series that have points are in their panel, and so in its legend: a hidden
+// legend entry would still take its room. Each change lays the panel out again, so it
+// is made only when the series gets or loses its points.
+void ShowInPanel(QChart* chart, QXYSeries* series, bool shown, QValueAxis* time, QValueAxis* values) {
+    if (chart->series().contains(series) == shown) return;
+    if (shown) {
+        chart->addSeries(series);
+        series->attachAxis(time);
+        series->attachAxis(values);
+    } else {
+        chart->removeSeries(series);
+        series->setParent(chart);  // still the panel's to free; removing gave it away
+    }
 }
 
 // A round step (1, 2 or 5 times a power of ten) that divides `span` into about `parts`.
@@ -124,6 +172,18 @@ void SetRange(QValueAxis* axis, double low, double high, int parts, Snap snap = 
     axis->setLabelFormat(QString("%.%1f").arg(decimals));
 }
 
+// The points from the one before `from` to the one after `to`, so that the lines run
+// on to the edges of the view; the points are in the order of x.
+QList<QPointF> Slice(const QList<QPointF>& points, double from, double to) {
+    if (points.isEmpty() || (points.front().x() >= from && points.back().x() <= to)) return points;  // shared, not copied
+    const auto byX = [](const QPointF& point, double x) { return point.x() < x; };
+    auto first = std::lower_bound(points.begin(), points.end(), from, byX);
+    auto last = std::lower_bound(first, points.end(), to, byX);
+    if (first != points.begin()) --first;
+    if (last != points.end()) ++last;
+    return QList<QPointF>(first, last);
+}
+
 // A point that goes on a level stretch only moves its end: a threshold that never
 // changes is two points, however long the run, and a line costs the time its corners do.
 void Extend(QList<QPointF>& points, const QPointF& point) {
@@ -151,10 +211,12 @@ struct Extent {
     bool Empty() const { return low > high; }
 };
 
+QString Shortened(const QString& text, int length) {
+    return text.size() > length ? text.left(length - 1) + "…" : text;
+}
+
 QString NoteLabel(const std::string& note) {
-    QString text = QString::fromStdString(ReadableText(note)).simplified();
-    if (text.size() > kNoteLabelLength) text = text.left(kNoteLabelLength - 1) + "…";
-    return text;
+    return Shortened(QString::fromStdString(ReadableText(note)).simplified(), kNoteLabelLength);
 }
 
 // The pieces of a line broken where its channel had no reading.
@@ -164,14 +226,16 @@ public:
     void Break() {
         if (!pieces_.back().isEmpty()) pieces_.emplace_back();
     }
-    // Each piece with the points a chart `columns` wide over `span` can show of it.
-    std::vector<QList<QPointF>> Thinned(double span) const {
+    // Each piece's part from `from` to `to` with the points a chart that wide can show.
+    std::vector<QList<QPointF>> Thinned(double from, double to) const {
         std::vector<QList<QPointF>> thinned;
         for (const QList<QPointF>& piece : pieces_) {
-            if (piece.isEmpty()) continue;
-            const double share = span > 0 ? (piece.back().x() - piece.front().x()) / span : 1;
+            if (piece.isEmpty() || piece.back().x() < from || piece.front().x() > to) continue;
+            const QList<QPointF> shown = Slice(piece, from, to);
+            const double span = to - from;
+            const double share = span > 0 ? (std::min(shown.back().x(), to) - std::max(shown.front().x(), from)) / span : 1;
             const int columns = std::max(1, static_cast<int>(std::ceil(share * kDrawnColumns)));
-            thinned.push_back(ThinnedForColumns(piece, columns));
+            thinned.push_back(ThinnedForColumns(shown, columns));
         }
         return thinned;
     }
@@ -181,6 +245,13 @@ private:
 };
 
 }  // namespace
+
+// Every series' points over the whole run, x in seconds: the view shows a part.
+struct ReportChart::Drawn {
+    Pieces packing, dephlegmator;
+    std::vector<std::pair<QXYSeries*, QList<QPointF>>> lines;
+    std::vector<std::pair<QScatterSeries*, QList<QPointF>>> marks;
+};
 
 ReportChart::ReportChart()
     : temperatures_(Panel()),
@@ -192,57 +263,76 @@ ReportChart::ReportChart()
       bandLower_(new QLineSeries(temperatures_)),
       bandUpper_(new QLineSeries(temperatures_)),
       band_(new QAreaSeries(bandUpper_, bandLower_)),
+      packingOnRight_(Line("T(2) на правой шкале", kPackingOnRightColour)),
       dephlegmator_(Line("T(1) дефлегматор", kDephlegmatorColour)),
       dephlegmatorThreshold_(Line("T2(1) порог дефлегматора", kDephlegmatorColour, Qt::DashLine)),
       openTimeSteps_(Line("Открытие за период", kOpenTimeColour)),
-      dephlegmatorClosed_(Marks("Закрыт: дефлегматор выше порога", kDephlegmatorClosedColour)),
-      noSensorData_(Marks("Закрыт: нет данных датчиков", kNoDataColour)),
+      openTimeMean_(Line("Открытие, среднее за 10 мин", kOpenTimeMeanColour)),
       totalVolume_(Line("Объем всего", kVolumeColour)),
+      comparisonVolume_(Line("Объем всего, другой прогон", kVolumeComparisonColour, Qt::DashLine)),
       takeOffRate_(Line("Скорость отбора", kRateColour)),
+      takeOffRateMean_(Line("Скорость за 10 мин", kRateMeanColour)),
       packingAxis_(Axis("Насадка, °C")),
       dephlegmatorAxis_(Axis("Дефлегматор, °C")),
       openTimeAxis_(Axis("Открытие, мс")),
       volumeAxis_(Axis("Объем всего, мл")),
-      rateAxis_(Axis("Скорость, мл/ч")) {
+      rateAxis_(Axis("Скорость, мл/ч")),
+      drawn_(std::make_unique<Drawn>()) {
     band_->setName("Допуск над порогом насадки");
     band_->setBrush(kBandColour);
     band_->setPen(Qt::NoPen);
+    for (const auto& mark : kClosedMarks) closedMarks_.push_back(Marks(mark.name, mark.colour));
+    // The means are what the eye follows: drawn over the per-record lines.
+    for (QLineSeries* mean : {openTimeMean_, takeOffRateMean_}) {
+        QPen pen = mean->pen();
+        pen.setWidthF(1.5);
+        mean->setPen(pen);
+    }
 
     for (QChart* chart : {temperatures_, openTime_, volumes_}) {
         QValueAxis* time = Axis("Время работы, ч");  // or minutes for a short run
         timeAxes_.push_back(time);
         chart->addAxis(time, Qt::AlignBottom);
     }
+    // The panels share the time axis: it is named once, under the last.
+    timeAxes_[0]->setTitleVisible(false);
+    timeAxes_[1]->setTitleVisible(false);
     temperatures_->addAxis(packingAxis_, Qt::AlignLeft);
     temperatures_->addAxis(dephlegmatorAxis_, Qt::AlignRight);
     openTime_->addAxis(openTimeAxis_, Qt::AlignLeft);
     volumes_->addAxis(volumeAxis_, Qt::AlignLeft);
     volumes_->addAxis(rateAxis_, Qt::AlignRight);
 
-    // The packing has the scale of its tolerance, the dephlegmator one of its own.
-    const struct {
+    // The packing has the scale of its tolerance, the dephlegmator one of its own, on
+    // which the packing's warm-up shows too.
+    struct Attachment {
         QChart* chart;
         QAbstractSeries* series;
         QValueAxis* time;
         QValueAxis* values;
-    } attachments[] = {
+    };
+    std::vector<Attachment> attachments = {
         {temperatures_, band_, timeAxes_[0], packingAxis_},
         {temperatures_, packingThreshold_, timeAxes_[0], packingAxis_},
         {temperatures_, packing_, timeAxes_[0], packingAxis_},
+        {temperatures_, packingOnRight_, timeAxes_[0], dephlegmatorAxis_},
         {temperatures_, dephlegmatorThreshold_, timeAxes_[0], dephlegmatorAxis_},
         {temperatures_, dephlegmator_, timeAxes_[0], dephlegmatorAxis_},
         {openTime_, openTimeSteps_, timeAxes_[1], openTimeAxis_},
-        {openTime_, dephlegmatorClosed_, timeAxes_[1], openTimeAxis_},
-        {openTime_, noSensorData_, timeAxes_[1], openTimeAxis_},
-        {volumes_, totalVolume_, timeAxes_[2], volumeAxis_},
-        {volumes_, takeOffRate_, timeAxes_[2], rateAxis_},
+        {openTime_, openTimeMean_, timeAxes_[1], openTimeAxis_},
     };
-    for (const auto& a : attachments) {
+    for (QScatterSeries* marks : closedMarks_) attachments.push_back({openTime_, marks, timeAxes_[1], openTimeAxis_});
+    attachments.insert(attachments.end(), {{volumes_, totalVolume_, timeAxes_[2], volumeAxis_},
+                                           {volumes_, comparisonVolume_, timeAxes_[2], volumeAxis_},
+                                           {volumes_, takeOffRate_, timeAxes_[2], rateAxis_},
+                                           {volumes_, takeOffRateMean_, timeAxes_[2], rateAxis_}});
+    for (const Attachment& a : attachments) {
         a.chart->addSeries(a.series);
         a.series->attachAxis(a.time);
         a.series->attachAxis(a.values);
     }
     packingLine_ = new GappedLine(temperatures_, packing_);
+    packingOnRightLine_ = new GappedLine(temperatures_, packingOnRight_);
     dephlegmatorLine_ = new GappedLine(temperatures_, dephlegmator_);
     for (const auto& [axis, colour] : {std::pair{packingAxis_, kPackingColour}, {dephlegmatorAxis_, kDephlegmatorColour},
                                        {volumeAxis_, kVolumeColour}, {rateAxis_, kRateColour}})
@@ -259,32 +349,49 @@ ReportChart::ReportChart()
     layout->setStretchFactor(volumes_, 4);
     setLayout(layout);
 
+    cursor_ = new QGraphicsPathItem(this);
+    QPen cursorPen(QColor(0x30, 0x30, 0x30), 1);
+    cursorPen.setCosmetic(true);
+    cursor_->setPen(cursorPen);
+    readOutBox_ = new QGraphicsRectItem(this);
+    readOutBox_->setBrush(QColor(0xff, 0xff, 0xf0, 0xe8));
+    readOutBox_->setPen(QPen(QColor(0x80, 0x80, 0x80), 0));
+    readOutText_ = new QGraphicsSimpleTextItem(readOutBox_);
+    for (QGraphicsItem* item : std::initializer_list<QGraphicsItem*>{cursor_, readOutBox_}) {
+        item->setZValue(100);  // over every panel
+        item->hide();
+    }
+
     for (QChart* chart : {temperatures_, openTime_, volumes_})
-        QObject::connect(chart, &QChart::plotAreaChanged, [this] { PlaceNoteMarkers(); });
+        QObject::connect(chart, &QChart::plotAreaChanged, [this] { PlaceMarkers(); });
 }
 
+ReportChart::~ReportChart() = default;
+
 void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<ReportRow>& rows,
-                       const QString& title) {
+                       const QString& title, const ChartExtras& extras) {
     Pieces packing, dephlegmator;
-    QList<QPointF> packingThreshold, bandLower, bandUpper, dephlegmatorThreshold, openTime,
-        dephlegmatorClosed, noSensorData, totalVolume, rate;
-    Extent packingTemperatures, dephlegmatorTemperatures, volumes, rates, times;
-    const bool inMinutes = rows.empty() || rows.back().seconds - rows.front().seconds < kMinutesUpToSeconds;
-    const double secondsPerUnit = inMinutes ? 60 : 3600;
-    notes_.clear();
+    QList<QPointF> packingThreshold, bandLower, bandUpper, dephlegmatorThreshold, openTime, totalVolume,
+        comparisonVolume, rate;
+    std::vector<QList<QPointF>> closed(closedMarks_.size());
+    std::vector<Stretch> openStretches, rateStretches;
+    Extent packingTemperatures, band, rightTemperatures, volumes, rates, seconds;
+    for (const ReportRow& row : rows) seconds.Take(row.seconds);
+    for (const ReportRow& row : extras.comparison) seconds.Take(row.seconds);
+    markers_.clear();
 
     std::optional<double> previousX;
+    std::vector<std::pair<double, double>> openSteps;  // each open time from its record on
     for (const ReportRow& row : rows) {
         const LogEntry& r = records[row.record];
-        const double x = row.seconds / secondsPerUnit;
-        times.Take(x);
+        const double x = row.seconds;
         // A channel without readings is written as 0: a break in its line, not a
         // temperature. Before the program's first cycle (no third reading yet) the
         // averages are only the window's starting or restored texts.
         const bool measured = r.third.has_value();
         using Channel = std::tuple<Pieces&, double, Extent&>;
         for (auto& [pieces, reading, extent] : {Channel{packing, r.packing, packingTemperatures},
-                                                Channel{dephlegmator, r.dephlegmator, dephlegmatorTemperatures}}) {
+                                                Channel{dephlegmator, r.dephlegmator, rightTemperatures}}) {
             if (measured && reading != 0) {
                 pieces.Add(QPointF(x, reading));
                 extent.Take(reading);
@@ -292,20 +399,23 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
                 pieces.Break();
             }
         }
-        AddStep(packingThreshold, x, r.packingThreshold);
-        AddStep(bandLower, x, r.packingThreshold);
-        AddStep(bandUpper, x, r.packingThreshold + r.tolerance);
+        AddStep(packingThreshold, x, row.packingThreshold);
+        AddStep(bandLower, x, row.packingThreshold);
+        AddStep(bandUpper, x, row.packingThreshold + r.tolerance);
         AddStep(dephlegmatorThreshold, x, r.dephlegmatorThreshold);
-        packingTemperatures.Take(r.packingThreshold);
-        packingTemperatures.Take(r.packingThreshold + r.tolerance);
-        dephlegmatorTemperatures.Take(r.dephlegmatorThreshold);
+        packingTemperatures.Take(row.packingThreshold);
+        packingTemperatures.Take(row.packingThreshold + r.tolerance);
+        band.Take(row.packingThreshold - kBandSpareDegrees);
+        band.Take(row.packingThreshold + r.tolerance + kBandSpareDegrees);
+        rightTemperatures.Take(r.dephlegmatorThreshold);
 
-        if (row.shutUntilNext)
-            AddStep(openTime, x, 0);
-        else if (row.openTimePerPeriod)
-            AddStep(openTime, x, *row.openTimePerPeriod);
-        if (row.closure == Closure::DephlegmatorAbove) dephlegmatorClosed.append(QPointF(x, kClosedMarkY));
-        if (row.closure == Closure::NoSensorData) noSensorData.append(QPointF(x, kClosedMarkY));
+        const std::optional<double> held = row.shutUntilNext ? std::optional(0.0) : row.openTimePerPeriod;
+        if (held) {
+            AddStep(openTime, x, *held);
+            openSteps.emplace_back(x, *held);
+        }
+        if (row.closure != Closure::None)
+            closed[static_cast<std::size_t>(row.closure) - 1].append(QPointF(x, kClosedMarkY));
 
         totalVolume.append(QPointF(x, r.totalVolume));
         volumes.Take(r.totalVolume);
@@ -315,48 +425,196 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
             Extend(rate, QPointF(*previousX, *row.takeOffRate));
             Extend(rate, QPointF(x, *row.takeOffRate));
             rates.Take(*row.takeOffRate);
+            rateStretches.push_back({*previousX, x, *row.takeOffRate});
         }
         previousX = x;
         const QString label = r.note.empty() ? QString() : NoteLabel(r.note);  // most have none
-        if (!label.isEmpty()) notes_.push_back({x, label});
+        if (!label.isEmpty()) markers_.push_back({x, label, label, false});
     }
-
-    for (const auto& [series, points] :
-         {std::pair{packingThreshold_, &packingThreshold}, {bandLower_, &bandLower},
-          {bandUpper_, &bandUpper}, {dephlegmatorThreshold_, &dephlegmatorThreshold},
-          {openTimeSteps_, &openTime},
-          {totalVolume_, &totalVolume}, {takeOffRate_, &rate}})
-        series->replace(ThinnedForColumns(*points, kDrawnColumns));
-    for (const auto& [series, points] :
-         {std::pair{dephlegmatorClosed_, &dephlegmatorClosed}, {noSensorData_, &noSensorData}})
-        series->replace(ThinnedForColumns(*points, kDrawnColumns / kMarkSize));
-
-    const double start = times.Empty() ? 0 : times.low;
-    const double end = times.Empty() ? 1 : std::max(times.high, start + 60 / secondsPerUnit);
-    packingLine_->SetPieces(packing.Thinned(end - start));
-    dephlegmatorLine_->SetPieces(dephlegmator.Thinned(end - start));
-    for (QValueAxis* axis : timeAxes_) {
-        axis->setTitleText(inMinutes ? "Время работы, мин" : "Время работы, ч");
-        SetRange(axis, start, end, 12, Snap::Low);
+    for (const ReportRow& row : extras.comparison) {
+        comparisonVolume.append(QPointF(row.seconds, records[row.record].totalVolume));
+        volumes.Take(records[row.record].totalVolume);
     }
-    for (const auto& [axis, extent, margin] : {std::tuple{packingAxis_, packingTemperatures, 0.1},
-                                               std::tuple{dephlegmatorAxis_, dephlegmatorTemperatures, 1.0}}) {
-        if (extent.Empty())
-            SetRange(axis, 0, 100, 5);
-        else
-            SetRange(axis, extent.low - margin, extent.high + margin, 6);
-    }
-    SetRange(openTimeAxis_, 0, 800, 4);
-    openTimeAxis_->setMin(kClosedMarkY * 2);
-    SetRange(volumeAxis_, 0, volumes.Empty() ? 1 : std::max(1.0, volumes.high * 1.05), 5);
-    SetRange(rateAxis_, 0, rates.Empty() ? 1 : std::max(1.0, rates.high * 1.1), 5);
+    for (const ChartEvent& event : extras.events)
+        markers_.push_back({event.seconds, Shortened(event.label, kEventLabelLength), event.text, true});
+    comparisonVolume_->setName(extras.comparison.empty()
+                                   ? "Объем всего, другой прогон"
+                                   : QString("Объем всего, прогон %1").arg(extras.comparison.front().run));
 
+    for (std::size_t i = 1; i < openSteps.size(); ++i)
+        openStretches.push_back({openSteps[i - 1].first, openSteps[i].first, openSteps[i - 1].second});
+    drawn_->packing = std::move(packing);
+    drawn_->dephlegmator = std::move(dephlegmator);
+    drawn_->lines = {{packingThreshold_, std::move(packingThreshold)},
+                     {bandLower_, std::move(bandLower)},
+                     {bandUpper_, std::move(bandUpper)},
+                     {dephlegmatorThreshold_, std::move(dephlegmatorThreshold)},
+                     {openTimeSteps_, std::move(openTime)},
+                     {openTimeMean_, TrailingMeans(openStretches, kMeanSeconds)},
+                     {totalVolume_, std::move(totalVolume)},
+                     {comparisonVolume_, std::move(comparisonVolume)},
+                     {takeOffRate_, std::move(rate)},
+                     {takeOffRateMean_, TrailingMeans(rateStretches, kMeanSeconds)}};
+    drawn_->marks.clear();
+    for (std::size_t i = 0; i < closed.size(); ++i) drawn_->marks.emplace_back(closedMarks_[i], std::move(closed[i]));
+    for (const auto& [series, points] : drawn_->marks)
+        ShowInPanel(openTime_, series, !points.isEmpty(), timeAxes_[1], openTimeAxis_);
+    ShowInPanel(volumes_, comparisonVolume_, !extras.comparison.empty(), timeAxes_[2], volumeAxis_);
+
+    const double start = seconds.Empty() ? 0 : seconds.low;
+    const double end = seconds.Empty() ? 60 : std::max(seconds.high, start + 60);
+    const std::optional<std::size_t> run = rows.empty() ? std::nullopt : std::optional(rows.front().record);
+    view_.SetRun(start, end, run == shownRun_);
+    shownRun_ = run;
+
+    packingLow_ = packingTemperatures.Empty() ? 0 : packingTemperatures.low - 0.1;
+    packingHigh_ = packingTemperatures.Empty() ? 100 : packingTemperatures.high + 0.1;
+    bandLow_ = band.Empty() ? packingLow_ : band.low;
+    bandHigh_ = band.Empty() ? packingHigh_ : band.high;
+    if (!packingTemperatures.Empty()) {
+        rightTemperatures.Take(packingTemperatures.low);
+        rightTemperatures.Take(packingTemperatures.high);
+    }
+    rightLow_ = rightTemperatures.Empty() ? 0 : rightTemperatures.low - 1;
+    rightHigh_ = rightTemperatures.Empty() ? 100 : rightTemperatures.high + 1;
+    volumeHigh_ = volumes.Empty() ? 1 : std::max(1.0, volumes.high * 1.05);
+    rateHigh_ = rates.Empty() ? 1 : std::max(1.0, rates.high * 1.1);
     temperatures_->setTitle(title);
+    ApplyView();
+}
+
+// Each series gets the points of the stretch in view that the chart's columns can show,
+// in the unit of the time axis: minutes for a view shorter than two hours, else hours.
+void ReportChart::ApplyView() {
+    const double from = view_.From();
+    const double to = view_.To();
+    secondsPerUnit_ = to - from < kMinutesUpToSeconds ? 60 : 3600;
+    const auto inUnits = [this](QList<QPointF> points) {
+        for (QPointF& point : points) point.setX(point.x() / secondsPerUnit_);
+        return points;
+    };
+    const auto piecesInUnits = [&inUnits](std::vector<QList<QPointF>> pieces) {
+        for (QList<QPointF>& piece : pieces) piece = inUnits(std::move(piece));
+        return pieces;
+    };
+    for (const auto& [series, points] : drawn_->lines) {
+        // A mean changes slowly: half the columns draw it as well.
+        const bool mean = series == openTimeMean_ || series == takeOffRateMean_;
+        series->replace(inUnits(ThinnedForColumns(Slice(points, from, to), mean ? kDrawnColumns / 2 : kDrawnColumns)));
+    }
+    for (const auto& [series, points] : drawn_->marks)
+        series->replace(inUnits(ThinnedForColumns(Slice(points, from, to), kDrawnColumns / kMarkSize)));
+    packingLine_->SetPieces(piecesInUnits(drawn_->packing.Thinned(from, to)));
+    packingOnRightLine_->SetPieces(wholeTemperatures_ ? std::vector<QList<QPointF>>() : packingLine_->Pieces());
+    dephlegmatorLine_->SetPieces(piecesInUnits(drawn_->dephlegmator.Thinned(from, to)));
+    // After the points: a new range lays out the points the series hold.
+    SetValueRanges();
+    for (QValueAxis* axis : timeAxes_) {
+        axis->setTitleText(secondsPerUnit_ == 60 ? "Время работы, мин" : "Время работы, ч");
+        SetRange(axis, from / secondsPerUnit_, to / secondsPerUnit_, 12, view_.Whole() ? Snap::Low : Snap::None);
+    }
     AlignPlotAreas();
 }
 
+// A small panel gets half the ticks, or their labels would crowd into "…".
+void ReportChart::SetValueRanges() {
+    const int share = roomy_ ? 1 : 2;
+    SetRange(dephlegmatorAxis_, rightLow_, rightHigh_, 6 / share);
+    SetRange(openTimeAxis_, 0, 800, 4 / share);
+    openTimeAxis_->setMin(kClosedMarkY * 2);
+    SetRange(volumeAxis_, 0, volumeHigh_, 5 / share);
+    SetRange(rateAxis_, 0, rateHigh_, 5 / share);
+    if (wholeTemperatures_)
+        SetRange(packingAxis_, packingLow_, packingHigh_, 6 / share);
+    else
+        SetRange(packingAxis_, bandLow_, bandHigh_, 6 / share);
+    packingOnRight_->setVisible(!wholeTemperatures_);
+}
+
+void ReportChart::ShowWholeTemperatureRange(bool whole) {
+    wholeTemperatures_ = whole;
+    SetValueRanges();
+    packingOnRightLine_->SetPieces(whole ? std::vector<QList<QPointF>>() : packingLine_->Pieces());
+}
+
+void ReportChart::ZoomAt(const QPointF& position, double factor) {
+    const std::optional<double> at = SecondsAt(position);
+    view_.ZoomAbout(at.value_or((view_.From() + view_.To()) / 2), factor);
+    ApplyView();
+}
+
+void ReportChart::PanByPixels(qreal pixels) {
+    view_.PanBy(pixels * SecondsPerPixel());
+    ApplyView();
+}
+
+void ReportChart::ShowWholeRun() {
+    view_.ShowWhole();
+    ApplyView();
+}
+
+std::optional<double> ReportChart::SecondsAt(const QPointF& position) const {
+    for (const QChart* chart : {temperatures_, openTime_, volumes_}) {
+        const QRectF area = chart->mapRectToItem(this, chart->plotArea());
+        if (position.y() < chart->geometry().top() || position.y() > chart->geometry().bottom()) continue;
+        if (position.x() < area.left() || position.x() > area.right() || area.width() <= 0) return std::nullopt;
+        return view_.From() + (position.x() - area.left()) / area.width() * (view_.To() - view_.From());
+    }
+    return std::nullopt;
+}
+
+double ReportChart::SecondsPerPixel() const {
+    const qreal width = temperatures_->plotArea().width();
+    return width > 0 ? (view_.To() - view_.From()) / width : 0;
+}
+
+void ReportChart::ShowReadOut(const QPointF& position, double seconds, const QString& text) {
+    QPainterPath line;
+    for (const QChart* chart : {temperatures_, openTime_, volumes_}) {
+        const QRectF area = chart->mapRectToItem(this, chart->plotArea());
+        const qreal x = area.left() + (seconds - view_.From()) / (view_.To() - view_.From()) * area.width();
+        line.moveTo(x, area.top());
+        line.lineTo(x, area.bottom());
+    }
+    cursor_->setPath(line);
+    cursor_->show();
+    readOutText_->setText(text);
+    const QRectF textArea = readOutText_->boundingRect();
+    readOutText_->setPos(4, 3);
+    const QSizeF boxSize(textArea.width() + 8, textArea.height() + 6);
+    // Beside the pointer, on the side where it fits.
+    QPointF corner = position + QPointF(14, 14);
+    if (corner.x() + boxSize.width() > size().width()) corner.setX(position.x() - 14 - boxSize.width());
+    if (corner.y() + boxSize.height() > size().height()) corner.setY(position.y() - 14 - boxSize.height());
+    readOutBox_->setRect(QRectF(QPointF(0, 0), boxSize));
+    readOutBox_->setPos(QPointF(std::max<qreal>(0, corner.x()), std::max<qreal>(0, corner.y())));
+    readOutBox_->show();
+}
+
+void ReportChart::HideReadOut() {
+    cursor_->hide();
+    readOutBox_->hide();
+}
+
+QString ReportChart::ReadOut() const { return readOutBox_->isVisible() ? readOutText_->text() : QString(); }
+
 void ReportChart::resizeEvent(QGraphicsSceneResizeEvent* event) {
     QGraphicsWidget::resizeEvent(event);
+    // On a small screen the legends and the value axes' titles would leave the lines
+    // no room: the read-out under the pointer names the values there.
+    const bool roomy = event->newSize().height() >= kRoomyHeight;
+    if (roomy != roomy_) {
+        roomy_ = roomy;
+        SetValueRanges();
+    }
+    for (QChart* chart : {temperatures_, openTime_, volumes_}) chart->legend()->setVisible(roomy);
+    for (QValueAxis* axis : {packingAxis_, dephlegmatorAxis_, openTimeAxis_, volumeAxis_, rateAxis_, timeAxes_[2]})
+        axis->setTitleVisible(roomy);
+    QFont labels = packingAxis_->labelsFont();
+    labels.setPointSizeF(roomy ? kLabelPoints : kSmallLabelPoints);
+    for (QValueAxis* axis : {packingAxis_, dephlegmatorAxis_, openTimeAxis_, volumeAxis_, rateAxis_})
+        axis->setLabelsFont(labels);
+    for (QValueAxis* axis : timeAxes_) axis->setLabelsFont(labels);
     AlignPlotAreas();
 }
 
@@ -394,7 +652,7 @@ void ReportChart::AlignPlotAreas() {
         changed = true;
     }
     if (changed) layOut();
-    PlaceNoteMarkers();
+    PlaceMarkers();
 }
 
 QList<QAbstractSeries*> ReportChart::AllSeries() const {
@@ -403,48 +661,63 @@ QList<QAbstractSeries*> ReportChart::AllSeries() const {
 
 QString ReportChart::Title() const { return temperatures_->title(); }
 
+QRectF ReportChart::TemperaturePlotArea() const { return temperatures_->mapRectToItem(this, temperatures_->plotArea()); }
+
 const std::vector<QList<QPointF>>& ReportChart::PackingPieces() const { return packingLine_->Pieces(); }
 
 const std::vector<QList<QPointF>>& ReportChart::DephlegmatorPieces() const {
     return dephlegmatorLine_->Pieces();
 }
 
-// The lines of all notes in a panel are one item: a week of notes would otherwise be
-// thousands of items to lay out at every record.
-void ReportChart::PlaceNoteMarkers() {
-    qDeleteAll(noteItems_);
-    noteItems_.clear();
-    QPen pen(kNoteColour, 1, Qt::DotLine);
-    pen.setCosmetic(true);
+// The lines of all markers in a panel are one item a kind: a week of notes would
+// otherwise be thousands of items to lay out at every record. The notes' labels stack
+// down from the top of the temperatures, the events' up from the bottom.
+void ReportChart::PlaceMarkers() {
+    qDeleteAll(markerItems_);
+    markerItems_.clear();
     QFont font;
     font.setPointSizeF(7.5);
+    const qreal rowHeight = QFontMetricsF(font).height() + 1;
 
     const std::pair<QChart*, QAbstractSeries*> panels[] = {
         {temperatures_, packing_}, {openTime_, openTimeSteps_}, {volumes_, totalVolume_}};
     for (const auto& [chart, series] : panels) {
         const QRectF area = chart->plotArea();
-        QPainterPath lines;
-        // Where each row of labels is taken up to; a note with no room left in any row
-        // keeps its line without a label.
-        std::vector<qreal> rowEnds(kNoteLabelRows, -std::numeric_limits<qreal>::infinity());
-        for (const Note& note : notes_) {
-            const qreal x = chart->mapToPosition(QPointF(note.time, 0), series).x();
+        QPainterPath noteLines, eventLines;
+        // Where each row of labels is taken up to; a marker with no room left in any
+        // row keeps its line without a label.
+        // Notes from the top and events from the bottom never meet.
+        const int rows = std::clamp(static_cast<int>(area.height() / 2 / rowHeight), 0, kNoteLabelRows);
+        std::vector<qreal> noteRows(static_cast<std::size_t>(rows), -std::numeric_limits<qreal>::infinity());
+        std::vector<qreal> eventRows = noteRows;
+        for (const Marker& marker : markers_) {
+            const qreal x = chart->mapToPosition(QPointF(marker.seconds / secondsPerUnit_, 0), series).x();
             if (x < area.left() || x > area.right()) continue;
+            QPainterPath& lines = marker.event ? eventLines : noteLines;
             lines.moveTo(x, area.top());
             lines.lineTo(x, area.bottom());
             if (chart != temperatures_) continue;
+            std::vector<qreal>& rowEnds = marker.event ? eventRows : noteRows;
             const auto row = std::find_if(rowEnds.begin(), rowEnds.end(), [x](qreal end) { return x > end; });
             if (row == rowEnds.end()) continue;
-            auto* label = new QGraphicsSimpleTextItem("✎ " + note.label, chart);
+            auto* label = new QGraphicsSimpleTextItem((marker.event ? "⚑ " : "✎ ") + marker.label, chart);
             label->setFont(font);
-            label->setBrush(kNoteColour);
-            label->setPos(x + 3, area.top() + 2 + static_cast<qreal>(row - rowEnds.begin()) * 12);
+            label->setBrush(marker.event ? kEventColour : kNoteColour);
+            label->setToolTip(marker.tip);
+            const qreal rowIndex = static_cast<qreal>(row - rowEnds.begin());
+            label->setPos(x + 3, marker.event ? area.bottom() - (rowIndex + 1) * rowHeight - 2
+                                              : area.top() + 2 + rowIndex * rowHeight);
             *row = x + 3 + label->boundingRect().width() + 6;
-            noteItems_.push_back(label);
+            markerItems_.push_back(label);
         }
-        auto* item = new QGraphicsPathItem(lines, chart);
-        item->setPen(pen);
-        noteItems_.push_back(item);
+        for (const auto& [lines, colour, style] : {std::tuple{&noteLines, kNoteColour, Qt::DotLine},
+                                                  std::tuple{&eventLines, kEventColour, Qt::DashDotLine}}) {
+            QPen pen(colour, 1, style);
+            pen.setCosmetic(true);
+            auto* item = new QGraphicsPathItem(*lines, chart);
+            item->setPen(pen);
+            markerItems_.push_back(item);
+        }
     }
 }
 

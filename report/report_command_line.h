@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "common/command_line_text.h"
+#include "report/csv_table.h"
 #include "report/time_range.h"
 
 namespace otbor {
@@ -15,6 +16,7 @@ namespace otbor {
 struct ReportOptions {
     std::filesystem::path log;  // "mylog.log" in the working directory unless named or --dir
     std::optional<std::filesystem::path> csv;
+    CsvForm csvForm = CsvForm::Russian;
     std::optional<std::filesystem::path> chart;
     TimeRange range;
 
@@ -22,7 +24,8 @@ struct ReportOptions {
     bool WritesFiles() const { return csv || chart; }
 };
 
-// Reads `otbor-report [LOG | --dir DIR] [--csv FILE] [--chart FILE] [--from TIME] [--to TIME]`;
+// Reads `otbor-report [LOG | --dir DIR] [--csv FILE [--csv-for-scripts]] [--chart FILE] [--from TIME]
+// [--to TIME]`;
 // --dir names the folder of the controller's files, "~" first being the home directory.
 std::variant<ReportOptions, EarlyExit> ParseReportCommandLine(const QStringList& arguments);
 

@@ -41,25 +41,36 @@ std::optional<LogReader> ReadLog(const std::filesystem::path& log) {
     return reader;
 }
 
-bool WriteCsv(const std::filesystem::path& file, const std::vector<LogEntry>& records,
-              const std::vector<ReportRow>& rows) {
+std::string NoRecordsText(const ReportOptions& options, const std::string& consequence) {
+    return "в журнале " + options.log.string() + " нет записей за выбранное время: " + consequence;
+}
+
+bool WriteCsv(const ReportOptions& options, const LogReader& reader, const std::vector<ReportRow>& rows) {
+    const std::vector<ReportRow> inRange = RowsInRange(rows, options.range);
+    if (inRange.empty()) {
+        Tell(NoRecordsText(options, "таблица не записана"));
+        return false;
+    }
+    const std::filesystem::path& file = *options.csv;
     DurableDirectory directory(file.has_parent_path() ? file.parent_path() : ".");
-    if (const std::error_code error = directory.Replace(file.filename().string(), CsvTable(records, rows))) {
+    const std::string table = CsvTable(reader.Records(), inRange, options.csvForm, reader.Events());
+    if (const std::error_code error = directory.Replace(file.filename().string(), table)) {
         Tell("не удалось записать таблицу в " + file.string() + ": " + SystemErrorText(error.value()));
         return false;
     }
     return true;
 }
 
-bool WriteChart(const ReportOptions& options, const std::vector<LogEntry>& records,
-                const std::vector<ReportRow>& rows) {
+bool WriteChart(const ReportOptions& options, const LogReader& reader, const std::vector<ReportRow>& rows) {
     const std::vector<ReportRow> run = LatestRunInRange(rows, options.range);
     if (run.empty()) {
-        Tell("в журнале " + options.log.string() + " нет записей за выбранное время: график не записан");
+        Tell(NoRecordsText(options, "график не записан"));
         return false;
     }
     ReportChart chart;
-    chart.Show(records, run, QString::fromStdString(RunTitle(options.log.filename().string(), run)));
+    ChartExtras extras;
+    extras.events = ChartEventsOfRun(reader, rows, run, options.range);
+    chart.Show(reader.Records(), run, QString::fromStdString(RunTitle(options.log.filename().string(), run)), extras);
     if (const std::optional<std::string> problem = WriteChartFile(chart, *options.chart)) {
         Tell(*problem);
         return false;
@@ -75,11 +86,10 @@ int WriteReportFiles(const ReportOptions& options) {
     if (reader->SkippedLines() > 0)
         std::fputs(SkippedLinesText(options.log, reader->SkippedLines()).c_str(), stderr);
 
-    const std::vector<LogEntry>& records = reader->Records();
-    const std::vector<ReportRow> rows = BuildReportRows(records);
+    const std::vector<ReportRow> rows = BuildReportRows(reader->Records(), reader->Events());
     bool written = true;
-    if (options.csv) written = WriteCsv(*options.csv, records, RowsInRange(rows, options.range)) && written;
-    if (options.chart) written = WriteChart(options, records, rows) && written;
+    if (options.csv) written = WriteCsv(options, *reader, rows) && written;
+    if (options.chart) written = WriteChart(options, *reader, rows) && written;
     return written ? 0 : 1;
 }
 

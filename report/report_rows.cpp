@@ -1,8 +1,10 @@
 #include "report/report_rows.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <span>
 
 #include "controller/text_forms.h"
@@ -102,9 +104,34 @@ std::optional<int> PeriodsPerCycle(const std::vector<LogEntry>& records,
     return nearest;
 }
 
-Closure ClosureOf(const LogEntry& record) {
+// The records that lie between an event of `starts` and the next of `ends`, the ends
+// of the program's own waits: the reasons only its events give.
+std::vector<bool> RecordsWithin(std::size_t records, const std::vector<LogEvent>& events, LogEventKind starts,
+                                LogEventKind ends) {
+    std::vector<bool> within(records, false);
+    constexpr std::size_t kNotWaiting = std::numeric_limits<std::size_t>::max();
+    std::size_t since = kNotWaiting;
+    const auto mark = [&within](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < std::min(to, within.size()); ++i) within[i] = true;
+    };
+    for (const LogEvent& event : events) {
+        if (event.kind == starts && since == kNotWaiting) since = event.recordsBefore;
+        if (event.kind == ends && since != kNotWaiting) {
+            mark(since, event.recordsBefore);
+            since = kNotWaiting;
+        }
+    }
+    if (since != kNotWaiting) mark(since, records);
+    return within;
+}
+
+// In the order the controller tests them: the first that holds shut the valve.
+Closure ClosureOf(const LogEntry& record, bool heaterStopped, bool warmingUp) {
     if (record.dephlegmator == 0 || record.packing == 0) return Closure::NoSensorData;
     if (record.dephlegmator > record.dephlegmatorThreshold) return Closure::DephlegmatorAbove;
+    if (heaterStopped) return Closure::HeaterStopped;
+    if (warmingUp) return Closure::WarmUpWait;
+    if (record.packing - record.packingThreshold > record.tolerance) return Closure::PackingAbove;
     return Closure::None;
 }
 
@@ -126,10 +153,14 @@ void AccountSincePrevious(const std::vector<LogEntry>& records, std::vector<Repo
 
 }  // namespace
 
-std::vector<ReportRow> BuildReportRows(const std::vector<LogEntry>& records) {
+std::vector<ReportRow> BuildReportRows(const std::vector<LogEntry>& records, const std::vector<LogEvent>& events) {
     std::vector<ReportRow> rows;
     rows.reserve(records.size());
     PlaceOnTimeAxis(records, rows);
+    const std::vector<bool> heaterStopped =
+        RecordsWithin(records.size(), events, LogEventKind::HeaterStopped, LogEventKind::HeaterPermitted);
+    const std::vector<bool> warmingUp =
+        RecordsWithin(records.size(), events, LogEventKind::WarmUpWaitStarted, LogEventKind::WarmUpWaitEnded);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         ReportRow& row = rows[i];
         const LogEntry& record = records[i];
@@ -138,10 +169,34 @@ std::vector<ReportRow> BuildReportRows(const std::vector<LogEntry>& records) {
             row.openTimePerPeriod = 0;
         else if (row.periodsPerCycle)
             row.openTimePerPeriod = record.openTimePerCycle / *row.periodsPerCycle;
-        row.closure = ClosureOf(record);
+        row.packingThreshold = record.packingThreshold;
+        row.closure = ClosureOf(record, heaterStopped[i], warmingUp[i]);
         AccountSincePrevious(records, rows, i);
     }
     return rows;
+}
+
+std::vector<ReportEvent> PlaceEvents(const std::vector<LogEntry>& records, const std::vector<ReportRow>& rows,
+                                     const std::vector<LogEvent>& events) {
+    std::vector<ReportEvent> placed;
+    if (rows.empty()) return placed;
+    placed.reserve(events.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const LogEvent& event = events[i];
+        const bool afterRecord = event.recordsBefore > 0;
+        const std::size_t at = afterRecord ? std::min(event.recordsBefore, rows.size()) - 1 : 0;
+        const ReportRow& row = rows[at];
+        double seconds = row.seconds;
+        if (!event.beforeFirstPeriod) {
+            // The clock of the day may have passed midnight between the two.
+            const int apart = afterRecord ? event.secondsOfDay - records[at].secondsOfDay
+                                          : records[at].secondsOfDay - event.secondsOfDay;
+            const int forward = (apart % kDaySeconds + kDaySeconds) % kDaySeconds;
+            if (forward <= kLongestGapSeconds) seconds += afterRecord ? forward : -forward;
+        }
+        placed.push_back({i, row.run, seconds});
+    }
+    return placed;
 }
 
 }  // namespace otbor

@@ -13,11 +13,14 @@ namespace otbor {
 
 inline constexpr double kPeriodSeconds = 2.5;
 
-// Why the controller kept the valve shut for the coming cycle, beyond the packing law.
+// Why the controller kept the valve shut for the coming cycle.
 enum class Closure {
     None,
-    DephlegmatorAbove,  // T(1) above its threshold
     NoSensorData,       // a channel without a valid reading (its average written as 0)
+    DephlegmatorAbove,  // T(1) above its threshold
+    HeaterStopped,      // between the events "heater-off" and "heater-on"
+    WarmUpWait,         // between the events "warm-up-wait" and "warm-up-wait-end"
+    PackingAbove,       // T(2) above its threshold plus the tolerance
 };
 
 struct ReportRow {
@@ -40,11 +43,29 @@ struct ReportRow {
     // or a wake until the next cycle boundary.
     bool shutUntilNext = false;
     Closure closure = Closure::None;
+    // The threshold the packing law compared T(2) with: the record's field 5. A
+    // pressure correction will be read from its event's text here once it carries one.
+    double packingThreshold = 0;
+};
+
+// One of the program's events placed on a run's time axis.
+struct ReportEvent {
+    std::size_t event;  // index into the events
+    int run;
+    double seconds;     // operating time, going on past 24 hours
 };
 
 // A statistics reset (the operating time falls back) or a start without a state file
 // (operating time "0") begins a new run; a fall back over midnight of the 24-hour
 // clock, with the total volume kept, is the same run going on.
-std::vector<ReportRow> BuildReportRows(const std::vector<LogEntry>& records);
+// The events, when given, name the closures that only they explain.
+std::vector<ReportRow> BuildReportRows(const std::vector<LogEntry>& records,
+                                       const std::vector<LogEvent>& events = {});
+
+// Each event on the time axis of the run of the record it follows (of the record after
+// it, for events before a run's first record); none while the log has no records.
+std::vector<ReportEvent> PlaceEvents(const std::vector<LogEntry>& records,
+                                     const std::vector<ReportRow>& rows,
+                                     const std::vector<LogEvent>& events);
 
 }  // namespace otbor

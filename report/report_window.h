@@ -1,36 +1,53 @@
 #pragma once
 
 #include <QGraphicsScene>
-#include <QGraphicsView>
+#include <QWidget>
 
 #include <cstddef>
+#include <optional>
+#include <vector>
 
+#include "report/chart_view.h"
 #include "report/log_follower.h"
+#include "report/report_chart.h"
 #include "report/report_command_line.h"
+#include "report/report_rows.h"
+
+class QComboBox;
+class QPushButton;
 
 namespace otbor {
 
-class ReportChart;
-
 // The chart of the run, kept beside the controller: it follows the log and redraws
-// from the records in memory whenever one arrives.
-class ReportWindow : public QGraphicsView {
+// from the records in memory whenever one arrives. The operator picks the run (the
+// latest, the live one, by default) and another to compare its volume with.
+class ReportWindow : public QWidget {
 public:
     explicit ReportWindow(const ReportOptions& options);
 
     const ReportChart& Chart() const { return *chart_; }
     const LogFollower& Follower() const { return follower_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
+    ChartView& View() { return *view_; }
+    QComboBox& RunPicker() { return *runs_; }
+    QComboBox& ComparisonPicker() { return *comparison_; }
 
 private:
     void Redraw();
+    void OfferRuns(const std::vector<int>& runs);
+    std::optional<ReadOut> ReadOutAt(double seconds, double secondsPerPixel) const;
 
     ReportOptions options_;
     QGraphicsScene scene_;
     ReportChart* chart_;  // owned by the scene
+    ChartView* view_;
+    QComboBox* runs_;
+    QComboBox* comparison_;
+    QPushButton* wholeTemperatures_;
+    QPushButton* wholeRun_;
     LogFollower follower_;
+    std::optional<std::vector<int>> offeredRuns_;  // none before the first look at the log
+    std::vector<ReportRow> shownRows_;
+    std::vector<ChartEvent> shownEvents_;
     std::size_t skippedLinesTold_ = 0;
 };
 

@@ -54,6 +54,22 @@ std::vector<ReportRow> RowsInRange(const std::vector<ReportRow>& rows, const Tim
     return inside;
 }
 
+std::vector<int> RunsInRange(const std::vector<ReportRow>& rows, const TimeRange& range) {
+    std::vector<int> runs;
+    for (const ReportRow& row : rows) {
+        if (range.Contains(row.seconds) && (runs.empty() || runs.back() != row.run)) runs.push_back(row.run);
+    }
+    return runs;
+}
+
+std::vector<ReportRow> RunInRange(const std::vector<ReportRow>& rows, int run, const TimeRange& range) {
+    std::vector<ReportRow> inside;
+    for (const ReportRow& row : rows) {
+        if (row.run == run && range.Contains(row.seconds)) inside.push_back(row);
+    }
+    return inside;
+}
+
 // The window runs this for every record that arrives: only the latest run is copied.
 std::vector<ReportRow> LatestRunInRange(const std::vector<ReportRow>& rows, const TimeRange& range) {
     const auto last = std::find_if(rows.rbegin(), rows.rend(),

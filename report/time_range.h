@@ -28,6 +28,12 @@ std::string OperatingTimeText(double seconds);
 // The rows inside `range`, of every run.
 std::vector<ReportRow> RowsInRange(const std::vector<ReportRow>& rows, const TimeRange& range);
 
+// The runs that have rows inside `range`, in their order.
+std::vector<int> RunsInRange(const std::vector<ReportRow>& rows, const TimeRange& range);
+
+// The rows of `run` inside `range`.
+std::vector<ReportRow> RunInRange(const std::vector<ReportRow>& rows, int run, const TimeRange& range);
+
 // The rows of the latest run that has rows inside `range`, those rows only.
 std::vector<ReportRow> LatestRunInRange(const std::vector<ReportRow>& rows, const TimeRange& range);
 

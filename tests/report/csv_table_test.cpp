@@ -4,6 +4,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,7 @@ namespace otbor {
 namespace {
 
 // The fields of an RFC 4180 table, read back as a spreadsheet would.
-std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text, char separator = ';') {
     std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
     bool quoted = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -30,7 +32,7 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
             }
         } else if (c == '"') {
             quoted = true;
-        } else if (c == ',') {
+        } else if (c == separator) {
             rows.back().emplace_back();
         } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
             ++i;
@@ -43,12 +45,22 @@ std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
     return rows;
 }
 
-TEST(CsvTableTest, OneRowPerRecordWithItsFiguresAndNote) {
+// A number as the table's form writes it: with a decimal comma for a Russian spreadsheet.
+double NumberIn(const std::string& field, char decimalPoint) {
+    std::string number = field;
+    std::replace(number.begin(), number.end(), decimalPoint, '.');
+    std::size_t used = 0;
+    const double value = std::stod(number, &used);
+    EXPECT_EQ(used, number.size()) << field;
+    return value;
+}
+
+TEST(CsvTableTest, OneRowPerRecordWithItsFiguresAndNoteInEitherForm) {
     const testing::ScratchDirectory dir;
     testing::FastController column(dir / "temp.txt");
     for (int i = 0; i < 6; ++i) column.Period(60, 78);
     column.State().Ch = true;
-    column.State().Text = "долил \"воду\", проверил\nохлаждение";
+    column.State().Text = "долил \"воду\", проверил; охлаждение\nв норме";
     for (int i = 0; i < 12; ++i) column.Period(79, 78);
 
     LogReader reader;
@@ -56,36 +68,85 @@ TEST(CsvTableTest, OneRowPerRecordWithItsFiguresAndNote) {
     reader.Finish();
     const std::vector<LogEntry>& records = reader.Records();
     const std::vector<ReportRow> rows = BuildReportRows(records);
-    const std::string csv = CsvTable(records, rows);
+    const struct {
+        CsvForm form;
+        char separator;
+        char decimalPoint;
+    } forms[] = {{CsvForm::Russian, ';', ','}, {CsvForm::Scripts, ',', '.'}};
+    for (const auto& [form, separator, decimalPoint] : forms) {
+        const std::string csv = CsvTable(records, rows, form);
+        ASSERT_EQ(csv.rfind("\xEF\xBB\xBF", 0), 0u) << "UTF-8 byte order mark";
+        const auto table = ParseCsv(csv.substr(3), separator);
+        ASSERT_EQ(table.size(), records.size() + 1);
+        const std::vector<std::string>& header = table[0];
+        ASSERT_EQ(header.size(), 18u);
+        EXPECT_EQ(header[0], "Прогон");
+        EXPECT_EQ(header[2], "Часов от начала");
+        EXPECT_EQ(header[16], "Заметка");
+        EXPECT_EQ(header[17], "События программы");
 
-    ASSERT_EQ(csv.rfind("\xEF\xBB\xBF", 0), 0u) << "UTF-8 byte order mark";
-    const auto table = ParseCsv(csv.substr(3));
-    ASSERT_EQ(table.size(), records.size() + 1);
-    const std::vector<std::string>& header = table[0];
-    ASSERT_EQ(header.size(), 17u);
-    EXPECT_EQ(header[0], "Прогон");
-    EXPECT_EQ(header[2], "Часов от начала");
-    EXPECT_EQ(header[16], "Заметка");
-
-    const auto column_of = [&](const std::string& name) {
-        return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
-    };
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const std::vector<std::string>& row = table[i + 1];
-        ASSERT_EQ(row.size(), header.size()) << i;
-        EXPECT_EQ(row[0], "1");
-        EXPECT_EQ(row[1], records[i].operatingTime);
-        EXPECT_NEAR(std::stod(row[2]) * 3600, records[i].secondsOfDay, 0.02);
-        EXPECT_DOUBLE_EQ(std::stod(row[column_of("T(1) дефлегматор, °C")]), records[i].dephlegmator);
-        EXPECT_DOUBLE_EQ(std::stod(row[column_of("Объем всего, мл")]), records[i].totalVolume);
+        const auto column_of = [&](const std::string& name) {
+            return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());
+        };
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            const std::vector<std::string>& row = table[i + 1];
+            ASSERT_EQ(row.size(), header.size()) << i;
+            EXPECT_EQ(row[0], "1");
+            EXPECT_EQ(row[1], records[i].operatingTime);
+            EXPECT_NEAR(NumberIn(row[2], decimalPoint) * 3600, records[i].secondsOfDay, 0.02);
+            EXPECT_DOUBLE_EQ(NumberIn(row[column_of("T(1) дефлегматор, °C")], decimalPoint), records[i].dephlegmator);
+            EXPECT_DOUBLE_EQ(NumberIn(row[column_of("Объем всего, мл")], decimalPoint), records[i].totalVolume);
+        }
+        const std::vector<std::string>& second = table[2];
+        EXPECT_EQ(second[16], "долил \"воду\", проверил; охлаждение\r\nв норме");
+        EXPECT_EQ(second[column_of("Клапан закрыт")], "дефлегматор выше порога");
+        EXPECT_EQ(second[column_of("Открытие за период, мс")], "0");
+        EXPECT_EQ(table[1][column_of("Открытие за период, мс")], "713");
+        EXPECT_EQ(table[1][column_of("Периодов в цикле")], "5");
+        EXPECT_NE(csv.find("\"долил \"\"воду\"\", проверил; охлаждение\r\nв норме\""), std::string::npos);
     }
-    const std::vector<std::string>& second = table[2];
-    EXPECT_EQ(second[16], "долил \"воду\", проверил\r\nохлаждение");
-    EXPECT_EQ(second[column_of("Клапан закрыт")], "дефлегматор выше порога");
-    EXPECT_EQ(second[column_of("Открытие за период, мс")], "0");
-    EXPECT_EQ(table[1][column_of("Открытие за период, мс")], "713");
-    EXPECT_EQ(table[1][column_of("Периодов в цикле")], "5");
-    EXPECT_NE(csv.find("\"долил \"\"воду\"\", проверил\r\nохлаждение\""), std::string::npos);
+}
+
+// A spreadsheet would read "1e+06" as text, and a decimal point as text under Russian
+// settings.
+TEST(CsvTableTest, NumbersAreWrittenWithoutExponents) {
+    LogEntry record;
+    record.operatingTime = "00:00:15";
+    record.secondsOfDay = 15;
+    record.third = 21.5;
+    record.totalVolume = 1000000;
+    record.packing = 78.125;
+    const auto table = ParseCsv(CsvTable({record}, BuildReportRows({record})).substr(3));
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table[1][13], "1000000");
+    EXPECT_EQ(table[1][5], "78,125");
+}
+
+// The program's events go with the record after them, each on a line of its own.
+TEST(CsvTableTest, EventsGoWithTheRecordAfterThem) {
+    std::vector<LogEntry> records(3);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].operatingTime = "00:00:" + std::to_string(15 * (i + 1));
+        records[i].secondsOfDay = static_cast<int>(15 * (i + 1));
+        records[i].third = 21.5;
+    }
+    const auto event = [](std::size_t recordsBefore, const std::string& line) {
+        std::optional<LogEvent> read = ReadLogEventLine(line);
+        EXPECT_TRUE(read) << line;
+        read->recordsBefore = recordsBefore;
+        return *read;
+    };
+    const std::vector<LogEvent> events = {
+        event(1, "#! 00:00:20 overheat Дефлегматор 85.000 °C выше порога 78.0 °C"),
+        event(1, "#! 00:00:25 heater-off перегрев держится"),
+        event(3, "#! 00:00:50 something-new из новой версии"),
+    };
+    const auto table = ParseCsv(CsvTable(records, BuildReportRows(records), CsvForm::Russian, events).substr(3));
+    ASSERT_EQ(table.size(), 4u);
+    EXPECT_EQ(table[1][17], "");
+    EXPECT_EQ(table[2][17], "00:00:20 перегрев дефлегматора: Дефлегматор 85.000 °C выше порога 78.0 °C\r\n"
+                            "00:00:25 нагрев выключен: перегрев держится");
+    EXPECT_EQ(table[3][17], "00:00:50 something-new: из новой версии");
 }
 
 // A power cut or a foreign file can leave any bytes in a note: NULs, escapes, a lone
@@ -115,7 +176,7 @@ TEST(CsvTableTest, ADamagedNoteStaysReadableUtf8) {
         ASSERT_EQ(table.size(), 2u) << tabled;
         std::string expected = tabled;
         for (std::size_t at = 0; (at = expected.find('\n', at)) != std::string::npos; at += 2) expected.insert(at, "\r");
-        EXPECT_EQ(table[1].back(), expected);
+        EXPECT_EQ(table[1][16], expected);
     }
 }
 

@@ -7,19 +7,25 @@
 #include <QGraphicsScene>
 #include <QLineSeries>
 #include <QImage>
+#include <QPainter>
 #include <QXYSeries>
 
+#include <cmath>
 #include <map>
 #include <string>
 
 #include "controller/control_state.h"
 #include "report/chart_file.h"
+#include "report/event_label.h"
+#include "report/read_out.h"
 #include "tests/support/fast_controller.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
 
 namespace otbor {
 namespace {
+
+const QRectF kPageForTests(0, 0, 1600, 900);
 
 // The contents of the SVG's text elements, run together: a text whose script changes
 // (Cyrillic, then Latin) is written as several elements.
@@ -75,13 +81,15 @@ TEST_F(ReportChartTest, EverySeriesHoldsItsPoints) {
         {"T(2) насадка", 0},  // drawn in pieces; the series stands for them in the legend
         {"T2(2) порог насадки", 2},  // a step line that never steps: its two ends
         {"Допуск над порогом насадки", -1},  // an area between two step lines
+        {"T(2) на правой шкале", 0},  // the same pieces again
         {"T(1) дефлегматор", 0},
         {"T2(1) порог дефлегматора", 2},
         {"Открытие за период", 8},  // the corners of its steps
-        {"Закрыт: дефлегматор выше порога", 2},
-        {"Закрыт: нет данных датчиков", 0},
+        {"Открытие, среднее за 10 мин", n - 1},  // at the end of each record's open time
+        {"Закрыт: дефлегматор выше порога", 2},  // the other reasons have no marks, nor legend
         {"Объем всего", n},
         {"Скорость отбора", 8},
+        {"Скорость за 10 мин", n - 1},  // no rate before the run's first record
     };
     EXPECT_EQ(PointsBySeries(), expected);
     // Shut until the first boundary after the start, 178 ms for four cycles, shut for
@@ -224,8 +232,112 @@ TEST(ReportChartOwnershipTest, TheChartFreesEverySeriesItMade) {
         }
     }
     ASSERT_GT(alive, 10);
+    // A series without points leaves its panel, and stays the chart's to free.
+    LogEntry record;
+    record.secondsOfDay = 15;
+    record.third = 21.5;
+    record.dephlegmator = record.packing = 60;
+    record.dephlegmatorThreshold = record.packingThreshold = 78;
+    chart->Show({record}, BuildReportRows({record}), "");
+    ASSERT_LT(chart->AllSeries().size(), 15);
     delete chart;
     EXPECT_EQ(alive, 0);
+}
+
+// The rows of image `image` inside `area` where a pixel near `colour` lies in the columns
+// from `left` on: how much of the panel's height a line spans.
+double ShareOfHeight(const QImage& image, const QRectF& area, qreal left, const QColor& colour) {
+    int top = image.height(), bottom = -1;
+    for (int y = static_cast<int>(area.top()) + 1; y < static_cast<int>(area.bottom()); ++y) {
+        for (int x = static_cast<int>(left); x < static_cast<int>(area.right()) - 1; ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            const int distance = std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
+                                 std::abs(pixel.blue() - colour.blue());
+            if (distance > 60) continue;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return bottom < top ? 0 : (bottom - top + 1) / area.height();
+}
+
+// Over a whole run the warm-up from 20 °C made the regulation a flat line: by default
+// the packing's panel spans its threshold and tolerance with a degree to spare, and the
+// packing swinging through the band fills a good part of it.
+TEST(ReportChartRangeTest, TheDefaultRangeShowsTheRegulation) {
+    const testing::ScratchDirectory dir;
+    testing::FastController column(dir / "temp.txt");
+    for (int cycle = 0; cycle < 20; ++cycle)
+        for (int i = 0; i < 6; ++i) column.Period(25, 20 + cycle * 2.9);  // the warm-up
+    for (int cycle = 0; cycle < 200; ++cycle)
+        for (int i = 0; i < 6; ++i) column.Period(60, 78.1 + 0.2 * std::sin(cycle / 3.0));
+    LogReader reader;
+    reader.Feed(column.Log());
+    reader.Finish();
+    const std::vector<LogEntry>& records = reader.Records();
+
+    QGraphicsScene scene(kPageForTests);
+    auto* chart = new ReportChart;
+    scene.addItem(chart);
+    chart->setGeometry(kPageForTests);
+    chart->Show(records, BuildReportRows(records), "");
+    const auto render = [&scene] {
+        QImage image(kPageForTests.size().toSize(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        scene.render(&painter, kPageForTests, kPageForTests);
+        return image;
+    };
+    const QRectF area = chart->TemperaturePlotArea();
+    // Past the warm-up: the last nine tenths of the run.
+    const qreal regulated = area.left() + area.width() * 0.1 + 2;
+    const QColor packing(0xc0, 0x50, 0x00);
+    const QImage band = render();
+    const double bandShare = ShareOfHeight(band, area, regulated, packing);
+    EXPECT_GT(bandShare, 0.12);
+
+    chart->ShowWholeTemperatureRange(true);
+    const double wholeShare = ShareOfHeight(render(), area, regulated, packing);
+    EXPECT_LT(wholeShare * 5, bandShare) << wholeShare;
+}
+
+// The program's events mark the chart with their few words, and every closed cycle's
+// reason has marks of its own; the read-out says both.
+TEST(ReportChartEventTest, EventsAndEveryClosureReasonAreMarked) {
+    const testing::ScratchDirectory dir;
+    testing::FastController column(dir / "temp.txt");
+    for (int i = 0; i < 6 * 3; ++i) column.Period(60, 78.1);
+    for (int i = 0; i < 6 * 2; ++i) column.Period(60, 78.5);  // above threshold and tolerance
+    for (int i = 0; i < 6 * 3; ++i) column.Period(60, 78.1);
+    const std::size_t before = column.Log().size();
+    for (int i = 0; i < 6 * 2; ++i) column.Period(60, 78.1);  // the heater stopped meanwhile
+    const std::string log = column.Log().substr(0, before) + "#! 00:01:20 heater-off Перегрев держится\r\n" +
+                            column.Log().substr(before);
+    LogReader reader;
+    reader.Feed(log);
+    reader.Finish();
+    ASSERT_EQ(reader.Events().size(), 1u);
+    const std::vector<ReportRow> rows = BuildReportRows(reader.Records(), reader.Events());
+    ChartExtras extras;
+    extras.events = ChartEventsOfRun(reader, rows, rows, {});
+    ASSERT_EQ(extras.events.size(), 1u);
+    ReportChart chart;
+    chart.Show(reader.Records(), rows, "", extras);
+
+    std::map<std::string, qsizetype> marks;
+    for (QAbstractSeries* series : chart.AllSeries()) {
+        if (series->name().startsWith("Закрыт:")) marks[series->name().toStdString()] = qobject_cast<QXYSeries*>(series)->count();
+    }
+    EXPECT_EQ(marks, (std::map<std::string, qsizetype>{{"Закрыт: насадка выше порога и допуска", 2},
+                                                       {"Закрыт: нагрев выключен", 2}}));
+    const auto svg = dir / "ход.svg";
+    ASSERT_EQ(WriteChartFile(chart, svg), std::nullopt);
+    EXPECT_NE(SvgTexts(testing::ReadFile(svg)).find("нагрев выключен"), std::string::npos);
+
+    const ReportRow& heaterOff = rows.back();
+    const QString readOut = ReadOutText(reader.Records()[heaterOff.record], heaterOff, {&extras.events.front()});
+    EXPECT_NE(readOut.indexOf("Клапан закрыт: нагрев выключен"), -1) << readOut.toStdString();
+    EXPECT_NE(readOut.indexOf("⚑ нагрев выключен: Перегрев держится"), -1) << readOut.toStdString();
 }
 
 TEST_F(ReportChartTest, AFileThatCannotBeWrittenIsReported) {

@@ -26,6 +26,11 @@ TEST(ReportCommandLineTest, Options) {
     EXPECT_DOUBLE_EQ(options.range.from, 3600);
     EXPECT_DOUBLE_EQ(options.range.to, 26.5 * 3600);
     EXPECT_TRUE(options.WritesFiles());
+    EXPECT_EQ(options.csvForm, CsvForm::Russian);
+
+    const auto forScripts = Parse({"--csv", "отбор.csv", "--csv-for-scripts"});
+    ASSERT_TRUE(std::holds_alternative<ReportOptions>(forScripts));
+    EXPECT_EQ(std::get<ReportOptions>(forScripts).csvForm, CsvForm::Scripts);
 
     const auto inDirectory = Parse({"--dir", "/srv/column"});
     ASSERT_TRUE(std::holds_alternative<ReportOptions>(inDirectory));

@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 #include <QStringDecoder>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include <signal.h>
 #include <string.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "storage/log_record.h"
 #include "tests/support/file_contents.h"
@@ -114,6 +116,94 @@ TEST(ReportProgramTest, ProblemsAreToldInRussian) {
                                        std::to_string(unused) + ")"),
               std::string::npos)
         << stale.standardError;
+}
+
+// A range without records says so and writes no table, whatever the table's form.
+TEST(ReportProgramTest, ARangeWithoutRecordsWritesNothingAndFails) {
+    const testing::ScratchDirectory dir;
+    testing::WriteFile(dir / "mylog.log", Record("00:00:13") + Record("00:00:28"));
+    for (const QStringList& form : {QStringList{}, QStringList{"--csv-for-scripts"}}) {
+        const Outcome outcome = RunReport(dir.Path(), QStringList{"--csv", "ход.csv", "--from", "30", "--to", "40"} + form);
+        EXPECT_NE(outcome.status, 0);
+        EXPECT_NE(outcome.standardError.find("otbor-report: в журнале mylog.log нет записей за выбранное время: "
+                                             "таблица не записана"),
+                  std::string::npos)
+            << outcome.standardError;
+        EXPECT_FALSE(std::filesystem::exists(dir / "ход.csv"));
+    }
+    const Outcome empty = RunReport(dir.Path(), {"--csv", "ход.csv", "--from", "1:00:00"});
+    EXPECT_NE(empty.status, 0);
+    const Outcome alone = RunReport(dir.Path(), {"--csv-for-scripts"});
+    EXPECT_EQ(alone.status, 2) << alone.standardError;
+    EXPECT_NE(alone.standardError.find("без «--csv ФАЙЛ»"), std::string::npos) << alone.standardError;
+}
+
+// The cells of a spreadsheet that LibreOffice wrote as flat ODF: each row's cells, a
+// number as its value, text as itself.
+std::vector<std::vector<std::string>> FlatSpreadsheetCells(const std::string& fods) {
+    std::vector<std::vector<std::string>> rows;
+    QXmlStreamReader xml(QByteArray::fromStdString(fods));
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement()) continue;
+        if (xml.name() == u"table-row") rows.emplace_back();
+        if (xml.name() != u"table-cell" || rows.empty()) continue;
+        const QXmlStreamAttributes attributes = xml.attributes();
+        const QString type = attributes.value("office:value-type").toString();
+        const int repeated = std::max(1, attributes.value("table:number-columns-repeated").toInt());
+        std::string cell;
+        if (type == "float")
+            cell = "=" + attributes.value("office:value").toString().toStdString();
+        else
+            cell = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed().toStdString();
+        for (int i = 0; i < std::min(repeated, 64); ++i) rows.back().push_back(cell);
+    }
+    return rows;
+}
+
+// The table as LibreOffice Calc opens it under Russian settings: ";" between fields, a
+// decimal comma, the text UTF-8 (as the byte order mark says): every field in a column
+// of its own and every number a number.
+TEST(ReportProgramTest, ARussianSpreadsheetOpensTheTableAsColumnsOfNumbers) {
+    if (!std::filesystem::exists("/usr/bin/soffice")) GTEST_SKIP() << "LibreOffice is not installed";
+    const testing::ScratchDirectory dir;
+    ControlState state;
+    state.T3 = "21.5";
+    state.otkr = "713";
+    state.La = "00:00:13";
+    state.T[2] = "78.125";
+    state.ml = "1234.5";
+    state.Ch = true;
+    state.Text = "долил воду; проверил";
+    std::string log = LogRecord(state);
+    state.La = "00:00:28";
+    state.Ch = false;
+    log += LogRecord(state);
+    testing::WriteFile(dir / "mylog.log", log);
+    ASSERT_EQ(RunReport(dir.Path(), {"--csv", "ход.csv"}).status, 0);
+
+    QProcess office;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", QString::fromStdString(dir.Path().string()));  // a profile of its own
+    office.setProcessEnvironment(environment);
+    office.setWorkingDirectory(QString::fromStdString(dir.Path().string()));
+    // Separator 59 (";"), text in 34 (quotes), character set 76 (UTF-8), from line 1,
+    // the language 1049: Russian.
+    office.start("/usr/bin/soffice", {"--headless", "--norestore", "--infilter=CSV:59,34,76,1,,1049",
+                                      "--convert-to", "fods", "--outdir", "out", "ход.csv"});
+    ASSERT_TRUE(office.waitForFinished(120000));
+    ASSERT_EQ(office.exitCode(), 0) << office.readAllStandardError().toStdString();
+    const auto cells = FlatSpreadsheetCells(testing::ReadFile(dir / "out" / "ход.fods"));
+    ASSERT_GE(cells.size(), 3u);
+    ASSERT_GE(cells[0].size(), 18u);
+    EXPECT_EQ(cells[0][0], "Прогон");
+    EXPECT_EQ(cells[0][5], "T(2) насадка, °C");
+    EXPECT_EQ(cells[0][17], "События программы");
+    EXPECT_EQ(cells[1][0], "=1");
+    EXPECT_EQ(cells[1][5], "=78.125");
+    EXPECT_EQ(cells[1][13], "=1234.5");
+    EXPECT_EQ(cells[1][16], "долил воду; проверил");
+    EXPECT_EQ(cells[2][5], "=78.125");
 }
 
 // The window watches the log's directory once it is up, after the signals are taken.

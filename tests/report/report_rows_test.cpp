@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <optional>
+
 #include "controller/commands.h"
 #include "controller/control_state.h"
 #include "controller/text_forms.h"
@@ -74,21 +77,88 @@ TEST_F(ReportRowsTest, ARecordAtTheCloseKeepsTheOpenTimeOfItsCycle) {
     EXPECT_NEAR(*rows.back().takeOffRate, 3 * 0.13 / 7.5 * 3600, 1e-9);
 }
 
-TEST_F(ReportRowsTest, ClosedForSafety) {
+TEST_F(ReportRowsTest, EveryClosedCycleIsNamedFromTheRecords) {
     Periods(6);
     Periods(6, kThreshold + 1);  // the dephlegmator above its threshold
     Periods(6, 0, 0);            // the logger wrote nothing
     Periods(6, 0, kThreshold);   // the dephlegmator's sensor missing
     Periods(6, kThreshold);      // at its threshold: the controller keeps the valve open
+    Periods(6, 60, kThreshold + 0.4);  // the packing above threshold and tolerance
+    Periods(6, 60, kThreshold + 0.3);  // at the tolerance: the law still opens
     Periods(6);
     const std::vector<ReportRow> rows = Rows();
-    ASSERT_EQ(rows.size(), 6u);
-    const Closure expected[] = {Closure::None, Closure::DephlegmatorAbove, Closure::NoSensorData,
-                                Closure::NoSensorData, Closure::None, Closure::None};
+    ASSERT_EQ(rows.size(), 8u);
+    const Closure expected[] = {Closure::None,         Closure::DephlegmatorAbove, Closure::NoSensorData,
+                                Closure::NoSensorData, Closure::None,              Closure::PackingAbove,
+                                Closure::None,         Closure::None};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(rows[i].closure, expected[i]) << i;
-        EXPECT_EQ(rows[i].openTimePerPeriod, expected[i] == Closure::None ? 713 : 0) << i;
+        EXPECT_EQ(rows[i].openTimePerPeriod == 0, expected[i] != Closure::None) << i;
     }
+}
+
+LogEvent EventAfter(std::size_t recordsBefore, const std::string& line) {
+    std::optional<LogEvent> event = ReadLogEventLine(line);
+    EXPECT_TRUE(event) << line;
+    event->recordsBefore = recordsBefore;
+    return *event;
+}
+
+// The heater stopped and the warm-up wait are known from the program's events alone:
+// from the first record after the one that starts them to the last before their end.
+TEST(ReportRowsEventTest, TheProgramsWaitsNameTheCyclesTheyCover) {
+    std::vector<LogEntry> records(8);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        LogEntry& r = records[i];
+        r.secondsOfDay = static_cast<int>(15 * (i + 1));
+        r.third = 21.5;
+        r.dephlegmator = 60;
+        r.dephlegmatorThreshold = r.packingThreshold = kThreshold;
+        r.packing = kThreshold;
+        r.tolerance = 0.3;
+    }
+    records[6].dephlegmator = kThreshold + 1;  // the records' own reason comes first
+    const std::vector<LogEvent> events = {
+        EventAfter(1, "#! 00:00:20 warm-up-wait колонна прогревается"),
+        EventAfter(3, "#! 00:00:50 warm-up-wait-end"),
+        EventAfter(3, "#! 00:00:55 heater-on"),  // no stop before it: nothing to end
+        EventAfter(5, "#! 00:01:20 heater-off перегрев держится"),
+        EventAfter(5, "#! 00:01:20 heater-off ещё раз"),
+    };
+    const std::vector<ReportRow> rows = BuildReportRows(records, events);
+    const Closure expected[] = {Closure::None, Closure::WarmUpWait, Closure::WarmUpWait, Closure::None,
+                                Closure::None, Closure::HeaterStopped, Closure::DephlegmatorAbove,
+                                Closure::HeaterStopped};
+    ASSERT_EQ(rows.size(), std::size(expected));
+    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].closure, expected[i]) << i;
+}
+
+// An event sits at its own time on the run's axis, even when the day's clock passed
+// midnight between it and its record; one before the first record goes with that.
+TEST(ReportRowsEventTest, EventsArePlacedOnTheirRunsTimeAxis) {
+    std::vector<LogEntry> records(3);
+    const int times[] = {86390, 5, 20};  // 23:59:50, then over midnight
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        records[i].secondsOfDay = times[i];
+        records[i].third = 21.5;
+        records[i].totalVolume = static_cast<double>(i);
+    }
+    const std::vector<LogEvent> events = {
+        EventAfter(0, "#! 0 old-readings при запуске"),
+        EventAfter(1, "#! 23:59:58 overheat перед полуночью"),
+        EventAfter(2, "#! 00:00:10 overheat-end после"),
+        EventAfter(3, "#! 00:00:30 heater-off после последней записи"),
+    };
+    const std::vector<ReportRow> rows = BuildReportRows(records, events);
+    const std::vector<ReportEvent> placed = PlaceEvents(records, rows, events);
+    ASSERT_EQ(placed.size(), events.size());
+    const double expected[] = {86390, 86398, 86410, 86430};
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        EXPECT_EQ(placed[i].event, i);
+        EXPECT_EQ(placed[i].run, 1);
+        EXPECT_DOUBLE_EQ(placed[i].seconds, expected[i]) << i;
+    }
+    EXPECT_TRUE(PlaceEvents({}, {}, events).empty());
 }
 
 TEST_F(ReportRowsTest, TheOperatingTimeGoesOnPastMidnightOfItsClock) {

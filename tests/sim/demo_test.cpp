@@ -123,7 +123,7 @@ TEST(DemoTest, TheFourProgramsRunOnTheSimulatedColumnInTheDemoDirectoryAlone) {
     // The report reads the same log: a row per record, the volume rising.
     QProcess report;
     report.start(OTBOR_REPORT_BINARY, {QString::fromStdString((demo / "mylog.log").string()), "--csv",
-                                       QString::fromStdString((scratch / "run.csv").string())});
+                                       QString::fromStdString((scratch / "run.csv").string()), "--csv-for-scripts"});
     ASSERT_TRUE(report.waitForFinished(30000));
     EXPECT_EQ(report.exitCode(), 0) << report.readAllStandardError().toStdString();
     const std::vector<std::vector<std::string>> table = CsvRows(testing::ReadFile(scratch / "run.csv"));
