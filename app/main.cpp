@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "app/command_line.h"
+#include "app/crash_guard.h"
 #include "common/directory_lock.h"
 #include "common/display.h"
 #include "common/termination_signals.h"
@@ -40,6 +41,10 @@ int main(int argc, char* argv[]) {
 
     auto valve = otbor::OpenValveOutput(options.port, programStart);
     if (const auto refusal = otbor::PortRefusal(options, *valve)) return otbor::PrintEarlyExit(*refusal);
+    // From here on a SIGKILL or a crash still closes the valve; every return from main
+    // below is an orderly end that dismisses the guard.
+    const otbor::OutputGuard guard(otbor::GuardProgramBesideThisOne(),
+                                   otbor::GuardedPortSpecs(options, *valve), programStart);
     // Asked to end before the state is loaded: the output was written closed when it
     // opened, nothing has opened it since and no file has been touched, so the program
     // ends as if it had never run. From the session on, the signal takes the way of a close.
@@ -49,6 +54,7 @@ int main(int argc, char* argv[]) {
     if (otbor::TerminationSignalPending()) return 0;
 
     otbor::Session session(options, std::move(valve));
+    otbor::ReportGuard(guard, session.Problems());
     session.Start();
     const int status = QApplication::exec();
     return status != 0 ? status : session.ExitStatus();

@@ -11,6 +11,7 @@ ProblemWeight WeightOf(ProblemKind kind) {
     switch (kind) {
     case ProblemKind::kValve:
     case ProblemKind::kValveLineChanged:
+    case ProblemKind::kCrashGuard:
     case ProblemKind::kSensorData:
     case ProblemKind::kSensorFileKept:
     case ProblemKind::kSave:

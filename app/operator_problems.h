@@ -15,6 +15,7 @@ namespace otbor {
 enum class ProblemKind {
     kValve,             // the valve is not driven though it should be: no port, a failed write
     kValveLineChanged,  // another program changed the valve's line behind the program's back
+    kCrashGuard,        // nothing would close the valve if the program died
     kSensorData,        // the last cycle had no valid reading of a channel
     kSensorFileKept,    // the sensor file could not be deleted
     kSave,              // the state or the log record was not saved

@@ -33,11 +33,24 @@ void OnSignal(int) {
     errno = savedErrno;
 }
 
+// Made before any fork, so that the child's handler only lets them through: between
+// fork and exec a child may do no more than async-signal-safe calls.
+const sigset_t heldSignals = TerminationSet();
+
 }  // namespace
 
+void LetTerminationSignalsThroughInChild() { pthread_sigmask(SIG_UNBLOCK, &heldSignals, nullptr); }
+
+// Libraries fork on their own (libdbus starting dbus-launch, and with it a dbus-daemon,
+// where no session bus exists), so every fork through the C library lets them through.
 void HoldTerminationSignals() {
-    const sigset_t set = TerminationSet();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    static const bool childrenLetThrough =
+        pthread_atfork(nullptr, nullptr, LetTerminationSignalsThroughInChild) == 0;
+    if (!childrenLetThrough) {
+        std::fputs("otbor: запущенные программы унаследуют заблокированные сигналы завершения\n",
+                   stderr);
+    }
+    pthread_sigmask(SIG_BLOCK, &heldSignals, nullptr);
 }
 
 bool TerminationSignalPending() {
@@ -66,8 +79,7 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int signal : kSignals) sigaction(signal, &action, nullptr);
-    const sigset_t set = TerminationSet();
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    pthread_sigmask(SIG_UNBLOCK, &heldSignals, nullptr);
 }
 
 TerminationSignals::~TerminationSignals() {

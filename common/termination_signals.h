@@ -10,7 +10,12 @@ namespace otbor {
 // it starts from then on. Called first thing in main, so that a signal at any moment of
 // the start waits until the program takes it, instead of killing it with the valve port
 // open and the files half dealt with.
+// A program started from here keeps the signal mask across its exec, and would then never
+// receive the signals: `kill` could not end it. Every fork() lets them through in the child
+// again; a child started another way (QProcess, which forks by a system call of its own)
+// calls LetTerminationSignalsThroughInChild() before its exec. Async-signal-safe.
 void HoldTerminationSignals();
+void LetTerminationSignalsThroughInChild();
 
 // Whether one of them has come and waits to be taken.
 bool TerminationSignalPending();
