@@ -72,6 +72,9 @@ private:
     const StoredCalibration calibration_;  // read once, at start
     const std::string portPath_;
     OperatorProblems problems_;
+    // Before the first D-Bus connection: its thread takes this thread's signal mask, and
+    // libdbus starts dbus-launch where no session bus exists with that thread's mask.
+    TerminationSignals terminationSignals_;
     DesktopNotifier notifier_;
     OperatorAlarm alarm_;
     OperatorWindow window_;
@@ -79,7 +82,6 @@ private:
     ValveDriver valveDriver_;
     SensorPositionFile sensorPosition_;
     PeriodTicker ticker_;
-    TerminationSignals terminationSignals_;
     SleepGuard sleepGuard_;
     bool shutDown_ = false;
     bool lastSaveFailed_ = false;

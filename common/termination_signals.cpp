@@ -41,8 +41,7 @@ const sigset_t heldSignals = TerminationSet();
 
 void LetTerminationSignalsThroughInChild() { pthread_sigmask(SIG_UNBLOCK, &heldSignals, nullptr); }
 
-// Libraries fork on their own (libdbus starting dbus-launch, and with it a dbus-daemon,
-// where no session bus exists), so every fork through the C library lets them through.
+// Libraries fork on their own, so every fork through the C library lets them through.
 void HoldTerminationSignals() {
     static const bool childrenLetThrough =
         pthread_atfork(nullptr, nullptr, LetTerminationSignalsThroughInChild) == 0;

@@ -11,9 +11,12 @@ namespace otbor {
 // the start waits until the program takes it, instead of killing it with the valve port
 // open and the files half dealt with.
 // A program started from here keeps the signal mask across its exec, and would then never
-// receive the signals: `kill` could not end it. Every fork() lets them through in the child
-// again; a child started another way (QProcess, which forks by a system call of its own)
-// calls LetTerminationSignalsThroughInChild() before its exec. Async-signal-safe.
+// receive the signals: `kill` could not end it. Every fork() through the C library lets
+// them through in the child again; a child started another way (QProcess, which forks by
+// a system call of its own) calls LetTerminationSignalsThroughInChild() before its exec,
+// which is async-signal-safe. A thread that starts programs and puts its own mask back
+// in the child (Qt's D-Bus thread, whose libdbus starts dbus-launch where no session bus
+// exists) must be started after TerminationSignals has let them through.
 void HoldTerminationSignals();
 void LetTerminationSignalsThroughInChild();
 

@@ -1,6 +1,7 @@
 #include "devices/valve_driver.h"
 
 #include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <utility>
@@ -12,7 +13,14 @@ ValveDriver::ValveDriver(ValveOutput& output, std::function<void()> onStatusChan
       onStatusChange_(std::move(onStatusChange)),
       status_{output.IsOpen(), output.Problem(), {}} {
     std::unique_lock lock(mutex_);
+    // The thread is born with every signal blocked, whatever its creator lets through: a
+    // handler run here would only delay a write of the port.
+    sigset_t all;
+    sigset_t creators;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &creators);
     thread_ = std::thread([this] { Run(); });
+    pthread_sigmask(SIG_SETMASK, &creators, nullptr);
     done_.wait(lock, [this] { return threadId_ != 0; });
 }
 

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 
 namespace otbor::testing {
@@ -9,5 +10,14 @@ namespace otbor::testing {
 // The id of the thread of `process` whose name (/proc/…/comm) is `name`; 0 when it has
 // none of that name, or no longer runs.
 pid_t ThreadNamed(pid_t process, const std::string& name);
+
+// The child process of `parent` whose name is `name`; 0 when it has none.
+pid_t ChildNamed(pid_t parent, const std::string& name);
+
+// The signals the main thread of `process` blocks (SigBlk: bit n - 1 for signal n).
+std::uint64_t BlockedSignals(pid_t process);
+
+// Whether `process` has ended (gone, or a zombie not yet reaped).
+bool Ended(pid_t process);
 
 }  // namespace otbor::testing
