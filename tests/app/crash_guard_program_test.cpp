@@ -120,8 +120,7 @@ TEST_F(CrashGuardTest, AnOrderlyEndDismissesTheGuardWhichWritesNothing) {
     pid_t guard = 0;
     const bool started = WaitFor([&] { return (guard = ChildNamed(pid, kGuard)) != 0; }, 20s);
     ASSERT_TRUE(started) << ProgramStderr(dir_);
-    const std::uint64_t termination = 1u << (SIGHUP - 1) | 1u << (SIGINT - 1) | 1u << (SIGTERM - 1);
-    EXPECT_EQ(BlockedSignals(guard) & termination, 0u);
+    EXPECT_EQ(BlockedSignals(guard) & kTerminationSignalBits, 0u);
     EXPECT_EQ(getpgid(guard), guard);
 
     ASSERT_TRUE(TerminatesCleanly(pid));

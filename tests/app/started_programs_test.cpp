@@ -61,9 +61,8 @@ TEST(StartedProgramsTest, AnAutolaunchedSessionBusEndsOnSigterm) {
 
     std::vector<pid_t> started = ProcessesWith("dbus-launch", marker);
     started.insert(started.end(), daemons.begin(), daemons.end());
-    const std::uint64_t termination = 1u << (SIGHUP - 1) | 1u << (SIGINT - 1) | 1u << (SIGTERM - 1);
     for (const pid_t process : started) {
-        EXPECT_EQ(BlockedSignals(process) & termination, 0u) << ReadFile("/proc/" + std::to_string(process) + "/cmdline");
+        EXPECT_EQ(BlockedSignals(process) & kTerminationSignalBits, 0u) << ReadFile("/proc/" + std::to_string(process) + "/cmdline");
         kill(process, SIGTERM);
     }
     for (const pid_t process : started) {

@@ -17,9 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint64_t kTerminationSignals =
-    1u << (SIGHUP - 1) | 1u << (SIGINT - 1) | 1u << (SIGTERM - 1);
-
 // A program forked and started by a library, as libdbus starts dbus-launch where there is
 // no session bus: were the signals still held in it, `kill` could not end it.
 TEST(TerminationSignalsTest, AProgramForkedWhileTheyAreHeldReceivesThem) {
@@ -47,8 +44,8 @@ TEST(TerminationSignalsTest, AProgramForkedWhileTheyAreHeldReceivesThem) {
     pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
 
     ASSERT_TRUE(started);
-    EXPECT_EQ(ownBlocks & kTerminationSignals, kTerminationSignals);
-    EXPECT_EQ(childBlocks & kTerminationSignals, 0u);
+    EXPECT_EQ(ownBlocks & testing::kTerminationSignalBits, testing::kTerminationSignalBits);
+    EXPECT_EQ(childBlocks & testing::kTerminationSignalBits, 0u);
     EXPECT_TRUE(ended && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
 }
 

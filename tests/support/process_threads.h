@@ -1,5 +1,6 @@
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -16,6 +17,10 @@ pid_t ChildNamed(pid_t parent, const std::string& name);
 
 // The signals the main thread of `process` blocks (SigBlk: bit n - 1 for signal n).
 std::uint64_t BlockedSignals(pid_t process);
+
+// SIGHUP, SIGINT and SIGTERM among BlockedSignals(): the ones the programs hold back.
+inline constexpr std::uint64_t kTerminationSignalBits =
+    1u << (SIGHUP - 1) | 1u << (SIGINT - 1) | 1u << (SIGTERM - 1);
 
 // Whether `process` has ended (gone, or a zombie not yet reaped).
 bool Ended(pid_t process);
