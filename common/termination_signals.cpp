@@ -63,8 +63,9 @@ bool TerminationSignalPending() {
 }
 
 // Only this thread lets the signals through again: threads started while they were
-// held go on holding them, so the handler always runs here. A signal held until now
-// comes through at once and waits in the pipe for the event loop.
+// held go on holding them. The handler may run on a thread started later, which only
+// puts the byte in the pipe as it would here. A signal held until now comes through at
+// once and waits in the pipe for the event loop.
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         std::fputs("otbor: сигналы завершения не перехвачены, закрывайте программу окном\n", stderr);

@@ -26,8 +26,9 @@ bool TerminationSignalPending();
 // Turns SIGTERM, SIGINT and SIGHUP into an ordinary Qt signal on the main thread
 // (through a pipe the event loop watches), so that being killed politely ends the
 // program like closing its window does. Made on the main thread, it lets the held
-// signals through there; one that came before it existed is taken as soon as the
-// event loop runs.
+// signals through there, and in the threads the main thread starts from then on; the
+// kernel gives a signal sent to the process to the main thread first. One that came
+// before it existed is taken as soon as the event loop runs.
 class TerminationSignals : public QObject {
     Q_OBJECT
 

@@ -13,12 +13,16 @@ ValveDriver::ValveDriver(ValveOutput& output, std::function<void()> onStatusChan
       onStatusChange_(std::move(onStatusChange)),
       status_{output.IsOpen(), output.Problem(), {}} {
     std::unique_lock lock(mutex_);
-    // The thread is born with every signal blocked, whatever its creator lets through: a
-    // handler run here would only delay a write of the port.
-    sigset_t all;
+    // The thread is born with the signals that come from outside blocked, whatever its
+    // creator lets through: a handler run here would only delay a write of the port. A
+    // fault of its own still reaches the handlers (a sanitizer's report).
+    sigset_t outside;
     sigset_t creators;
-    sigfillset(&all);
-    pthread_sigmask(SIG_BLOCK, &all, &creators);
+    sigfillset(&outside);
+    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS}) {
+        sigdelset(&outside, fault);
+    }
+    pthread_sigmask(SIG_BLOCK, &outside, &creators);
     thread_ = std::thread([this] { Run(); });
     pthread_sigmask(SIG_SETMASK, &creators, nullptr);
     done_.wait(lock, [this] { return threadId_ != 0; });
