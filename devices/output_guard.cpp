@@ -35,16 +35,22 @@ bool NeedsGuard(std::string_view portSpec) {
     return false;
 }
 
-// A guard left blocking what this program blocks could not be ended by `kill`; in its
-// own process group, a Ctrl+C meant for this program does not end it too.
+// A guard left blocking or ignoring what this program blocks (or, started in the
+// background by a shell, ignores) could not be ended by `kill`; in its own process
+// group, a Ctrl+C meant for this program does not end it too.
 struct SpawnSettings {
     SpawnSettings() {
         posix_spawnattr_init(&attributes);
         sigset_t none;
         sigemptyset(&none);
         posix_spawnattr_setsigmask(&attributes, &none);
+        sigset_t termination;
+        sigemptyset(&termination);
+        for (const int signal : {SIGHUP, SIGINT, SIGTERM}) sigaddset(&termination, signal);
+        posix_spawnattr_setsigdefault(&attributes, &termination);
         posix_spawnattr_setpgroup(&attributes, 0);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                                  POSIX_SPAWN_SETPGROUP);
         posix_spawn_file_actions_init(&files);
     }
     ~SpawnSettings() {

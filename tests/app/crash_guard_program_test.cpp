@@ -112,15 +112,17 @@ TEST_F(CrashGuardTest, AGpioLineEndsAtItsClosedLevelAndCanBeHadAgain) {
     EXPECT_TRUE(again->IsOpen()) << again->Problem();
 }
 
-// Blocked in the guard, SIGTERM could not end it; in the program's process group, a
-// Ctrl+C in the program's terminal would end it with the program.
+// Blocked or ignored in the guard, SIGTERM could not end it; in the program's process
+// group, a Ctrl+C in the program's terminal would end it with the program. The program
+// is started as a shell starts one in the background, with SIGINT ignored.
 TEST_F(CrashGuardTest, AnOrderlyEndDismissesTheGuardWhichWritesNothing) {
     const fs::path trace = dir_ / "trace.txt";
-    const pid_t pid = StartProgram(dir_);
+    const pid_t pid = StartProgram(dir_, nullptr, {}, [] { signal(SIGINT, SIG_IGN); });
     pid_t guard = 0;
     const bool started = WaitFor([&] { return (guard = ChildNamed(pid, kGuard)) != 0; }, 20s);
     ASSERT_TRUE(started) << ProgramStderr(dir_);
     EXPECT_EQ(BlockedSignals(guard) & kTerminationSignalBits, 0u);
+    EXPECT_EQ(IgnoredSignals(guard) & kTerminationSignalBits, 0u);
     EXPECT_EQ(getpgid(guard), guard);
 
     ASSERT_TRUE(TerminatesCleanly(pid));

@@ -29,6 +29,14 @@ std::string StatAfterName(pid_t process) {
     return nameEnd == std::string::npos ? std::string() : stat.substr(nameEnd + 2);
 }
 
+// A signal mask of /proc/PID/status, in hexadecimal after its name and a colon.
+std::uint64_t SignalBits(pid_t process, const std::string& name) {
+    const std::string status = ReadFile("/proc/" + std::to_string(process) + "/status");
+    const std::size_t field = status.find("\n" + name + ":");
+    if (field == std::string::npos) return 0;
+    return std::stoull(status.substr(field + name.size() + 2), nullptr, 16);
+}
+
 }  // namespace
 
 pid_t ChildNamed(pid_t parent, const std::string& name) {
@@ -44,12 +52,9 @@ pid_t ChildNamed(pid_t parent, const std::string& name) {
     return 0;
 }
 
-std::uint64_t BlockedSignals(pid_t process) {
-    const std::string status = ReadFile("/proc/" + std::to_string(process) + "/status");
-    const std::size_t field = status.find("\nSigBlk:");
-    if (field == std::string::npos) return 0;
-    return std::stoull(status.substr(field + 8), nullptr, 16);
-}
+std::uint64_t BlockedSignals(pid_t process) { return SignalBits(process, "SigBlk"); }
+
+std::uint64_t IgnoredSignals(pid_t process) { return SignalBits(process, "SigIgn"); }
 
 bool Ended(pid_t process) {
     const std::string fields = StatAfterName(process);

@@ -15,10 +15,12 @@ pid_t ThreadNamed(pid_t process, const std::string& name);
 // The child process of `parent` whose name is `name`; 0 when it has none.
 pid_t ChildNamed(pid_t parent, const std::string& name);
 
-// The signals the main thread of `process` blocks (SigBlk: bit n - 1 for signal n).
+// The signals the main thread of `process` blocks (SigBlk: bit n - 1 for signal n), and
+// those the process ignores (SigIgn).
 std::uint64_t BlockedSignals(pid_t process);
+std::uint64_t IgnoredSignals(pid_t process);
 
-// SIGHUP, SIGINT and SIGTERM among BlockedSignals(): the ones the programs hold back.
+// SIGHUP, SIGINT and SIGTERM among those bits: the ones the programs hold back.
 inline constexpr std::uint64_t kTerminationSignalBits =
     1u << (SIGHUP - 1) | 1u << (SIGINT - 1) | 1u << (SIGTERM - 1);
 
