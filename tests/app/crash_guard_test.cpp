@@ -5,19 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/port_options.h"
 #include "tests/support/fake_devices.h"
 
 namespace otbor {
 namespace {
 
 using Specs = std::vector<std::string>;
-
-Options WithPort(const std::string& text) {
-    Options options;
-    options.port = *ParsePortSpec(text);
-    options.portText = text;
-    return options;
-}
+using testing::WithPort;
 
 // "auto" is no port the guard could open by itself: it is the parallel port when one was
 // found, and nothing otherwise.
