@@ -2,16 +2,15 @@
 // the valve's port closed, on every kind of port it guards, and leaves the port free for
 // the next start; an orderly end leaves the port as the program left it.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "devices/device_lock.h"
@@ -40,8 +39,8 @@ protected:
     // the program left it, read while it is stopped: the guard may write the moment it
     // is dead.
     std::string KillMidPulse(const std::string& port, const std::function<std::string()>& history,
-                        const std::function<bool(const std::string&)>& open,
-                        const std::function<void()>& inChild = {}) {
+                             const std::function<bool(const std::string&)>& open,
+                             const std::function<void()>& inChild = {}) {
         WriteSensorFile(dir_);
         const pid_t pid = StartProgram(dir_, nullptr, {"--port", port}, inChild);
         const bool pulsing = WaitFor([&] { return open(history()); }, 25s);
