@@ -67,9 +67,13 @@ bool ParentDismissed() {
 // The socket ends while the kernel closes otbor's descriptors, and the port's own
 // descriptor (with its lock, its ppdev claim, its GPIO line) may not be closed yet;
 // the process has ended only once all of them are. `watched` is a pidfd taken while
-// otbor was alive, or -1.
-void AwaitParentsEnd(int watched) {
-    if (watched < 0) return;
+// otbor was alive, or -1 where the kernel gives none: then this process's parent
+// changes once otbor has ended.
+void AwaitParentsEnd(int watched, pid_t parent) {
+    if (watched < 0) {
+        while (::getppid() == parent) ::usleep(500);
+        return;
+    }
     pollfd ended{.fd = watched, .events = POLLIN, .revents = 0};
     while (::poll(&ended, 1, -1) < 0 && errno == EINTR) {
     }
@@ -98,7 +102,7 @@ int main(int argc, char* argv[]) {
     const int watched = WatchParent(task->parent);
     ::send(STDIN_FILENO, &otbor::kGuardWatching, 1, MSG_NOSIGNAL);
     if (ParentDismissed()) return 0;
-    AwaitParentsEnd(watched);
+    AwaitParentsEnd(watched, task->parent);
     int status = 0;
     for (const PortSpec& port : task->ports) {
         // Opening an output writes it closed; destroying it writes nothing more.
