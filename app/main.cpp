@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "app/command_line.h"
+#include "app/crash_guard.h"
 #include "common/directory_lock.h"
 #include "common/display.h"
 #include "common/termination_signals.h"
@@ -44,8 +45,12 @@ int main(int argc, char* argv[]) {
     if (const auto refusal = otbor::HeaterRefusal(options, heater.get())) {
         return otbor::PrintEarlyExit(*refusal);
     }
+    // From here on a SIGKILL or a crash still closes the valve and stops the heater; every
+    // return from main below is an orderly end that dismisses the guard.
+    const otbor::OutputGuard guard(otbor::GuardProgramBesideThisOne(),
+                                   otbor::GuardedPortSpecs(options, *valve), programStart);
     // Asked to end before the state is loaded: the outputs were written closed and off
-    // when they opened, nothing has opened it since and no file has been touched, so the program
+    // when they opened, nothing has opened them since and no file has been touched, so the program
     // ends as if it had never run. From the session on, the signal takes the way of a close.
     if (otbor::TerminationSignalPending()) return 0;
     const auto application = otbor::ConnectApplication(argc, argv, "otbor");
@@ -53,6 +58,7 @@ int main(int argc, char* argv[]) {
     if (otbor::TerminationSignalPending()) return 0;
 
     otbor::Session session(options, std::move(valve), std::move(heater));
+    otbor::ReportGuard(guard, session.Problems());
     session.Start();
     const int status = QApplication::exec();
     return status != 0 ? status : session.ExitStatus();

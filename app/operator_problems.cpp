@@ -13,6 +13,7 @@ ProblemWeight WeightOf(ProblemKind kind) {
     case ProblemKind::kValve:
     case ProblemKind::kHeaterOff:
     case ProblemKind::kValveLineChanged:
+    case ProblemKind::kCrashGuard:
     case ProblemKind::kSensorData:
     case ProblemKind::kSensorNumbers:  // a wrong temperature would open the valve
     case ProblemKind::kPressureRefused:

@@ -101,6 +101,9 @@ private:
     const StoredCalibration calibration_;  // read once, at start
     const std::string portPath_;
     OperatorProblems problems_;
+    // Before the first D-Bus connection: its thread takes this thread's signal mask, and
+    // libdbus starts dbus-launch where no session bus exists with that thread's mask.
+    TerminationSignals terminationSignals_;
     DesktopNotifier notifier_;
     OperatorAlarm alarm_;
     AlsaSoundPlayer overheatSound_;
@@ -118,7 +121,6 @@ private:
     ThresholdCorrection loggedCorrection_;  // the last one the log was told of
     std::function<long long()> utcNow_ = [] { return static_cast<long long>(std::time(nullptr)); };
     PeriodTicker ticker_;
-    TerminationSignals terminationSignals_;
     SleepGuard sleepGuard_;
     bool shutDown_ = false;
     bool lastSaveFailed_ = false;

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "calibrate/calibration_commands.h"
+#include "common/termination_signals.h"
 #include "controller/home_directory.h"
 #include "controller/valve_flow.h"
 
@@ -85,7 +86,10 @@ GuideWindow::GuideWindow(const std::filesystem::path& directory, QString program
     ShowCalibration();
 
     // A window that dies however it may still ends the pulses, which closes the valve.
-    pulseProcess_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    pulseProcess_.setChildProcessModifier([] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        LetTerminationSignalsThroughInChild();
+    });
     connect(&pulseProcess_, &QProcess::readyReadStandardOutput, this, &GuideWindow::OnPulsesOutput);
     connect(&pulseProcess_, &QProcess::finished, this, &GuideWindow::OnPulsesFinished);
 }

@@ -33,11 +33,23 @@ void OnSignal(int) {
     errno = savedErrno;
 }
 
+// Made before any fork, so that the child's handler only lets them through: between
+// fork and exec a child may do no more than async-signal-safe calls.
+const sigset_t heldSignals = TerminationSet();
+
 }  // namespace
 
+void LetTerminationSignalsThroughInChild() { pthread_sigmask(SIG_UNBLOCK, &heldSignals, nullptr); }
+
+// Libraries fork on their own, so every fork through the C library lets them through.
 void HoldTerminationSignals() {
-    const sigset_t set = TerminationSet();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    static const bool childrenLetThrough =
+        pthread_atfork(nullptr, nullptr, LetTerminationSignalsThroughInChild) == 0;
+    if (!childrenLetThrough) {
+        std::fputs("otbor: запущенные программы унаследуют заблокированные сигналы завершения\n",
+                   stderr);
+    }
+    pthread_sigmask(SIG_BLOCK, &heldSignals, nullptr);
 }
 
 bool TerminationSignalPending() {
@@ -51,8 +63,9 @@ bool TerminationSignalPending() {
 }
 
 // Only this thread lets the signals through again: threads started while they were
-// held go on holding them, so the handler always runs here. A signal held until now
-// comes through at once and waits in the pipe for the event loop.
+// held go on holding them. The handler may run on a thread started later, which only
+// puts the byte in the pipe as it would here. A signal held until now comes through at
+// once and waits in the pipe for the event loop.
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         std::fputs("otbor: сигналы завершения не перехвачены, закрывайте программу окном\n", stderr);
@@ -66,8 +79,7 @@ TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int signal : kSignals) sigaction(signal, &action, nullptr);
-    const sigset_t set = TerminationSet();
-    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    pthread_sigmask(SIG_UNBLOCK, &heldSignals, nullptr);
 }
 
 TerminationSignals::~TerminationSignals() {

@@ -1,6 +1,7 @@
 #include "devices/valve_driver.h"
 
 #include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <utility>
@@ -16,7 +17,18 @@ ValveDriver::ValveDriver(ValveOutput& output, std::function<void()> onStatusChan
       status_{output.IsOpen(), output.Problem(), {}},
       heaterStatus_{heater != nullptr && heater->IsOpen(), heater ? heater->Problem() : "", {}} {
     std::unique_lock lock(mutex_);
+    // The thread is born with the signals that come from outside blocked, whatever its
+    // creator lets through: a handler run here would only delay a write of the port. A
+    // fault of its own still reaches the handlers (a sanitizer's report).
+    sigset_t outside;
+    sigset_t creators;
+    sigfillset(&outside);
+    for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGABRT, SIGSYS}) {
+        sigdelset(&outside, fault);
+    }
+    pthread_sigmask(SIG_BLOCK, &outside, &creators);
     thread_ = std::thread([this] { Run(); });
+    pthread_sigmask(SIG_SETMASK, &creators, nullptr);
     // A heater's off level, the schedule's first write, is made before anything is asked.
     done_.wait(lock, [this] { return threadId_ != 0 && schedule_.Idle() && !writing_; });
 }

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 pid_t StartProgram(const fs::path& dir, const char* display, const std::vector<std::string>& options,
-                   const std::function<void()>& inChild) {
+                   const std::function<void()>& inChild, const fs::path& binary) {
     std::vector<std::string> words{"otbor", "--dir", dir.string(), "--sensor-file", (dir / "temp.txt").string(),
                                    "--port", "trace:" + (dir / "trace.txt").string()};
     words.insert(words.end(), options.begin(), options.end());
@@ -48,7 +48,7 @@ pid_t StartProgram(const fs::path& dir, const char* display, const std::vector<s
         setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=no-bus", 1);
         freopen(stderrFile.c_str(), "w", stderr);
         if (inChild) inChild();
-        execv(OTBOR_BINARY, argv.data());
+        execv(binary.c_str(), argv.data());
         _exit(127);
     }
     return pid;

@@ -13,9 +13,11 @@ namespace otbor::testing {
 // hardware: the sensor file dir/temp.txt, the trace port dir/trace.txt, then `options`.
 // It runs on the X display `display`, or offscreen without one, with no session bus;
 // its stderr goes to dir/stderr.txt. `inChild` runs in the new process just before exec.
+// `binary` is the built program unless told otherwise (a copy of it elsewhere).
 pid_t StartProgram(const std::filesystem::path& dir, const char* display = nullptr,
                    const std::vector<std::string>& options = {},
-                   const std::function<void()>& inChild = {});
+                   const std::function<void()>& inChild = {},
+                   const std::filesystem::path& binary = OTBOR_BINARY);
 
 // Whether the program ended within 10 s, with its wait status in `status`; one that did
 // not is killed.

@@ -2,17 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/app/port_options.h"
 #include "tests/support/fake_devices.h"
 
 namespace otbor {
 namespace {
 
-Options WithPort(const std::string& text) {
-    Options options;
-    options.port = *ParsePortSpec(text);
-    options.portText = text;
-    return options;
-}
+using testing::WithPort;
 
 TEST(ValveReportsTest, OnlyANamedPortThatDidNotOpenIsRefused) {
     testing::FakeValve open;

@@ -3,8 +3,6 @@
 #include <filesystem>
 #include <string>
 
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +10,7 @@
 #include "devices/valve_outputs.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/simulated_gpio_chip.h"
 
 namespace otbor {
 namespace {
@@ -51,69 +50,14 @@ TEST(GpioOutputTest, APathThatIsNoChipIsRefusedAsSuch) {
     EXPECT_EQ(testing::ReadFile(regular), "x");
 }
 
-// A simulated chip of the kernel's gpio-sim, set up through configfs for one test and
-// torn down after it. Its lines' levels can be read back through sysfs.
-class SimulatedChip {
-public:
-    static constexpr const char* kRoot = "/sys/kernel/config/gpio-sim";
-
-    explicit SimulatedChip(unsigned int lines) : device_(fs::path(kRoot) / Unique()) {
-        std::error_code error;
-        fs::create_directory(device_, error);
-        fs::create_directory(device_ / "bank0", error);
-        fs::create_directory(device_ / "bank0" / "line5", error);
-        if (error) return;
-        testing::WriteFile(device_ / "bank0" / "num_lines", std::to_string(lines));
-        testing::WriteFile(device_ / "bank0" / "label", "otbor-test-" + std::to_string(::getpid()));
-        testing::WriteFile(device_ / "bank0" / "line5" / "name", "VALVE");
-        testing::WriteFile(device_ / "live", "1");
-        chip_ = Trimmed(testing::ReadFile(device_ / "bank0" / "chip_name"));
-        platform_ = Trimmed(testing::ReadFile(device_ / "dev_name"));
-    }
-    ~SimulatedChip() {
-        std::error_code ignored;
-        testing::WriteFile(device_ / "live", "0");
-        fs::remove(device_ / "bank0" / "line5", ignored);
-        fs::remove(device_ / "bank0", ignored);
-        fs::remove(device_, ignored);
-    }
-    SimulatedChip(const SimulatedChip&) = delete;
-    SimulatedChip& operator=(const SimulatedChip&) = delete;
-
-    bool Live() const { return !chip_.empty(); }
-    const std::string& Name() const { return chip_; }
-    std::string Label() const { return "otbor-test-" + std::to_string(::getpid()); }
-
-    // The level the chip's line is driven at: "1" or "0".
-    std::string Level(unsigned int offset) const {
-        return Trimmed(testing::ReadFile(fs::path("/sys/devices/platform") / platform_ / chip_ /
-                                         ("sim_gpio" + std::to_string(offset)) / "value"));
-    }
-
-private:
-    static std::string Unique() { return "otbor-" + std::to_string(::getpid()); }
-    static std::string Trimmed(std::string text) {
-        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-        return text;
-    }
-
-    fs::path device_;
-    std::string chip_;
-    std::string platform_;
-};
-
 class GpioSimTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(SimulatedChip::kRoot)) {
-            GTEST_SKIP() << "the kernel's gpio-sim is not available here (" << SimulatedChip::kRoot
-                         << " does not exist: load the gpio-sim module with configfs mounted)";
-        }
-        chip_ = std::make_unique<SimulatedChip>(8);
-        if (!chip_->Live()) GTEST_SKIP() << "gpio-sim did not create a chip (needs root)";
+        chip_ = std::make_unique<testing::SimulatedGpioChip>(8);
+        if (const auto missing = testing::GpioSimMissing(*chip_)) GTEST_SKIP() << *missing;
     }
 
-    std::unique_ptr<SimulatedChip> chip_;
+    std::unique_ptr<testing::SimulatedGpioChip> chip_;
 };
 
 TEST_F(GpioSimTest, TheLineStartsClosedAndFollowsTheValve) {

@@ -13,6 +13,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 
 expected="bin/otbor
 bin/otbor-calibrate
+bin/otbor-guard
 bin/otbor-logger
 bin/otbor-report
 bin/otbor-sim
