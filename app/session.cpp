@@ -44,6 +44,7 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QOb
       portKind_(options.port.kind),
       calibration_(ReadCalibration(options.directory)),
       portPath_(options.port.path.string()),
+      status_(state_, problems_, workingDirectory_, kPeriod),
       notifier_(problems_, QDBusConnection::sessionBus()),
       alarm_(state_, problems_, notifier_),
       window_(state_),
@@ -74,6 +75,7 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QOb
             });
     connect(&window_, &OperatorWindow::Closing, this, &Session::ShutDown);
     connect(&window_, &OperatorWindow::AlarmClicked, &alarm_, &OperatorAlarm::Switched);
+    connect(&window_, &OperatorWindow::AlarmClicked, &status_, &StatusReport::WriteSoon);
     connect(&terminationSignals_, &TerminationSignals::received, &window_, &QWidget::close);
     // A session that ends without closing the window still saves and closes the valve.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Session::ShutDown);
@@ -114,6 +116,7 @@ void Session::Start() {
     WarnOfModemManager();
     sleepGuard_.Start();
     window_.show();
+    status_.Write();
     RequestPrecisePulses();
 }
 
@@ -124,6 +127,7 @@ void Session::RunPeriodTick() {
     window_.ShowState();
     ShowProblems();
     if (const auto& report = ticker_.LastSensorReport()) ShowSensorReport(*report, problems_);
+    status_.Write();  // after the pulse, which the valve's thread already times
 }
 
 void Session::SaveAndReport() {
@@ -150,6 +154,7 @@ void Session::ShutDown() {
     periodTimer_.Stop();
     ticker_.CloseValve();
     SaveAndReport();
+    status_.WriteStopped();
     alarm_.Stop();  // never waits for the sound
     window_.ShowState();
 }

@@ -10,6 +10,7 @@
 #include "app/desktop_notifier.h"
 #include "app/operator_alarm.h"
 #include "app/operator_problems.h"
+#include "app/status_report.h"
 #include "common/sleep_guard.h"
 #include "common/termination_signals.h"
 #include "controller/control_state.h"
@@ -72,6 +73,7 @@ private:
     const StoredCalibration calibration_;  // read once, at start
     const std::string portPath_;
     OperatorProblems problems_;
+    StatusReport status_;
     DesktopNotifier notifier_;
     OperatorAlarm alarm_;
     OperatorWindow window_;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+
+// The names the status file gives the kinds of the operator's problems, and the few words
+// a phone shows for each. otbor names its problems with these; otbor-mqtt makes a sensor
+// of each and an event of those a person must come back for.
+namespace otbor {
+
+struct ProblemKindName {
+    std::string_view name;
+    std::string_view title;
+};
+
+inline constexpr std::string_view kValveProblem = "valve";
+// Kinds otbor is to raise once it watches the dephlegmator for overheating and drives a
+// heater permit output; until then no status file holds them.
+inline constexpr std::string_view kDephlegmatorOverheatingProblem = "dephlegmator_overheating";
+inline constexpr std::string_view kHeaterCutProblem = "heater_cut";
+
+inline constexpr std::array kProblemKindNames = {
+    ProblemKindName{kValveProblem, "Клапан не управляется"},
+    ProblemKindName{"valve_line_changed", "Линия клапана изменена"},
+    ProblemKindName{"sensor_data", "Нет данных датчиков"},
+    ProblemKindName{"sensor_file_kept", "Файл датчиков не удаляется"},
+    ProblemKindName{"save", "Ошибка сохранения"},
+    ProblemKindName{"alarm_silent", "Будильник без звука"},
+    ProblemKindName{"calibration", "Ошибка калибровки клапана"},
+    ProblemKindName{"valve_simulated", "Клапан отключён или имитация"},
+    ProblemKindName{"modem_manager", "Работает ModemManager"},
+    ProblemKindName{"sleep", "Компьютер может уснуть"},
+    ProblemKindName{"slept", "Компьютер спал"},
+    ProblemKindName{kDephlegmatorOverheatingProblem, "Перегрев дефлегматора"},
+    ProblemKindName{kHeaterCutProblem, "Нагрев отключён"},
+};
+
+}  // namespace otbor
