@@ -172,6 +172,19 @@ TEST_F(MqttRun, DiscoveryConfigsAreJsonWithWhatHomeAssistantRequires) {
     EXPECT_EQ(components, (std::set<std::string>{"binary_sensor", "event", "sensor"}));
 }
 
+TEST_F(MqttRun, HomeAssistantBackOnlineGetsTheConfigsAgain) {
+    StartBroker();
+    Write(Running(78.2));
+    const auto subscriber = Subscribe("homeassistant/#");
+    const auto program = StartMqtt(Arguments());
+    const std::string packing = "homeassistant/sensor/" + mqtt::NodeOf(kPrefix) + "/packing/config";
+    ASSERT_TRUE(subscriber->WaitFor([&](const ReceivedMessage& m) { return m.topic == packing; }))
+        << program->Stderr();
+    const std::size_t before = subscriber->On(packing).size();
+    subscriber->Publish(mqtt::kHomeAssistantStatusTopic, "online");
+    EXPECT_TRUE(subscriber->WaitFor([&](const ReceivedMessage&) { return subscriber->On(packing).size() > before; }));
+}
+
 TEST_F(MqttRun, AStateChangeReachesASubscriber) {
     StartBroker();
     const auto subscriber = Subscribe(std::string(kPrefix) + "/#");

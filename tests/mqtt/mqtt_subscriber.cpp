@@ -44,6 +44,10 @@ bool MqttSubscriber::Subscribed(std::chrono::seconds limit) const {
         limit);
 }
 
+void MqttSubscriber::Publish(const std::string& topic, const std::string& payload) {
+    mosquitto_publish(client_, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, false);
+}
+
 std::vector<ReceivedMessage> MqttSubscriber::Messages() const {
     const std::lock_guard lock(mutex_);
     return messages_;
@@ -86,9 +90,10 @@ bool MqttSubscriber::WaitForPayload(const std::string& topic, const std::string&
 void MqttSubscriber::OnMessage(mosquitto*, void* self, const mosquitto_message* message) {
     auto& subscriber = *static_cast<MqttSubscriber*>(self);
     const auto* bytes = static_cast<const char*>(message->payload);
+    const auto now = std::chrono::steady_clock::now();
     const std::lock_guard lock(subscriber.mutex_);
     subscriber.messages_.push_back(
-        {message->topic, std::string(bytes, bytes + message->payloadlen), message->retain});
+        {message->topic, std::string(bytes, bytes + message->payloadlen), message->retain, now});
 }
 
 void MqttSubscriber::OnSubscribe(mosquitto*, void* self, int, int, const int*) {

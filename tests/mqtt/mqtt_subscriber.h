@@ -18,6 +18,7 @@ struct ReceivedMessage {
     std::string topic;
     std::string payload;
     bool retained;
+    std::chrono::steady_clock::time_point received;
 };
 
 // A client of the tests that takes everything under `subscription` and keeps it.
@@ -37,6 +38,9 @@ public:
 
     // Whether the broker accepted it and the subscription is in place.
     bool Subscribed(std::chrono::seconds limit = std::chrono::seconds(10)) const;
+
+    // Publishes as Home Assistant or a phone would.
+    void Publish(const std::string& topic, const std::string& payload);
 
     std::vector<ReceivedMessage> Messages() const;
     std::vector<ReceivedMessage> On(const std::string& topic) const;

@@ -14,9 +14,11 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 expected="bin/otbor
 bin/otbor-calibrate
 bin/otbor-logger
+bin/otbor-mqtt
 bin/otbor-report
 bin/otbor-sim
 lib/systemd/user/otbor-logger.service
+lib/systemd/user/otbor-mqtt.service
 share/applications/otbor-calibrate.desktop
 share/applications/otbor-report.desktop
 share/applications/otbor.desktop
