@@ -63,14 +63,18 @@ double ResidentMb(pid_t pid) {
 double Milliseconds(std::chrono::nanoseconds duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
 
 // Each change waits for its message before the next, so every sample is one whole way.
-bool MeasureLatency(const fs::path& dir, const MqttSubscriber& subscriber, std::vector<double>& latencies) {
+// The time otbor's window thread spends on a write comes with it.
+bool MeasureLatency(const fs::path& dir, const MqttSubscriber& subscriber, std::vector<double>& latencies,
+                    std::vector<double>& writes) {
     const std::string state = std::string(kPrefix) + "/state";
     for (int i = 0; i < kChanges; ++i) {
         StatusSnapshot snapshot = Snapshot(i);
         snapshot.time = snapshot.time.addMSecs(i);  // unique even within a millisecond
         const std::string time = TimeOf(snapshot);
-        const auto written = Clock::now();
+        const auto writing = Clock::now();
         if (WriteStatusFile(dir, snapshot)) return false;
+        const auto written = Clock::now();
+        writes.push_back(Milliseconds(written - writing));
         const auto message = subscriber.WaitFor([&](const ReceivedMessage& m) {
             return m.topic == state && m.payload.find(time) != std::string::npos;
         });
@@ -122,12 +126,13 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
-    std::vector<double> latencies;
-    if (!MeasureLatency(dir, subscriber, latencies)) {
+    std::vector<double> latencies, writes;
+    if (!MeasureLatency(dir, subscriber, latencies, writes)) {
         std::fputs("сообщение о замене файла состояния не пришло\n", stderr);
         return 1;
     }
     const SampleSummary latency = Summarize(latencies);
+    const SampleSummary write = Summarize(writes);
     const Load idle = MeasureLoad(program, dir, false);
     const Load changing = MeasureLoad(program, dir, true);
 
@@ -135,6 +140,8 @@ int main(int argc, char* argv[]) {
     table.Add("задержка, медиана из " + std::to_string(latency.count), Figure(latency.median, 2, "мс"),
               "≤ " + Figure(kMedianLimitMs, 0, "мс"), ReportTable::Judge(latency.median <= kMedianLimitMs));
     table.Add("задержка, наибольшая", Figure(latency.max, 2, "мс"));
+    table.Add("запись файла состояния в otbor, медиана", Figure(write.median, 3, "мс"));
+    table.Add("запись файла состояния в otbor, наибольшая", Figure(write.max, 3, "мс"));
     table.Add("ЦП без изменений", Figure(idle.cpuMsPerMinute, 1, "мс/мин"));
     table.Add("ЦП при изменении раз в период", Figure(changing.cpuMsPerMinute, 1, "мс/мин"));
     table.Add("память без изменений (RSS)", Figure(idle.residentMb, 1, "МБ"));

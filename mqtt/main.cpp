@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <variant>
@@ -64,6 +65,8 @@ int Run(const MqttSettings& settings, int argc, char* argv[]) {
 
 int main(int argc, char* argv[]) {
     otbor::HoldTerminationSignals();
+    // A broker gone in the middle of a write must be a lost connection, not the end.
+    std::signal(SIGPIPE, SIG_IGN);
     const auto parsed = ParseCommandLine(otbor::ArgumentsOf(argc, argv));
     if (const auto* exit = std::get_if<otbor::EarlyExit>(&parsed)) return otbor::PrintEarlyExit(*exit);
     return Run(std::get<MqttSettings>(parsed), argc, argv);

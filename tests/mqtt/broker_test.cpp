@@ -102,6 +102,21 @@ protected:
         return subscriber;
     }
 
+    struct OnlineRun {
+        std::unique_ptr<MqttSubscriber> subscriber;
+        std::unique_ptr<MqttProgram> program;
+    };
+    // The broker, a subscriber of `subscription`, and otbor-mqtt on a fresh status file,
+    // once the subscriber has heard it come online.
+    OnlineRun StartOnline(const std::string& subscription) {
+        StartBroker();
+        OnlineRun run{Subscribe(subscription), nullptr};
+        Write(Running(78.2));
+        run.program = StartMqtt(Arguments());
+        EXPECT_TRUE(run.subscriber->WaitForPayload(Topic("availability"), "online")) << run.program->Stderr();
+        return run;
+    }
+
     void Write(const StatusSnapshot& snapshot) const { ASSERT_FALSE(WriteStatusFile(dataDir_, snapshot)); }
 
     // Waits until the state topic shows `snapshot`, which also means that everything
@@ -186,11 +201,7 @@ TEST_F(MqttRun, HomeAssistantBackOnlineGetsTheConfigsAgain) {
 }
 
 TEST_F(MqttRun, AStateChangeReachesASubscriber) {
-    StartBroker();
-    const auto subscriber = Subscribe(std::string(kPrefix) + "/#");
-    Write(Running(78.2));
-    const auto program = StartMqtt(Arguments());
-    EXPECT_TRUE(subscriber->WaitForPayload(Topic("availability"), "online")) << program->Stderr();
+    const auto [subscriber, program] = StartOnline(std::string(kPrefix) + "/#");
 
     const StatusSnapshot changed = Running(78.4);
     Write(changed);
@@ -199,21 +210,13 @@ TEST_F(MqttRun, AStateChangeReachesASubscriber) {
 }
 
 TEST_F(MqttRun, AvailabilityGoesOfflineByTheWillWhenKilled) {
-    StartBroker();
-    const auto subscriber = Subscribe(Topic("availability"));
-    Write(Running(78.2));
-    const auto program = StartMqtt(Arguments());
-    ASSERT_TRUE(subscriber->WaitForPayload(Topic("availability"), "online")) << program->Stderr();
+    const auto [subscriber, program] = StartOnline(Topic("availability"));
     program->Signal(SIGKILL);
     EXPECT_TRUE(subscriber->WaitForPayload(Topic("availability"), "offline"));
 }
 
 TEST_F(MqttRun, AvailabilityGoesOfflineWhenOtborEndsOrTheFileGrowsOld) {
-    StartBroker();
-    const auto subscriber = Subscribe(Topic("availability"));
-    Write(Running(78.2));
-    const auto program = StartMqtt(Arguments());
-    ASSERT_TRUE(subscriber->WaitForPayload(Topic("availability"), "online")) << program->Stderr();
+    const auto [subscriber, program] = StartOnline(Topic("availability"));
 
     StatusSnapshot ended = Running(78.2);
     ended.running = false;
@@ -230,11 +233,7 @@ TEST_F(MqttRun, AvailabilityGoesOfflineWhenOtborEndsOrTheFileGrowsOld) {
 }
 
 TEST_F(MqttRun, AProblemGivesItsEventOnce) {
-    StartBroker();
-    const auto subscriber = Subscribe(std::string(kPrefix) + "/#");
-    Write(Running(78.2));
-    const auto program = StartMqtt(Arguments());
-    ASSERT_TRUE(subscriber->WaitForPayload(Topic("availability"), "online")) << program->Stderr();
+    const auto [subscriber, program] = StartOnline(std::string(kPrefix) + "/#");
 
     const StatusSnapshot faulty = WithValveFault(Running(78.3));
     Write(faulty);
