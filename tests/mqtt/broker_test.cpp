@@ -335,4 +335,14 @@ TEST_F(MqttRun, RefusedConnectionsAreToldAndSurvived) {
     }
 }
 
+// The program itself, not only its parser, ends with status 2 and the line, before it
+// reaches for any broker.
+TEST_F(MqttRun, ABadSettingEndsTheProgramWithStatusTwo) {
+    WriteFile(dataDir_ / "otbor-mqtt.conf", "password = s3cret-pass\n");
+    const auto program = StartMqtt({"--dir", dataDir_.string()});
+    EXPECT_EQ(program->ExitStatus(), 2);
+    EXPECT_NE(program->Stderr().find("пароль в файле настроек не принимается"), std::string::npos)
+        << program->Stderr();
+}
+
 }  // namespace
