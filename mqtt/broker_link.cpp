@@ -131,7 +131,7 @@ mosquitto* BrokerLink::NewClient() {
 bool BrokerLink::Serve() {
     mosquitto* client = NewClient();
     if (client == nullptr) {
-        Tell("нет связи с брокером " + Address() + ": не хватает памяти");
+        Tell("unreachable", "нет связи с брокером " + Address() + ": не хватает памяти");
         return false;
     }
     libraryError_.clear();
@@ -165,31 +165,34 @@ bool BrokerLink::Serve() {
         closing = closing_;
     }
     mosquitto_destroy(client);
-    if (!closing) Tell("нет связи с брокером " + Address() + ": " + WhyLost(code, connectErrno, refusal, wasAccepted));
+    if (!closing) {
+        const Failure failure = WhyLost(code, connectErrno, refusal, wasAccepted);
+        Tell(failure.state, "нет связи с брокером " + Address() + ": " + failure.text +
+                                "; новые попытки — с растущей паузой до минуты");
+    }
     return wasAccepted;
 }
 
-std::string BrokerLink::WhyLost(int code, int connectErrno, const std::string& refusal,
-                                bool wasAccepted) const {
-    if (!refusal.empty()) return refusal;
+BrokerLink::Failure BrokerLink::WhyLost(int code, int connectErrno, const std::string& refusal,
+                                        bool wasAccepted) const {
+    if (!refusal.empty()) return {"refused", refusal};
+    const bool tlsFailed = code == MOSQ_ERR_TLS || (!wasAccepted && !settings_.tlsCa.empty() && !libraryError_.empty());
+    if (tlsFailed) return {"tls", TlsHint(libraryError_)};
     switch (code) {
-    case MOSQ_ERR_TLS:
-        return TlsHint(libraryError_);
     case MOSQ_ERR_EAI:
-        return "адрес " + settings_.host + " не найден";
+        return {"unreachable", "адрес " + settings_.host + " не найден"};
     case MOSQ_ERR_ERRNO:
-        return connectErrno != 0 ? SystemErrorText(connectErrno) : "ошибка соединения";
+        return {"unreachable", connectErrno != 0 ? SystemErrorText(connectErrno) : "ошибка соединения"};
     case MOSQ_ERR_KEEPALIVE:
-        return "брокер перестал отвечать";
+        return {"unreachable", "брокер перестал отвечать"};
     default:
-        if (!wasAccepted && !settings_.tlsCa.empty() && !libraryError_.empty()) return TlsHint(libraryError_);
-        return wasAccepted ? "соединение разорвано" : "брокер закрыл соединение, не ответив";
+        return {"unreachable", wasAccepted ? "соединение разорвано" : "брокер закрыл соединение, не ответив"};
     }
 }
 
-void BrokerLink::Tell(const std::string& line) {
-    if (line == told_) return;
-    told_ = line;
+void BrokerLink::Tell(const std::string& state, const std::string& line) {
+    if (state == toldState_) return;
+    toldState_ = state;
     if (handlers_.say) handlers_.say(line);
 }
 
@@ -211,7 +214,7 @@ void BrokerLink::OnConnect(mosquitto* client, void* self, int code) {
         link.accepted_ = true;
     }
     if (!link.subscription_.empty()) mosquitto_subscribe(client, nullptr, link.subscription_.c_str(), 1);
-    link.Tell("соединено с брокером " + link.Address());
+    link.Tell("connected", "соединено с брокером " + link.Address());
     if (link.handlers_.connected) link.handlers_.connected();
 }
 

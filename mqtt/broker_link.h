@@ -65,9 +65,15 @@ private:
     void Run();
     mosquitto* NewClient();
     bool Serve();
-    std::string WhyLost(int code, int connectErrno, const std::string& refusal,
-                        bool wasAccepted) const;
-    void Tell(const std::string& line);
+    // Why there is no connection, and which state of the connection that is: a broker
+    // that cannot be reached, one that refuses the login, or a failed TLS handshake.
+    struct Failure {
+        std::string state;
+        std::string text;
+    };
+    Failure WhyLost(int code, int connectErrno, const std::string& refusal, bool wasAccepted) const;
+    // Says `line` when the connection's state is no longer `state`.
+    void Tell(const std::string& state, const std::string& line);
     void WaitBeforeRetry(std::chrono::seconds delay);
     std::string Address() const;
 
@@ -89,7 +95,7 @@ private:
     bool leaving_ = false;  // the goodbye is being sent
     std::string refusal_;  // why the broker refused the last connection
     std::string libraryError_;  // the library's last error, on the link's thread
-    std::string told_;     // the last line said
+    std::string toldState_;  // of the last line said
     std::thread thread_;
 };
 

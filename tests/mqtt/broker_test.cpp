@@ -3,7 +3,10 @@
 // its will, the events, a restarted broker, and the connections a broker refuses.
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <QJsonArray>
@@ -12,7 +15,9 @@
 
 #include <functional>
 #include <memory>
+#include <atomic>
 #include <set>
+#include <thread>
 
 #include "common/status_file.h"
 #include "mqtt/home_assistant.h"
@@ -21,12 +26,14 @@
 #include "tests/mqtt/private_broker.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/wait_for.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace otbor;
 using namespace otbor::testing;
+using namespace std::chrono_literals;
 
 constexpr char kPrefix[] = "otbor/test-column";
 constexpr char kUser[] = "column";
@@ -264,6 +271,8 @@ TEST_F(MqttRun, ARestartedBrokerGetsEverythingAgain) {
     ASSERT_TRUE(program->Said("нет связи с брокером")) << program->Stderr();
     ASSERT_TRUE(broker.Start());
     ASSERT_TRUE(program->Said("соединено с брокером", 2)) << program->Stderr();
+    // One line for the loss, none for the attempts while the broker was away.
+    EXPECT_EQ(program->Times("нет связи с брокером"), 1) << program->Stderr();
     const auto subscriber = Subscribe("#");
     EXPECT_TRUE(subscriber->WaitForPayload(Topic("availability"), "online")) << program->Stderr();
     const auto state = subscriber->WaitFor([](const ReceivedMessage& m) { return m.topic == Topic("state"); });
@@ -333,6 +342,49 @@ TEST_F(MqttRun, RefusedConnectionsAreToldAndSurvived) {
         program->Signal(SIGTERM);
         EXPECT_EQ(program->ExitStatus(), 0) << program->Stderr();
     }
+}
+
+// A "broker" that takes every connection and closes it at once, counting them.
+class ClosingListener {
+public:
+    ClosingListener() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        ::listen(socket_, 8);
+        thread_ = std::thread([this] {
+            for (int client; (client = ::accept(socket_, nullptr, nullptr)) >= 0;) {
+                ::close(client);
+                ++accepted_;
+            }
+        });
+    }
+    ~ClosingListener() {
+        ::shutdown(socket_, SHUT_RDWR);
+        thread_.join();
+        ::close(socket_);
+    }
+    int Port() const { return port_; }
+    int Accepted() const { return accepted_; }
+
+private:
+    int socket_;
+    int port_ = 0;
+    std::atomic<int> accepted_{0};
+    std::thread thread_;
+};
+
+TEST_F(MqttRun, AttemptsThatFailAlikeAreToldOnce) {
+    const ClosingListener listener;
+    Write(Running(78.2));
+    const auto program = StartMqtt({"--dir", dataDir_.string(), "--broker", "127.0.0.1:" + std::to_string(listener.Port())});
+    ASSERT_TRUE(otbor::testing::WaitFor([&] { return listener.Accepted() >= 3; }, 20s)) << program->Stderr();
+    EXPECT_EQ(program->Times("нет связи с брокером"), 1) << program->Stderr();
+    EXPECT_TRUE(program->Running());
 }
 
 // The program itself, not only its parser, ends with status 2 and the line, before it

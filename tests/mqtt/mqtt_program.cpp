@@ -53,13 +53,14 @@ int MqttProgram::ExitStatus() {
 std::string MqttProgram::Stderr() const { return ReadFile(stderr_); }
 
 bool MqttProgram::Said(const std::string& text, int times) {
-    const auto count = [&] {
-        const std::string said = Stderr();
-        int found = 0;
-        for (auto at = said.find(text); at != std::string::npos; at = said.find(text, at + 1)) ++found;
-        return found;
-    };
-    return WaitFor([&] { return count() >= times || !Running(); }, 20s) && count() >= times;
+    return WaitFor([&] { return Times(text) >= times || !Running(); }, 20s) && Times(text) >= times;
+}
+
+int MqttProgram::Times(const std::string& text) const {
+    const std::string said = Stderr();
+    int found = 0;
+    for (auto at = said.find(text); at != std::string::npos; at = said.find(text, at + 1)) ++found;
+    return found;
 }
 
 }  // namespace otbor::testing

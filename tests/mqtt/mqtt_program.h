@@ -24,6 +24,8 @@ public:
     std::string Stderr() const;
     // Whether its stderr came to hold `text` `times` times while it ran.
     bool Said(const std::string& text, int times = 1);
+    // How many times its stderr holds `text` now.
+    int Times(const std::string& text) const;
 
 private:
     std::filesystem::path stderr_;
