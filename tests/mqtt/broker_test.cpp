@@ -3,7 +3,6 @@
 // its will, the events, a restarted broker, and the connections a broker refuses.
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -347,14 +346,7 @@ TEST_F(MqttRun, RefusedConnectionsAreToldAndSurvived) {
 // A "broker" that takes every connection and closes it at once, counting them.
 class ClosingListener {
 public:
-    ClosingListener() : socket_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+    ClosingListener() : socket_(BoundLoopbackSocket(port_)) {
         ::listen(socket_, 8);
         thread_ = std::thread([this] {
             for (int client; (client = ::accept(socket_, nullptr, nullptr)) >= 0;) {
@@ -372,8 +364,8 @@ public:
     int Accepted() const { return accepted_; }
 
 private:
+    int port_ = 0;  // before the socket, which sets it
     int socket_;
-    int port_ = 0;
     std::atomic<int> accepted_{0};
     std::thread thread_;
 };

@@ -65,7 +65,7 @@ bool MakeCertificates(const fs::path& folder, TestCertificates& made) {
                       made.clientKey);
 }
 
-int FreePort() {
+int BoundLoopbackSocket(int& port) {
     const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -73,8 +73,14 @@ int FreePort() {
     ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t length = sizeof address;
     ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(socket);
-    return ntohs(address.sin_port);
+    port = ntohs(address.sin_port);
+    return socket;
+}
+
+int FreePort() {
+    int port = 0;
+    ::close(BoundLoopbackSocket(port));
+    return port;
 }
 
 PrivateBroker::PrivateBroker(fs::path folder, BrokerOptions options, const TestCertificates& certificates)

@@ -48,4 +48,7 @@ private:
 // A loopback port nobody listens on now.
 int FreePort();
 
+// A TCP socket bound to a free loopback port, which it gives in `port`.
+int BoundLoopbackSocket(int& port);
+
 }  // namespace otbor::testing
