@@ -116,7 +116,7 @@ void Session::Start() {
     WarnOfModemManager();
     sleepGuard_.Start();
     window_.show();
-    status_.Write();
+    status_.WriteSoon();  // once the event loop runs, so that the first tick waits for nothing
     RequestPrecisePulses();
 }
 

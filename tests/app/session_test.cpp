@@ -682,12 +682,14 @@ TEST_F(SessionTest, AnAlarmWithoutSoundIsAProblemFromTheMomentItIsSwitchedOn) {
 }
 
 
-// The status file is there from the start, follows every tick and the alarm switch at
-// once, without waiting for a tick, and its last word at the close is that otbor ended.
+// The status file is there from the first turn of the event loop, follows every tick and
+// the alarm switch at once, without waiting for a tick, and its last word at the close is
+// that otbor ended.
 TEST_F(SessionTest, TheStatusFileFollowsTheStartTheTicksTheAlarmAndTheClose) {
     // A sound that can play, so that no problem of the alarm writes the file instead.
     AlsaDefaultDevice device(dir_.Path(), AlsaDefaultDevice::File(dir_ / "played.raw"));
     StartSession();
+    QApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);  // the start's write waits for the loop
     const auto started = ReadStatusFile(dir_.Path());
     ASSERT_TRUE(started);
     EXPECT_TRUE(started->running);
