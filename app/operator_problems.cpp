@@ -74,10 +74,16 @@ QString OperatorProblems::Title() const {
 
 std::vector<ShownProblem> OperatorProblems::Current() const {
     std::vector<ShownProblem> shown;
-    for (const auto& [kind, entry] : current_) {
-        shown.push_back({entry.title, entry.detail, WeightOf(kind), entry.action});
-    }
+    for (const KindAndProblem& current : CurrentWithKinds()) shown.push_back(current.problem);
     return shown;
+}
+
+std::vector<OperatorProblems::KindAndProblem> OperatorProblems::CurrentWithKinds() const {
+    std::vector<KindAndProblem> current;
+    for (const auto& [kind, entry] : current_) {
+        current.push_back({kind, {entry.title, entry.detail, WeightOf(kind), entry.action}});
+    }
+    return current;
 }
 
 }  // namespace otbor

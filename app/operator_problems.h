@@ -65,6 +65,13 @@ public:
     // Every current problem, the most urgent first, with its weight.
     std::vector<ShownProblem> Current() const;
 
+    struct KindAndProblem {
+        ProblemKind kind;
+        ShownProblem problem;
+    };
+    // The same with each problem's kind.
+    std::vector<KindAndProblem> CurrentWithKinds() const;
+
 signals:
     // A problem appeared (or its text changed); `detail` says what it is.
     void Started(ProblemKind kind, const QString& title, const QString& detail);

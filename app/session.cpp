@@ -56,6 +56,7 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
       portKind_(options.port.kind),
       calibration_(ReadCalibration(options.directory)),
       portPath_(options.port.path.string()),
+      status_(state_, problems_, workingDirectory_, kPeriod),
       notifier_(problems_, QDBusConnection::sessionBus()),
       alarm_(state_, problems_, notifier_),
       overheatSound_([this](SoundOutcome outcome) {
@@ -88,6 +89,10 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
       sleepGuard_(QDBusConnection::systemBus()) {
     periodTimer_.Start();
     WatchTheCooling();
+    status_.AddOutputs([this](StatusSnapshot& snapshot) {
+        if (heaterPermit_.Wired()) snapshot.heaterPermitted = heaterPermit_.Permitted();
+        if (correction_.pressure) snapshot.pressureHpa = correction_.pressure->hectopascals;
+    });
 
     connect(&problems_, &OperatorProblems::TitleChanged, &window_, &QWidget::setWindowTitle);
     connect(&problems_, &OperatorProblems::ListChanged, &window_,
@@ -115,6 +120,7 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
     connect(&heaterPermit_, &HeaterPermit::Changed, &window_, [this] {
         window_.ShowHeater(heaterPermit_.Wired(), heaterPermit_.Permitted());
     });
+    connect(&window_, &OperatorWindow::AlarmClicked, &status_, &StatusReport::WriteSoon);
     connect(&terminationSignals_, &TerminationSignals::received, &window_, &QWidget::close);
     // A session that ends without closing the window still saves and closes the valve.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Session::ShutDown);
@@ -165,6 +171,7 @@ void Session::Start() {
     WarnOfModemManager();
     sleepGuard_.Start();
     window_.show();
+    status_.WriteSoon();  // once the event loop runs, so that the first tick waits for nothing
     RequestPrecisePulses();
 }
 
@@ -187,6 +194,7 @@ void Session::RunPeriodTick() {
     if (const auto& report = ticker_.LastSensorReport()) {
         ShowSensorReport(*report, problems_, dephlegmatorWatch_.Lost());
     }
+    status_.Write();  // after the pulse, which the valve's thread already times
 }
 
 // Every boundary's dephlegmator average is judged as the open-time law judged it; an
@@ -299,6 +307,7 @@ void Session::ShutDown() {
     ticker_.CloseValve();
     StopHeating(QStringLiteral("программа otbor завершается"));
     SaveAndReport();
+    status_.WriteStopped();
     alarm_.Stop();  // never waits for the sound
     overheatAlarm_.Stop();
     window_.ShowState();

@@ -14,6 +14,7 @@
 #include "app/operator_alarm.h"
 #include "app/operator_problems.h"
 #include "app/overheat_alarm.h"
+#include "app/status_report.h"
 #include "common/sleep_guard.h"
 #include "common/termination_signals.h"
 #include "controller/control_state.h"
@@ -104,6 +105,7 @@ private:
     // Before the first D-Bus connection: its thread takes this thread's signal mask, and
     // libdbus starts dbus-launch where no session bus exists with that thread's mask.
     TerminationSignals terminationSignals_;
+    StatusReport status_;
     DesktopNotifier notifier_;
     OperatorAlarm alarm_;
     AlsaSoundPlayer overheatSound_;

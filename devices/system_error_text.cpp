@@ -28,6 +28,11 @@ std::string SystemErrorText(int errorNumber) {
     case ETXTBSY: return "файл занят";
     case ENOSYS:
     case EOPNOTSUPP: return "операция не поддерживается системой";
+    case ECONNREFUSED: return "соединение отклонено: там никто не принимает соединений";
+    case ECONNRESET: return "соединение сброшено";
+    case EHOSTUNREACH: return "узел недоступен";
+    case ENETUNREACH: return "сеть недоступна";
+    case ETIMEDOUT: return "время ожидания ответа истекло";
     default: return "системная ошибка " + std::to_string(errorNumber);
     }
 }

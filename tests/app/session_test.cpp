@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 
+#include "common/status_file.h"
 #include "controller/text_forms.h"
 #include "devices/sound_samples.h"
 #include "storage/calibration_file.h"
@@ -1068,6 +1069,32 @@ TEST_F(HeaterSessionTest, ClosingTheWindowWithdrawsThePermit) {
     EXPECT_EQ(heater_->level, 0) << "written before the close returns";
     EXPECT_NE(ReadFile(dir_ / kLogFileName).find(" heater-off программа otbor завершается"),
               std::string::npos);
+}
+
+// The status file is there from the first turn of the event loop, follows every tick and
+// the alarm switch at once, without waiting for a tick, and its last word at the close is
+// that otbor ended.
+TEST_F(SessionTest, TheStatusFileFollowsTheStartTheTicksTheAlarmAndTheClose) {
+    // A sound that can play, so that no problem of the alarm writes the file instead.
+    AlsaDefaultDevice device(dir_.Path(), AlsaDefaultDevice::File(dir_ / "played.raw"));
+    StartSession();
+    QApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);  // the start's write waits for the loop
+    const auto started = ReadStatusFile(dir_.Path());
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(started->running);
+    EXPECT_FALSE(started->alarm.on);
+
+    WriteSensorFile();
+    for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();  // to the first boundary
+    EXPECT_EQ(ReadStatusFile(dir_.Path())->packingC, 78);  // the cycle's average
+    EXPECT_EQ(ReadStatusFile(dir_.Path())->openTimeMs, 713);
+
+    Find<QCheckBox>("Che")->click();
+    QApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);  // one turn of the loop
+    EXPECT_TRUE(ReadStatusFile(dir_.Path())->alarm.on);
+
+    session_->Window().close();
+    EXPECT_FALSE(ReadStatusFile(dir_.Path())->running);
 }
 
 }  // namespace

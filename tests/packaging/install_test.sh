@@ -15,9 +15,11 @@ expected="bin/otbor
 bin/otbor-calibrate
 bin/otbor-guard
 bin/otbor-logger
+bin/otbor-mqtt
 bin/otbor-report
 bin/otbor-sim
 lib/systemd/user/otbor-logger.service
+lib/systemd/user/otbor-mqtt.service
 share/applications/otbor-calibrate.desktop
 share/applications/otbor-report.desktop
 share/applications/otbor.desktop

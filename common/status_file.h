@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The status file: what otbor shows, written for the programs that pass it on (otbor-mqtt).
+// otbor replaces it whole, so a reader never meets half of it; the README gives its schema.
+namespace otbor {
+
+inline constexpr const char* kStatusFileName = "status.json";
+
+// One of the operator's problems as the window's strip shows it.
+struct StatusProblem {
+    std::string kind;    // one of the names of common/problem_kind_names.h
+    std::string colour;  // "red" where take-off or its record is at risk, "yellow" otherwise
+    std::string text;    // the short line
+    std::string detail;  // the whole sentence
+};
+
+struct StatusAlarm {
+    bool on = false;                    // the operator switched the alarm on
+    bool reached = false;               // on, and the volume collected has reached its volume
+    std::optional<double> volumeMl;     // the alarm volume
+    std::optional<double> collectedMl;  // collected toward it
+    std::string timeLeft;               // "hh:mm:ss" as the window shows it; "99:99:99": no estimate
+};
+
+// A read-out whose text is not a number (a damaged state file) is absent.
+struct StatusSnapshot {
+    std::string version;  // of the program that wrote it
+    QDateTime time;       // when it was written, to the millisecond
+    bool running = true;  // false in the last snapshot of a program that ended
+    int periodMs = 2500;  // how often the snapshot is written at least
+
+    std::optional<double> dephlegmatorC, packingC;
+    std::optional<double> dephlegmatorThresholdC, packingThresholdC, toleranceC;
+    std::optional<double> openTimeMs, cyclePeriods, periodInCycle;
+    std::optional<double> volumeMl, cycleVolumeMl, rateMlH, averageRateMlH;
+    StatusAlarm alarm;
+    std::vector<StatusProblem> problems;  // the most urgent first
+
+    // Present only where the installation has them.
+    std::optional<bool> dephlegmatorOverheated;  // otbor watches the dephlegmator for overheating
+    std::optional<bool> heaterPermitted;         // otbor drives a heater permit output
+    std::optional<double> pressureHpa;           // a barometer is read
+};
+
+QByteArray StatusJson(const StatusSnapshot& snapshot);
+
+// The snapshot in `json`, or nullopt when it is not a status file this program can read.
+std::optional<StatusSnapshot> ReadStatusJson(const QByteArray& json);
+
+// Replaces the status file in `directory` through a temporary file and a rename, without
+// waiting for the disk: the file only reports, and a lost one is written again within a
+// period. Empty when it was written; otherwise why not, one Russian sentence.
+std::optional<std::string> WriteStatusFile(const std::filesystem::path& directory,
+                                           const StatusSnapshot& snapshot);
+
+// The status file in `directory`, or nullopt while there is none that can be read.
+std::optional<StatusSnapshot> ReadStatusFile(const std::filesystem::path& directory);
+
+}  // namespace otbor

@@ -1,0 +1,73 @@
+#include <QCoreApplication>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <variant>
+
+#include "common/termination_signals.h"
+#include "mqtt/broker_link.h"
+#include "mqtt/home_assistant.h"
+#include "mqtt/mqtt_command_line.h"
+#include "mqtt/status_follower.h"
+#include "mqtt/status_publisher.h"
+
+namespace {
+
+using namespace otbor::mqtt;
+
+void Say(const std::string& line) { std::fprintf(stderr, "otbor-mqtt: %s\n", line.c_str()); }
+
+// The link's thread hands what it hears to the main thread, where the publisher lives.
+BrokerHandlers HandlersFor(StatusPublisher& publisher) {
+    const auto onMain = [&publisher](auto call) {
+        QMetaObject::invokeMethod(&publisher, call, Qt::QueuedConnection);
+    };
+    return {
+        [=, &publisher] { onMain([&publisher] { publisher.OnConnected(); }); },
+        [=, &publisher](int id) { onMain([&publisher, id] { publisher.OnDelivered(id); }); },
+        [=, &publisher](const BrokerMessage& message) {
+            onMain([&publisher, message] { publisher.OnReceived(message); });
+        },
+        Say,
+    };
+}
+
+int Run(const MqttSettings& settings, int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    otbor::TerminationSignals terminationSignals;
+    StatusFollower follower(settings.directory);
+    if (const auto problem = follower.Start()) {
+        Say(*problem);
+        return 1;
+    }
+    BrokerLink* link = nullptr;
+    StatusPublisher publisher(
+        settings.identity, [&link](const BrokerMessage& message) { return link->Publish(message); }, Say);
+    BrokerLink brokerLink(settings.broker, AvailabilityMessage(settings.identity, false),
+                          kHomeAssistantStatusTopic, HandlersFor(publisher));
+    link = &brokerLink;
+    QObject::connect(&follower, &StatusFollower::Changed, &publisher, &StatusPublisher::OnSnapshot);
+    QObject::connect(&terminationSignals, &otbor::TerminationSignals::received, &application,
+                     &QCoreApplication::quit);
+    publisher.Begin(follower.Read());
+    Say("каталог " + settings.directory.string() + ", брокер " + settings.broker.host + ":" +
+        std::to_string(settings.broker.port) + (settings.broker.tlsCa.empty() ? "" : " (TLS)") + ", темы " +
+        settings.identity.prefix + "/…");
+    brokerLink.Start();
+    application.exec();
+    // The thread ends here, before the publisher it hands to goes away.
+    brokerLink.Close(AvailabilityMessage(settings.identity, false));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    otbor::HoldTerminationSignals();
+    // A broker gone in the middle of a write must be a lost connection, not the end.
+    std::signal(SIGPIPE, SIG_IGN);
+    const auto parsed = ParseCommandLine(otbor::ArgumentsOf(argc, argv));
+    if (const auto* exit = std::get_if<otbor::EarlyExit>(&parsed)) return otbor::PrintEarlyExit(*exit);
+    return Run(std::get<MqttSettings>(parsed), argc, argv);
+}

@@ -1,0 +1,61 @@
+// Which changes between two status snapshots are events a person must come back for.
+
+#include <gtest/gtest.h>
+
+#include "mqtt/status_events.h"
+
+namespace {
+
+using namespace otbor;
+using namespace otbor::mqtt;
+
+StatusSnapshot WithProblems(std::vector<std::string> kinds, bool alarmReached = false) {
+    StatusSnapshot snapshot;
+    snapshot.time = QDateTime::currentDateTimeUtc();
+    for (const std::string& kind : kinds) snapshot.problems.push_back({kind, "red", kind + " text", kind + " detail"});
+    snapshot.alarm = {true, alarmReached, 500, alarmReached ? 500 : 100, "00:10:00"};
+    return snapshot;
+}
+
+std::vector<std::string> TypesOf(const std::vector<StatusEvent>& events) {
+    std::vector<std::string> types;
+    for (const StatusEvent& event : events) types.push_back(event.type);
+    return types;
+}
+
+TEST(StatusEvents, OnlyWhatAppearsIsAnEvent) {
+    struct Case {
+        const char* name;
+        std::optional<StatusSnapshot> before;
+        StatusSnapshot after;
+        std::vector<std::string> types;
+    };
+    const Case cases[] = {
+        {"the first snapshot tells what is so, not what happened", std::nullopt,
+         WithProblems({"valve"}, true), {}},
+        {"a valve fault appears", WithProblems({}), WithProblems({"valve", "sleep"}), {"valve_fault"}},
+        {"a fault that stays is no new event", WithProblems({"valve"}), WithProblems({"valve"}), {}},
+        {"a fault that goes is no event", WithProblems({"valve"}), WithProblems({}), {}},
+        {"the alarm volume reached", WithProblems({}), WithProblems({}, true), {"alarm_reached"}},
+        {"the alarm still reached", WithProblems({}, true), WithProblems({}, true), {}},
+        {"the kinds to come light up by their names", WithProblems({}),
+         WithProblems({"heater_cut", "dephlegmator_overheating"}), {"dephlegmator_overheating", "heater_cut"}},
+        {"all at once, in one order", WithProblems({}), WithProblems({"heater_cut", "valve"}, true),
+         {"alarm_reached", "valve_fault", "heater_cut"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TypesOf(EventsBetween(c.before, c.after)), c.types);
+    }
+}
+
+TEST(StatusEvents, AnEventCarriesItsProblemAndTime) {
+    const StatusSnapshot after = WithProblems({"valve"});
+    const auto events = EventsBetween(WithProblems({}), after);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].time, after.time);
+    EXPECT_EQ(events[0].text, "valve text");
+    EXPECT_EQ(events[0].detail, "valve detail");
+}
+
+}  // namespace
