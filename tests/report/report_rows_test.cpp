@@ -105,19 +105,25 @@ LogEvent EventAfter(std::size_t recordsBefore, const std::string& line) {
     return *event;
 }
 
-// The heater stopped and the warm-up wait are known from the program's events alone:
-// from the first record after the one that starts them to the last before their end.
-TEST(ReportRowsEventTest, TheProgramsWaitsNameTheCyclesTheyCover) {
-    std::vector<LogEntry> records(8);
+// A cycle's records 15 s apart at the default setpoints, the dephlegmator cool.
+std::vector<LogEntry> CycleRecords(std::size_t count, double packing) {
+    std::vector<LogEntry> records(count);
     for (std::size_t i = 0; i < records.size(); ++i) {
         LogEntry& r = records[i];
         r.secondsOfDay = static_cast<int>(15 * (i + 1));
         r.third = 21.5;
         r.dephlegmator = 60;
         r.dephlegmatorThreshold = r.packingThreshold = kThreshold;
-        r.packing = kThreshold;
+        r.packing = packing;
         r.tolerance = 0.3;
     }
+    return records;
+}
+
+// The heater stopped and the warm-up wait are known from the program's events alone:
+// from the first record after the one that starts them to the last before their end.
+TEST(ReportRowsEventTest, TheProgramsWaitsNameTheCyclesTheyCover) {
+    std::vector<LogEntry> records = CycleRecords(8, kThreshold);
     records[6].dephlegmator = kThreshold + 1;  // the records' own reason comes first
     const std::vector<LogEvent> events = {
         EventAfter(1, "#! 00:00:20 warm-up-wait колонна прогревается"),
@@ -138,16 +144,7 @@ TEST(ReportRowsEventTest, TheProgramsWaitsNameTheCyclesTheyCover) {
 // from the record of the boundary each one follows until the next or the run's end,
 // whatever the operator's threshold became meanwhile; the read-out says both.
 TEST(ReportRowsEventTest, ThePressureCorrectedThresholdHoldsFromItsEventOn) {
-    std::vector<LogEntry> records(8);
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        LogEntry& r = records[i];
-        r.secondsOfDay = static_cast<int>(15 * (i + 1));
-        r.third = 21.5;
-        r.dephlegmator = 60;
-        r.dephlegmatorThreshold = r.packingThreshold = kThreshold;
-        r.packing = 77.85;
-        r.tolerance = 0.3;
-    }
+    std::vector<LogEntry> records = CycleRecords(8, 77.85);
     records[5].packingThreshold = 78.2;  // a spinner's click
     records[6].beforeFirstPeriod = true;  // a restart
     const std::vector<LogEvent> events = {
