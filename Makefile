@@ -43,8 +43,8 @@ run: deps
 	$(call quiet_build,otbor)
 	$(RELEASE)/app/otbor --dir "$(DIR)" $(ARGS)
 
-# The four programs on a simulated column (scripts/demo); SCENARIO=cooling-failure or
-# sensor-glitches for the others.
+# The four programs on a simulated column (scripts/demo); SCENARIO=cooling-failure,
+# sensor-glitches, pressure-falling or pressure-rising for the others.
 demo:
 	@echo "Демонстрация на имитации колонны в каталоге $(DEMO_DIR) (другой: make demo DIR=…)"
 	@./scripts/install-deps

@@ -125,6 +125,16 @@ void ColumnModel::SetHeating(bool permitted) {
     truth_.heating = permitted;
 }
 
+// The equilibrium is worked out afresh only once the pressure has moved a little, not
+// at every step: 0.05 hPa moves the boiling points by about 1 mK.
+void ColumnModel::FollowTheWeather() {
+    if (!setup_.weather) return;
+    const PressureDrift& drift = *setup_.weather;
+    const double done = std::min(1.0, Seconds(truth_.time) / Seconds(drift.over));
+    const double hPa = setup_.hPa + drift.hPa * done;
+    if (std::abs(hPa - equilibrium_.Hpa()) >= 0.05 || (done == 1.0 && hPa != equilibrium_.Hpa())) SetPressure(hPa);
+}
+
 void ColumnModel::SetPressure(double hPa) {
     if (hPa == equilibrium_.Hpa()) return;
     equilibrium_ = EthanolWater(hPa);
@@ -132,6 +142,7 @@ void ColumnModel::SetPressure(double hPa) {
 }
 
 void ColumnModel::Step(double seconds) {
+    FollowTheWeather();
     HeatOrCool(seconds);
     if (VapourAtTheTop()) Exchange(seconds);
     truth_.stillStrength = still_.Strength();

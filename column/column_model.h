@@ -22,6 +22,13 @@ struct CoolingFailure {
     ModelTime lasting;
 };
 
+// The weather over a run: the air's pressure moves by `hPa` evenly from the start
+// until `over` has passed, and stays there.
+struct PressureDrift {
+    double hPa;
+    ModelTime over;
+};
+
 // What the column is charged and run with. Chosen, not measured: a small charge of a
 // usual strength, so that a whole run lasts hours, not days, with the congeners of a
 // sugar wash's order (mg per litre of its alcohol); a small still's heating; the still
@@ -44,6 +51,7 @@ struct ColumnSetup {
     int stages = 12;
     int packingSensorStage = 4;
     double hPa = kStandardHpa;  // the ambient pressure at the start
+    std::optional<PressureDrift> weather;
     bool heatingPermitted = true;  // at the start
     PurityLimits purity;
     ModelValve valve = kModelValve;
@@ -130,7 +138,7 @@ public:
     // first withdrawal of a permit given is the truth's heatingStoppedAt.
     void SetHeating(bool permitted);
 
-    // The ambient pressure from now on, hPa.
+    // The ambient pressure from now on, hPa (a setup's weather sets it at every step).
     void SetPressure(double hPa);
 
     ModelTime Now() const { return truth_.time; }
@@ -160,6 +168,7 @@ private:
     void Collect(double millilitres);
     void UpdateTemperatures(double seconds);
     void UpdatePhase();
+    void FollowTheWeather();
 
     ColumnSetup setup_;
     std::mt19937 random_;

@@ -15,6 +15,14 @@ ColumnSetup CoolingFailing() {
     return setup;
 }
 
+// An ordinary change of the weather over a run: 20 hPa within the run's first six hours,
+// as much as the whole default tolerance on the packing's boiling point.
+ColumnSetup Weather(double hPa) {
+    ColumnSetup setup;
+    setup.weather = PressureDrift{hPa, std::chrono::hours(6)};
+    return setup;
+}
+
 SensorGlitches Glitches() {
     SensorGlitches glitches;
     glitches.powerOnValue = true;
@@ -35,6 +43,10 @@ const std::vector<Scenario>& Scenarios() {
          "ошибки CRC, датчик насадки пропадает на 12-й минуте,\n"
          "дефлегматора — на 25-й",
          ColumnSetup{}, Glitches()},
+        {"pressure-falling", "как normal, но давление за шесть часов падает\nна 20 гПа: насадка кипит всё ниже",
+         Weather(-20), SensorGlitches{}},
+        {"pressure-rising", "как normal, но давление за шесть часов растёт\nна 20 гПа: насадка кипит всё выше",
+         Weather(20), SensorGlitches{}},
     };
     return scenarios;
 }

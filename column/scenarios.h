@@ -36,7 +36,8 @@ struct Scenario {
 };
 
 // A normal run from the end of the warm-up through heads and body into the tails; the
-// same with the cooling failing for three minutes; the same with sensor faults.
+// same with the cooling failing for three minutes; the same with sensor faults; the same
+// with the barometer falling and rising.
 const std::vector<Scenario>& Scenarios();
 
 // Nothing when there is no scenario of that name.

@@ -13,6 +13,13 @@ namespace {
 
 QString Degrees(double value) { return QString::number(value, 'f', 3) + " °C"; }
 
+// The operator's threshold, or the corrected one with the operator's beside it.
+QString PackingThreshold(const LogEntry& record, const ReportRow& row) {
+    const QString set = QString::number(record.packingThreshold, 'f', 1);
+    if (row.packingThreshold == record.packingThreshold) return set;
+    return QString::number(row.packingThreshold, 'f', 2) + " (" + set + " с поправкой на давление)";
+}
+
 }  // namespace
 
 const ReportRow* NearestRow(const std::vector<ReportRow>& rows, double seconds) {
@@ -33,7 +40,7 @@ QString ReadOutText(const LogEntry& record, const ReportRow& row, const std::vec
     } else {
         lines << QString("T(2) насадка %1, порог %2, допуск %3")
                      .arg(record.packing == 0 ? QString("нет показаний") : Degrees(record.packing))
-                     .arg(QString::number(row.packingThreshold, 'f', 1))
+                     .arg(PackingThreshold(record, row))
                      .arg(QString::number(record.tolerance, 'f', 1));
         lines << QString("T(1) дефлегматор %1, порог %2")
                      .arg(record.dephlegmator == 0 ? QString("нет показаний") : Degrees(record.dephlegmator))

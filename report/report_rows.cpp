@@ -8,6 +8,7 @@
 #include <span>
 
 #include "controller/text_forms.h"
+#include "report/corrected_threshold.h"
 
 namespace otbor {
 namespace {
@@ -125,13 +126,40 @@ std::vector<bool> RecordsWithin(std::size_t records, const std::vector<LogEvent>
     return within;
 }
 
+// The record an event follows; the first, for events before any record.
+std::size_t RecordOf(const LogEvent& event, std::size_t records) {
+    return event.recordsBefore > 0 ? std::min(event.recordsBefore, records) - 1 : 0;
+}
+
+// How far each record's packing threshold was corrected for the pressure, °C. otbor
+// writes the event just after the record of the boundary whose open time the new
+// correction set; it holds until the next event, and a new run starts uncorrected, as
+// the program logs a correction only once it has moved. What the event says is the
+// corrected threshold, so the shift is that less the record's own.
+std::vector<double> ThresholdShifts(const std::vector<LogEntry>& records, const std::vector<ReportRow>& rows,
+                                    const std::vector<LogEvent>& events) {
+    std::vector<std::optional<double>> changedTo(records.size());
+    for (const LogEvent& event : events) {
+        const std::optional<double> corrected = CorrectedThresholdOf(event);
+        if (!corrected || records.empty()) continue;
+        const std::size_t at = RecordOf(event, records.size());
+        changedTo[at] = *corrected - records[at].packingThreshold;
+    }
+    std::vector<double> shifts(records.size(), 0);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const bool runGoesOn = i > 0 && rows[i].run == rows[i - 1].run;
+        shifts[i] = changedTo[i].value_or(runGoesOn ? shifts[i - 1] : 0);
+    }
+    return shifts;
+}
+
 // In the order the controller tests them: the first that holds shut the valve.
-Closure ClosureOf(const LogEntry& record, bool heaterStopped, bool warmingUp) {
+Closure ClosureOf(const LogEntry& record, double packingThreshold, bool heaterStopped, bool warmingUp) {
     if (record.dephlegmator == 0 || record.packing == 0) return Closure::NoSensorData;
     if (record.dephlegmator > record.dephlegmatorThreshold) return Closure::DephlegmatorAbove;
     if (heaterStopped) return Closure::HeaterStopped;
     if (warmingUp) return Closure::WarmUpWait;
-    if (record.packing - record.packingThreshold > record.tolerance) return Closure::PackingAbove;
+    if (record.packing - packingThreshold > record.tolerance) return Closure::PackingAbove;
     return Closure::None;
 }
 
@@ -161,6 +189,7 @@ std::vector<ReportRow> BuildReportRows(const std::vector<LogEntry>& records, con
         RecordsWithin(records.size(), events, LogEventKind::HeaterStopped, LogEventKind::HeaterPermitted);
     const std::vector<bool> warmingUp =
         RecordsWithin(records.size(), events, LogEventKind::WarmUpWaitStarted, LogEventKind::WarmUpWaitEnded);
+    const std::vector<double> shifts = ThresholdShifts(records, rows, events);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         ReportRow& row = rows[i];
         const LogEntry& record = records[i];
@@ -169,8 +198,8 @@ std::vector<ReportRow> BuildReportRows(const std::vector<LogEntry>& records, con
             row.openTimePerPeriod = 0;
         else if (row.periodsPerCycle)
             row.openTimePerPeriod = record.openTimePerCycle / *row.periodsPerCycle;
-        row.packingThreshold = record.packingThreshold;
-        row.closure = ClosureOf(record, heaterStopped[i], warmingUp[i]);
+        row.packingThreshold = record.packingThreshold + shifts[i];
+        row.closure = ClosureOf(record, row.packingThreshold, heaterStopped[i], warmingUp[i]);
         AccountSincePrevious(records, rows, i);
     }
     return rows;
@@ -184,7 +213,7 @@ std::vector<ReportEvent> PlaceEvents(const std::vector<LogEntry>& records, const
     for (std::size_t i = 0; i < events.size(); ++i) {
         const LogEvent& event = events[i];
         const bool afterRecord = event.recordsBefore > 0;
-        const std::size_t at = afterRecord ? std::min(event.recordsBefore, rows.size()) - 1 : 0;
+        const std::size_t at = RecordOf(event, rows.size());
         const ReportRow& row = rows[at];
         double seconds = row.seconds;
         if (!event.beforeFirstPeriod) {

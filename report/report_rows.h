@@ -43,8 +43,8 @@ struct ReportRow {
     // or a wake until the next cycle boundary.
     bool shutUntilNext = false;
     Closure closure = Closure::None;
-    // The threshold the packing law compared T(2) with: the record's field 5. A
-    // pressure correction will be read from its event's text here once it carries one.
+    // The threshold the packing law compared T(2) with: the record's field 5, corrected
+    // for the pressure as the events "pressure-correction" say.
     double packingThreshold = 0;
 };
 
@@ -58,7 +58,8 @@ struct ReportEvent {
 // A statistics reset (the operating time falls back) or a start without a state file
 // (operating time "0") begins a new run; a fall back over midnight of the 24-hour
 // clock, with the total volume kept, is the same run going on.
-// The events, when given, name the closures that only they explain.
+// The events, when given, name the closures that only they explain and correct the
+// packing threshold.
 std::vector<ReportRow> BuildReportRows(const std::vector<LogEntry>& records,
                                        const std::vector<LogEvent>& events = {});
 

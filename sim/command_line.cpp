@@ -28,8 +28,9 @@ std::string ScenarioList() {
 
 std::string HelpText() {
     return "Использование:\n"
-           "  otbor-sim --w1-dir КАТАЛОГ --valve-trace ФАЙЛ [--heater-trace ФАЙЛ]\n"
-           "            [--truth-csv ФАЙЛ] [--summary ФАЙЛ] [--scenario ИМЯ] [--seed N]\n"
+           "  otbor-sim --w1-dir КАТАЛОГ --valve-trace ФАЙЛ [--iio-dir КАТАЛОГ]\n"
+           "            [--heater-trace ФАЙЛ] [--truth-csv ФАЙЛ] [--summary ФАЙЛ]\n"
+           "            [--scenario ИМЯ] [--seed N]\n"
            "Имитация ректификационной колонны для otbor без оборудования: пишет три\n"
            "датчика DS18B20 (дефлегматор, насадка, куб) так, как их показывает ядро,\n"
            "и открывает свой клапан по трассировке, которую пишет otbor --port trace:ФАЙЛ.\n"
@@ -39,6 +40,9 @@ std::string HelpText() {
            "\n"
            "  --w1-dir КАТАЛОГ     куда писать датчики; его же дают otbor-logger --w1-dir\n"
            "                       (создаётся, если его нет)\n"
+           "  --iio-dir КАТАЛОГ    куда писать барометр bmp280 с давлением колонны;\n"
+           "                       его же дают otbor-logger --iio-dir (без параметра\n"
+           "                       барометра нет)\n"
            "  --valve-trace ФАЙЛ   трассировка клапана от otbor --port trace:ФАЙЛ;\n"
            "                       читаются только строки, дописанные после запуска\n"
            "  --heater-trace ФАЙЛ  трассировка выхода нагрева от otbor: 1 — нагрев\n"
@@ -75,13 +79,14 @@ std::variant<SimulationSettings, EarlyExit> ParseCommandLine(const QStringList& 
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption w1Directory("w1-dir", QString(), "dir");
+    const QCommandLineOption iioDirectory("iio-dir", QString(), "dir");
     const QCommandLineOption valveTrace("valve-trace", QString(), "file");
     const QCommandLineOption heaterTrace("heater-trace", QString(), "file");
     const QCommandLineOption truthCsv("truth-csv", QString(), "file");
     const QCommandLineOption summary("summary", QString(), "file");
     const QCommandLineOption scenario("scenario", QString(), "name");
     const QCommandLineOption seed("seed", QString(), "number");
-    parser.addOptions({w1Directory, valveTrace, heaterTrace, truthCsv, summary, scenario, seed});
+    parser.addOptions({w1Directory, iioDirectory, valveTrace, heaterTrace, truthCsv, summary, scenario, seed});
 
     if (auto exit = ParseWithHelpAndVersion(parser, arguments, "otbor-sim", HelpText(), kVersion)) return *exit;
     if (!parser.positionalArguments().isEmpty()) {
@@ -99,10 +104,13 @@ std::variant<SimulationSettings, EarlyExit> ParseCommandLine(const QStringList& 
                                                 : "не задан файл трассировки клапана (--valve-trace ФАЙЛ)");
     }
     settings.valveTrace = parser.value(valveTrace).toStdString();
-    for (const auto& [option, file] : {std::pair{&heaterTrace, &settings.heaterTrace}, std::pair{&truthCsv, &settings.truthCsv},
-                                       std::pair{&summary, &settings.summary}}) {
+    for (const auto& [option, file] : {std::pair{&iioDirectory, &settings.iioDirectory}, std::pair{&heaterTrace, &settings.heaterTrace},
+                                       std::pair{&truthCsv, &settings.truthCsv}, std::pair{&summary, &settings.summary}}) {
         if (!parser.isSet(*option)) continue;
-        if (parser.value(*option).isEmpty()) return Refusal("пустое имя файла у --" + option->names().first().toStdString());
+        if (parser.value(*option).isEmpty()) {
+            return Refusal((option == &iioDirectory ? "пустое имя каталога у --" : "пустое имя файла у --") +
+                           option->names().first().toStdString());
+        }
         *file = parser.value(*option).toStdString();
     }
     settings.scenario = column::FindScenario(parser.isSet(scenario) ? parser.value(scenario).toStdString() : "normal");

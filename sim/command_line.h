@@ -10,8 +10,8 @@
 namespace otbor::sim {
 
 // Reads
-//   otbor-sim --w1-dir DIR --valve-trace FILE [--heater-trace FILE] [--truth-csv FILE]
-//             [--summary FILE] [--scenario NAME] [--seed N]
+//   otbor-sim --w1-dir DIR --valve-trace FILE [--iio-dir DIR] [--heater-trace FILE]
+//             [--truth-csv FILE] [--summary FILE] [--scenario NAME] [--seed N]
 // and --help, --version.
 std::variant<SimulationSettings, EarlyExit> ParseCommandLine(const QStringList& arguments);
 

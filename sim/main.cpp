@@ -7,6 +7,7 @@
 #include "devices/system_error_text.h"
 #include "logger/system_logger_clock.h"
 #include "sim/command_line.h"
+#include "sim/iio_barometer_tree.h"
 #include "sim/run_simulation.h"
 #include "sim/w1_sensor_tree.h"
 
@@ -19,6 +20,8 @@ std::string StartLine(const sim::SimulationSettings& settings) {
            settings.w1Directory.string() + ": дефлегматор " + sim::SensorId(column::Sensor::kDephlegmator) +
            ", насадка " + sim::SensorId(column::Sensor::kPacking) + ", куб " +
            sim::SensorId(column::Sensor::kStill) + "; клапан по " + settings.valveTrace.string() +
+           (settings.iioDirectory ? std::string("; барометр ") + sim::kBarometerName + " в " + settings.iioDirectory->string()
+                                  : std::string()) +
            (settings.heaterTrace ? "; нагрев по " + settings.heaterTrace->string() : std::string()) + "\n";
 }
 

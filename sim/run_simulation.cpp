@@ -5,6 +5,7 @@
 #include <string>
 
 #include "column/run_summary.h"
+#include "sim/iio_barometer_tree.h"
 #include "sim/simulated_sensors.h"
 #include "sim/trace_follower.h"
 #include "sim/truth_csv.h"
@@ -76,13 +77,17 @@ private:
 // However the run ends, a failed write included, nothing reads a column that no longer runs.
 struct SensorsLeaveAtTheEnd {
     W1SensorTree& tree;
+    std::optional<IioBarometerTree>& barometer;
     ~SensorsLeaveAtTheEnd() {
-        for (const column::Sensor sensor : column::kSensors) {
-            try {
-                tree.Remove(sensor);
-            } catch (const std::filesystem::filesystem_error&) {
-                // The tree itself has gone: no sensor is left in it to read.
-            }
+        for (const column::Sensor sensor : column::kSensors) Leave([&] { tree.Remove(sensor); });
+        if (barometer) Leave([&] { barometer->Remove(); });
+    }
+    template <typename Removal>
+    static void Leave(Removal remove) {
+        try {
+            remove();
+        } catch (const std::filesystem::filesystem_error&) {
+            // The tree itself has gone: nothing is left in it to read.
         }
     }
 };
@@ -104,7 +109,9 @@ void RunSimulation(const SimulationSettings& settings, logger::LoggerClock& cloc
     if (settings.truthCsv) csv.emplace(*settings.truthCsv, model.Setup().stages);
     if (settings.summary) WriteWhole(*settings.summary, column::RunSummary(model));
     W1SensorTree tree(settings.w1Directory);
-    const SensorsLeaveAtTheEnd leave{tree};
+    std::optional<IioBarometerTree> barometer;
+    const SensorsLeaveAtTheEnd leave{tree, barometer};
+    if (settings.iioDirectory) barometer.emplace(*settings.iioDirectory);
     TraceFollower trace(settings.valveTrace);
     TraceClock traceClock;
     HeaterFollower heater(settings.heaterTrace);
@@ -120,6 +127,8 @@ void RunSimulation(const SimulationSettings& settings, logger::LoggerClock& cloc
         heater.Apply(model, now);
         model.AdvanceTo(now);
         if (now >= nextConversion) {
+            // First, so that whoever waits for the sensors finds the barometer too.
+            if (barometer) barometer->Show(model.Truth().hPa);
             const auto answers = sensors.Convert(now, model.SensorReadings());
             for (const column::Sensor sensor : column::kSensors) {
                 const SimulatedSensors::Answer& answer = answers[static_cast<std::size_t>(sensor)];

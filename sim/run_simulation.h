@@ -12,6 +12,9 @@ namespace otbor::sim {
 
 struct SimulationSettings {
     std::filesystem::path w1Directory;
+    // Where a barometer shows the model's pressure as the kernel's IIO devices do; none
+    // without it.
+    std::optional<std::filesystem::path> iioDirectory;
     std::filesystem::path valveTrace;
     // The heater output's trace: energised, the still may be heated. Without it the
     // heating is always permitted; with it, only once the trace energises the heater.
@@ -23,11 +26,12 @@ struct SimulationSettings {
 };
 
 // Runs the column in real time until the clock says stop: the sensors convert every
-// 750 ms into the w1 tree, the valve and the heater follow their traces (a line that is
-// not a trace line is named on stderr and skipped), and once a period the truth goes to
-// `truth` as a line (and to the truth CSV and the summary when they are asked for). The
-// sensors leave the tree at the end, so that nothing reads a column that no longer runs.
-// Throws filesystem_error when the tree or a truth file cannot be written.
+// 750 ms into the w1 tree and the barometer into the IIO tree, the valve and the heater
+// follow their traces (a line that is not a trace line is named on stderr and skipped),
+// and once a period the truth goes to `truth` as a line (and to the truth CSV and the
+// summary when they are asked for). The sensors and the barometer leave their trees at
+// the end, so that nothing reads a column that no longer runs. Throws filesystem_error
+// when a tree or a truth file cannot be written.
 void RunSimulation(const SimulationSettings& settings, logger::LoggerClock& clock, std::FILE* truth);
 
 }  // namespace otbor::sim

@@ -9,6 +9,7 @@
 #include "controller/text_forms.h"
 #include "tests/support/closed_loop_run.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/take_off_figures.h"
 
 namespace otbor {
 namespace {
@@ -150,6 +151,32 @@ TEST(ClosedLoopTest, TheControllersVolumeStandsToTheTrueOneAsTheFlowsDo) {
     // And the controller really overstates: the model's valve is not the one it assumes.
     EXPECT_GT(LenientNumber(run.state.ml), 1.2 * trueMl);
     EXPECT_GT(wetPulses, 1000);
+}
+
+double Hours(const ClosedLoopRun& run) { return std::chrono::duration<double, std::ratio<3600>>(run.truth.time).count(); }
+
+// 20 hPa of weather over the run. With the packing threshold fixed, a falling barometer
+// keeps the packing under it and the law takes off at its most until the column runs
+// into the tails early, and a rising one shuts the take-off for good; corrected for the
+// pressure, the run is the constant pressure's.
+TEST(ClosedLoopTest, TheCorrectedThresholdKeepsARunOfChangingWeatherAsAtConstantPressure) {
+    const testing::TakeOffFigures constant = testing::TakeOffFiguresOf(NormalRun());
+    for (const char* scenario : {"pressure-falling", "pressure-rising"}) {
+        SCOPED_TRACE(scenario);
+        const testing::ScratchDirectory scratch;
+        const column::ColumnSetup& setup = column::FindScenario(scenario)->column;
+        const ClosedLoopRun fixed = testing::RunColumnThroughTheTails(setup, 7, scratch.Path());
+        const ClosedLoopRun corrected =
+            testing::RunColumnThroughTheTails(setup, 7, scratch.Path(), std::chrono::hours(12), {}, true);
+
+        const testing::TakeOffFigures figures = testing::TakeOffFiguresOf(corrected);
+        EXPECT_NEAR(figures.cleanBodyMl, constant.cleanBodyMl, 0.1 * constant.cleanBodyMl);
+        EXPECT_LE(figures.overTakingMinutes, constant.overTakingMinutes * 1.1 + 0.25);  // a cycle's rounding
+        EXPECT_LE(figures.toleranceStopMinutes, constant.toleranceStopMinutes * 1.5 + 0.25);
+        EXPECT_NEAR(Hours(corrected), Hours(NormalRun()), 0.15 * Hours(NormalRun()));
+        // The weather without the correction is no small matter.
+        EXPECT_LT(testing::TakeOffFiguresOf(fixed).cleanBodyMl, 0.95 * constant.cleanBodyMl);
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 namespace otbor::column {
 namespace {
 
+using std::chrono::hours;
 using std::chrono::milliseconds;
 using std::chrono::minutes;
 using std::chrono::seconds;
@@ -267,6 +268,24 @@ TEST_F(ColumnModelTest, AHigherPressureRaisesEveryBoilingPointByTheExpectedAmoun
         EXPECT_LT(rise, waterRise * 1.03);
     }
     EXPECT_EQ(after.hPa, hPa);
+}
+
+// The weather moves the pressure evenly over its time and then holds it; a column at
+// total reflux follows it down, with the top's boiling point as a twin's at that
+// pressure set at once.
+TEST_F(ColumnModelTest, TheWeatherMovesThePressureEvenlyAndTheBoilingPointsWithIt) {
+    setup_.weather = PressureDrift{-20, hours(1)};
+    ColumnModel model = AtTotalReflux();
+    EXPECT_NEAR(model.Truth().hPa, kStandardHpa - 10, 0.05);
+    model.AdvanceTo(hours(2));
+    EXPECT_EQ(model.Truth().hPa, kStandardHpa - 20);
+
+    setup_.weather.reset();
+    ColumnModel twin = AtTotalReflux();
+    twin.SetPressure(kStandardHpa - 20);
+    twin.AdvanceTo(hours(2));
+    EXPECT_NEAR(model.Truth().stageCelsius.front(), twin.Truth().stageCelsius.front(), 0.01);
+    EXPECT_LT(model.Truth().stageCelsius.front(), 78.15 - 0.45);  // the azeotrope's 0.025 °C/hPa
 }
 
 // The heater's permit withdrawn: the vapour stops, the still cools below its boil, the

@@ -8,6 +8,7 @@
 #include "controller/commands.h"
 #include "controller/control_state.h"
 #include "controller/text_forms.h"
+#include "report/read_out.h"
 #include "storage/log_record.h"
 #include "tests/support/fast_controller.h"
 #include "tests/support/scratch_directory.h"
@@ -104,19 +105,25 @@ LogEvent EventAfter(std::size_t recordsBefore, const std::string& line) {
     return *event;
 }
 
-// The heater stopped and the warm-up wait are known from the program's events alone:
-// from the first record after the one that starts them to the last before their end.
-TEST(ReportRowsEventTest, TheProgramsWaitsNameTheCyclesTheyCover) {
-    std::vector<LogEntry> records(8);
+// A cycle's records 15 s apart at the default setpoints, the dephlegmator cool.
+std::vector<LogEntry> CycleRecords(std::size_t count, double packing) {
+    std::vector<LogEntry> records(count);
     for (std::size_t i = 0; i < records.size(); ++i) {
         LogEntry& r = records[i];
         r.secondsOfDay = static_cast<int>(15 * (i + 1));
         r.third = 21.5;
         r.dephlegmator = 60;
         r.dephlegmatorThreshold = r.packingThreshold = kThreshold;
-        r.packing = kThreshold;
+        r.packing = packing;
         r.tolerance = 0.3;
     }
+    return records;
+}
+
+// The heater stopped and the warm-up wait are known from the program's events alone:
+// from the first record after the one that starts them to the last before their end.
+TEST(ReportRowsEventTest, TheProgramsWaitsNameTheCyclesTheyCover) {
+    std::vector<LogEntry> records = CycleRecords(8, kThreshold);
     records[6].dephlegmator = kThreshold + 1;  // the records' own reason comes first
     const std::vector<LogEvent> events = {
         EventAfter(1, "#! 00:00:20 warm-up-wait колонна прогревается"),
@@ -131,6 +138,36 @@ TEST(ReportRowsEventTest, TheProgramsWaitsNameTheCyclesTheyCover) {
                                 Closure::HeaterStopped};
     ASSERT_EQ(rows.size(), std::size(expected));
     for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].closure, expected[i]) << i;
+}
+
+// The law compared the packing with the threshold the events "pressure-correction" say,
+// from the record of the boundary each one follows until the next or the run's end,
+// whatever the operator's threshold became meanwhile; the read-out says both.
+TEST(ReportRowsEventTest, ThePressureCorrectedThresholdHoldsFromItsEventOn) {
+    std::vector<LogEntry> records = CycleRecords(8, 77.85);
+    records[5].packingThreshold = 78.2;  // a spinner's click
+    records[6].beforeFirstPeriod = true;  // a restart
+    const std::vector<LogEvent> events = {
+        EventAfter(2, "#! 00:00:30 pressure-correction 77.50 °C — порог насадки 78.0 °C с поправкой −0.50 °C на "
+                      "давление 993.5 гПа (при уставке — 1013.0 гПа)"),
+        EventAfter(3, "#! 00:00:45 pressure-correction поправка непонятна"),
+        EventAfter(4, "#! 00:01:00 pressure-correction 77.80 °C — порог насадки 78.0 °C с поправкой −0.20 °C на "
+                      "давление 1005.3 гПа (при уставке — 1013.0 гПа)"),
+    };
+    const std::vector<ReportRow> rows = BuildReportRows(records, events);
+    const double thresholds[] = {78, 77.5, 77.5, 77.8, 77.8, 78.0, 78, 78};
+    ASSERT_EQ(rows.size(), std::size(thresholds));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(rows[i].packingThreshold, thresholds[i], 1e-9);
+        // 77.85 °C is above 77.5 °C by more than the tolerance.
+        EXPECT_EQ(rows[i].closure, thresholds[i] == 77.5 ? Closure::PackingAbove : Closure::None);
+    }
+    const QString corrected = ReadOutText(records[1], rows[1], {});
+    EXPECT_NE(corrected.indexOf("порог 77.50 (78.0 с поправкой на давление), допуск 0.3"), -1) << corrected.toStdString();
+    EXPECT_NE(corrected.indexOf("Клапан закрыт: насадка выше порога и допуска"), -1) << corrected.toStdString();
+    const QString plain = ReadOutText(records[0], rows[0], {});
+    EXPECT_NE(plain.indexOf("порог 78.0, допуск 0.3"), -1) << plain.toStdString();
 }
 
 // An event sits at its own time on the run's axis, even when the day's clock passed

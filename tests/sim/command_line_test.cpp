@@ -23,16 +23,18 @@ TEST(SimCommandLineTest, ReadsTheDirectoryTheTraceTheScenarioAndTheSeed) {
     settings = std::get<SimulationSettings>(parsed);
     EXPECT_STREQ(settings.scenario->name, "cooling-failure");
     EXPECT_EQ(settings.seed, 42u);
+    EXPECT_FALSE(settings.iioDirectory);
     EXPECT_FALSE(settings.heaterTrace);
     EXPECT_FALSE(settings.truthCsv);
     EXPECT_FALSE(settings.summary);
 }
 
-TEST(SimCommandLineTest, ReadsTheHeatersTraceAndTheTruthFiles) {
-    const auto parsed = Parse({"--w1-dir", "w", "--valve-trace", "k", "--heater-trace", "/tmp/heater.txt", "--truth-csv",
-                               "/tmp/truth.csv", "--summary=/tmp/summary.txt"});
+TEST(SimCommandLineTest, ReadsTheBarometersDirectoryTheHeatersTraceAndTheTruthFiles) {
+    const auto parsed = Parse({"--w1-dir", "w", "--valve-trace", "k", "--iio-dir", "/tmp/iio", "--heater-trace",
+                               "/tmp/heater.txt", "--truth-csv", "/tmp/truth.csv", "--summary=/tmp/summary.txt"});
     ASSERT_TRUE(std::holds_alternative<SimulationSettings>(parsed));
     const SimulationSettings& settings = std::get<SimulationSettings>(parsed);
+    EXPECT_EQ(settings.iioDirectory, "/tmp/iio");
     EXPECT_EQ(settings.heaterTrace, "/tmp/heater.txt");
     EXPECT_EQ(settings.truthCsv, "/tmp/truth.csv");
     EXPECT_EQ(settings.summary, "/tmp/summary.txt");
@@ -56,11 +58,13 @@ TEST(SimCommandLineTest, RefusesWhatItCannotRun) {
         {{"--valve-trace", "k"}, "не задан каталог датчиков (--w1-dir КАТАЛОГ)"},
         {{"--w1-dir", "w"}, "не задан файл трассировки клапана (--valve-trace ФАЙЛ)"},
         {{"--w1-dir=", "--valve-trace", "k"}, "пустое имя каталога у --w1-dir"},
+        {{"--w1-dir", "w", "--valve-trace", "k", "--iio-dir="}, "пустое имя каталога у --iio-dir"},
         {{"--w1-dir", "w", "--valve-trace", "k", "--heater-trace="}, "пустое имя файла у --heater-trace"},
         {{"--w1-dir", "w", "--valve-trace", "k", "--truth-csv", ""}, "пустое имя файла у --truth-csv"},
         {{"--w1-dir", "w", "--valve-trace", "k", "--summary="}, "пустое имя файла у --summary"},
         {{"--w1-dir", "w", "--valve-trace", "k", "--scenario", "пожар"},
-         "неизвестный сценарий «пожар» у --scenario; есть normal, cooling-failure, sensor-glitches"},
+         "неизвестный сценарий «пожар» у --scenario; есть normal, cooling-failure, sensor-glitches, "
+         "pressure-falling, pressure-rising"},
         {{"--w1-dir", "w", "--valve-trace", "k", "--seed", "-1"},
          "непонятное число «-1» у --seed: нужно целое от 0 до 4294967295"},
         {{"--w1-dir", "w", "--valve-trace", "k", "--speed", "2"}, "неизвестный параметр «--speed»"},

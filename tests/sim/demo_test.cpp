@@ -94,13 +94,15 @@ TEST(DemoTest, TheFourProgramsRunOnTheSimulatedColumnInTheDemoDirectoryAlone) {
     ASSERT_TRUE(ended) << output;
     EXPECT_EQ(script.exitCode(), 0) << output;
 
-    // All four have ended: otbor's directory is free, the sensors are gone.
+    // All four have ended: otbor's directory is free, the sensors and the barometer are gone.
     EXPECT_FALSE(DirectoryLockHolder(demo)) << output;
     EXPECT_FALSE(fs::exists(demo / "w1" / "28-000000000002"));
+    EXPECT_FALSE(fs::exists(demo / "iio" / "iio:device0"));
     // Nothing outside the demo directory.
     EXPECT_FALSE(fs::exists(home / "otbor"));
     EXPECT_FALSE(fs::exists(home / "111111"));
-    for (const char* file : {"mytunes.log", "mylog.log", "klapan.txt", "sim.txt", "truth.csv", "summary.txt", "logger.err"}) {
+    for (const char* file : {"mytunes.log", "mylog.log", "klapan.txt", "sim.txt", "truth.csv", "summary.txt", "logger.err",
+                             "pressure.txt"}) {
         EXPECT_TRUE(fs::exists(demo / file)) << file;
     }
 

@@ -20,9 +20,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string ListSensors(const fs::path& w1Directory) {
+std::string ListSensors(const fs::path& w1Directory, const fs::path& iioDirectory) {
     QProcess logger;
-    logger.start(OTBOR_LOGGER_BINARY, {"--list", "--w1-dir", QString::fromStdString(w1Directory.string())});
+    logger.start(OTBOR_LOGGER_BINARY, {"--list", "--w1-dir", QString::fromStdString(w1Directory.string()), "--iio-dir",
+                                       QString::fromStdString(iioDirectory.string())});
     logger.waitForFinished(10000);
     EXPECT_EQ(logger.exitCode(), 0) << logger.readAllStandardError().toStdString();
     return logger.readAllStandardOutput().toStdString();
@@ -31,19 +32,24 @@ std::string ListSensors(const fs::path& w1Directory) {
 TEST(SimProgramTest, WritesSensorsTheLoggerListsFollowsTheTraceAndEndsOnSigterm) {
     const testing::ScratchDirectory dir;
     const fs::path w1 = dir / "w1";
+    const fs::path iio = dir / "iio";
     const fs::path trace = dir / "klapan.txt";
     testing::WriteFile(trace, "0.000100 0\n2.500000 1\n");  // an earlier run's
     QProcess sim;
-    sim.start(OTBOR_SIM_BINARY, {"--w1-dir", QString::fromStdString(w1.string()), "--valve-trace",
+    sim.start(OTBOR_SIM_BINARY, {"--w1-dir", QString::fromStdString(w1.string()), "--iio-dir",
+                                 QString::fromStdString(iio.string()), "--valve-trace",
                                  QString::fromStdString(trace.string()), "--seed", "3"});
     ASSERT_TRUE(sim.waitForStarted());
     ASSERT_TRUE(testing::WaitFor([&] { return fs::exists(w1 / sim::SensorId(column::Sensor::kStill) / "w1_slave"); }, 10s));
 
-    const std::string listing = ListSensors(w1);
+    const std::string listing = ListSensors(w1, iio);
     // The column as the normal run starts it: the still near its boil, the rest cold.
     EXPECT_TRUE(std::regex_search(listing, std::regex("28-000000000001  1[45]\\.\\d{3} °C\n"
                                                       "28-000000000002  (19|20)\\.\\d{3} °C\n"
                                                       "28-000000000003  7[89]\\.\\d{3} °C\n")))
+        << listing;
+    // The normal run's pressure is the standard one.
+    EXPECT_NE(listing.find("барометр bmp280  " + (iio / "iio:device0").string() + "  1013."), std::string::npos)
         << listing;
 
     std::ofstream(trace, std::ios::app) << "0.000100 0\n0.100000 1\n0.300000 0\n";
@@ -63,7 +69,9 @@ TEST(SimProgramTest, WritesSensorsTheLoggerListsFollowsTheTraceAndEndsOnSigterm)
     EXPECT_NE(sim.readAllStandardError().toStdString().find("otbor-sim: сценарий normal; датчики в " + w1.string()),
               std::string::npos);
     // Nothing reads a column that has stopped.
-    EXPECT_EQ(ListSensors(w1), "Датчиков не найдено.\n");
+    const std::string afterwards = ListSensors(w1, iio);
+    EXPECT_NE(afterwards.find("Датчиков не найдено.\n"), std::string::npos) << afterwards;
+    EXPECT_EQ(afterwards.find("барометр"), std::string::npos) << afterwards;
 }
 
 // The CSV's rows after the header.
@@ -137,7 +145,9 @@ TEST(SimProgramTest, ATruthFileThatCannotBeWrittenEndsTheRunAndTheSensorsGo) {
                           ": нет такого файла или устройства\n"),
               std::string::npos)
         << errors;
-    EXPECT_EQ(ListSensors(w1), "Датчиков не найдено.\n");
+    const std::string afterwards = ListSensors(w1, dir / "iio");
+    EXPECT_NE(afterwards.find("Датчиков не найдено.\n"), std::string::npos) << afterwards;
+    EXPECT_EQ(afterwards.find("барометр"), std::string::npos) << afterwards;
 
     QProcess refused;
     refused.start(OTBOR_SIM_BINARY, {"--w1-dir", QString::fromStdString((dir / "w1-unused").string()), "--valve-trace",

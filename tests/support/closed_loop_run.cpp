@@ -7,8 +7,9 @@ namespace otbor::testing {
 
 ClosedLoopRun RunColumnThroughTheTails(const column::ColumnSetup& setup, std::uint32_t seed,
                                        const std::filesystem::path& scratch, std::chrono::hours limit,
-                                       const ValveFlow& flow) {
+                                       const ValveFlow& flow, bool correctForPressure) {
     FastController controller(scratch / "temp.txt", flow);
+    if (correctForPressure) controller.CorrectForPressure();
     column::ColumnModel column(setup, seed);
     ClosedLoopRun run;
     std::optional<column::ModelTime> tailsFrom;
@@ -18,7 +19,8 @@ ClosedLoopRun RunColumnThroughTheTails(const column::ColumnSetup& setup, std::ui
         const column::ColumnTruth& truth = column.Truth();
         if (!tailsFrom && truth.phase == column::Phase::kTails) tailsFrom = truth.time;
         run.periods.push_back({truth.time, truth.phase, truth.temperatures, controller.PulseLength(), boundary,
-                               LenientNumber(controller.State().T[1]), LenientNumber(controller.State().T[2])});
+                               LenientNumber(controller.State().T[1]), LenientNumber(controller.State().T[2]),
+                               truth.collected.Total().Millilitres(), truth.separableMlPerHour});
     }
     run.truth = column.Truth();
     run.state = controller.State();

@@ -19,6 +19,8 @@ struct LoopPeriod {
     bool cycleBoundary;
     double dephlegmatorAverage;  // T(1) and T(2) as the controller last judged them
     double packingAverage;
+    double collectedMl;         // all taken off so far, at the period's end
+    double separableMlPerHour;  // what the column separates now
 };
 
 struct ClosedLoopRun {
@@ -29,10 +31,11 @@ struct ClosedLoopRun {
 
 // The controller's own tick on a fake clock against the column from `setup`, with the
 // default setpoints, until the tails have lasted half an hour (or `limit` has passed).
-// The sensor file passes through `scratch`. The controller counts with `flow`.
+// The sensor file passes through `scratch`. The controller counts with `flow`, and with
+// `correctForPressure` corrects its packing threshold from the column's pressure.
 ClosedLoopRun RunColumnThroughTheTails(const column::ColumnSetup& setup, std::uint32_t seed,
                                        const std::filesystem::path& scratch,
                                        std::chrono::hours limit = std::chrono::hours(12),
-                                       const ValveFlow& flow = {});
+                                       const ValveFlow& flow = {}, bool correctForPressure = false);
 
 }  // namespace otbor::testing

@@ -17,6 +17,7 @@ using std::chrono::milliseconds;
 constexpr microseconds kPeriod = milliseconds(2500);
 constexpr microseconds kLoggerInterval = milliseconds(2000);  // otbor-logger's default
 constexpr double kThirdReading = 21.5;  // what a scripted period logs as the third reading
+constexpr long long kStartUtc = 1'798'000'000;  // where the fake clock's time lies in UTC
 
 std::optional<int> MilliCelsius(double celsius) {
     if (celsius <= 0) return std::nullopt;
@@ -59,7 +60,18 @@ FastController::FastController(const std::filesystem::path& sensorFile, const Va
                        .sensorFile = sensorFile,
                        .alarmSound = "18.WAV",
                        .flow = flow,
-                       .waitForWarmUp = [this] { return waitForWarmUp_; }}) {}
+                       .waitForWarmUp = [this] { return waitForWarmUp_; },
+                       .packingThresholdShift = [this] { return PackingThresholdShift(); }}) {}
+
+long long FastController::UtcSeconds() const {
+    return kStartUtc + std::chrono::duration_cast<std::chrono::seconds>(now_).count();
+}
+
+// The reading is taken every period at the tick's own time, so a period is freshness enough.
+double FastController::PackingThresholdShift() {
+    if (!pressure_) return 0;
+    return pressure_->Judge(LenientNumber(state_.T2[2]), UtcSeconds(), std::chrono::duration_cast<milliseconds>(kPeriod)).shift;
+}
 
 // As SaveAndLog writes the log: the record, then a note goes into that record only.
 void FastController::Save() {
@@ -84,6 +96,7 @@ void FastController::Period(double dephlegmator, double packing) {
 void FastController::Period(column::ColumnModel& column, bool loggerSilent) {
     column_ = &column;
     column.AdvanceTo(now_);
+    if (pressure_) pressure_->Observe(PressureReading{column.Truth().hPa, UtcSeconds()});
     ticker_.PeriodTick();
     RunPulseAndLines(column, now_ + kPeriod, loggerSilent);
     column_ = nullptr;

@@ -3,11 +3,13 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "column/column_model.h"
 #include "controller/control_state.h"
 #include "controller/period_tick.h"
+#include "controller/pressure_correction.h"
 #include "tests/support/fake_devices.h"
 
 namespace otbor::testing {
@@ -31,6 +33,11 @@ public:
     // unless it is silent.
     void Period(column::ColumnModel& column, bool loggerSilent = false);
 
+    // From now on the law corrects the packing threshold for the column's pressure, as
+    // otbor does with a barometer's pressure file: a fresh reading of the model's pressure
+    // every period, the first one the reference.
+    void CorrectForPressure() { pressure_.emplace(); }
+
     // «Ждать прогрева колонны», unticked until this ticks it.
     void WaitForWarmUp(bool wait) { waitForWarmUp_ = wait; }
 
@@ -51,6 +58,8 @@ private:
     class ColumnValve;
 
     void Save();
+    double PackingThresholdShift();
+    long long UtcSeconds() const;
     void GivePulse(int milliseconds);
     void WriteLoggerLine(double dephlegmator, double packing, double third);
     void RunPulseAndLines(column::ColumnModel& column, std::chrono::microseconds periodEnd, bool loggerSilent);
@@ -60,6 +69,7 @@ private:
     std::chrono::microseconds nextLoggerLine_{0};
     column::ColumnModel* column_ = nullptr;  // the one the valve reaches, while a period runs
     bool waitForWarmUp_ = false;
+    std::optional<PressureCorrector> pressure_;  // nothing: no barometer
     ControlState state_;
     std::unique_ptr<ValvePulses> valve_;
     int pulseMs_ = 0;  // given by the tick of this period
