@@ -92,9 +92,9 @@ TEST_P(AlarmProgramTest, TheAlarmSoundHoldsNeitherTheValveNorTheWindow) {
     const QPoint che = CheCentre();
     ASSERT_GE(che.x(), 0);
 
-    const std::string display = PrivateDisplayName();
-    const pid_t server = StartXServer(display);
-    ASSERT_GT(server, 0) << "Xvfb did not start";
+    const PrivateXServer server = StartXServer();
+    ASSERT_GT(server.pid, 0) << "Xvfb did not start";
+    const std::string& display = server.display;
     const pid_t pid = StartProgram(dir, display.c_str(), GetParam().options, GetParam().inChild);
     XWindowDriver hand(display);
     ASSERT_TRUE(hand.Connected());
@@ -119,7 +119,7 @@ TEST_P(AlarmProgramTest, TheAlarmSoundHoldsNeitherTheValveNorTheWindow) {
     }
     int status = -1;
     const bool exited = Terminate(pid, status);
-    StopHelper(server);
+    StopHelper(server.pid);
 
     ASSERT_TRUE(shown) << ProgramStderr(dir);
     EXPECT_TRUE(scheduled) << ProgramStderr(dir);
@@ -170,17 +170,18 @@ TEST(AlarmWithoutSoundTest, TheAlarmReachesTheOperatorAsANotification) {
     if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     const ScratchDirectory scratch;
     const fs::path& dir = scratch.Path();
+    if (!PrivateSessionBus::Installed()) GTEST_SKIP() << "dbus-daemon or python3-dbusmock is missing";
     const PrivateSessionBus bus(dir);
-    if (!bus.Ready()) GTEST_SKIP() << "dbus-daemon or python3-dbusmock is missing";
+    ASSERT_EQ(bus.Problem(), "");
     WriteSensorFile(dir);
     WriteFile(dir / "asound.conf", "pcm.!default { type hw; card 99 }\n");
     ControlState saved;
     MoveSpinner(saved, kAlarmVolumeSpinner, 0);
     ASSERT_FALSE(SaveAndLog(saved, dir));
     const QPoint che = CheCentre();
-    const std::string display = PrivateDisplayName();
-    const pid_t server = StartXServer(display);
-    ASSERT_GT(server, 0) << "Xvfb did not start";
+    const PrivateXServer server = StartXServer();
+    ASSERT_GT(server.pid, 0) << "Xvfb did not start";
+    const std::string& display = server.display;
     const std::string address = bus.Address().toStdString();
     const std::string alsaConfig = (dir / "asound.conf").string();
     const pid_t pid = StartProgram(dir, display.c_str(), {}, [&] {
@@ -207,7 +208,7 @@ TEST(AlarmWithoutSoundTest, TheAlarmReachesTheOperatorAsANotification) {
     const bool running = StillRunning(pid);
     int status = -1;
     const bool exited = Terminate(pid, status);
-    StopHelper(server);
+    StopHelper(server.pid);
 
     ASSERT_TRUE(shown) << ProgramStderr(dir);
     const std::string log = bus.CallLog();

@@ -40,7 +40,8 @@ bool Answers(const QSignalSpy& answered, int n) {
 class DesktopNotifierTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!bus_.Ready()) GTEST_SKIP() << "dbus-daemon or python3-dbusmock is missing";
+        if (!PrivateSessionBus::Installed()) GTEST_SKIP() << "dbus-daemon or python3-dbusmock is missing";
+        ASSERT_EQ(bus_.Problem(), "");
     }
 
     // The server's log line of the `n`th Notify call, once it has come.

@@ -126,14 +126,14 @@ TEST(EndToEndTest, LosingTheDisplayDuringAPulseClosesTheValveAndSaves) {
     const ScratchDirectory scratch;
     const fs::path& dir = scratch.Path();
     WriteSensorFile(dir);
-    const std::string display = PrivateDisplayName();
-    const pid_t server = StartXServer(display);
-    ASSERT_GT(server, 0) << "Xvfb did not start";
+    const PrivateXServer server = StartXServer();
+    ASSERT_GT(server.pid, 0) << "Xvfb did not start";
+    const std::string& display = server.display;
 
     const pid_t pid = StartProgram(dir, display.c_str());
     const bool pulsing = WaitFor([&] { return ReadFile(dir / "trace.txt").ends_with(" 1\n"); }, 25s);
-    kill(server, SIGKILL);
-    waitpid(server, nullptr, 0);
+    kill(server.pid, SIGKILL);
+    waitpid(server.pid, nullptr, 0);
     int status = -1;
     const bool exited = WaitForExit(pid, status);
 
