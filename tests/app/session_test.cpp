@@ -685,5 +685,42 @@ TEST_F(SessionTest, AnAlarmWithoutSoundIsAProblemFromTheMomentItIsSwitchedOn) {
     EXPECT_TRUE(fs::exists(dir_ / "played.raw"));
 }
 
+// Unticks `Che` just before the sound thread's first answer reaches the alarm, as an
+// operator does who unticks while the check is on its way.
+class UntickBeforeTheAnswer : public QObject {
+public:
+    explicit UntickBeforeTheAnswer(QCheckBox& che) : che_(che) { qApp->installEventFilter(this); }
+    ~UntickBeforeTheAnswer() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (!answered && event->type() == QEvent::MetaCall && qobject_cast<OperatorAlarm*>(receiver)) {
+            answered = true;
+            che_.click();
+        }
+        return false;
+    }
+    bool answered = false;
+
+private:
+    QCheckBox& che_;
+};
+
+// The check finds no sound, but its answer comes after the untick: the alarm is off,
+// and nothing is raised for it.
+TEST_F(SessionTest, ASoundCheckAnsweredAfterTheUntickRaisesNothing) {
+    AlsaDefaultDevice device(dir_.Path(), AlsaDefaultDevice::kNone);
+    StartSession();
+    auto* che = Find<QCheckBox>("Che");
+    int raised = 0;
+    QObject::connect(&session_->Problems(), &OperatorProblems::Started,
+                     [&](ProblemKind kind) { raised += kind == ProblemKind::kAlarmSilent ? 1 : 0; });
+    UntickBeforeTheAnswer untick(*che);
+
+    che->click();
+    ASSERT_TRUE(WaitForDelivery([&] { return untick.answered; }));
+    EXPECT_FALSE(che->isChecked());
+    EXPECT_EQ(raised, 0);
+    EXPECT_FALSE(HasProblem(ProblemKind::kAlarmSilent)) << Title();
+}
+
 }  // namespace
 }  // namespace otbor
