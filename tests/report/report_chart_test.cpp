@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractSeries>
+#include <QAbstractAxis>
 #include <QAreaSeries>
+#include <QChart>
 #include <QGraphicsScene>
 #include <QLineSeries>
 #include <QImage>
+#include <QPainter>
 #include <QXYSeries>
 
 #include <map>
@@ -14,6 +17,7 @@
 
 #include "controller/control_state.h"
 #include "report/chart_file.h"
+#include "report/gapped_line.h"
 #include "tests/support/fast_controller.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
@@ -128,6 +132,55 @@ TEST(ReportChartGapTest, ACycleWithoutReadingsBreaksTheLine) {
     EXPECT_EQ(packing[1].size(), 4);
     EXPECT_LT(packing[0].back().x(), packing[1].front().x());
     EXPECT_EQ(chart.DephlegmatorPieces().size(), 1u);
+}
+
+// A cycle with readings between two without: its lone reading is a piece of its own.
+TEST(ReportChartGapTest, ALoneReadingBetweenTwoGapsIsKept) {
+    const testing::ScratchDirectory dir;
+    testing::FastController column(dir / "temp.txt");
+    for (int i = 0; i < 6 * 4; ++i) column.Period(60, 78.1);
+    for (int i = 0; i < 6; ++i) column.Period(60, 0);
+    for (int i = 0; i < 6; ++i) column.Period(60, 78.1);
+    for (int i = 0; i < 6; ++i) column.Period(60, 0);
+    for (int i = 0; i < 6 * 4; ++i) column.Period(60, 78.1);
+    LogReader reader;
+    reader.Feed(column.Log());
+    reader.Finish();
+    ReportChart chart;
+    chart.Show(reader.Records(), BuildReportRows(reader.Records()), "");
+
+    std::vector<qsizetype> sizes;
+    for (const QList<QPointF>& piece : chart.PackingPieces()) sizes.push_back(piece.size());
+    EXPECT_EQ(sizes, (std::vector<qsizetype>{4, 1, 4}));
+}
+
+// A piece of one point is drawn as a dot of the line's pen: a polyline of one point
+// would draw nothing.
+TEST(GappedLineTest, APieceOfOnePointIsADot) {
+    const QColor ink(255, 0, 255);
+    auto* chart = new QChart;
+    auto* legend = new QLineSeries;
+    legend->setPen(QPen(ink, 4));
+    chart->addSeries(legend);
+    chart->createDefaultAxes();
+    for (QAbstractAxis* axis : chart->axes()) axis->setRange(0, 10);
+    auto* line = new GappedLine(chart, legend);
+    line->SetPieces({{QPointF(5, 5)}});
+    QGraphicsScene scene;
+    scene.addItem(chart);
+    chart->resize(400, 300);
+    chart->legend()->hide();
+
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    scene.render(&painter, QRectF(0, 0, 400, 300), QRectF(0, 0, 400, 300));
+    painter.end();
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) inked += image.pixelColor(x, y) == ink ? 1 : 0;
+    }
+    EXPECT_GT(inked, 4);
 }
 
 TEST_F(ReportChartTest, PngAtItsSizeAndResolution) {
