@@ -110,22 +110,30 @@ TEST_F(ReportChartTest, EverySeriesHoldsItsPoints) {
     }
 }
 
-// A cycle without readings breaks a channel's line there, and the valve's steps show
-// the shut cycles at 0.
-TEST(ReportChartGapTest, ACycleWithoutReadingsBreaksTheLine) {
+// Shows on `chart` a run whose cycles have the packing's readings or not, as `read`
+// says of each; the records it logged.
+std::vector<LogEntry> ShowCycles(const std::vector<bool>& read, ReportChart& chart) {
     const testing::ScratchDirectory dir;
     testing::FastController column(dir / "temp.txt");
-    for (int i = 0; i < 6 * 4; ++i) column.Period(60, 78.1);
-    for (int i = 0; i < 6; ++i) column.Period(60, 0);  // the packing's sensor gone a cycle
-    for (int i = 0; i < 6 * 4; ++i) column.Period(60, 78.1);
+    for (const bool packingRead : read) {
+        for (int i = 0; i < 6; ++i) column.Period(60, packingRead ? 78.1 : 0);
+    }
     LogReader reader;
     reader.Feed(column.Log());
     reader.Finish();
-    ReportChart chart;
     chart.Show(reader.Records(), BuildReportRows(reader.Records()), "");
+    return reader.Records();
+}
 
-    ASSERT_EQ(reader.Records().size(), 9u);
-    ASSERT_EQ(reader.Records()[4].packing, 0);
+// A cycle without readings breaks a channel's line there, and the valve's steps show
+// the shut cycles at 0.
+TEST(ReportChartGapTest, ACycleWithoutReadingsBreaksTheLine) {
+    ReportChart chart;
+    const std::vector<LogEntry> records =
+        ShowCycles({true, true, true, true, false, true, true, true, true}, chart);
+
+    ASSERT_EQ(records.size(), 9u);
+    ASSERT_EQ(records[4].packing, 0);
     const std::vector<QList<QPointF>>& packing = chart.PackingPieces();
     ASSERT_EQ(packing.size(), 2u);
     EXPECT_EQ(packing[0].size(), 4);
@@ -136,19 +144,8 @@ TEST(ReportChartGapTest, ACycleWithoutReadingsBreaksTheLine) {
 
 // A cycle with readings between two without: its lone reading is a piece of its own.
 TEST(ReportChartGapTest, ALoneReadingBetweenTwoGapsIsKept) {
-    const testing::ScratchDirectory dir;
-    testing::FastController column(dir / "temp.txt");
-    for (int i = 0; i < 6 * 4; ++i) column.Period(60, 78.1);
-    for (int i = 0; i < 6; ++i) column.Period(60, 0);
-    for (int i = 0; i < 6; ++i) column.Period(60, 78.1);
-    for (int i = 0; i < 6; ++i) column.Period(60, 0);
-    for (int i = 0; i < 6 * 4; ++i) column.Period(60, 78.1);
-    LogReader reader;
-    reader.Feed(column.Log());
-    reader.Finish();
     ReportChart chart;
-    chart.Show(reader.Records(), BuildReportRows(reader.Records()), "");
-
+    ShowCycles({true, true, true, true, false, true, false, true, true, true, true}, chart);
     std::vector<qsizetype> sizes;
     for (const QList<QPointF>& piece : chart.PackingPieces()) sizes.push_back(piece.size());
     EXPECT_EQ(sizes, (std::vector<qsizetype>{4, 1, 4}));
