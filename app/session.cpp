@@ -114,6 +114,8 @@ void Session::Start() {
     WarnOfModemManager();
     sleepGuard_.Start();
     window_.show();
+    windowWatch_ = std::make_unique<DestroyedWindowWatch>(window_);
+    connect(windowWatch_.get(), &DestroyedWindowWatch::Destroyed, this, &Session::OnWindowDestroyed);
     RequestPrecisePulses();
 }
 
@@ -174,6 +176,14 @@ void Session::OnResumed() {
                   QStringLiteral("компьютер спал: клапан закрыт до конца цикла, отбор "
                                  "продолжится по свежим показаниям"));
     periodTimer_.Start();
+}
+
+// No window is left that the operator could close: the program ends as when the display
+// is lost, the valve shut and the state saved first.
+void Session::OnWindowDestroyed() {
+    ShutDown();
+    PrintWindowDestroyed("otbor");
+    QCoreApplication::exit(1);
 }
 
 // Without a calibration file nothing is said: the volumes are what they always were.

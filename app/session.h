@@ -10,6 +10,7 @@
 #include "app/desktop_notifier.h"
 #include "app/operator_alarm.h"
 #include "app/operator_problems.h"
+#include "common/destroyed_window_watch.h"
 #include "common/sleep_guard.h"
 #include "common/termination_signals.h"
 #include "controller/control_state.h"
@@ -64,6 +65,7 @@ private:
     void RequestPrecisePulses();
     void OnSleepComing();
     void OnResumed();
+    void OnWindowDestroyed();
 
     const std::filesystem::path workingDirectory_;
     ControlState state_;
@@ -81,6 +83,7 @@ private:
     PeriodTicker ticker_;
     TerminationSignals terminationSignals_;
     SleepGuard sleepGuard_;
+    std::unique_ptr<DestroyedWindowWatch> windowWatch_;  // from the window's showing on
     bool shutDown_ = false;
     bool lastSaveFailed_ = false;
 };

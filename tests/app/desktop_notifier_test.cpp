@@ -90,6 +90,28 @@ TEST_F(DesktopNotifierTest, EachKindIsNotifiedOnItsOwn) {
               std::string::npos);
 }
 
+// A red problem is critical, and stays until the operator dismisses it; a yellow one is
+// an ordinary notification that the desktop takes away by itself.
+TEST_F(DesktopNotifierTest, OnlyARedProblemIsCritical) {
+    DesktopNotifier notifier(problems_, bus_.Connection());
+    const struct {
+        ProblemKind kind;
+        const char* title;
+        const char* urgency;
+    } cases[] = {
+        {ProblemKind::kValveSimulated, "Имитация клапана", R"("urgency": 1)"},
+        {ProblemKind::kSleep, "Компьютер может уснуть", R"("urgency": 1)"},
+        {ProblemKind::kSave, "Ошибка сохранения", R"("urgency": 2)"},
+    };
+    int calls = 0;
+    for (const auto& c : cases) {
+        problems_.Set(c.kind, c.title, "причина");
+        const std::string call = Call(++calls);
+        EXPECT_NE(call.find(c.title), std::string::npos) << call;
+        EXPECT_NE(call.find(c.urgency), std::string::npos) << call;
+    }
+}
+
 // The alarm is one notification for as long as it lasts: critical, with the desktop's
 // alarm sound, replaced by a new text, and taken off the desktop when it is switched off.
 TEST_F(DesktopNotifierTest, TheAlarmIsOneNotificationReplacedUntilItIsWithdrawn) {

@@ -17,9 +17,11 @@
 #include "tests/support/private_x_server.h"
 #include "tests/app/program_under_test.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/helper_process.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/trace_pulses.h"
 #include "tests/support/wait_for.h"
+#include "tests/support/x_window_driver.h"
 
 namespace otbor::testing {
 namespace {
@@ -146,6 +148,37 @@ TEST(EndToEndTest, LosingTheDisplayDuringAPulseClosesTheValveAndSaves) {
         "otbor: дисплей пропал (DISPLAY=" + display +
         ", QT_QPA_PLATFORM=xcb): окно закрыто, клапан закрыт, программа завершается. "
         "Запустите её снова в графическом сеансе\n"))
+        << ProgramStderr(dir);
+}
+
+// A window destroyed by another program leaves nothing the operator could close: the
+// program ends as on a lost display, the valve closed and the state saved, saying why.
+TEST(EndToEndTest, AWindowDestroyedFromOutsideClosesTheValveAndEnds) {
+    if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    const ScratchDirectory scratch;
+    const fs::path& dir = scratch.Path();
+    WriteSensorFile(dir);
+    const PrivateXServer server = StartXServer();
+    ASSERT_GT(server.pid, 0) << "Xvfb did not start";
+
+    const pid_t pid = StartProgram(dir, server.display.c_str());
+    XWindowDriver hand(server.display);
+    const bool pulsing = hand.Connected() &&
+                         WaitFor([&] { return hand.FindWindow("ШИМ-управление отбором"); }, 20s) &&
+                         WaitFor([&] { return ReadFile(dir / "trace.txt").ends_with(" 1\n"); }, 25s);
+    if (pulsing) hand.DestroyWindow();
+    int status = -1;
+    const bool exited = WaitForExit(pid, status);
+    StopHelper(server.pid);
+
+    ASSERT_TRUE(pulsing) << ProgramStderr(dir);
+    ASSERT_TRUE(exited);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+    EXPECT_TRUE(ReadFile(dir / "trace.txt").ends_with(" 0\n")) << ReadFile(dir / "trace.txt");
+    EXPECT_EQ(Split(ReadFile(dir / "mylog.log"), "\r\n").size(), 3u);
+    EXPECT_TRUE(ProgramStderr(dir).ends_with(
+        "otbor: окно уничтожено другой программой (DISPLAY=" + server.display +
+        ", QT_QPA_PLATFORM=xcb): клапан закрыт, программа завершается. Запустите её снова\n"))
         << ProgramStderr(dir);
 }
 
