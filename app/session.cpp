@@ -18,6 +18,10 @@ namespace otbor {
 namespace {
 
 constexpr std::chrono::milliseconds kPeriod{2500};
+// How far ahead of its period a tick runs: far more than the window's thread, at an
+// ordinary priority, comes late on a busy computer, and than a boundary takes to read
+// an ordinary sensor file, so that the valve's thread starts the pulse on the grid.
+constexpr std::chrono::milliseconds kTickLead{100};
 constexpr char kAlarmSoundFile[] = "18.WAV";
 
 void PrintProblem(const std::string& problem) {
@@ -47,7 +51,8 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve, QOb
       notifier_(problems_, QDBusConnection::sessionBus()),
       alarm_(state_, problems_, notifier_),
       window_(state_),
-      periodTimer_(kPeriod, [this] { RunPeriodTick(); }),
+      periodTimer_(kPeriod, [this](PeriodGrid::Clock::time_point start) { RunPeriodTick(start); },
+                   kTickLead),
       // A write that failed or recovered, or a line changed from outside, shows at once.
       valveDriver_(*valve_,
                    [this] {
@@ -119,9 +124,9 @@ void Session::Start() {
     RequestPrecisePulses();
 }
 
-void Session::RunPeriodTick() {
+void Session::RunPeriodTick(PeriodGrid::Clock::time_point periodStart) {
     const bool boundary = ticker_.IsCycleBoundary();
-    ticker_.PeriodTick();
+    ticker_.PeriodTick(periodStart);
     if (boundary) problems_.Clear(ProblemKind::kSlept);
     window_.ShowState();
     ShowProblems();

@@ -13,6 +13,7 @@
 #include "common/destroyed_window_watch.h"
 #include "common/sleep_guard.h"
 #include "common/termination_signals.h"
+#include "common/wakeup_latency_limit.h"
 #include "controller/control_state.h"
 #include "controller/period_tick.h"
 #include "devices/valve_driver.h"
@@ -46,8 +47,9 @@ public:
     OperatorWindow& Window() { return window_; }
     OperatorProblems& Problems() { return problems_; }
 
-    // What the period timer runs; tests call it to drive time by hand.
-    void RunPeriodTick();
+    // What the period timer runs for the period that starts at `periodStart`; tests call
+    // it to drive time by hand.
+    void RunPeriodTick(PeriodGrid::Clock::time_point periodStart = PeriodGrid::Clock::now());
 
     // Shuts the valve if a pulse is on and saves, once, however the program ends.
     void ShutDown();
@@ -78,6 +80,7 @@ private:
     OperatorAlarm alarm_;
     OperatorWindow window_;
     PrecisePeriodTimer periodTimer_;
+    const WakeupLatencyLimit wakeupLatency_{kValveWakeupLatency};
     ValveDriver valveDriver_;
     SensorPositionFile sensorPosition_;
     PeriodTicker ticker_;

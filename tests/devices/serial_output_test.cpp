@@ -174,7 +174,7 @@ TEST(SerialOutputTest, TheDriverTellsALineRaisedFromOutsideUntilAReadBackMatches
                                  " была изменена другой программой (клапан был открыт)"))
         << told;
 
-    driver.HoldClosed();
+    driver.HoldClosed(ValveDriver::Clock::now());
     driver.WaitUntilIdle();
     EXPECT_EQ(driver.CurrentStatus().lineChanged, "");
 }

@@ -173,7 +173,7 @@ TEST(ValveDriverTest, EachPeriodReadsTheLineBackAndTellsAChange) {
     ValveDriver driver(valve, [&] { ++told; });
 
     valve.SetLineChange("линия DTR порта /dev/ttyUSB0 была изменена другой программой");
-    driver.HoldClosed();
+    driver.HoldClosed(ValveDriver::Clock::now());
     driver.WaitUntilIdle();
     EXPECT_EQ(driver.CurrentStatus().lineChanged,
               "линия DTR порта /dev/ttyUSB0 была изменена другой программой");
