@@ -44,12 +44,14 @@ run: deps
 	$(RELEASE)/app/otbor --dir "$(DIR)" $(ARGS)
 
 # The four programs on a simulated column (scripts/demo); SCENARIO=cooling-failure,
-# sensor-glitches, pressure-falling or pressure-rising for the others.
+# sensor-glitches, pressure-falling or pressure-rising for the others. The script takes
+# the shell's place (exec): make hands a SIGTERM of its own to the process it started,
+# and the script ends all four on it.
 demo:
 	@echo "Демонстрация на имитации колонны в каталоге $(DEMO_DIR) (другой: make demo DIR=…)"
 	@./scripts/install-deps
 	$(call quiet_build,otbor otbor-logger otbor-report otbor-sim)
-	@./scripts/demo $(RELEASE) "$(DEMO_DIR)" $(SCENARIO)
+	@exec ./scripts/demo $(RELEASE) "$(DEMO_DIR)" $(SCENARIO)
 
 # The temperature logger, for example ARGS="--list".
 run-logger: deps

@@ -29,8 +29,10 @@ DesktopNotifier::DesktopNotifier(const OperatorProblems& problems, const QDBusCo
     : QObject(parent), problems_(problems), bus_(bus) {
     connect(&problems, &OperatorProblems::Started, this,
             [this](ProblemKind kind, const QString& title, const QString& detail) {
-                NotifyProblem(kind, {QStringLiteral("dialog-warning"), title, detail,
-                                     kCriticalUrgency, {}});
+                // Only a red problem stays on the desktop until it is dismissed.
+                const uchar urgency =
+                    WeightOf(kind) == ProblemWeight::kAtRisk ? kCriticalUrgency : kNormalUrgency;
+                NotifyProblem(kind, {QStringLiteral("dialog-warning"), title, detail, urgency, {}});
             });
     connect(&problems, &OperatorProblems::Cleared, this,
             [this](ProblemKind kind, const QString& title, const QString& detail) {

@@ -21,6 +21,10 @@ namespace otbor {
 namespace {
 
 constexpr std::chrono::milliseconds kPeriod{2500};
+// How far ahead of its period a tick runs: far more than the window's thread, at an
+// ordinary priority, comes late on a busy computer, and than a boundary takes to read
+// an ordinary sensor file, so that the valve's thread starts the pulse on the grid.
+constexpr std::chrono::milliseconds kTickLead{100};
 constexpr char kAlarmSoundFile[] = "18.WAV";
 
 // A cycle is one period more than its setpoint counts.
@@ -66,7 +70,8 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
       }),
       overheatAlarm_(problems_, overheatSound_),
       window_(state_),
-      periodTimer_(kPeriod, [this] { RunPeriodTick(); }),
+      periodTimer_(kPeriod, [this](PeriodGrid::Clock::time_point start) { RunPeriodTick(start); },
+                   kTickLead),
       // A write that failed or recovered, or a line changed from outside, shows at once.
       valveDriver_(*valve_,
                    [this] {
@@ -172,16 +177,18 @@ void Session::Start() {
     sleepGuard_.Start();
     window_.show();
     status_.WriteSoon();  // once the event loop runs, so that the first tick waits for nothing
+    windowWatch_ = std::make_unique<DestroyedWindowWatch>(window_);
+    connect(windowWatch_.get(), &DestroyedWindowWatch::Destroyed, this, &Session::OnWindowDestroyed);
     RequestPrecisePulses();
 }
 
 // The siren's count of periods runs first, so that an episode's start is one siren.
-void Session::RunPeriodTick() {
+void Session::RunPeriodTick(PeriodGrid::Clock::time_point periodStart) {
     overheatAlarm_.AtPeriod();
     const bool boundary = ticker_.IsCycleBoundary();
     const bool heldForWarmUp = ticker_.HeldForWarmUp();
     pressure_.Observe(ReadPressureFile(pressureFile_));
-    ticker_.PeriodTick();
+    ticker_.PeriodTick(periodStart);
     if (boundary) {
         problems_.Clear(ProblemKind::kSlept);
         ReportWarmUpWait(heldForWarmUp);
@@ -341,6 +348,14 @@ void Session::OnResumed() {
                   QStringLiteral("компьютер спал: клапан закрыт до конца цикла, отбор "
                                  "продолжится по свежим показаниям"));
     periodTimer_.Start();
+}
+
+// No window is left that the operator could close: the program ends as when the display
+// is lost, the valve shut and the state saved first.
+void Session::OnWindowDestroyed() {
+    ShutDown();
+    PrintWindowDestroyed("otbor");
+    QCoreApplication::exit(1);
 }
 
 // Without a calibration file nothing is said: the volumes are what they always were.

@@ -15,8 +15,10 @@
 #include "app/operator_problems.h"
 #include "app/overheat_alarm.h"
 #include "app/status_report.h"
+#include "common/destroyed_window_watch.h"
 #include "common/sleep_guard.h"
 #include "common/termination_signals.h"
+#include "common/wakeup_latency_limit.h"
 #include "controller/control_state.h"
 #include "controller/dephlegmator_watch.h"
 #include "controller/period_tick.h"
@@ -55,8 +57,9 @@ public:
     OperatorWindow& Window() { return window_; }
     OperatorProblems& Problems() { return problems_; }
 
-    // What the period timer runs; tests call it to drive time by hand.
-    void RunPeriodTick();
+    // What the period timer runs for the period that starts at `periodStart`; tests call
+    // it to drive time by hand.
+    void RunPeriodTick(PeriodGrid::Clock::time_point periodStart = PeriodGrid::Clock::now());
 
     // The wall clock, UTC seconds, that a barometer's readings are judged fresh by; the
     // system's unless a test gives another.
@@ -93,6 +96,7 @@ private:
     void StopHeating(const QString& reason);
     void OnSleepComing();
     void OnResumed();
+    void OnWindowDestroyed();
 
     const std::filesystem::path workingDirectory_;
     ControlState state_;
@@ -113,6 +117,7 @@ private:
     DephlegmatorWatch dephlegmatorWatch_;
     OperatorWindow window_;
     PrecisePeriodTimer periodTimer_;
+    const WakeupLatencyLimit wakeupLatency_{kValveWakeupLatency};
     ValveDriver valveDriver_;
     HeaterPermit heaterPermit_;
     SensorPositionFile sensorPosition_;
@@ -124,6 +129,7 @@ private:
     std::function<long long()> utcNow_ = [] { return static_cast<long long>(std::time(nullptr)); };
     PeriodTicker ticker_;
     SleepGuard sleepGuard_;
+    std::unique_ptr<DestroyedWindowWatch> windowWatch_;  // from the window's showing on
     bool shutDown_ = false;
     bool lastSaveFailed_ = false;
 };

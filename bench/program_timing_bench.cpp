@@ -68,8 +68,11 @@ struct PulseTargets {
     double jitterMaxMs;
     std::optional<double> boundaryMaxMs;
 };
-constexpr PulseTargets kIdleTargets{0.3, 1, 1, 1};
-constexpr PulseTargets kRealtimeLoadedTargets{0.1, 0.2, 5, std::nullopt};
+// Idle, the processors are kept from idle states that wake slowly, so the widths are as
+// good as with every core busy; the tick hands its pulse ahead to the real-time thread,
+// which starts it on the grid.
+constexpr PulseTargets kIdleTargets{0.1, 0.2, 1, 1};
+constexpr PulseTargets kRealtimeLoadedTargets{0.1, 0.2, 0.3, std::nullopt};
 constexpr PulseTargets kLoadedTargets{0.5, 5, 5, std::nullopt};
 constexpr double kDriftMs = 2;
 constexpr double kStartupMs = 300;

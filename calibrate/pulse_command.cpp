@@ -14,6 +14,7 @@
 #include "common/realtime_priority.h"
 #include "common/sleep_guard.h"
 #include "common/termination_signals.h"
+#include "common/wakeup_latency_limit.h"
 #include "devices/valve_driver.h"
 #include "devices/valve_outputs.h"
 
@@ -73,6 +74,7 @@ int RunPulses(const PulseRequest& request, int argc, char* argv[]) {
         Say(stderr, "прервано до первого импульса: клапан не открывался");
         return 1;
     }
+    const WakeupLatencyLimit wakeupLatency(kValveWakeupLatency);
     ValveDriver driver(*valve);
     RequestPrecisePulses(driver);
     int status = 1;

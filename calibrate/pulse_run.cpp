@@ -21,13 +21,13 @@ PulseRun::PulseRun(ValveDriver& valve, int openMs, int pulses, std::function<voi
       openMs_(openMs),
       wanted_(pulses),
       onChange_(std::move(onChange)),
-      periodTimer_(kPeriod, [this] { OnPeriod(); }) {}
+      periodTimer_(kPeriod, [this](ValveDriver::Clock::time_point start) { OnPeriod(start); }) {}
 
 PulseRun::~PulseRun() { Stop(); }
 
 void PulseRun::Start() {
     periodTimer_.Start();
-    GivePulse();
+    GivePulse(ValveDriver::Clock::now());
 }
 
 void PulseRun::Stop() {
@@ -42,7 +42,7 @@ void PulseRun::Stop() {
     pulseUncounted_ = false;
 }
 
-void PulseRun::OnPeriod() {
+void PulseRun::OnPeriod(ValveDriver::Clock::time_point periodStart) {
     if (pulseUncounted_) {
         ++given_;
         pulseUncounted_ = false;
@@ -51,13 +51,13 @@ void PulseRun::OnPeriod() {
     if (!problem_.empty() || given_ == wanted_) {
         Stop();
     } else {
-        GivePulse();
+        GivePulse(periodStart);
     }
     onChange_();
 }
 
-void PulseRun::GivePulse() {
-    valve_.Pulse(ValveDriver::Clock::now(), std::chrono::milliseconds(openMs_));
+void PulseRun::GivePulse(ValveDriver::Clock::time_point start) {
+    valve_.Pulse(start, std::chrono::milliseconds(openMs_));
     pulseUncounted_ = true;
 }
 

@@ -38,8 +38,8 @@ public:
     const std::string& Problem() const { return problem_; }
 
 private:
-    void OnPeriod();
-    void GivePulse();
+    void OnPeriod(ValveDriver::Clock::time_point periodStart);
+    void GivePulse(ValveDriver::Clock::time_point start);
 
     ValveDriver& valve_;
     const int openMs_;

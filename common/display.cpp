@@ -78,6 +78,13 @@ void PrintDisplayLost(const char* program) {
                  program, DisplaySettings().c_str());
 }
 
+void PrintWindowDestroyed(const char* program) {
+    std::fprintf(stderr,
+                 "%s: окно уничтожено другой программой (%s): клапан закрыт, программа "
+                 "завершается. Запустите её снова\n",
+                 program, DisplaySettings().c_str());
+}
+
 std::unique_ptr<QApplication> ConnectApplication(int& argc, char** argv, const char* program) {
     connectingProgram = program;
     const QtMessageHandler previous = qInstallMessageHandler(HoldConnectionMessage);

@@ -22,4 +22,8 @@ std::unique_ptr<QApplication> ConnectApplication(int& argc, char** argv, const c
 // its event loop, after its own English lines).
 void PrintDisplayLost(const char* program);
 
+// Tells, in the same way, that another program destroyed the window while the display
+// stayed.
+void PrintWindowDestroyed(const char* program);
+
 }  // namespace otbor

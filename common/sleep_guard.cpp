@@ -97,14 +97,18 @@ void SleepGuard::RequestBlockLock() {
 // own answer, so a refusal here changes nothing.
 void SleepGuard::RequestDelayLock() {
     RequestLock(QStringLiteral("sleep:shutdown"), QStringLiteral("delay"),
-                [this](const QDBusUnixFileDescriptor& lock, const QString&) { delayLock_ = lock; });
+                [this](const QDBusUnixFileDescriptor& lock, const QString&) {
+                    if (!delayUsed_) delayLock_ = lock;
+                });
 }
 
 void SleepGuard::OnPrepareForSleep(bool starting) {
     if (starting) {
         emit SleepComing();
+        delayUsed_ = true;
         delayLock_ = QDBusUnixFileDescriptor();  // the valve is shut: the computer may sleep
     } else {
+        delayUsed_ = false;
         RequestDelayLock();
         emit Resumed();
     }
@@ -114,6 +118,7 @@ void SleepGuard::OnPrepareForSleep(bool starting) {
 void SleepGuard::OnPrepareForShutdown(bool starting) {
     if (!starting) return;
     emit ShutdownComing();
+    delayUsed_ = true;
     delayLock_ = QDBusUnixFileDescriptor();
 }
 

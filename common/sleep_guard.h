@@ -54,6 +54,9 @@ private:
     QDBusConnection bus_;
     QDBusUnixFileDescriptor blockLock_;
     QDBusUnixFileDescriptor delayLock_;
+    // From a sleep's or a shutdown's announcement until the wake: the delay has been
+    // used, and a lock whose answer comes only now would hold the sleep off for nothing.
+    bool delayUsed_ = false;
 };
 
 }  // namespace otbor

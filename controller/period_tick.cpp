@@ -24,14 +24,14 @@ PeriodTicker::PeriodTicker(ControlState& state, TickWiring wiring)
     if (wiring_.sensorPosition) keptSensorFile_ = wiring_.sensorPosition->Load();
 }
 
-// The valve's write comes as soon as the tick knows the pulse, so that the slow part of
+// The valve is given its pulse as soon as the tick knows it, so that the slow part of
 // a boundary (the save and its fsyncs) does not move the pulse off its place; the
 // record saved after it is the same as if it had come first.
-void PeriodTicker::PeriodTick() {
+void PeriodTicker::PeriodTick(ValvePulses::Clock::time_point periodStart) {
     const bool boundary = IsCycleBoundary();
     const std::optional<KeptSensorFile> keptBefore = keptSensorFile_;
     if (boundary) SetCycleOpenTime();
-    GivePulse();
+    GivePulse(periodStart);
     if (boundary) SaveCycle(keptBefore);
     CountPeriod();
     AccountVolumes();
@@ -63,11 +63,11 @@ ReadingsBeforeStart PeriodTicker::DropReadingsBeforeStart() {
     return dropped;
 }
 
-void PeriodTicker::GivePulse() {
+void PeriodTicker::GivePulse(ValvePulses::Clock::time_point periodStart) {
     if (pulseLength_ > 0) {
-        wiring_.valve.Pulse(ValvePulses::Clock::now(), std::chrono::milliseconds(pulseLength_));
+        wiring_.valve.Pulse(periodStart, std::chrono::milliseconds(pulseLength_));
     } else {
-        wiring_.valve.HoldClosed();
+        wiring_.valve.HoldClosed(periodStart);
     }
 }
 

@@ -53,7 +53,9 @@ class PeriodTicker {
 public:
     PeriodTicker(ControlState& state, TickWiring wiring);
 
-    void PeriodTick();
+    // The tick of the period that starts at `periodStart`, which may lie a little ahead:
+    // the valve's pulse, or its closed level, is written then.
+    void PeriodTick(ValvePulses::Clock::time_point periodStart = ValvePulses::Clock::now());
 
     // Closes the valve at once (the program ends, the computer sleeps) and takes back a
     // pulse not yet started. When that cuts the period's pulse short, the period's
@@ -90,7 +92,7 @@ private:
     };
 
     void SetCycleOpenTime();
-    void GivePulse();
+    void GivePulse(ValvePulses::Clock::time_point periodStart);
     void SaveCycle(const std::optional<KeptSensorFile>& keptBefore);
     void KeepSensorPosition(const std::optional<KeptSensorFile>& before, SensorReport& report);
     void CountPeriod();

@@ -6,21 +6,22 @@ namespace otbor {
 
 void PulseSchedule::AddPulse(Clock::time_point start, Clock::duration length) {
     if (length <= Clock::duration::zero()) {
-        HoldClosed();
+        HoldClosed(start);
         return;
     }
     waiting_.push_back({start, length});
 }
 
 // A pulse on or waiting ends closed anyway, and its start reads the line back.
-void PulseSchedule::HoldClosed() {
-    if (!open_ && waiting_.empty()) closedLevelWanted_ = true;
+void PulseSchedule::HoldClosed(Clock::time_point at) {
+    if (open_ || !waiting_.empty()) return;
+    closedLevelAt_ = closedLevelAt_ ? std::min(*closedLevelAt_, at) : at;
 }
 
 void PulseSchedule::Close() {
     pulseTakenBack_ = pulseTakenBack_ || !waiting_.empty();
     waiting_.clear();
-    closedLevelWanted_ = false;
+    closedLevelAt_.reset();
     closeWanted_ = true;
 }
 
@@ -31,7 +32,8 @@ void PulseSchedule::SetHeater(bool permitted) {
 }
 
 bool PulseSchedule::PeriodWriteDue(Clock::time_point now) const {
-    return closedLevelWanted_ || (!waiting_.empty() && waiting_.front().start <= now);
+    return (closedLevelAt_ && *closedLevelAt_ <= now) ||
+           (!waiting_.empty() && waiting_.front().start <= now);
 }
 
 PulseSchedule::Write PulseSchedule::HeaterWrite(bool readBackFirst) {
@@ -64,8 +66,8 @@ std::optional<PulseSchedule::Write> PulseSchedule::TakeDue(Clock::time_point now
     }
     if (withHeater_ && heaterChanged_) return HeaterWrite(false);
     heaterWrittenThisPeriod_ = false;
-    if (closedLevelWanted_) {
-        closedLevelWanted_ = false;
+    if (closedLevelAt_ && *closedLevelAt_ <= now) {
+        closedLevelAt_.reset();
         return Write{0, true, false};
     }
     if (!waiting_.empty() && waiting_.front().start <= now) {
@@ -81,15 +83,16 @@ void PulseSchedule::OpenedAt(Clock::time_point moment) {
 }
 
 std::optional<PulseSchedule::Clock::time_point> PulseSchedule::NextDeadline() const {
-    if (closeWanted_ || closedLevelWanted_) return Clock::time_point::min();
+    if (closeWanted_) return Clock::time_point::min();
     if (open_) return open_->since + open_->length;
     if (heaterChanged_) return Clock::time_point::min();
-    if (!waiting_.empty()) return waiting_.front().start;
-    return std::nullopt;
+    std::optional<Clock::time_point> next = closedLevelAt_;
+    if (!waiting_.empty() && (!next || waiting_.front().start < *next)) next = waiting_.front().start;
+    return next;
 }
 
 bool PulseSchedule::Idle() const {
-    return !open_ && waiting_.empty() && !closedLevelWanted_ && !closeWanted_ && !heaterChanged_;
+    return !open_ && waiting_.empty() && !closedLevelAt_ && !closeWanted_ && !heaterChanged_;
 }
 
 }  // namespace otbor

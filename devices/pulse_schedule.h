@@ -11,6 +11,7 @@ namespace otbor {
 // whole: a pulse, once the valve has opened, closes `length` later and nothing else
 // comes in between; the closed level asked for while a pulse is on or waiting is that
 // pulse's own end; a close takes back every pulse not yet started and is the last write.
+// A period's pulse or closed level may be given ahead of its start, and is written then.
 // It holds no thread and reads no clock: the times come in, so its order is tested
 // without waiting.
 //
@@ -37,8 +38,9 @@ public:
     // A pulse of `length` that opens at `start`, or as soon after as the pulse before it
     // has ended. A length of 0 or less is only the closed level.
     void AddPulse(Clock::time_point start, Clock::duration length);
-    // The closed level of a period without a pulse.
-    void HoldClosed();
+    // The closed level of a period without a pulse, written at `at` (at once when that
+    // has passed).
+    void HoldClosed(Clock::time_point at);
     // Takes back every pulse not yet started; the next write is the closing one.
     void Close();
     // The heater's level from now on (1 permits heating); written as soon as no pulse is
@@ -78,7 +80,7 @@ private:
 
     std::deque<Pulse> waiting_;
     std::optional<Opening> open_;
-    bool closedLevelWanted_ = false;
+    std::optional<Clock::time_point> closedLevelAt_;
     bool closeWanted_ = false;
     bool pulseTakenBack_ = false;
     std::optional<Clock::duration> lastCut_;

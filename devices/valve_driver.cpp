@@ -56,10 +56,10 @@ void ValveDriver::Pulse(Clock::time_point start, Clock::duration length) {
     wake_.notify_one();
 }
 
-void ValveDriver::HoldClosed() {
+void ValveDriver::HoldClosed(Clock::time_point at) {
     {
         const std::lock_guard lock(mutex_);
-        schedule_.HoldClosed();
+        schedule_.HoldClosed(at);
     }
     wake_.notify_one();
 }

@@ -40,7 +40,7 @@ public:
     ValveDriver& operator=(const ValveDriver&) = delete;
 
     void Pulse(Clock::time_point start, Clock::duration length) override;
-    void HoldClosed() override;
+    void HoldClosed(Clock::time_point at) override;
     std::optional<Clock::duration> Close() override;
 
     // Returns when every pulse given has ended and every write asked for is done.

@@ -17,9 +17,10 @@ public:
     // never before the pulse given before has ended) and closes `length` after it opened.
     virtual void Pulse(Clock::time_point start, Clock::duration length) = 0;
 
-    // The closed level of a period without a pulse. Behind a pulse still on or waiting
-    // it is that pulse's end, so it can never cut a pulse short.
-    virtual void HoldClosed() = 0;
+    // The closed level of a period without a pulse, written at `at` (at once when that
+    // has passed). Behind a pulse still on or waiting it is that pulse's end, so it can
+    // never cut a pulse short.
+    virtual void HoldClosed(Clock::time_point at) = 0;
 
     // Takes back every pulse not yet started and closes the valve; returns once the
     // closing write is done, the last write until a new pulse is given. How long the

@@ -4,15 +4,15 @@
 
 namespace otbor {
 
-PrecisePeriodTimer::PrecisePeriodTimer(std::chrono::milliseconds period,
-                                       std::function<void()> onTick,
+PrecisePeriodTimer::PrecisePeriodTimer(std::chrono::milliseconds period, OnTick onTick,
+                                       std::chrono::milliseconds lead,
                                        MonotonicAlarm::Backend backend)
-    : period_(period), onTick_(std::move(onTick)), alarm_([this] { Tick(); }, backend) {}
+    : period_(period), onTick_(std::move(onTick)), lead_(lead), alarm_([this] { Tick(); }, backend) {}
 
 void PrecisePeriodTimer::Start() {
     const PeriodGrid::Clock::time_point now = PeriodGrid::Clock::now();
     grid_.emplace(now, period_);
-    alarm_.SetFor(grid_->NextAfter(now));
+    SetAlarmFor(grid_->NextAfter(now));
 }
 
 void PrecisePeriodTimer::Stop() {
@@ -24,8 +24,13 @@ void PrecisePeriodTimer::Stop() {
 // that ran long (a huge sensor file, a long sound) is followed by a whole pulse's
 // room before the next one, and no more than that shifts nothing.
 void PrecisePeriodTimer::Tick() {
-    onTick_();
-    if (grid_) alarm_.SetFor(grid_->NextAfter(PeriodGrid::Clock::now()));
+    onTick_(periodStart_);
+    if (grid_) SetAlarmFor(grid_->NextAfter(PeriodGrid::Clock::now()));
+}
+
+void PrecisePeriodTimer::SetAlarmFor(PeriodGrid::Clock::time_point periodStart) {
+    periodStart_ = periodStart;
+    alarm_.SetFor(periodStart - lead_);
 }
 
 }  // namespace otbor

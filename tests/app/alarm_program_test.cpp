@@ -92,9 +92,9 @@ TEST_P(AlarmProgramTest, TheAlarmSoundHoldsNeitherTheValveNorTheWindow) {
     const QPoint che = CheCentre();
     ASSERT_GE(che.x(), 0);
 
-    const std::string display = PrivateDisplayName();
-    const pid_t server = StartXServer(display);
-    ASSERT_GT(server, 0) << "Xvfb did not start";
+    const PrivateXServer server = StartXServer();
+    ASSERT_GT(server.pid, 0) << "Xvfb did not start";
+    const std::string& display = server.display;
     const pid_t pid = StartProgram(dir, display.c_str(), GetParam().options, GetParam().inChild);
     WriteSensorFileOnceStarted(dir);
     XWindowDriver hand(display);
@@ -120,7 +120,7 @@ TEST_P(AlarmProgramTest, TheAlarmSoundHoldsNeitherTheValveNorTheWindow) {
     }
     int status = -1;
     const bool exited = Terminate(pid, status);
-    StopHelper(server);
+    StopHelper(server.pid);
 
     ASSERT_TRUE(shown) << ProgramStderr(dir);
     EXPECT_TRUE(scheduled) << ProgramStderr(dir);
@@ -171,16 +171,17 @@ TEST(AlarmWithoutSoundTest, TheAlarmReachesTheOperatorAsANotification) {
     if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
     const ScratchDirectory scratch;
     const fs::path& dir = scratch.Path();
+    if (!PrivateSessionBus::Installed()) GTEST_SKIP() << "dbus-daemon or python3-dbusmock is missing";
     const PrivateSessionBus bus(dir);
-    if (!bus.Ready()) GTEST_SKIP() << "dbus-daemon or python3-dbusmock is missing";
+    ASSERT_EQ(bus.Problem(), "");
     WriteFile(dir / "asound.conf", "pcm.!default { type hw; card 99 }\n");
     ControlState saved;
     MoveSpinner(saved, kAlarmVolumeSpinner, 0);
     ASSERT_FALSE(SaveAndLog(saved, dir));
     const QPoint che = CheCentre();
-    const std::string display = PrivateDisplayName();
-    const pid_t server = StartXServer(display);
-    ASSERT_GT(server, 0) << "Xvfb did not start";
+    const PrivateXServer server = StartXServer();
+    ASSERT_GT(server.pid, 0) << "Xvfb did not start";
+    const std::string& display = server.display;
     const std::string address = bus.Address().toStdString();
     const std::string alsaConfig = (dir / "asound.conf").string();
     const pid_t pid = StartProgram(dir, display.c_str(), {}, [&] {
@@ -208,7 +209,7 @@ TEST(AlarmWithoutSoundTest, TheAlarmReachesTheOperatorAsANotification) {
     const bool running = StillRunning(pid);
     int status = -1;
     const bool exited = Terminate(pid, status);
-    StopHelper(server);
+    StopHelper(server.pid);
 
     ASSERT_TRUE(shown) << ProgramStderr(dir);
     const std::string log = bus.CallLog();
@@ -246,7 +247,7 @@ TEST(OverheatProgramTest, AnOverheatingIsNotifiedAndSoundsEveryTenSecondsUntilIt
     const ScratchDirectory scratch;
     const fs::path& dir = scratch.Path();
     const PrivateSessionBus bus(dir);
-    if (!bus.Ready()) GTEST_SKIP() << "dbus-daemon or python3-dbusmock is missing";
+    ASSERT_EQ(bus.Problem(), "");
     // Through a pipe, since the file device would truncate its file at every sound.
     WriteFile(dir / "asound.conf", "pcm.!default { type file; slave.pcm { type null }; file \"|cat >> " +
                                        (dir / "played.raw").string() + "\"; format \"raw\" }\n");

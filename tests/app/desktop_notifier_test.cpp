@@ -40,7 +40,8 @@ bool Answers(const QSignalSpy& answered, int n) {
 class DesktopNotifierTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!bus_.Ready()) GTEST_SKIP() << "dbus-daemon or python3-dbusmock is missing";
+        if (!PrivateSessionBus::Installed()) GTEST_SKIP() << "dbus-daemon or python3-dbusmock is missing";
+        ASSERT_EQ(bus_.Problem(), "");
     }
 
     // The server's log line of the `n`th Notify call, once it has come.
@@ -124,6 +125,28 @@ TEST_F(DesktopNotifierTest, AnOverheatingIsOneNotificationAnEpisodeWithdrawnAtIt
               std::string::npos)
         << "a new one for a new episode";
     EXPECT_EQ(NotifyCalls(bus_), 3) << "no «Устранено» left behind";
+}
+
+// A red problem is critical, and stays until the operator dismisses it; a yellow one is
+// an ordinary notification that the desktop takes away by itself.
+TEST_F(DesktopNotifierTest, OnlyARedProblemIsCritical) {
+    DesktopNotifier notifier(problems_, bus_.Connection());
+    const struct {
+        ProblemKind kind;
+        const char* title;
+        const char* urgency;
+    } cases[] = {
+        {ProblemKind::kValveSimulated, "Имитация клапана", R"("urgency": 1)"},
+        {ProblemKind::kSleep, "Компьютер может уснуть", R"("urgency": 1)"},
+        {ProblemKind::kSave, "Ошибка сохранения", R"("urgency": 2)"},
+    };
+    int calls = 0;
+    for (const auto& c : cases) {
+        problems_.Set(c.kind, c.title, "причина");
+        const std::string call = Call(++calls);
+        EXPECT_NE(call.find(c.title), std::string::npos) << call;
+        EXPECT_NE(call.find(c.urgency), std::string::npos) << call;
+    }
 }
 
 // The alarm is one notification for as long as it lasts: critical, with the desktop's

@@ -17,9 +17,11 @@
 #include "tests/support/private_x_server.h"
 #include "tests/app/program_under_test.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/helper_process.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/trace_pulses.h"
 #include "tests/support/wait_for.h"
+#include "tests/support/x_window_driver.h"
 
 namespace otbor::testing {
 namespace {
@@ -142,35 +144,51 @@ TEST(EndToEndTest, AFailedLastSaveEndsWithStatusOne) {
         << "the record is still logged";
 }
 
-// Losing the display in the middle of a pulse (the X server dies, the desktop session
-// ends) makes Qt end the program at once; the valve must still be closed, the state saved
-// and the operator told in Russian, after Qt's English.
-TEST(EndToEndTest, LosingTheDisplayDuringAPulseClosesTheValveAndSaves) {
+// The window goes in the middle of a pulse, with its display (the X server dies, the
+// desktop session ends: Qt ends the program at once, after its English) or alone
+// (another program destroys it, leaving nothing the operator could close): the valve
+// must still be closed, the state saved and the operator told in Russian.
+TEST(EndToEndTest, AWindowThatGoesDuringAPulseClosesTheValveAndSaves) {
     if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-    const ScratchDirectory scratch;
-    const fs::path& dir = scratch.Path();
-    const std::string display = PrivateDisplayName();
-    const pid_t server = StartXServer(display);
-    ASSERT_GT(server, 0) << "Xvfb did not start";
+    const struct {
+        const char* what;
+        bool displayToo;
+        const char* toldBefore;  // the line of stderr, around the display's name
+        const char* toldAfter;
+    } cases[] = {
+        {"the display lost", true, "otbor: дисплей пропал (DISPLAY=",
+         ", QT_QPA_PLATFORM=xcb): окно закрыто, клапан закрыт, программа завершается. "
+         "Запустите её снова в графическом сеансе\n"},
+        {"the window destroyed", false, "otbor: окно уничтожено другой программой (DISPLAY=",
+         ", QT_QPA_PLATFORM=xcb): клапан закрыт, программа завершается. Запустите её снова\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ScratchDirectory scratch;
+        const fs::path& dir = scratch.Path();
+        const PrivateXServer server = StartXServer();
+        ASSERT_GT(server.pid, 0) << "Xvfb did not start";
 
-    const pid_t pid = StartProgram(dir, display.c_str());
-    WriteSensorFileOnceStarted(dir);
-    const bool pulsing = WaitFor([&] { return ReadFile(dir / "trace.txt").ends_with(" 1\n"); }, 25s);
-    kill(server, SIGKILL);
-    waitpid(server, nullptr, 0);
-    int status = -1;
-    const bool exited = WaitForExit(pid, status);
+        const pid_t pid = StartProgram(dir, server.display.c_str());
+        WriteSensorFileOnceStarted(dir);
+        XWindowDriver hand(server.display);
+        const bool pulsing =
+            hand.Connected() && WaitFor([&] { return hand.FindWindow("ШИМ-управление отбором"); }, 20s) &&
+            WaitFor([&] { return ReadFile(dir / "trace.txt").ends_with(" 1\n"); }, 25s);
+        if (pulsing && c.displayToo) kill(server.pid, SIGKILL);
+        if (pulsing && !c.displayToo) hand.DestroyWindow();
+        int status = -1;
+        const bool exited = WaitForExit(pid, status);
+        StopHelper(server.pid);
 
-    ASSERT_TRUE(pulsing) << ProgramStderr(dir);
-    ASSERT_TRUE(exited);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
-    EXPECT_TRUE(ReadFile(dir / "trace.txt").ends_with(" 0\n")) << ReadFile(dir / "trace.txt");
-    EXPECT_EQ(Split(ReadFile(dir / "mylog.log"), "\r\n").size(), 3u);
-    EXPECT_TRUE(ProgramStderr(dir).ends_with(
-        "otbor: дисплей пропал (DISPLAY=" + display +
-        ", QT_QPA_PLATFORM=xcb): окно закрыто, клапан закрыт, программа завершается. "
-        "Запустите её снова в графическом сеансе\n"))
-        << ProgramStderr(dir);
+        ASSERT_TRUE(pulsing) << ProgramStderr(dir);
+        ASSERT_TRUE(exited);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+        EXPECT_TRUE(ReadFile(dir / "trace.txt").ends_with(" 0\n")) << ReadFile(dir / "trace.txt");
+        EXPECT_EQ(Split(ReadFile(dir / "mylog.log"), "\r\n").size(), 3u);
+        EXPECT_TRUE(ProgramStderr(dir).ends_with(c.toldBefore + server.display + c.toldAfter))
+            << ProgramStderr(dir);
+    }
 }
 
 }  // namespace

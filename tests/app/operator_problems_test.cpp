@@ -109,5 +109,37 @@ TEST(OperatorProblemsTest, TheListGoesByUrgencyAndWeighsEachProblem) {
     EXPECT_EQ(problems.Current().size(), 4u);
 }
 
+// Every kind, in the order of its urgency, with its colour in the strip: one table, so
+// that a kind added or moved shows here.
+TEST(OperatorProblemsTest, EachKindHasItsPlaceAndItsColour) {
+    const struct {
+        ProblemKind kind;
+        const char* title;
+        ProblemWeight weight;
+    } kKinds[] = {
+        {ProblemKind::kValve, "Клапан не подключён", ProblemWeight::kAtRisk},
+        {ProblemKind::kValveLineChanged, "Линия клапана изменена", ProblemWeight::kAtRisk},
+        {ProblemKind::kSensorData, "Нет данных датчиков", ProblemWeight::kAtRisk},
+        {ProblemKind::kSensorFileKept, "Файл датчиков не удаляется", ProblemWeight::kAtRisk},
+        {ProblemKind::kSave, "Ошибка сохранения", ProblemWeight::kAtRisk},
+        {ProblemKind::kAlarmSilent, "Будильник без звука", ProblemWeight::kAtRisk},
+        {ProblemKind::kCalibration, "Ошибка калибровки клапана", ProblemWeight::kAtRisk},
+        {ProblemKind::kValveSimulated, "Имитация клапана", ProblemWeight::kNotice},
+        {ProblemKind::kModemManager, "Работает ModemManager", ProblemWeight::kNotice},
+        {ProblemKind::kSleep, "Компьютер может уснуть", ProblemWeight::kNotice},
+        {ProblemKind::kSlept, "Компьютер спал", ProblemWeight::kNotice},
+    };
+    OperatorProblems problems;
+    for (auto k = std::rbegin(kKinds); k != std::rend(kKinds); ++k) problems.Set(k->kind, k->title, "");
+
+    const std::vector<ShownProblem> shown = problems.Current();
+    ASSERT_EQ(shown.size(), std::size(kKinds));
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i].title, kKinds[i].title) << i;
+        EXPECT_EQ(shown[i].weight, kKinds[i].weight) << kKinds[i].title;
+        EXPECT_EQ(WeightOf(kKinds[i].kind), kKinds[i].weight) << kKinds[i].title;
+    }
+}
+
 }  // namespace
 }  // namespace otbor

@@ -92,10 +92,13 @@ protected:
     std::string Shown(const char* name) { return Find(name)->text().toStdString(); }
     std::string Title() { return session_->Window().windowTitle().toStdString(); }
 
-    // Whether the valve's timing thread has written the trace to end open (or closed).
-    static bool TraceEndsOpen(const fs::path& trace) {
-        return WaitForDelivery([&] { return ReadFile(trace).ends_with(" 1\n"); });
+    // Whether the valve's timing thread has opened the valve `openings` times in all. The
+    // opening is what is waited for, not a trace that ends open: the pulse closes by
+    // itself 713 ms later, whether or not the test has looked in time.
+    static bool TraceOpened(const fs::path& trace, std::size_t openings = 1) {
+        return WaitForDelivery([&] { return testing::TracePulses(ReadFile(trace)).size() >= openings; });
     }
+    // Whether it has written the trace to end closed.
     static bool TraceEndsClosed(const fs::path& trace) {
         return WaitForDelivery([&] { return ReadFile(trace).ends_with(" 0\n"); });
     }
@@ -257,7 +260,7 @@ TEST_F(SessionTest, ClosingDuringAPulseShutsTheValveAndCountsWhatItDelivered) {
     for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
     ASSERT_EQ(Shown("otkr"), "713");
     ASSERT_EQ(Shown("ml"), "0.69");
-    ASSERT_TRUE(TraceEndsOpen(trace));
+    ASSERT_TRUE(TraceOpened(trace));
 
     session_->Window().close();
     EXPECT_TRUE(ReadFile(trace).ends_with(" 0\n")) << "shut before the close returns";
@@ -386,14 +389,16 @@ TEST_F(SessionTest, ASleepShutsThePulsingValveAtOnceAndTheWakeWaitsForTheNextBou
     ASSERT_TRUE(WaitForDelivery([] { return LockModesHeldBy("otbor") == Modes{"block", "delay"}; }));
     WriteSensorFile();
     for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
-    ASSERT_TRUE(TraceEndsOpen(trace));
+    ASSERT_TRUE(TraceOpened(trace));
     const std::size_t records = Records(kLogFileName).size();
 
     testing::EmitPrepareForSleep(true);
-    ASSERT_TRUE(WaitForDelivery([&] { return ReadFile(trace).ends_with(" 0\n"); }));
+    // The delay lock is given back once the valve is shut and the state saved: then the
+    // computer may sleep.
+    ASSERT_TRUE(WaitForDelivery([] { return LockModesHeldBy("otbor") == Modes{"block"}; }))
+        << LockModesHeldBy("otbor").size() << " locks held";
+    EXPECT_TRUE(ReadFile(trace).ends_with(" 0\n")) << ReadFile(trace);
     EXPECT_EQ(Records(kLogFileName).size(), records + 1);
-    // With the valve shut the delay lock is given back, so the computer may sleep.
-    EXPECT_TRUE(WaitForDelivery([] { return LockModesHeldBy("otbor") == Modes{"block"}; }));
     EXPECT_FALSE(HasProblem(ProblemKind::kSlept)) << Title();
 
     testing::EmitPrepareForSleep(false);
@@ -411,7 +416,7 @@ TEST_F(SessionTest, ASleepShutsThePulsingValveAtOnceAndTheWakeWaitsForTheNextBou
 
     WriteSensorFile();
     session_->RunPeriodTick();  // the boundary reads fresh temperatures
-    EXPECT_TRUE(TraceEndsOpen(trace));
+    EXPECT_TRUE(TraceOpened(trace, 2));
     EXPECT_FALSE(HasProblem(ProblemKind::kSlept)) << Title();
 }
 
@@ -422,7 +427,7 @@ TEST_F(SessionTest, AShutdownShutsTheValveAndSavesLikeAClose) {
     ASSERT_TRUE(WaitForDelivery([] { return LockModesHeldBy("otbor").size() == 2; }));
     WriteSensorFile();
     for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
-    ASSERT_TRUE(TraceEndsOpen(trace));
+    ASSERT_TRUE(TraceOpened(trace));
 
     testing::EmitPrepareForShutdown(true);
     ASSERT_TRUE(WaitForDelivery([&] { return !session_->Window().isVisible(); }));
@@ -1095,6 +1100,43 @@ TEST_F(SessionTest, TheStatusFileFollowsTheStartTheTicksTheAlarmAndTheClose) {
 
     session_->Window().close();
     EXPECT_FALSE(ReadStatusFile(dir_.Path())->running);
+}
+
+// Unticks `Che` just before the sound thread's first answer reaches the alarm, as an
+// operator does who unticks while the check is on its way.
+class UntickBeforeTheAnswer : public QObject {
+public:
+    explicit UntickBeforeTheAnswer(QCheckBox& che) : che_(che) { qApp->installEventFilter(this); }
+    ~UntickBeforeTheAnswer() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (!answered && event->type() == QEvent::MetaCall && qobject_cast<OperatorAlarm*>(receiver)) {
+            answered = true;
+            che_.click();
+        }
+        return false;
+    }
+    bool answered = false;
+
+private:
+    QCheckBox& che_;
+};
+
+// The check finds no sound, but its answer comes after the untick: the alarm is off,
+// and nothing is raised for it.
+TEST_F(SessionTest, ASoundCheckAnsweredAfterTheUntickRaisesNothing) {
+    AlsaDefaultDevice device(dir_.Path(), AlsaDefaultDevice::kNone);
+    StartSession();
+    auto* che = Find<QCheckBox>("Che");
+    int raised = 0;
+    QObject::connect(&session_->Problems(), &OperatorProblems::Started,
+                     [&](ProblemKind kind) { raised += kind == ProblemKind::kAlarmSilent ? 1 : 0; });
+    UntickBeforeTheAnswer untick(*che);
+
+    che->click();
+    ASSERT_TRUE(WaitForDelivery([&] { return untick.answered; }));
+    EXPECT_FALSE(che->isChecked());
+    EXPECT_EQ(raised, 0);
+    EXPECT_FALSE(HasProblem(ProblemKind::kAlarmSilent)) << Title();
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "common/directory_lock.h"
+#include "controller/control_state.h"
+#include "storage/state_file.h"
 #include "tests/support/private_session_bus.h"
 #include "tests/app/program_run.h"
 #include "tests/support/file_contents.h"
@@ -43,17 +45,24 @@ protected:
     const fs::path& dir_ = scratch_.Path();
 };
 
+// The state is the test's own, so the first program restores it and saves nothing
+// before its first cycle boundary, which the longest cycle puts nearly a minute away:
+// until then the files change only if the second program changes them. The second
+// has a trace of its own, since the first writes the closed level into its trace every
+// period: the second's must never be opened.
 TEST_F(StartRefusalsTest, ASecondProgramInTheSameDirectoryIsRefusedAndTouchesNothing) {
-    const std::string trace = "trace:" + (dir_ / "trace.txt").string();
-    ProgramRun first(dir_, Arguments(dir_, trace), OffscreenEnvironment(dir_));
-    ASSERT_TRUE(HoldsTheDirectory(dir_, first)) << first.Stderr();
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(dir_ / "mylog.log"); }, 20s));
+    ControlState saved;
+    ASSERT_TRUE(MoveSpinner(saved, 0, kSpinners[0].high));
+    ASSERT_FALSE(SaveAndLog(saved, dir_));
     const std::string state = ReadFile(dir_ / "mytunes.log");
     const std::string log = ReadFile(dir_ / "mylog.log");
-    const std::string traced = ReadFile(dir_ / "trace.txt");
+    ProgramRun first(dir_, Arguments(dir_, "trace:" + (dir_ / "first-trace.txt").string()),
+                     OffscreenEnvironment(dir_));
+    ASSERT_TRUE(HoldsTheDirectory(dir_, first)) << first.Stderr();
     testing::WriteFile(dir_ / "temp.txt", "12:00:00     70.000    78.000    20.000\r\n");
 
-    ProgramRun second(dir_, Arguments(dir_, trace), OffscreenEnvironment(dir_));
+    const fs::path secondTrace = dir_ / "second-trace.txt";
+    ProgramRun second(dir_, Arguments(dir_, "trace:" + secondTrace.string()), OffscreenEnvironment(dir_));
     ASSERT_TRUE(second.Ends(20s));
     EXPECT_EQ(second.Status(), 1);
     EXPECT_EQ(second.Stderr(), "otbor: в каталоге " + dir_.string() +
@@ -62,7 +71,7 @@ TEST_F(StartRefusalsTest, ASecondProgramInTheSameDirectoryIsRefusedAndTouchesNot
                                    "клапаном\n");
     EXPECT_EQ(ReadFile(dir_ / "mytunes.log"), state);
     EXPECT_EQ(ReadFile(dir_ / "mylog.log"), log);
-    EXPECT_EQ(ReadFile(dir_ / "trace.txt"), traced);
+    EXPECT_FALSE(fs::exists(secondTrace)) << "the second program opened its port";
     EXPECT_TRUE(fs::exists(dir_ / "temp.txt"));
     EXPECT_EQ(first.Process().state(), QProcess::Running);
 }
@@ -209,8 +218,9 @@ TEST_F(StartRefusalsTest, WithoutASessionBusTheProgramRunsAndTellsStderr) {
 }
 
 TEST_F(StartRefusalsTest, TheProgramsProblemsReachTheDesktop) {
+    if (!testing::PrivateSessionBus::Installed()) GTEST_SKIP() << "dbus-daemon or python3-dbusmock is missing";
     const testing::PrivateSessionBus bus(dir_);
-    if (!bus.Ready()) GTEST_SKIP() << "dbus-daemon or python3-dbusmock is missing";
+    ASSERT_EQ(bus.Problem(), "");
     QProcessEnvironment environment = OffscreenEnvironment(dir_);
     environment.insert("DBUS_SESSION_BUS_ADDRESS", bus.Address());
     ProgramRun program(dir_, Arguments(dir_), environment);

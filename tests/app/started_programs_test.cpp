@@ -18,6 +18,7 @@
 #include "tests/support/file_contents.h"
 #include "tests/support/private_x_server.h"
 #include "tests/support/process_threads.h"
+#include "tests/support/helper_process.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/wait_for.h"
 
@@ -46,9 +47,9 @@ TEST(StartedProgramsTest, AnAutolaunchedSessionBusEndsOnSigterm) {
     }
     const ScratchDirectory scratch;
     const fs::path& dir = scratch.Path();
-    const std::string display = PrivateDisplayName();
-    const pid_t server = StartXServer(display);
-    ASSERT_GT(server, 0) << "Xvfb did not start";
+    const PrivateXServer x = StartXServer();
+    ASSERT_GT(x.pid, 0) << "Xvfb did not start";
+    const std::string& display = x.display;
     // dbus-launch keeps the bus's address under $HOME/.dbus.
     const pid_t pid = StartProgram(dir, display.c_str(), {}, [&] {
         unsetenv("DBUS_SESSION_BUS_ADDRESS");
@@ -70,8 +71,7 @@ TEST(StartedProgramsTest, AnAutolaunchedSessionBusEndsOnSigterm) {
         ADD_FAILURE() << "SIGTERM did not end " << process;
         kill(process, SIGKILL);
     }
-    kill(server, SIGKILL);
-    waitpid(server, nullptr, 0);
+    StopHelper(x.pid);
     ASSERT_TRUE(launched) << "no session bus was started: " << ProgramStderr(dir);
     EXPECT_TRUE(ended);
 }

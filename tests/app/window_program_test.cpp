@@ -43,8 +43,8 @@ protected:
         if (!fs::exists("/usr/bin/Xvfb") || !fs::exists("/usr/bin/openbox")) {
             GTEST_SKIP() << "Xvfb or openbox is not installed";
         }
-        server_ = StartXServer(display_, "1920x1080x24");
-        ASSERT_GT(server_, 0) << "Xvfb did not start";
+        server_ = StartXServer("1920x1080x24");
+        ASSERT_GT(server_.pid, 0) << "Xvfb did not start";
         windowManager_ = StartHelper({"/usr/bin/openbox", "--sm-disable"}, dir_ / "openbox.txt",
                                      {{"DISPLAY", display_}});
         x_ = std::make_unique<XWindowDriver>(display_);
@@ -58,9 +58,9 @@ protected:
             EXPECT_TRUE(TerminatesCleanly(program_)) << ProgramStderr(dir_);
         }
         if (windowManager_ > 0) StopHelper(windowManager_);
-        if (server_ > 0) {
-            kill(server_, SIGTERM);
-            waitpid(server_, nullptr, 0);
+        if (server_.pid > 0) {
+            kill(server_.pid, SIGTERM);
+            waitpid(server_.pid, nullptr, 0);
         }
     }
 
@@ -102,8 +102,8 @@ protected:
 
     const ScratchDirectory scratch_;
     const fs::path& dir_ = scratch_.Path();
-    const std::string display_ = PrivateDisplayName();
-    pid_t server_ = -1;
+    PrivateXServer server_;
+    const std::string& display_ = server_.display;
     pid_t windowManager_ = -1;
     pid_t program_ = -1;
     std::unique_ptr<XWindowDriver> x_;
@@ -269,7 +269,7 @@ TEST_F(WindowProgramTest, LosingTheDisplayWithdrawsTheHeatingPermit) {
     x_->Click(30, 621 + 14 + 8);
     ASSERT_TRUE(WaitFor([&] { return ReadFile(heater).ends_with(" 1\n"); }, 10s)) << ProgramStderr(dir_);
 
-    kill(std::exchange(server_, -1), SIGKILL);
+    kill(std::exchange(server_.pid, -1), SIGKILL);
     int status = -1;
     ASSERT_TRUE(WaitForExit(std::exchange(program_, -1), status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;

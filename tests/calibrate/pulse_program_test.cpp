@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -136,6 +139,26 @@ TEST_F(PulseProgramTest, AFitWhileItGivesPulsesNamesIt) {
         << fit.text;
     kill(pid, SIGTERM);
     EXPECT_NE(ExitStatus(pid, 10s), -1) << Output();
+}
+
+// The port is a FIFO, whose open waits for a reader: SIGTERM comes while the program
+// is still opening it. Once open, the program ends before any pulse, saying so.
+TEST_F(PulseProgramTest, SigtermWhileThePortOpensEndsBeforeAnyPulse) {
+    const fs::path fifo = dir_ / "trace.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t pid = StartHelper({OTBOR_CALIBRATE_BINARY, "--port", "trace:" + fifo.string(), "--open",
+                                   "100", "--pulses", "3", "--dir", dir_.Path().string()},
+                                  dir_ / "output.txt");
+    ASSERT_TRUE(WaitFor([&] { return DirectoryLockHolder(dir_.Path()) == pid; }, kHelperStartLimit))
+        << Output();
+    kill(pid, SIGTERM);
+    std::ifstream written(fifo);  // the program's open returns once a reader is there
+    const std::string trace(std::istreambuf_iterator<char>(written), {});
+    EXPECT_EQ(ExitStatus(pid, 20s), 1) << Output();
+    EXPECT_NE(Output().find("otbor-calibrate: прервано до первого импульса: клапан не открывался\n"),
+              std::string::npos)
+        << Output();
+    EXPECT_TRUE(TracePulses(trace).empty()) << trace;
 }
 
 }  // namespace

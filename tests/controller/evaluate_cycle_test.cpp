@@ -482,8 +482,9 @@ TEST_F(KeptSensorFileTest, ANewFileInTheKeptFilesInodeIsReadWhole) {
     }
 }
 
-// The real identity: a file made later has a later birth time, where the file system
-// keeps one.
+// The real identity: the birth time the file system keeps (as statx tells it to
+// anyone), which a file made later has later, and which writing to the file later
+// does not move.
 TEST(SensorFileIdentityTest, GivesTheDeviceTheInodeAndTheBirthTime) {
     const testing::ScratchDirectory directory;
     const auto identityOf = [](const fs::path& path) {
@@ -496,14 +497,24 @@ TEST(SensorFileIdentityTest, GivesTheDeviceTheInodeAndTheBirthTime) {
         ::close(descriptor);
         return identity;
     };
+    const auto keptBirth = [](const fs::path& path) -> std::optional<BirthTime> {
+        struct statx extended {};
+        if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &extended) != 0 ||
+            (extended.stx_mask & STATX_BTIME) == 0) {
+            return std::nullopt;
+        }
+        return BirthTime{extended.stx_btime.tv_sec, extended.stx_btime.tv_nsec};
+    };
     testing::WriteFile(directory / "first.txt", "a");
+    if (!keptBirth(directory / "first.txt")) GTEST_SKIP() << "this file system keeps no birth time";
     const SensorFileIdentity first = identityOf(directory / "first.txt");
-    if (!first.birth) GTEST_SKIP() << "this file system keeps no birth time";
+    EXPECT_EQ(first.birth, keptBirth(directory / "first.txt"));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     testing::WriteFile(directory / "second.txt", "a");
     const SensorFileIdentity second = identityOf(directory / "second.txt");
     ASSERT_TRUE(second.birth.has_value());
     EXPECT_NE(first.birth, second.birth);
+    std::ofstream(directory / "first.txt", std::ios::app) << "b";
     EXPECT_EQ(identityOf(directory / "first.txt"), first) << "the same file, the same identity";
 }
 
@@ -527,6 +538,22 @@ TEST_F(KeptSensorFileTest, ALineCutByTheBoundaryCountsOnce) {
     EXPECT_EQ(report_.lines, 1) << "the LF after the CR ends no line";
     EXPECT_EQ(state_.T[1], "60");
     EXPECT_EQ(state_.T3, "3");
+}
+
+// A line ended by a lone CR at the boundary: what the logger appends after it begins a
+// line of its own, from its first byte.
+TEST_F(KeptSensorFileTest, ALineAfterALoneCarriageReturnLosesNothing) {
+    Append(LoggerLine("40", "60", "1") + "\r");
+    EvaluateAsProgram();
+    ASSERT_EQ(report_.lines, 1);
+
+    Append(LoggerLine("50", "70", "2") + "\r\n");
+    EvaluateAsProgram();
+    EXPECT_EQ(report_.lines, 1);
+    EXPECT_EQ(state_.T[1], "50");
+    EXPECT_EQ(state_.T[2], "70");
+    EXPECT_EQ(state_.T3, "2");
+    EXPECT_EQ(report_.dephlegmatorReadings, 1);
 }
 
 // Once the folder may be written again, the file is deleted and the next one read whole.

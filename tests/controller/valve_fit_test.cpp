@@ -57,6 +57,10 @@ const FitCase kCases[] = {
      .points = {{150, 81, 1000}, {150, 81, 1000}, {600, 97.2, 200}, {600, 97.2, 200},
                 {375, 119, 300}},
      .refusal = "измерение 375:119:300 отклоняется от прямой"},
+    {.name = "APointFarBelowTheLine",  // the 150 ms point 40 % below the valve
+     .points = {{375, 85.05, 300}, {375, 85.05, 300}, {600, 97.2, 200}, {600, 97.2, 200},
+                {150, 48.6, 1000}},
+     .refusal = "измерение 150:48.6:1000 отклоняется от прямой на -"},
     {.name = "APointBelowTheDeadTime",  // the rest lie on a line with 200 ms dead time
      .points = {{300, 100, 1000}, {300, 100, 1000}, {600, 400, 1000}, {600, 400, 1000},
                 {100, 1, 1000}},
@@ -92,6 +96,10 @@ const FitCase kCases[] = {
     {.name = "AnOpenTimeBeyondAPeriodsLongest",
      .points = {{150, 81, 1000}, {800, 97.2, 200}, {150, 40.5, 500}},
      .refusal = "измерение 800:97.2:200: время открытия 800 мс вне 1…750 мс"},
+    {.name = "ThePeriodsLongestOpenTimeIsAMeasurement",  // 750 ms give 0.621 ml
+     .points = {{150, 81, 1000}, {750, 124.2, 200}, {150, 40.5, 500}},
+     .flow = 0.0009,
+     .deadTime = 60},
     {.name = "NoVolume",
      .points = {{150, 81, 1000}, {600, 0, 200}, {150, 40.5, 500}},
      .refusal = "объём 0 мл не больше нуля"},

@@ -17,7 +17,7 @@ using Clock = PulseSchedule::Clock;
 struct Order {
     long at;
     enum { kPulse, kClosed, kClose, kHeaterOn, kHeaterOff } what;
-    long startMs = 0;  // kPulse
+    long startMs = 0;  // kPulse and kClosed: the period's start
     long lengthMs = 0;
 };
 
@@ -71,7 +71,7 @@ void PulseScheduleTest::RunScript(const Script& script, bool withHeater) {
         case Order::kPulse:
             schedule_.AddPulse(At(order.startMs), std::chrono::milliseconds(order.lengthMs));
             break;
-        case Order::kClosed: schedule_.HoldClosed(); break;
+        case Order::kClosed: schedule_.HoldClosed(At(order.startMs)); break;
         case Order::kClose: schedule_.Close(); break;
         case Order::kHeaterOn: schedule_.SetHeater(true); break;
         case Order::kHeaterOff: schedule_.SetHeater(false); break;
@@ -94,7 +94,7 @@ TEST_F(PulseScheduleTest, OrdersAreWrittenWholeAndInOrder) {
          {"?100:1", "813:0"}},
         // A late tick never cuts a pulse short.
         {"the closed level during a pulse is that pulse's end",
-         {{0, Order::kPulse, 0, 750}, {100, Order::kClosed}, {2500, Order::kClosed}},
+         {{0, Order::kPulse, 0, 750}, {100, Order::kClosed, 100}, {2500, Order::kClosed, 2500}},
          {"?0:1", "750:0", "?2500:0"}},
         {"a pulse given during another starts at its end, never running into it",
          {{0, Order::kPulse, 0, 700}, {500, Order::kPulse, 500, 300}},
@@ -114,6 +114,17 @@ TEST_F(PulseScheduleTest, OrdersAreWrittenWholeAndInOrder) {
         {"a pulse of no length is the closed level",
          {{0, Order::kPulse, 0, 0}},
          {"?0:0"}},
+        // The tick hands a period its pulse a little ahead; the valve keeps the grid.
+        {"a period's pulse given ahead opens at the period's start",
+         {{2400, Order::kPulse, 2500, 713}},
+         {"?2500:1", "3213:0"}},
+        {"a period's closed level given ahead is written at the period's start",
+         {{2400, Order::kClosed, 2500}},
+         {"?2500:0"}},
+        {"a close takes back a pulse given ahead",
+         {{2400, Order::kPulse, 2500, 713}, {2450, Order::kClose}},
+         {"2450:0"},
+         0},
     };
     for (const Script& script : scripts) RunScript(script, false);
 }
@@ -129,7 +140,7 @@ TEST_F(PulseScheduleTest, TheHeaterIsWrittenAtThePeriodsStartBeforeThePulseNever
          {{0, Order::kPulse, 0, 700}},
          {"h0:0", "?h0:0", "?0:1", "700:0"}},
         {"a period without a pulse: the heater before the closed level",
-         {{0, Order::kClosed}, {2500, Order::kClosed}},
+         {{0, Order::kClosed}, {2500, Order::kClosed, 2500}},
          {"h0:0", "?h0:0", "?0:0", "?h2500:0", "?2500:0"}},
         {"a pulse given for later: the heater waits for its start",
          {{0, Order::kPulse, 100, 700}},

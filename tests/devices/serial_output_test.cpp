@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "devices/valve_driver.h"
 #include "devices/valve_outputs.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
@@ -57,7 +58,7 @@ TEST(SerialOutputTest, ADeviceWithoutModemLinesIsRefused) {
 // program would.
 class FakePort : public SerialPortCalls {
 public:
-    explicit FakePort(int& lines) : lines_(lines) {}
+    explicit FakePort(int& lines) : lines_(lines) { settings_.c_cflag = HUPCL; }
     int GetLines(int, int& lines) override {
         lines = lines_;
         return 0;
@@ -72,14 +73,20 @@ public:
     }
     int MakeExclusive(int) override { return 0; }
     int GetSettings(int, termios& settings) override {
-        settings = {};
-        settings.c_cflag = HUPCL;
+        settings = settings_;
         return 0;
     }
-    int SetSettings(int, const termios&) override { return 0; }
+    int SetSettings(int, const termios& settings) override {
+        settings_ = settings;
+        return 0;
+    }
+
+    // The port's settings as the open finds them, and as the output leaves them.
+    termios& Settings() { return settings_; }
 
 private:
     int& lines_;
+    termios settings_{};
 };
 
 // What another program does to the lines between two writes of the valve, and whether
@@ -95,14 +102,15 @@ TEST(SerialOutputTest, TheLineReadBackNamesAChangeOfTheValvesLineOnly) {
         int raised;   // lines another program raises after it
         int lowered;  // and lowers
         const char* named;  // the line the read-back names, or nothing
+        bool opened;        // whether it says that the change opened the valve
     };
     const Case cases[] = {
-        {"untouched, closed", ModemLine::kDtr, 0, 0, 0, nullptr},
-        {"untouched, open", ModemLine::kDtr, 1, 0, 0, nullptr},
-        {"stty raises both", ModemLine::kDtr, 0, TIOCM_DTR | TIOCM_RTS, 0, "DTR"},
-        {"the other line only", ModemLine::kDtr, 0, TIOCM_RTS, 0, nullptr},
-        {"RTS valve, both raised", ModemLine::kRts, 0, TIOCM_DTR | TIOCM_RTS, 0, "RTS"},
-        {"dropped during a pulse", ModemLine::kDtr, 1, 0, TIOCM_DTR, "DTR"},
+        {"untouched, closed", ModemLine::kDtr, 0, 0, 0, nullptr, false},
+        {"untouched, open", ModemLine::kDtr, 1, 0, 0, nullptr, false},
+        {"stty raises both", ModemLine::kDtr, 0, TIOCM_DTR | TIOCM_RTS, 0, "DTR", true},
+        {"the other line only", ModemLine::kDtr, 0, TIOCM_RTS, 0, nullptr, false},
+        {"RTS valve, both raised", ModemLine::kRts, 0, TIOCM_DTR | TIOCM_RTS, 0, "RTS", true},
+        {"dropped during a pulse", ModemLine::kDtr, 1, 0, TIOCM_DTR, "DTR", false},
     };
     for (const Case& c : cases) {
         int lines = TIOCM_DTR | TIOCM_RTS;  // as opening a tty leaves them
@@ -121,6 +129,7 @@ TEST(SerialOutputTest, TheLineReadBackNamesAChangeOfTheValvesLineOnly) {
                                        device.string() + " была изменена другой программой"))
             << c.what << ": " << change;
         EXPECT_NE(change.find("ID_MM_DEVICE_IGNORE"), std::string::npos) << change;
+        EXPECT_EQ(change.find(" (клапан был открыт)") != std::string::npos, c.opened) << c.what;
         // The next write puts the line back, and the read-back after it matches again.
         ASSERT_TRUE(output.Write(static_cast<std::uint8_t>(c.written)));
         EXPECT_EQ(output.LineChange(), "") << c.what;
@@ -161,6 +170,49 @@ TEST(SerialOutputTest, TheOtherLineOfAPortThatDidNotOpenIsNotOpenEither) {
     EXPECT_FALSE(heater->IsOpen());
     EXPECT_FALSE(heater->Write(0));
     EXPECT_EQ(heater->Problem(), valve.Problem());
+}
+
+// HUPCL makes the kernel drop the lines when the port closes, however the program
+// ends: a port that lacks it is given it, and one that has it is left as it is.
+TEST(SerialOutputTest, APortWithoutHangUpOnCloseIsGivenIt) {
+    const testing::ScratchDirectory dir;
+    const fs::path device = dir / "ttyUSB0";
+    testing::WriteFile(device, "");
+    for (const tcflag_t found : {tcflag_t{CS8 | CREAD}, tcflag_t{CS8 | CREAD | HUPCL}}) {
+        int lines = 0;
+        auto calls = std::make_unique<FakePort>(lines);
+        FakePort& port = *calls;
+        port.Settings().c_cflag = found;
+        SerialOutput output(device, ModemLine::kDtr, std::move(calls));
+        ASSERT_TRUE(output.IsOpen()) << output.Problem();
+        EXPECT_EQ(port.Settings().c_cflag, found | HUPCL) << found;
+    }
+}
+
+// Through the valve's timing thread, as the program drives the port: a period reads
+// the line back before its first write, which would put the line back and hide what
+// another program did; and what it found stays told through the pulse's end, which
+// reads nothing back, until a period's read-back finds the line as written.
+TEST(SerialOutputTest, TheDriverTellsALineRaisedFromOutsideUntilAReadBackMatches) {
+    using namespace std::chrono_literals;
+    const testing::ScratchDirectory dir;
+    const fs::path device = dir / "ttyUSB0";
+    testing::WriteFile(device, "");
+    int lines = 0;
+    SerialOutput output(device, ModemLine::kDtr, std::make_unique<FakePort>(lines));
+    ValveDriver driver(output);
+    lines |= TIOCM_DTR | TIOCM_RTS;  // stty opens the port while the valve is shut
+
+    driver.Pulse(ValveDriver::Clock::now(), 5ms);
+    driver.WaitUntilIdle();
+    const std::string told = driver.CurrentStatus().lineChanged;
+    EXPECT_TRUE(told.starts_with("линия DTR порта " + device.string() +
+                                 " была изменена другой программой (клапан был открыт)"))
+        << told;
+
+    driver.HoldClosed(ValveDriver::Clock::now());
+    driver.WaitUntilIdle();
+    EXPECT_EQ(driver.CurrentStatus().lineChanged, "");
 }
 
 int ModemLines(int fd) {

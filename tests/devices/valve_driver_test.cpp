@@ -110,6 +110,44 @@ TEST(ValveDriverTest, ACloseCutsThePulseOnAndTakesBackThoseToCome) {
     EXPECT_EQ(valve.Values(), (std::vector<int>{1, 0, 0}));
 }
 
+// A port whose every write takes 100 ms, as a slow USB adapter's can; it notes each
+// write once it is done.
+class SlowValve : public ValveOutput {
+public:
+    bool Write(std::uint8_t value) override {
+        ++started;
+        std::this_thread::sleep_for(100ms);
+        const std::lock_guard lock(mutex_);
+        done_.push_back(value);
+        return true;
+    }
+    bool IsOpen() const override { return true; }
+    std::string Problem() const override { return ""; }
+    std::vector<int> Done() const {
+        const std::lock_guard lock(mutex_);
+        return done_;
+    }
+
+    std::atomic<int> started = 0;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<int> done_;
+};
+
+// A close asked while the pulse's opening is still being written waits for that write
+// and then for its own: when it returns the valve is shut, not about to be.
+TEST(ValveDriverTest, ACloseReturnsOnlyOnceItsWriteIsDoneOnASlowPort) {
+    SlowValve valve;
+    ValveDriver driver(valve);
+    driver.Pulse(Clock::now(), 10s);
+    for (int waited = 0; waited < 5000 && valve.started == 0; ++waited) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(valve.started, 1);
+
+    driver.Close();
+    EXPECT_EQ(valve.Done(), (std::vector<int>{1, 0}));
+}
+
 // However the program ends, the driver's end closes the valve, but writes no second
 // close right behind the program's own.
 TEST(ValveDriverTest, ItsEndClosesTheValveOnceAtMost) {
@@ -135,7 +173,7 @@ TEST(ValveDriverTest, EachPeriodReadsTheLineBackAndTellsAChange) {
     ValveDriver driver(valve, [&] { ++told; });
 
     valve.SetLineChange("линия DTR порта /dev/ttyUSB0 была изменена другой программой");
-    driver.HoldClosed();
+    driver.HoldClosed(ValveDriver::Clock::now());
     driver.WaitUntilIdle();
     EXPECT_EQ(driver.CurrentStatus().lineChanged,
               "линия DTR порта /dev/ttyUSB0 была изменена другой программой");
@@ -160,12 +198,12 @@ TEST(ValveDriverTest, AHeaterLineFoundChangedIsWrittenOffAndStaysOffUntilPermitt
     ValveDriver driver(valve, [&] { ++told; }, &heater);
     driver.SetHeater(true);
     driver.WaitUntilIdle();
-    driver.HoldClosed();
+    driver.HoldClosed(ValveDriver::Clock::now());
     driver.WaitUntilIdle();
     ASSERT_EQ(heater.Values(), (std::vector<int>{0, 1, 1})) << "off first of all";
 
     heater.SetLineChange("линия RTS порта /dev/ttyUSB0 была изменена другой программой");
-    driver.HoldClosed();
+    driver.HoldClosed(ValveDriver::Clock::now());
     driver.WaitUntilIdle();
     EXPECT_EQ(heater.Values(), (std::vector<int>{0, 1, 1, 0})) << "written off in place of on";
     EXPECT_EQ(driver.HeaterStatus().lineChanged,
@@ -174,7 +212,7 @@ TEST(ValveDriverTest, AHeaterLineFoundChangedIsWrittenOffAndStaysOffUntilPermitt
     EXPECT_LT(heater.Writes().back().at, valve.Writes().back().at) << "before the valve";
 
     heater.SetLineChange("");
-    driver.HoldClosed();
+    driver.HoldClosed(ValveDriver::Clock::now());
     driver.WaitUntilIdle();
     EXPECT_EQ(heater.Values().back(), 0) << "still off";
     EXPECT_FALSE(driver.HeaterStatus().lineChanged.empty()) << "still told";

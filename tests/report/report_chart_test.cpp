@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractSeries>
+#include <QAbstractAxis>
 #include <QAreaSeries>
+#include <QChart>
 #include <QGraphicsScene>
 #include <QLineSeries>
 #include <QImage>
@@ -18,6 +20,7 @@
 #include "report/chart_file.h"
 #include "report/event_label.h"
 #include "report/read_out.h"
+#include "report/gapped_line.h"
 #include "tests/support/fast_controller.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
@@ -114,28 +117,74 @@ TEST_F(ReportChartTest, EverySeriesHoldsItsPoints) {
     }
 }
 
-// A cycle without readings breaks a channel's line there, and the valve's steps show
-// the shut cycles at 0.
-TEST(ReportChartGapTest, ACycleWithoutReadingsBreaksTheLine) {
+// Shows on `chart` a run whose cycles have the packing's readings or not, as `read`
+// says of each; the records it logged.
+std::vector<LogEntry> ShowCycles(const std::vector<bool>& read, ReportChart& chart) {
     const testing::ScratchDirectory dir;
     testing::FastController column(dir / "temp.txt");
-    for (int i = 0; i < 6 * 4; ++i) column.Period(60, 78.1);
-    for (int i = 0; i < 6; ++i) column.Period(60, 0);  // the packing's sensor gone a cycle
-    for (int i = 0; i < 6 * 4; ++i) column.Period(60, 78.1);
+    for (const bool packingRead : read) {
+        for (int i = 0; i < 6; ++i) column.Period(60, packingRead ? 78.1 : 0);
+    }
     LogReader reader;
     reader.Feed(column.Log());
     reader.Finish();
-    ReportChart chart;
     chart.Show(reader.Records(), BuildReportRows(reader.Records()), "");
+    return reader.Records();
+}
 
-    ASSERT_EQ(reader.Records().size(), 9u);
-    ASSERT_EQ(reader.Records()[4].packing, 0);
+// A cycle without readings breaks a channel's line there, and the valve's steps show
+// the shut cycles at 0.
+TEST(ReportChartGapTest, ACycleWithoutReadingsBreaksTheLine) {
+    ReportChart chart;
+    const std::vector<LogEntry> records =
+        ShowCycles({true, true, true, true, false, true, true, true, true}, chart);
+
+    ASSERT_EQ(records.size(), 9u);
+    ASSERT_EQ(records[4].packing, 0);
     const std::vector<QList<QPointF>>& packing = chart.PackingPieces();
     ASSERT_EQ(packing.size(), 2u);
     EXPECT_EQ(packing[0].size(), 4);
     EXPECT_EQ(packing[1].size(), 4);
     EXPECT_LT(packing[0].back().x(), packing[1].front().x());
     EXPECT_EQ(chart.DephlegmatorPieces().size(), 1u);
+}
+
+// A cycle with readings between two without: its lone reading is a piece of its own.
+TEST(ReportChartGapTest, ALoneReadingBetweenTwoGapsIsKept) {
+    ReportChart chart;
+    ShowCycles({true, true, true, true, false, true, false, true, true, true, true}, chart);
+    std::vector<qsizetype> sizes;
+    for (const QList<QPointF>& piece : chart.PackingPieces()) sizes.push_back(piece.size());
+    EXPECT_EQ(sizes, (std::vector<qsizetype>{4, 1, 4}));
+}
+
+// A piece of one point is drawn as a dot of the line's pen: a polyline of one point
+// would draw nothing.
+TEST(GappedLineTest, APieceOfOnePointIsADot) {
+    const QColor ink(255, 0, 255);
+    auto* chart = new QChart;
+    auto* legend = new QLineSeries;
+    legend->setPen(QPen(ink, 4));
+    chart->addSeries(legend);
+    chart->createDefaultAxes();
+    for (QAbstractAxis* axis : chart->axes()) axis->setRange(0, 10);
+    auto* line = new GappedLine(chart, legend);
+    line->SetPieces({{QPointF(5, 5)}});
+    QGraphicsScene scene;
+    scene.addItem(chart);
+    chart->resize(400, 300);
+    chart->legend()->hide();
+
+    QImage image(400, 300, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    scene.render(&painter, QRectF(0, 0, 400, 300), QRectF(0, 0, 400, 300));
+    painter.end();
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) inked += image.pixelColor(x, y) == ink ? 1 : 0;
+    }
+    EXPECT_GT(inked, 4);
 }
 
 TEST_F(ReportChartTest, PngAtItsSizeAndResolution) {

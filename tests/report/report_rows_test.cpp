@@ -294,6 +294,25 @@ TEST(ReportRowsVolumeTest, EveryMillilitreCountsOnceWhateverTheRecords) {
     for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].shutUntilNext, shut[i]) << i;
 }
 
+// A restored start, then a statistics reset before its first boundary: the total
+// falls from the restored 100 ml to the new cycle's, and the time goes on from zero as
+// the start's record does, so the run seems to go on. What fell is no take-off.
+TEST(ReportRowsVolumeTest, AResetInsideTheFirstCycleCountsNoNegativeVolume) {
+    const std::vector<LogEntry> records = RecordsOf({
+        {"0", 100, 0, 0},
+        {"00:00:15", kFullCycle, kFullCycle},
+        {"00:00:30", 2 * kFullCycle, kFullCycle},
+    });
+    const std::vector<ReportRow> rows = BuildReportRows(records);
+    ASSERT_EQ(rows.size(), 3u);
+    for (const ReportRow& row : rows) {
+        SCOPED_TRACE(records[row.record].operatingTime);
+        EXPECT_GE(row.volumeSincePrevious.value_or(0), 0);
+        EXPECT_GE(row.takeOffRate.value_or(0), 0);
+    }
+    EXPECT_NEAR(rows[2].volumeSincePrevious.value_or(-1), kFullCycle, 1e-9);
+}
+
 // The operating time's clock starts again at midnight; the run goes on, however often.
 TEST(ReportRowsRunTest, MidnightsAndRepeatedTimesKeepTheRun) {
     const std::vector<LogEntry> records = RecordsOf({

@@ -59,9 +59,9 @@ TEST(DemoTest, TheFourProgramsRunOnTheSimulatedColumnInTheDemoDirectoryAlone) {
     const fs::path demo = scratch / "demo";
     fs::create_directories(home);
     fs::create_directories(scratch / "run");
-    const std::string display = testing::PrivateDisplayName();
-    const pid_t server = testing::StartXServer(display);
-    ASSERT_GT(server, 0) << "Xvfb did not start";
+    const testing::PrivateXServer server = testing::StartXServer();
+    ASSERT_GT(server.pid, 0) << "Xvfb did not start";
+    const std::string& display = server.display;
 
     QProcess script;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -87,8 +87,8 @@ TEST(DemoTest, TheFourProgramsRunOnTheSimulatedColumnInTheDemoDirectoryAlone) {
         90s);
     script.terminate();
     const bool ended = script.waitForFinished(30000);
-    kill(server, SIGTERM);
-    waitpid(server, nullptr, 0);
+    kill(server.pid, SIGTERM);
+    waitpid(server.pid, nullptr, 0);
     const std::string output = script.readAll().toStdString();
     ASSERT_TRUE(cycles) << output;
     ASSERT_TRUE(ended) << output;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/file_contents.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/scratch_directory.h"
 
 namespace otbor {
@@ -51,6 +52,36 @@ TEST_F(CalibrationFileTest, AFolderInItsPlaceIsAProblem) {
     const StoredCalibration read = ReadCalibration(dir_.Path());
     EXPECT_FALSE(read.calibration);
     EXPECT_NE(read.problem.find(File().string()), std::string::npos) << read.problem;
+}
+
+// A file that is there but cannot be opened is the operator's problem to see, not a
+// valve without calibration whose volumes quietly fall back to the standard flow.
+TEST_F(CalibrationFileTest, AFileThatCannotBeOpenedIsAProblem) {
+    testing::OpenToOthers(dir_.Path().c_str());
+    const struct {
+        const char* what;
+        void (*make)(const std::filesystem::path& file);
+        const char* why;
+    } cases[] = {
+        {"a file the operator may not read",
+         [](const std::filesystem::path& file) {
+             WriteFile(file, "flow-ml-per-ms 0.001\ndead-time-ms 40\n");
+             std::filesystem::permissions(file, std::filesystem::perms::owner_write);
+         },
+         "нет прав доступа"},
+        {"a symlink loop",
+         [](const std::filesystem::path& file) { std::filesystem::create_symlink(file.filename(), file); },
+         "слишком много символических ссылок"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(File());
+        c.make(File());
+        const testing::OrdinaryUser user;
+        const StoredCalibration read = ReadCalibration(dir_.Path());
+        EXPECT_FALSE(read.calibration);
+        EXPECT_EQ(read.problem, "калибровку клапана " + File().string() + " не удалось прочитать: " + c.why);
+    }
 }
 
 TEST_F(CalibrationFileTest, CommentsBlankLinesAndCarriageReturnsAreRead) {

@@ -142,6 +142,10 @@ std::vector<LogCase> LogCases() {
         {"a note line that would read as an event stays the note's",
          RecordWithNote("00:00:15", "заметка\n#! 00:00:20 heater-off нет") + Record("00:00:30"),
          {"00:00:15", "00:00:30"}, {"заметка\n #! 00:00:20 heater-off нет", ""}, 0},
+        {"a damaged line with a negative reading ends the note before it",
+         RecordWithNote("00:00:15", "заметка") + "12:00:00      -5.0\r\nхвост\r\n" +
+             Record("00:00:30"),
+         {"00:00:15", "00:00:30"}, {"заметка", ""}, 2},
         {"an impossible time", Record("00:00:15") + Record("24:00:00") + Record("00:61:00"),
          {"00:00:15"}, {""}, 2},
         // The writer ends a line cut by a power cut before it writes the next record.

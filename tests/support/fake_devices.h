@@ -69,7 +69,7 @@ public:
             "pulse " +
             std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(length).count()));
     }
-    void HoldClosed() override { given.push_back("closed"); }
+    void HoldClosed(Clock::time_point) override { given.push_back("closed"); }
     std::optional<Clock::duration> Close() override {
         given.push_back("close");
         if (!cutMs) return std::nullopt;

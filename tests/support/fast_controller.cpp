@@ -39,7 +39,7 @@ public:
     void Pulse(Clock::time_point, Clock::duration length) override {
         controller_.GivePulse(static_cast<int>(std::chrono::duration_cast<milliseconds>(length).count()));
     }
-    void HoldClosed() override { controller_.GivePulse(0); }
+    void HoldClosed(Clock::time_point) override { controller_.GivePulse(0); }
     std::optional<Clock::duration> Close() override { return std::nullopt; }
 
 private:

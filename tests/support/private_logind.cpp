@@ -6,7 +6,6 @@
 #include <QStringList>
 #include <QVariantList>
 
-#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -15,8 +14,6 @@
 
 namespace otbor::testing {
 namespace {
-
-using namespace std::chrono_literals;
 
 const QString kService = QStringLiteral("org.freedesktop.login1");
 const QString kPath = QStringLiteral("/org/freedesktop/login1");
@@ -71,7 +68,7 @@ PrivateLogind::PrivateLogind() {
     setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
     logind_ = StartHelper({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"},
                           dir_ / "logind.log");
-    if (!WaitFor([&] { return LogindAnswers(address); }, 30s)) {
+    if (!WaitFor([&] { return LogindAnswers(address); }, kHelperStartLimit)) {
         throw std::runtime_error("the private logind did not come up (python3-dbusmock?)");
     }
 }

@@ -20,8 +20,11 @@ public:
     PrivateSessionBus(const PrivateSessionBus&) = delete;
     PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
 
-    // Whether the bus and the server both came up (both tools are installed).
-    bool Ready() const { return ready_; }
+    // Whether dbus-daemon and python3-dbusmock are on this machine at all.
+    static bool Installed();
+    // Empty once the bus and the server are both up; otherwise which did not come up
+    // within kHelperStartLimit (or that the tools are missing).
+    const std::string& Problem() const { return problem_; }
     const QString& Address() const { return address_; }
     // The test's own connection to the bus.
     QDBusConnection Connection() const;
@@ -33,7 +36,7 @@ private:
     pid_t server_ = -1;
     QString address_;
     std::filesystem::path log_;
-    bool ready_ = false;
+    std::string problem_;
 };
 
 }  // namespace otbor::testing

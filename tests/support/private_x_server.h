@@ -6,12 +6,15 @@
 
 namespace otbor::testing {
 
-// An X display number of this test process's own.
-std::string PrivateDisplayName();
+// An Xvfb of the test's own, on a display number no other server holds.
+struct PrivateXServer {
+    pid_t pid = -1;
+    std::string display;  // ":N"
+};
 
-// Starts Xvfb on `display` with one screen of `screen` ("WIDTHxHEIGHTxDEPTH") at 96 dpi
-// and waits until it takes connections; -1 when it did not (another server holds the
-// number, say).
-pid_t StartXServer(const std::string& display, const std::string& screen = "640x700x24");
+// Starts Xvfb with one screen of `screen` ("WIDTHxHEIGHTxDEPTH") at 96 dpi and returns
+// once it takes connections; pid -1 when it did not come up. The server picks the
+// number itself (-displayfd), so tests running side by side never meet on one display.
+PrivateXServer StartXServer(const std::string& screen = "640x700x24");
 
 }  // namespace otbor::testing

@@ -158,6 +158,11 @@ void XWindowDriver::Click(int x, int y) {
     xcb_flush(connection_);
 }
 
+void XWindowDriver::DestroyWindow() {
+    xcb_destroy_window(connection_, window_);
+    xcb_flush(connection_);
+}
+
 std::optional<std::chrono::microseconds> XWindowDriver::Ping(std::chrono::milliseconds limit) {
     const xcb_atom_t protocols = Atom("WM_PROTOCOLS");
     const xcb_atom_t ping = Atom("_NET_WM_PING");

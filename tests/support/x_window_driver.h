@@ -43,6 +43,9 @@ public:
     // A left click at (x, y) in the window's own pixels.
     void Click(int x, int y);
 
+    // Destroys the window from outside, as a task killer or a script can.
+    void DestroyWindow();
+
     // Sends a ping and waits for the program's answer; how long it took, or nullopt
     // when none came within `limit`.
     std::optional<std::chrono::microseconds> Ping(std::chrono::milliseconds limit);

@@ -50,7 +50,7 @@ TEST_P(PrecisePeriodTimerTest, UsesTheBackendAskedFor) {
 // Never a tick before its grid point, and never more ticks than grid points passed.
 TEST_P(PrecisePeriodTimerTest, TicksComeOnePerPeriodAndNeverEarly) {
     constexpr auto kPeriod = 20ms;
-    otbor::PrecisePeriodTimer timer(kPeriod, [&] { ticks.push_back(Clock::now()); }, GetParam());
+    otbor::PrecisePeriodTimer timer(kPeriod, [&](Clock::time_point) { ticks.push_back(Clock::now()); }, 0ms, GetParam());
     const Clock::time_point start = Clock::now();
     timer.Start();
     ASSERT_TRUE(WaitForTicks(25));
@@ -67,7 +67,7 @@ TEST_P(PrecisePeriodTimerTest, TicksComeOnePerPeriodAndNeverEarly) {
 // not a burst, and the next tick waits for the next grid point.
 TEST_P(PrecisePeriodTimerTest, DeadlinesMissedWhileTheLoopIsHeldGiveOneTick) {
     constexpr auto kPeriod = 100ms;
-    otbor::PrecisePeriodTimer timer(kPeriod, [&] { ticks.push_back(Clock::now()); }, GetParam());
+    otbor::PrecisePeriodTimer timer(kPeriod, [&](Clock::time_point) { ticks.push_back(Clock::now()); }, 0ms, GetParam());
     const Clock::time_point start = Clock::now();
     timer.Start();
     std::this_thread::sleep_for(4 * kPeriod + kPeriod / 4);
@@ -85,15 +85,40 @@ TEST_P(PrecisePeriodTimerTest, ATickThatRunsLongLeavesRoomBeforeTheNext) {
     constexpr auto kPeriod = 100ms;
     otbor::PrecisePeriodTimer timer(
         kPeriod,
-        [&] {
+        [&](Clock::time_point) {
             ticks.push_back(Clock::now());
             if (ticks.size() == 1) std::this_thread::sleep_for(kPeriod * 6 / 10);
         },
-        GetParam());
+        0ms, GetParam());
     const Clock::time_point start = Clock::now();
     timer.Start();
     ASSERT_TRUE(WaitForTicks(2));
     EXPECT_GE(ticks[1], start + 3 * kPeriod);
+}
+
+// A tick comes up to its lead before its period and is told the period's start, which
+// keeps to the grid whenever the tick comes.
+TEST_P(PrecisePeriodTimerTest, ATickComesAheadAndIsToldItsPeriodsStart) {
+    constexpr auto kPeriod = 50ms;
+    constexpr auto kLead = 20ms;
+    std::vector<Clock::time_point> periodStarts;
+    otbor::PrecisePeriodTimer timer(
+        kPeriod,
+        [&](Clock::time_point periodStart) {
+            ticks.push_back(Clock::now());
+            periodStarts.push_back(periodStart);
+        },
+        kLead, GetParam());
+    const Clock::time_point start = Clock::now();
+    timer.Start();
+    ASSERT_TRUE(WaitForTicks(10));
+    timer.Stop();
+
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        EXPECT_GE(ticks[i], periodStarts[i] - kLead) << "tick " << i;
+        EXPECT_GE(periodStarts[i], start + static_cast<int>(i + 1) * kPeriod) << "tick " << i;
+        EXPECT_EQ((periodStarts[i] - periodStarts[0]) % kPeriod, Clock::duration(0)) << "tick " << i;
+    }
 }
 
 TEST_P(PrecisePeriodTimerTest, StopEndsTheTicksAlsoFromWithinATick) {
@@ -101,11 +126,11 @@ TEST_P(PrecisePeriodTimerTest, StopEndsTheTicksAlsoFromWithinATick) {
     otbor::PrecisePeriodTimer* self = nullptr;
     otbor::PrecisePeriodTimer timer(
         kPeriod,
-        [&] {
+        [&](Clock::time_point) {
             ticks.push_back(Clock::now());
             if (ticks.size() == 3) self->Stop();
         },
-        GetParam());
+        0ms, GetParam());
     self = &timer;
     timer.Start();
     ASSERT_TRUE(WaitForTicks(3));
