@@ -105,10 +105,17 @@ std::optional<int> PeriodsPerCycle(const std::vector<LogEntry>& records,
     return nearest;
 }
 
+// The record an event follows; the first, for events before any record.
+std::size_t RecordOf(const LogEvent& event, std::size_t records) {
+    return event.recordsBefore > 0 ? std::min(event.recordsBefore, records) - 1 : 0;
+}
+
 // The records that lie between an event of `starts` and the next of `ends`, the ends
-// of the program's own waits: the reasons only its events give.
+// of the program's own waits: the reasons only its events give. `fromTheBoundary`: the
+// program decides the wait at a boundary and writes its event just after that
+// boundary's record, which is the first one held (and the end's the first one free).
 std::vector<bool> RecordsWithin(std::size_t records, const std::vector<LogEvent>& events, LogEventKind starts,
-                                LogEventKind ends) {
+                                LogEventKind ends, bool fromTheBoundary) {
     std::vector<bool> within(records, false);
     constexpr std::size_t kNotWaiting = std::numeric_limits<std::size_t>::max();
     std::size_t since = kNotWaiting;
@@ -116,9 +123,10 @@ std::vector<bool> RecordsWithin(std::size_t records, const std::vector<LogEvent>
         for (std::size_t i = from; i < std::min(to, within.size()); ++i) within[i] = true;
     };
     for (const LogEvent& event : events) {
-        if (event.kind == starts && since == kNotWaiting) since = event.recordsBefore;
+        const std::size_t at = fromTheBoundary ? RecordOf(event, records) : event.recordsBefore;
+        if (event.kind == starts && since == kNotWaiting) since = at;
         if (event.kind == ends && since != kNotWaiting) {
-            mark(since, event.recordsBefore);
+            mark(since, at);
             since = kNotWaiting;
         }
     }
@@ -126,10 +134,6 @@ std::vector<bool> RecordsWithin(std::size_t records, const std::vector<LogEvent>
     return within;
 }
 
-// The record an event follows; the first, for events before any record.
-std::size_t RecordOf(const LogEvent& event, std::size_t records) {
-    return event.recordsBefore > 0 ? std::min(event.recordsBefore, records) - 1 : 0;
-}
 
 // How far each record's packing threshold was corrected for the pressure, °C. otbor
 // writes the event just after the record of the boundary whose open time the new
@@ -186,9 +190,11 @@ std::vector<ReportRow> BuildReportRows(const std::vector<LogEntry>& records, con
     rows.reserve(records.size());
     PlaceOnTimeAxis(records, rows);
     const std::vector<bool> heaterStopped =
-        RecordsWithin(records.size(), events, LogEventKind::HeaterStopped, LogEventKind::HeaterPermitted);
+        RecordsWithin(records.size(), events, LogEventKind::HeaterStopped, LogEventKind::HeaterPermitted,
+                      false);
     const std::vector<bool> warmingUp =
-        RecordsWithin(records.size(), events, LogEventKind::WarmUpWaitStarted, LogEventKind::WarmUpWaitEnded);
+        RecordsWithin(records.size(), events, LogEventKind::WarmUpWaitStarted, LogEventKind::WarmUpWaitEnded,
+                      true);
     const std::vector<double> shifts = ThresholdShifts(records, rows, events);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         ReportRow& row = rows[i];

@@ -120,14 +120,16 @@ std::vector<LogEntry> CycleRecords(std::size_t count, double packing) {
     return records;
 }
 
-// The heater stopped and the warm-up wait are known from the program's events alone:
-// from the first record after the one that starts them to the last before their end.
+// The heater stopped and the warm-up wait are known from the program's events alone.
+// The heater: from the first record after its stop to the last before the permit. The
+// wait: decided at a boundary, whose record it follows, from that record on to the last
+// before the record its end follows.
 TEST(ReportRowsEventTest, TheProgramsWaitsNameTheCyclesTheyCover) {
     std::vector<LogEntry> records = CycleRecords(8, kThreshold);
     records[6].dephlegmator = kThreshold + 1;  // the records' own reason comes first
     const std::vector<LogEvent> events = {
-        EventAfter(1, "#! 00:00:20 warm-up-wait колонна прогревается"),
-        EventAfter(3, "#! 00:00:50 warm-up-wait-end"),
+        EventAfter(2, "#! 00:00:20 warm-up-wait колонна прогревается"),
+        EventAfter(4, "#! 00:00:50 warm-up-wait-end"),
         EventAfter(3, "#! 00:00:55 heater-on"),  // no stop before it: nothing to end
         EventAfter(5, "#! 00:01:20 heater-off перегрев держится"),
         EventAfter(5, "#! 00:01:20 heater-off ещё раз"),
