@@ -54,12 +54,19 @@ TEST_F(StartRefusalsTest, ASecondProgramInTheSameDirectoryIsRefusedAndTouchesNot
     ControlState saved;
     ASSERT_TRUE(MoveSpinner(saved, 0, kSpinners[0].high));
     ASSERT_FALSE(SaveAndLog(saved, dir_));
-    const std::string state = ReadFile(dir_ / "mytunes.log");
-    const std::string log = ReadFile(dir_ / "mylog.log");
+    // The first sets aside, at its start, what the sensor file holds, and says so in the
+    // log: once it has, the first program's start is done.
+    const std::string reading = "12:00:00     70.000    78.000    20.000\r\n";
+    testing::WriteFile(dir_ / "temp.txt", reading);
     ProgramRun first(dir_, Arguments(dir_, "trace:" + (dir_ / "first-trace.txt").string()),
                      OffscreenEnvironment(dir_));
     ASSERT_TRUE(HoldsTheDirectory(dir_, first)) << first.Stderr();
-    testing::WriteFile(dir_ / "temp.txt", "12:00:00     70.000    78.000    20.000\r\n");
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(dir_ / "mylog.log").find(" old-readings ") != std::string::npos; },
+                        20s))
+        << first.Stderr();
+    const std::string state = ReadFile(dir_ / "mytunes.log");
+    const std::string log = ReadFile(dir_ / "mylog.log");
+    testing::WriteFile(dir_ / "temp.txt", reading);
 
     const fs::path secondTrace = dir_ / "second-trace.txt";
     ProgramRun second(dir_, Arguments(dir_, "trace:" + secondTrace.string()), OffscreenEnvironment(dir_));
