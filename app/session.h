@@ -79,6 +79,8 @@ private:
     double CorrectPackingThreshold();
     void ReportPressureCorrection();
     void TakeReferencePressure();
+    void RememberPackingThreshold();
+    void ShowColumnReadings();
     void SaveSettingsAndReport();
     void SaveAndReport();
     void WatchTheCooling();

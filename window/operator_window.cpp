@@ -185,16 +185,52 @@ void OperatorWindow::BuildNoteFrame() {
 void OperatorWindow::BuildColumnFrame() {
     column_ = new ColumnFrame(content_);
     column_->move(0, kClientSize.height());
-    const int heaterRow = column_->AddRow();
+    AddHeaterRow();
+    AddWarmUpRow();
+    AddPressureRow();
+}
+
+void OperatorWindow::AddHeaterRow() {
+    const int row = column_->AddRow();
     heater_ = AddFrameCheckBox(column_, "Heater", QStringLiteral("Нагрев разрешён"),
-                               {120, heaterRow, 2055, 255});
+                               {120, row, 2055, 255});
     heater_->setAccessibleName(heater_->text());
     connect(heater_, &QCheckBox::clicked, this, [this](bool checked) {
         emit HeaterClicked(checked);
     });
-    heaterState_ = AddReadout(column_, "HeaterState", {2280, heaterRow, 1335, 255}, Centred());
+    heaterState_ = AddReadout(column_, "HeaterState", {2280, row, 1335, 255}, Centred());
     heaterState_->setAutoFillBackground(true);
     heaterState_->setAccessibleName(QStringLiteral("Состояние нагрева"));
+}
+
+void OperatorWindow::AddWarmUpRow() {
+    const int row = column_->AddRow();
+    warmUpWait_ = AddFrameCheckBox(column_, "WarmUpWait", QStringLiteral("Ждать прогрева колонны"),
+                                   {120, row, 3495, 255});
+    warmUpWait_->setAccessibleName(warmUpWait_->text());
+    const QString explained =
+        QStringLiteral("Клапан закрыт, пока насадка намного (больше чем на 3 °C) ниже порога");
+    warmUpWait_->setToolTip(explained);
+    warmUpWait_->setAccessibleDescription(explained);
+    connect(warmUpWait_, &QCheckBox::clicked, this, [this](bool checked) {
+        emit WarmUpWaitClicked(checked);
+    });
+}
+
+void OperatorWindow::AddPressureRow() {
+    const int row = column_->AddRow();
+    packingThreshold_ = AddReadout(column_, "PackingThreshold", {120, row, 2400, 255}, kRegular);
+    packingThreshold_->setAccessibleName(QStringLiteral("Давление и порог насадки"));
+    remember_ = new QPushButton(QStringLiteral("Запомнить"), column_);
+    remember_->setObjectName(QStringLiteral("Remember"));
+    remember_->setGeometry(ToPixels({2595, row - 15, 1020, 285}));
+    remember_->setFont(ControlFont(Weight::Regular));
+    remember_->setAutoDefault(false);
+    remember_->setAccessibleName(QStringLiteral("Запомнить порог насадки"));
+    connect(remember_, &QPushButton::clicked, this, &OperatorWindow::RememberClicked);
+    ShowPackingThreshold(QStringLiteral("без барометра"),
+                         QStringLiteral("Барометра нет: порог насадки без поправки на давление"));
+    OfferToRemember(false, QStringLiteral("Нет ещё ни одного цикла"));
 }
 
 QSize OperatorWindow::ContentSize() const {
@@ -216,6 +252,23 @@ void OperatorWindow::ShowHeater(bool wired, bool permitted) {
     heater_->setAccessibleDescription(QStringLiteral("нагрев ") + state);
 }
 
+void OperatorWindow::ShowWarmUpWait(bool wait) { warmUpWait_->setChecked(wait); }
+
+void OperatorWindow::ShowPackingThreshold(const QString& shown, const QString& explained) {
+    packingThreshold_->setText(shown);
+    packingThreshold_->setToolTip(explained);
+    packingThreshold_->setAccessibleDescription(explained);
+}
+
+// A disabled button still shows its tooltip: the operator learns why it cannot be used.
+void OperatorWindow::OfferToRemember(bool possible, const QString& explained) {
+    remember_->setEnabled(possible);
+    remember_->setToolTip(explained);
+    remember_->setAccessibleDescription(explained);
+}
+
+void OperatorWindow::MoveSpinnerTo(int index, int position) { OnSpinnerMoved(index, position); }
+
 void OperatorWindow::AddField(QWidget* frame, const char* name, const std::string& text,
                               Twips place, ReadoutLook look) {
     readouts_.push_back({AddReadout(frame, name, place, look), &text});
@@ -232,7 +285,8 @@ void OperatorWindow::AddSpinner(QWidget* frame, int index, Twips place) {
 
 void OperatorWindow::SetFocusOrder() {
     QWidget* const order[] = {spinners_[3], spinners_[1], spinners_[2], spinners_[0], reset_,
-                              alarm_,       spinners_[4], note_,        noteWanted_,  heater_};
+                              alarm_,       spinners_[4], note_,        noteWanted_,  heater_,
+                              warmUpWait_,  remember_};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 

@@ -339,8 +339,10 @@ TEST_F(OperatorWindowLayoutTest, FocusStartsOnTheToleranceAndGoesRoundInOrder) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     EXPECT_EQ(QApplication::focusWidget(), Find<QWidget>(window, "V(3)"));
 
-    const char* kOrder[] = {"V(1)", "V(2)", "V(0)", "Command1", "Che",
-                            "V(4)", "Text", "Ch",   "V(3)"};
+    // The heating permit without a heater output, and «Запомнить» before a cycle, are
+    // disabled.
+    const char* kOrder[] = {"V(1)", "V(2)", "V(0)", "Command1",   "Che",
+                            "V(4)", "Text", "Ch",   "WarmUpWait", "V(3)"};
     for (const char* name : kOrder) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_NE(QApplication::focusWidget(), nullptr);
