@@ -169,6 +169,7 @@ void Session::Start() {
     window_.ShowState();
     window_.ShowHeater(heaterPermit_.Wired(), heaterPermit_.Permitted());
     window_.ShowWarmUpWait(settings_.waitForWarmUp);
+    pressure_.Observe(ReadPressureFile(pressureFile_));  // shown from the start
     ShowColumnReadings();
     ShowProblems();
     ReportCalibration();
