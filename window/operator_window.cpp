@@ -15,6 +15,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 #include "controller/commands.h"
 #include "window/column_frame.h"
@@ -332,8 +333,12 @@ int OperatorWindow::ScreenRoom() const {
     const QScreen* shownOn = screen();
     if (shownOn == nullptr) return QWIDGETSIZE_MAX;
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    // At a fractional scale the margins come rounded to whole pixels of the layout, and
+    // may be a screen pixel short.
+    const qreal scale = devicePixelRatioF();
+    const int rounding = scale == std::floor(scale) ? 0 : 1;
     const int frameHeight =
-        frame.isNull() ? kUnknownFrameHeight : frame.top() + frame.bottom();
+        frame.isNull() ? kUnknownFrameHeight : frame.top() + frame.bottom() + rounding;
     return shownOn->availableGeometry().height() - frameHeight;
 }
 
