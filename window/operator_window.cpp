@@ -322,7 +322,11 @@ void OperatorWindow::ShowProblems(const std::vector<ShownProblem>& problems) {
 // shows, so that it stays in sight when the layout scrolls.
 void OperatorWindow::Arrange() {
     const int stripHeight = strip_->HeightFor(width());
-    const int layoutHeight = std::clamp(height() - stripHeight, 0, ContentSize().height());
+    // A pixel lost to rounding comes off the strip's foot, so that no scroll bar shows
+    // for it.
+    const int roundedOff = HasFittedSize() ? std::max(0, fittedSize_.height() - height()) : 0;
+    const int layoutHeight =
+        std::clamp(height() - stripHeight + roundedOff, 0, ContentSize().height());
     scroll_->setGeometry(0, 0, width(), layoutHeight);
     strip_->setGeometry(0, layoutHeight, width(), stripHeight);
 }
@@ -349,7 +353,7 @@ void OperatorWindow::FitToScreen() {
     const bool scrolls = height - strip_->HeightFor(width()) < ContentSize().height();
     const int needed =
         kClientSize.width() + (scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0);
-    const int width = size() == fittedSize_ ? needed : std::max(this->width(), needed);
+    const int width = HasFittedSize() ? needed : std::max(this->width(), needed);
     fittedSize_ = QSize(width, height);
     resize(fittedSize_);
 }
@@ -369,7 +373,14 @@ void OperatorWindow::resizeEvent(QResizeEvent* /*event*/) { Arrange(); }
 // A size other than the one the window was last given is the operator's own: the
 // window keeps the height he chose.
 void OperatorWindow::TakeOperatorsHeight() {
-    if (size() != fittedSize_) wantedHeight_ = height();
+    if (!HasFittedSize()) wantedHeight_ = height();
+}
+
+// At a fractional scale the screen's pixels, rounded back, may leave the window a pixel
+// short of the size it was given: that is still the size given.
+bool OperatorWindow::HasFittedSize() const {
+    return std::abs(width() - fittedSize_.width()) <= 1 &&
+           std::abs(height() - fittedSize_.height()) <= 1;
 }
 
 // The room may have changed since the window was last fitted: the window manager's frame

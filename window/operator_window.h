@@ -109,6 +109,7 @@ private:
     void SetFocusOrder();
     void Arrange();
     void TakeOperatorsHeight();
+    bool HasFittedSize() const;
     void Refit();
     void FitToScreen();
     int ScreenRoom() const;
