@@ -71,7 +71,8 @@ ThresholdCorrection PressureCorrector::Assess(double thresholdCelsius, long long
         correction.state = State::kJumping;
     } else {
         correction.reference = reference_.value_or(last_->hectopascals);
-        const double shift = BoilingPointShift(thresholdCelsius, *correction.reference, last_->hectopascals);
+        const double shift =
+            BoilingPointShift(thresholdCelsius, *correction.reference, last_->hectopascals);
         if (std::fabs(shift) > kLimit) {
             correction.state = State::kBeyondLimit;
             correction.wouldShift = shift;
