@@ -47,7 +47,7 @@ protected:
         if (!fs::exists("/usr/bin/Xvfb") || !fs::exists("/usr/bin/openbox")) {
             GTEST_SKIP() << "Xvfb or openbox is not installed";
         }
-        server_ = StartXServer(display_, "1920x1080x24");
+        server_ = StartXServer(display_, screen_);
         ASSERT_GT(server_, 0) << "Xvfb did not start";
         windowManager_ = StartHelper({"/usr/bin/openbox", "--sm-disable"}, dir_ / "openbox.txt",
                                      {{"DISPLAY", display_}});
@@ -104,6 +104,7 @@ protected:
         return y;
     }
 
+    std::string screen_ = "1920x1080x24";
     const ScratchDirectory scratch_;
     const fs::path& dir_ = scratch_.Path();
     const std::string display_ = PrivateDisplayName();
@@ -225,6 +226,28 @@ TEST_F(WindowProgramTest, AtScaleOneAndAHalfTwoProblemsFitBesideTheWholeLayout) 
     int status = -1;
     EXPECT_TRUE(Terminate(std::exchange(program_, -1), status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the last save failed too";
+}
+
+// A screen tall enough for the whole window at scale 1.5.
+class TallScreenWindowTest : public WindowProgramTest {
+protected:
+    TallScreenWindowTest() { screen_ = "1920x1300x24"; }
+};
+
+// At 1.5 the window's height, 742 layout pixels, comes back from the screen's pixels a
+// pixel short: no scroll bar may show for it and cover the column's frame, whose last row
+// (the pressure's read-out) stays whole.
+TEST_F(TallScreenWindowTest, AtScaleOneAndAHalfTheWholeColumnFrameShowsWithoutAScrollBar) {
+    Start("1.5");
+    ASSERT_TRUE(WaitFor([&] { return StripRows() >= 15; }, 5s)) << ProgramStderr(dir_);
+    std::this_thread::sleep_for(500ms);
+    const QImage picture = x_->Grab();
+    EXPECT_GE(StripTop(picture), 1052) << "the column's frame is cut";
+    EXPECT_LE(x_->Geometry().width(), 380) << "the window widened for a scroll bar";
+    // In the frame's third row, 56 pixels down, under the 621-pixel layout.
+    const QRect readout(12, 1016, 240, 25);
+    const auto drawn = FindBoxedText(picture, readout, 3);
+    EXPECT_TRUE(drawn.has_value()) << "the pressure's read-out is covered";
 }
 
 // The heater's permit through the real program, its output a trace: off at the start,
