@@ -45,13 +45,17 @@ std::string Refusal(const ThresholdCorrection& correction) {
     return "";
 }
 
+std::string UncorrectedDetail(const ThresholdCorrection& correction) {
+    return "Порог насадки без поправки на давление: " + Refusal(correction) + ".";
+}
+
 }  // namespace
 
 void ShowPressureCorrection(const ThresholdCorrection& correction, OperatorProblems& problems) {
     using State = ThresholdCorrection::State;
     const bool refused = correction.state == State::kBeyondLimit || correction.state == State::kJumping;
     const bool stale = correction.state == State::kStale || correction.state == State::kImplausible;
-    const std::string detail = "Порог насадки без поправки на давление: " + Refusal(correction) + ".";
+    const std::string detail = UncorrectedDetail(correction);
     if (refused) {
         problems.Set(ProblemKind::kPressureRefused, QStringLiteral("Поправка на давление отменена"),
                      QString::fromStdString(detail));
@@ -74,6 +78,24 @@ std::string CorrectionEventText(const ThresholdCorrection& correction, double th
     return corrected + "порог насадки " + Fixed(threshold, 1) + " °C с поправкой " +
            Signed(correction.shift, 2) + " °C на давление " + PressureText(correction) +
            " (при уставке — " + Fixed(correction.reference.value_or(0), 1) + " гПа)";
+}
+
+CorrectionReadout CorrectionReadoutOf(const ThresholdCorrection& correction, double threshold) {
+    using State = ThresholdCorrection::State;
+    switch (correction.state) {
+    case State::kNoBarometer:
+        return {"без барометра", "Барометра нет: порог насадки без поправки на давление."};
+    case State::kApplied:
+        return {PressureText(correction) + ", порог " + Fixed(threshold + correction.shift, 2) + " °C",
+                "Закон сравнивает насадку с порогом " + CorrectionEventText(correction, threshold) + "."};
+    case State::kStale:
+        return {"давление устарело", UncorrectedDetail(correction)};
+    case State::kImplausible:
+    case State::kBeyondLimit:
+    case State::kJumping:
+        break;
+    }
+    return {PressureText(correction) + ", без поправки", UncorrectedDetail(correction)};
 }
 
 bool CorrectionWorthLogging(const ThresholdCorrection& now, const ThresholdCorrection& logged) {

@@ -17,6 +17,14 @@ void ShowPressureCorrection(const ThresholdCorrection& correction, OperatorProbl
 // starts with the threshold, so that a reader of the log can draw it.
 std::string CorrectionEventText(const ThresholdCorrection& correction, double threshold);
 
+// What the window's column frame shows of the correction: a few words that fit its
+// read-out ("1003.2 гПа, порог 77.74 °C"), and the whole of it for the tooltip.
+struct CorrectionReadout {
+    std::string shown;
+    std::string explained;
+};
+CorrectionReadout CorrectionReadoutOf(const ThresholdCorrection& correction, double threshold);
+
 // Whether the correction moved far enough from the one last logged to be logged again.
 bool CorrectionWorthLogging(const ThresholdCorrection& now, const ThresholdCorrection& logged);
 

@@ -10,6 +10,7 @@
 #include "app/modem_manager.h"
 #include "app/pressure_reports.h"
 #include "app/sensor_problems.h"
+#include "app/threshold_from_column.h"
 #include "app/valve_reports.h"
 #include "common/display.h"
 #include "common/realtime_priority.h"
@@ -113,7 +114,14 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
     connect(&window_, &OperatorWindow::Closing, this, &Session::ShutDown);
     connect(&window_, &OperatorWindow::AlarmClicked, &alarm_, &OperatorAlarm::Switched);
     connect(&window_, &OperatorWindow::SpinnerMoved, this, [this](int index) {
-        if (index == kPackingThresholdSpinner) TakeReferencePressure();
+        if (index != kPackingThresholdSpinner) return;
+        TakeReferencePressure();
+        ShowColumnReadings();
+    });
+    connect(&window_, &OperatorWindow::RememberClicked, this, &Session::RememberPackingThreshold);
+    connect(&window_, &OperatorWindow::WarmUpWaitClicked, this, [this](bool checked) {
+        settings_.waitForWarmUp = checked;
+        SaveSettingsAndReport();
     });
     connect(&window_, &OperatorWindow::HeaterClicked, this, [this](bool checked) {
         if (checked) {
@@ -171,6 +179,9 @@ void Session::Start() {
     ticker_.HoldPulsesUntilBoundary();  // a restored open time is not a pulse yet
     window_.ShowState();
     window_.ShowHeater(heaterPermit_.Wired(), heaterPermit_.Permitted());
+    window_.ShowWarmUpWait(settings_.waitForWarmUp);
+    pressure_.Observe(ReadPressureFile(pressureFile_));  // shown from the start
+    ShowColumnReadings();
     ShowProblems();
     ReportCalibration();
     WarnOfModemManager();
@@ -197,6 +208,7 @@ void Session::RunPeriodTick(PeriodGrid::Clock::time_point periodStart) {
         JudgeCooling();
     }
     window_.ShowState();
+    ShowColumnReadings();
     ShowProblems();
     if (const auto& report = ticker_.LastSensorReport()) {
         ShowSensorReport(*report, problems_, dephlegmatorWatch_.Lost());
@@ -272,6 +284,23 @@ void Session::TakeReferencePressure() {
     if (!pressure_.TakeReference(utcNow_(), CycleLength(state_))) return;
     settings_.referencePressure = pressure_.Reference();
     SaveSettingsAndReport();
+}
+
+// Exactly as the operator's own move of the spinner, so the reference is taken with it.
+void Session::RememberPackingThreshold() {
+    const ThresholdFromColumn taken = ThresholdFromLastBoundary(ticker_.LastSensorReport(), state_.T[2]);
+    if (taken.position) window_.MoveSpinnerTo(kPackingThresholdSpinner, *taken.position);
+}
+
+// The pressure is read every period, so what the frame shows of it follows each one.
+void Session::ShowColumnReadings() {
+    const double threshold = LenientNumber(state_.T2[2]);
+    const CorrectionReadout readout =
+        CorrectionReadoutOf(pressure_.Assess(threshold, utcNow_(), CycleLength(state_)), threshold);
+    window_.ShowPackingThreshold(QString::fromStdString(readout.shown),
+                                 QString::fromStdString(readout.explained));
+    const ThresholdFromColumn offer = ThresholdFromLastBoundary(ticker_.LastSensorReport(), state_.T[2]);
+    window_.OfferToRemember(offer.position.has_value(), offer.explained);
 }
 
 void Session::SaveSettingsAndReport() {

@@ -83,6 +83,8 @@ private:
     double CorrectPackingThreshold();
     void ReportPressureCorrection();
     void TakeReferencePressure();
+    void RememberPackingThreshold();
+    void ShowColumnReadings();
     void SaveSettingsAndReport();
     void SaveAndReport();
     void WatchTheCooling();

@@ -46,12 +46,23 @@ bool PressureCorrector::IsJumping() const {
     return low != lastMinute_.end() && high->hectopascals - low->hectopascals > kJump;
 }
 
+bool PressureCorrector::IsUsable(long long nowUtc, std::chrono::milliseconds cycle) const {
+    return IsFresh(nowUtc, cycle) && IsPlausible(last_->hectopascals) && !IsJumping();
+}
+
 ThresholdCorrection PressureCorrector::Judge(double thresholdCelsius, long long nowUtc,
                                              std::chrono::milliseconds cycle) {
+    if (!reference_ && IsUsable(nowUtc, cycle)) reference_ = last_->hectopascals;
+    return Assess(thresholdCelsius, nowUtc, cycle);
+}
+
+ThresholdCorrection PressureCorrector::Assess(double thresholdCelsius, long long nowUtc,
+                                              std::chrono::milliseconds cycle) const {
     using State = ThresholdCorrection::State;
     ThresholdCorrection correction;
     correction.pressure = last_;
     if (!last_) return correction;
+    correction.reference = reference_;
     if (!IsFresh(nowUtc, cycle)) {
         correction.state = State::kStale;
     } else if (!IsPlausible(last_->hectopascals)) {
@@ -59,8 +70,9 @@ ThresholdCorrection PressureCorrector::Judge(double thresholdCelsius, long long 
     } else if (IsJumping()) {
         correction.state = State::kJumping;
     } else {
-        if (!reference_) reference_ = last_->hectopascals;
-        const double shift = BoilingPointShift(thresholdCelsius, *reference_, last_->hectopascals);
+        correction.reference = reference_.value_or(last_->hectopascals);
+        const double shift =
+            BoilingPointShift(thresholdCelsius, *correction.reference, last_->hectopascals);
         if (std::fabs(shift) > kLimit) {
             correction.state = State::kBeyondLimit;
             correction.wouldShift = shift;
@@ -69,7 +81,6 @@ ThresholdCorrection PressureCorrector::Judge(double thresholdCelsius, long long 
             correction.shift = shift;
         }
     }
-    correction.reference = reference_;
     return correction;
 }
 

@@ -57,6 +57,11 @@ public:
     ThresholdCorrection Judge(double thresholdCelsius, long long nowUtc,
                               std::chrono::milliseconds cycle);
 
+    // The correction Judge would give now, for showing between boundaries; it takes no
+    // reference, and while there is none the pressure now stands for it.
+    ThresholdCorrection Assess(double thresholdCelsius, long long nowUtc,
+                               std::chrono::milliseconds cycle) const;
+
     // The operator set the threshold now: the reference is the pressure now, when it is
     // fresh and plausible. Whether it was taken.
     bool TakeReference(long long nowUtc, std::chrono::milliseconds cycle);
@@ -66,6 +71,7 @@ public:
 private:
     bool IsFresh(long long nowUtc, std::chrono::milliseconds cycle) const;
     bool IsJumping() const;
+    bool IsUsable(long long nowUtc, std::chrono::milliseconds cycle) const;
 
     std::optional<double> reference_;
     std::optional<PressureReading> last_;

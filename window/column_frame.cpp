@@ -7,7 +7,7 @@ namespace {
 
 constexpr int kWidth = 3735;
 constexpr int kFirstRowTop = 210;
-constexpr int kRowHeight = 330;
+constexpr int kRowHeight = 315;
 constexpr int kBottomMargin = 60;
 
 }  // namespace

@@ -14,7 +14,7 @@ public:
 
     // Makes room for one more row of controls and gives its top, in twips from the
     // frame's top, for placing them with the builders of window_controls.h. A row is a
-    // check box or a read-out high.
+    // check box or a read-out high, with a little room between rows.
     int AddRow();
 
 private:

@@ -15,6 +15,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 #include "controller/commands.h"
 #include "window/column_frame.h"
@@ -185,16 +186,52 @@ void OperatorWindow::BuildNoteFrame() {
 void OperatorWindow::BuildColumnFrame() {
     column_ = new ColumnFrame(content_);
     column_->move(0, kClientSize.height());
-    const int heaterRow = column_->AddRow();
+    AddHeaterRow();
+    AddWarmUpRow();
+    AddPressureRow();
+}
+
+void OperatorWindow::AddHeaterRow() {
+    const int row = column_->AddRow();
     heater_ = AddFrameCheckBox(column_, "Heater", QStringLiteral("Нагрев разрешён"),
-                               {120, heaterRow, 2055, 255});
+                               {120, row, 2055, 255});
     heater_->setAccessibleName(heater_->text());
     connect(heater_, &QCheckBox::clicked, this, [this](bool checked) {
         emit HeaterClicked(checked);
     });
-    heaterState_ = AddReadout(column_, "HeaterState", {2280, heaterRow, 1335, 255}, Centred());
+    heaterState_ = AddReadout(column_, "HeaterState", {2280, row, 1335, 255}, Centred());
     heaterState_->setAutoFillBackground(true);
     heaterState_->setAccessibleName(QStringLiteral("Состояние нагрева"));
+}
+
+void OperatorWindow::AddWarmUpRow() {
+    const int row = column_->AddRow();
+    warmUpWait_ = AddFrameCheckBox(column_, "WarmUpWait", QStringLiteral("Ждать прогрева колонны"),
+                                   {120, row, 3495, 255});
+    warmUpWait_->setAccessibleName(warmUpWait_->text());
+    const QString explained =
+        QStringLiteral("Клапан закрыт, пока насадка намного (больше чем на 3 °C) ниже порога");
+    warmUpWait_->setToolTip(explained);
+    warmUpWait_->setAccessibleDescription(explained);
+    connect(warmUpWait_, &QCheckBox::clicked, this, [this](bool checked) {
+        emit WarmUpWaitClicked(checked);
+    });
+}
+
+void OperatorWindow::AddPressureRow() {
+    const int row = column_->AddRow();
+    packingThreshold_ = AddReadout(column_, "PackingThreshold", {120, row, 2400, 255}, kRegular);
+    packingThreshold_->setAccessibleName(QStringLiteral("Давление и порог насадки"));
+    remember_ = new QPushButton(QStringLiteral("Запомнить"), column_);
+    remember_->setObjectName(QStringLiteral("Remember"));
+    remember_->setGeometry(ToPixels({2595, row - 15, 1020, 285}));
+    remember_->setFont(ControlFont(Weight::Regular));
+    remember_->setAutoDefault(false);
+    remember_->setAccessibleName(QStringLiteral("Запомнить порог насадки"));
+    connect(remember_, &QPushButton::clicked, this, &OperatorWindow::RememberClicked);
+    ShowPackingThreshold(QStringLiteral("без барометра"),
+                         QStringLiteral("Барометра нет: порог насадки без поправки на давление"));
+    OfferToRemember(false, QStringLiteral("Нет ещё ни одного цикла"));
 }
 
 QSize OperatorWindow::ContentSize() const {
@@ -216,6 +253,23 @@ void OperatorWindow::ShowHeater(bool wired, bool permitted) {
     heater_->setAccessibleDescription(QStringLiteral("нагрев ") + state);
 }
 
+void OperatorWindow::ShowWarmUpWait(bool wait) { warmUpWait_->setChecked(wait); }
+
+void OperatorWindow::ShowPackingThreshold(const QString& shown, const QString& explained) {
+    packingThreshold_->setText(shown);
+    packingThreshold_->setToolTip(explained);
+    packingThreshold_->setAccessibleDescription(explained);
+}
+
+// A disabled button still shows its tooltip: the operator learns why it cannot be used.
+void OperatorWindow::OfferToRemember(bool possible, const QString& explained) {
+    remember_->setEnabled(possible);
+    remember_->setToolTip(explained);
+    remember_->setAccessibleDescription(explained);
+}
+
+void OperatorWindow::MoveSpinnerTo(int index, int position) { OnSpinnerMoved(index, position); }
+
 void OperatorWindow::AddField(QWidget* frame, const char* name, const std::string& text,
                               Twips place, ReadoutLook look) {
     readouts_.push_back({AddReadout(frame, name, place, look), &text});
@@ -232,7 +286,8 @@ void OperatorWindow::AddSpinner(QWidget* frame, int index, Twips place) {
 
 void OperatorWindow::SetFocusOrder() {
     QWidget* const order[] = {spinners_[3], spinners_[1], spinners_[2], spinners_[0], reset_,
-                              alarm_,       spinners_[4], note_,        noteWanted_,  heater_};
+                              alarm_,       spinners_[4], note_,        noteWanted_,  heater_,
+                              warmUpWait_,  remember_};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
@@ -267,7 +322,11 @@ void OperatorWindow::ShowProblems(const std::vector<ShownProblem>& problems) {
 // shows, so that it stays in sight when the layout scrolls.
 void OperatorWindow::Arrange() {
     const int stripHeight = strip_->HeightFor(width());
-    const int layoutHeight = std::clamp(height() - stripHeight, 0, ContentSize().height());
+    // A pixel lost to rounding comes off the strip's foot, so that no scroll bar shows
+    // for it.
+    const int roundedOff = HasFittedSize() ? std::max(0, fittedSize_.height() - height()) : 0;
+    const int layoutHeight =
+        std::clamp(height() - stripHeight + roundedOff, 0, ContentSize().height());
     scroll_->setGeometry(0, 0, width(), layoutHeight);
     strip_->setGeometry(0, layoutHeight, width(), stripHeight);
 }
@@ -278,8 +337,12 @@ int OperatorWindow::ScreenRoom() const {
     const QScreen* shownOn = screen();
     if (shownOn == nullptr) return QWIDGETSIZE_MAX;
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    // At a fractional scale the margins come rounded to whole pixels of the layout, and
+    // may be a screen pixel short.
+    const qreal scale = devicePixelRatioF();
+    const int rounding = scale == std::floor(scale) ? 0 : 1;
     const int frameHeight =
-        frame.isNull() ? kUnknownFrameHeight : frame.top() + frame.bottom();
+        frame.isNull() ? kUnknownFrameHeight : frame.top() + frame.bottom() + rounding;
     return shownOn->availableGeometry().height() - frameHeight;
 }
 
@@ -290,7 +353,7 @@ void OperatorWindow::FitToScreen() {
     const bool scrolls = height - strip_->HeightFor(width()) < ContentSize().height();
     const int needed =
         kClientSize.width() + (scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0);
-    const int width = size() == fittedSize_ ? needed : std::max(this->width(), needed);
+    const int width = HasFittedSize() ? needed : std::max(this->width(), needed);
     fittedSize_ = QSize(width, height);
     resize(fittedSize_);
 }
@@ -310,7 +373,14 @@ void OperatorWindow::resizeEvent(QResizeEvent* /*event*/) { Arrange(); }
 // A size other than the one the window was last given is the operator's own: the
 // window keeps the height he chose.
 void OperatorWindow::TakeOperatorsHeight() {
-    if (size() != fittedSize_) wantedHeight_ = height();
+    if (!HasFittedSize()) wantedHeight_ = height();
+}
+
+// At a fractional scale the screen's pixels, rounded back, may leave the window a pixel
+// short of the size it was given: that is still the size given.
+bool OperatorWindow::HasFittedSize() const {
+    return std::abs(width() - fittedSize_.width()) <= 1 &&
+           std::abs(height() - fittedSize_.height()) <= 1;
 }
 
 // The room may have changed since the window was last fitted: the window manager's frame

@@ -28,7 +28,9 @@ class SetpointSpinner;
 // The window edits the state it is given. Its own handlers refresh it after they
 // change the state; whoever else changes the state calls ShowState().
 //
-// Under the drawn layout lies the column's frame (ColumnFrame): the heating permit.
+// Under the drawn layout lies the column's frame (ColumnFrame): the heating permit, the
+// wait for the column's warming, the barometer's pressure with the packing threshold it
+// corrects, and «Запомнить», which takes that threshold from the column.
 //
 // Under them a strip lists the operator's current problems; the window grows by
 // it and shrinks back when it goes. The window never becomes taller than the screen can
@@ -48,6 +50,21 @@ public:
     // and the control cannot be used.
     void ShowHeater(bool wired, bool permitted);
 
+    // Ticks «Ждать прогрева колонны» as the settings say.
+    void ShowWarmUpWait(bool wait);
+
+    // The pressure and the packing threshold the law compares with, in a few words, and
+    // the whole of it for the tooltip and a screen reader.
+    void ShowPackingThreshold(const QString& shown, const QString& explained);
+
+    // Whether «Запомнить» can take the threshold from the column now, and what it would
+    // set or why it cannot, which its tooltip says.
+    void OfferToRemember(bool possible, const QString& explained);
+
+    // Moves the spinner of V(`index`) to `position` (in its range) as the operator's
+    // hand would: the state follows, and SpinnerMoved is emitted.
+    void MoveSpinnerTo(int index, int position);
+
 signals:
     // The window is closing; emitted once, by the first close event, which is never
     // refused.
@@ -59,6 +76,10 @@ signals:
     // The operator asks for the heating permit (`checked`) or takes it back. The box
     // shows what ShowHeater() says, not the click.
     void HeaterClicked(bool checked);
+    // The operator ticked or unticked «Ждать прогрева колонны»; the box shows it already.
+    void WarmUpWaitClicked(bool checked);
+    // The operator asks to take the packing threshold from the column.
+    void RememberClicked();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -78,6 +99,9 @@ private:
     void BuildAlarmFrame();
     void BuildNoteFrame();
     void BuildColumnFrame();
+    void AddHeaterRow();
+    void AddWarmUpRow();
+    void AddPressureRow();
     QSize ContentSize() const;
     void AddField(QWidget* frame, const char* name, const std::string& text, Twips place,
                   ReadoutLook look = {});
@@ -85,6 +109,7 @@ private:
     void SetFocusOrder();
     void Arrange();
     void TakeOperatorsHeight();
+    bool HasFittedSize() const;
     void Refit();
     void FitToScreen();
     int ScreenRoom() const;
@@ -113,6 +138,9 @@ private:
     QPushButton* reset_ = nullptr;
     QCheckBox* heater_ = nullptr;
     QLabel* heaterState_ = nullptr;
+    QCheckBox* warmUpWait_ = nullptr;
+    QLabel* packingThreshold_ = nullptr;
+    QPushButton* remember_ = nullptr;
     bool closing_ = false;
 };
 

@@ -35,6 +35,7 @@
 #include "tests/support/ordinary_user.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/trace_pulses.h"
+#include "window/setpoint_spinner.h"
 
 namespace otbor {
 namespace {
@@ -718,6 +719,92 @@ TEST_F(SessionTest, APackingFarBelowItsThresholdIsToldAndMayHoldTheValve) {
     EXPECT_EQ(records[records.size() - 2].openTimePerCycle, 0) << "the held cycle's record: 0000";
 }
 
+// The operator's tick is saved at once, as the settings file's own line, and a restart
+// finds it ticked and holds the valve while the packing is cold.
+TEST_F(SessionTest, TheWarmUpWaitIsTickedInTheWindowSavedAtOnceAndRestored) {
+    StartSession();
+    auto* wait = Find<QCheckBox>("WarmUpWait");
+    EXPECT_FALSE(wait->isChecked()) << "off unless the operator ticks it";
+    EXPECT_EQ(wait->accessibleName(), "Ждать прогрева колонны");
+    wait->click();
+    EXPECT_TRUE(LoadSettings(dir_.Path()).waitForWarmUp);
+    EXPECT_NE(ReadFile(dir_ / kSettingsFileName).find("wait-for-warm-up=1\n"), std::string::npos);
+    session_.reset();
+
+    StartSession();
+    EXPECT_TRUE(Find<QCheckBox>("WarmUpWait")->isChecked());
+    std::ofstream(dir_ / "temp.txt") << "12:00:00     30.000    25.000    20.000\n";
+    for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+    EXPECT_EQ(Shown("otkr"), "0") << "held while the packing is cold";
+
+    Find<QCheckBox>("WarmUpWait")->click();
+    EXPECT_FALSE(LoadSettings(dir_.Path()).waitForWarmUp);
+    std::ofstream(dir_ / "temp.txt") << "12:00:00     30.000    25.000    20.000\n";
+    for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+    EXPECT_EQ(Shown("otkr"), "750") << "no longer held";
+}
+
+// «Запомнить» sets the packing threshold from the last boundary's average, as the
+// operator's spinner would (T2(2) follows, the record's field with it), and takes the
+// pressure of that moment as the reference. It is refused, with the reason in its
+// tooltip, before the first boundary and after one without a packing reading.
+TEST_F(SessionTest, RememberTakesThePackingThresholdFromTheLastCyclesAverage) {
+    long long now = 1766671200;
+    const auto pressureNow = [&](double hectopascals) {
+        ASSERT_EQ(ReplacePressureFile(dir_ / "pressure.txt", {hectopascals, now}), 0);
+    };
+    const auto boundaryWith = [&](const char* packing) {
+        std::ofstream(dir_ / "temp.txt") << "12:00:00     70.000    " << packing << "    20.000\n";
+        for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+    };
+    pressureNow(1013.2);
+    CreateSession("none");
+    session_->UseWallClock([&] { return now; });
+    session_->Start();
+    auto* remember = Find<QPushButton>("Remember");
+    EXPECT_FALSE(remember->isEnabled());
+    EXPECT_NE(remember->toolTip().indexOf(QStringLiteral("ни один цикл")), -1)
+        << remember->toolTip().toStdString();
+    EXPECT_EQ(remember->accessibleDescription(), remember->toolTip());
+    EXPECT_EQ(Shown("PackingThreshold"), "1013.2 гПа, порог 78.00 °C");
+
+    boundaryWith("78.450");
+    EXPECT_EQ(LoadSettings(dir_.Path()).referencePressure, 1013.2) << "the first fresh pressure";
+    ASSERT_TRUE(remember->isEnabled());
+    EXPECT_EQ(remember->toolTip().toStdString(),
+              "Порог насадки станет 78.4 °C: средняя температура насадки за последний цикл — "
+              "78.45 °C");
+
+    now += 600;
+    pressureNow(1003.2);
+    session_->RunPeriodTick();
+    EXPECT_EQ(Shown("PackingThreshold"), "1003.2 гПа, порог 77.74 °C") << "corrected, before a boundary";
+    EXPECT_EQ(Shown("T2(2)"), "78") << "the operator's own threshold";
+    remember->click();
+    EXPECT_EQ(Find<SetpointSpinner>("V(2)")->Position(), 784);
+    EXPECT_EQ(Shown("T2(2)"), "78.4");
+    EXPECT_EQ(LoadSettings(dir_.Path()).referencePressure, 1003.2) << "the pressure of the click";
+    EXPECT_EQ(Shown("PackingThreshold"), "1003.2 гПа, порог 78.40 °C");
+    session_->Window().close();
+    const std::vector<LogEntry> records = [&] {
+        LogReader reader;
+        reader.Feed(ReadFile(dir_ / kLogFileName));
+        return reader.Records();
+    }();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().packingThreshold, 78.4);
+    session_.reset();
+
+    CreateSession("none");
+    session_->UseWallClock([&] { return now; });
+    session_->Start();
+    boundaryWith("5.000");  // the packing's sensor not read
+    EXPECT_FALSE(Find<QPushButton>("Remember")->isEnabled());
+    EXPECT_NE(Find<QPushButton>("Remember")->toolTip().indexOf(QStringLiteral("нет верного показания")), -1);
+    Find<QPushButton>("Remember")->click();
+    EXPECT_EQ(Shown("T2(2)"), "78.4") << "a disabled button changes nothing";
+}
+
 // The packing at 77.9 °C, 0.1 below its threshold, opens fully at the pressure the
 // threshold was set at; after the barometer fell 10 hPa the azeotrope boils 0.26 °C
 // lower, and the same packing lies above the corrected threshold.
@@ -884,7 +971,7 @@ TEST_F(SessionTest, AnOverheatingSoundsUntilSilencedAndStaysUntilTheDephlegmator
     ASSERT_NE(silence, nullptr);
     EXPECT_EQ(silence->accessibleName(), "Выключить звук перегрева дефлегматора");
     ASSERT_TRUE(QTest::qWaitForWindowActive(&session_->Window()));
-    Find<QCheckBox>("Ch")->setFocus();  // the window's last control
+    Find<QPushButton>("Remember")->setFocus();  // the window's last control
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), silence) << "Tab goes on to the button";
     QTest::keyClick(silence, Qt::Key_Space);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <ctime>
 #include <thread>
 #include <utility>
 #include <filesystem>
@@ -20,6 +21,9 @@
 
 #include <QImage>
 
+#include "controller/pressure_file.h"
+#include "storage/log_reader.h"
+#include "storage/settings_file.h"
 #include "tests/app/program_under_test.h"
 #include "tests/support/boxed_text.h"
 #include "tests/support/helper_process.h"
@@ -43,7 +47,7 @@ protected:
         if (!fs::exists("/usr/bin/Xvfb") || !fs::exists("/usr/bin/openbox")) {
             GTEST_SKIP() << "Xvfb or openbox is not installed";
         }
-        server_ = StartXServer("1920x1080x24");
+        server_ = StartXServer(screen_);
         ASSERT_GT(server_.pid, 0) << "Xvfb did not start";
         windowManager_ = StartHelper({"/usr/bin/openbox", "--sm-disable"}, dir_ / "openbox.txt",
                                      {{"DISPLAY", display_}});
@@ -100,6 +104,7 @@ protected:
         return y;
     }
 
+    std::string screen_ = "1920x1080x24";
     const ScratchDirectory scratch_;
     const fs::path& dir_ = scratch_.Path();
     PrivateXServer server_;
@@ -202,8 +207,9 @@ TEST_F(WindowProgramTest, AtScaleTwoTheWindowFitsTheScreen) {
     EXPECT_GT(x_->Geometry().height(), 900) << "the window still uses the screen";
 }
 
-// At scale 1.5 the layout (932 pixels), the column's frame under it and a strip of two
-// problems fit a 1080-line screen together: nothing scrolls, and the whole window is on
+// At scale 1.5 the layout (932 pixels) and a strip of two problems fit a 1080-line
+// screen together; the column's frame under the layout (122 pixels) is cut and scrolls
+// into sight, the window widened by the scroll bar alone, and the whole window is on
 // the screen.
 TEST_F(WindowProgramTest, AtScaleOneAndAHalfTwoProblemsFitBesideTheWholeLayout) {
     fs::create_directories(dir_ / "mytunes.log" / "inside");  // the state cannot be saved
@@ -211,8 +217,8 @@ TEST_F(WindowProgramTest, AtScaleOneAndAHalfTwoProblemsFitBesideTheWholeLayout) 
     ASSERT_TRUE(WaitFor([&] { return StripRows() >= 2 * 15; }, 5s)) << ProgramStderr(dir_);
     std::this_thread::sleep_for(500ms);
     const QImage picture = x_->Grab();
-    EXPECT_GE(StripTop(picture), 931 + 60) << "the layout or the column's frame is cut";
-    EXPECT_LE(x_->Geometry().width(), 380) << "the window widened for a scroll bar";
+    EXPECT_GE(StripTop(picture), 931) << "the layout is cut";
+    EXPECT_LE(x_->Geometry().width(), 380 + 30) << "the window widened by more than a scroll bar";
     const QRect frame = x_->FrameGeometry();
     EXPECT_GE(frame.top(), 0);
     EXPECT_LE(frame.bottom(), 1079);
@@ -220,6 +226,28 @@ TEST_F(WindowProgramTest, AtScaleOneAndAHalfTwoProblemsFitBesideTheWholeLayout) 
     int status = -1;
     EXPECT_TRUE(Terminate(std::exchange(program_, -1), status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "the last save failed too";
+}
+
+// A screen tall enough for the whole window at scale 1.5.
+class TallScreenWindowTest : public WindowProgramTest {
+protected:
+    TallScreenWindowTest() { screen_ = "1920x1300x24"; }
+};
+
+// At 1.5 the window's height, 742 layout pixels, comes back from the screen's pixels a
+// pixel short: no scroll bar may show for it and cover the column's frame, whose last row
+// (the pressure's read-out) stays whole.
+TEST_F(TallScreenWindowTest, AtScaleOneAndAHalfTheWholeColumnFrameShowsWithoutAScrollBar) {
+    Start("1.5");
+    ASSERT_TRUE(WaitFor([&] { return StripRows() >= 15; }, 5s)) << ProgramStderr(dir_);
+    std::this_thread::sleep_for(500ms);
+    const QImage picture = x_->Grab();
+    EXPECT_GE(StripTop(picture), 1052) << "the column's frame is cut";
+    EXPECT_LE(x_->Geometry().width(), 380) << "the window widened for a scroll bar";
+    // In the frame's third row, 56 pixels down, under the 621-pixel layout.
+    const QRect readout(12, 1016, 240, 25);
+    const auto drawn = FindBoxedText(picture, readout, 3);
+    EXPECT_TRUE(drawn.has_value()) << "the pressure's read-out is covered";
 }
 
 // The heater's permit through the real program, its output a trace: off at the start,
@@ -259,6 +287,52 @@ TEST_F(WindowProgramTest, TheHeatingPermitIsOffAtStartGivenByAClickAndWithdrawnW
     EXPECT_TRUE(TerminatesCleanly(std::exchange(program_, -1))) << ProgramStderr(dir_);
     EXPECT_TRUE(ReadFile(heater).ends_with(" 0\n")) << "off at the end";
     EXPECT_TRUE(logged(" heater-off программа otbor завершается")) << ReadFile(dir_ / "mylog.log");
+}
+
+// «Запомнить» through the real program: after a boundary whose packing averaged
+// 78.45 °C, the operator's click under the drawn layout sets the packing threshold to
+// 78.4 °C and takes the barometer's pressure of that moment as the reference.
+TEST_F(WindowProgramTest, RememberSetsThePackingThresholdFromTheColumnAtTheClicksPressure) {
+    const auto pressureNow = [&](double hectopascals) {
+        ASSERT_EQ(ReplacePressureFile(dir_ / kPressureFileName, {hectopascals, std::time(nullptr)}), 0);
+    };
+    pressureNow(1013.2);
+    Start("1");
+    WaitUntilStarted(dir_);
+    const auto writeSensorFile = [&] {
+        WriteFile(dir_ / "temp.txt", "12:00:01     70.00     78.45     21.0\r\n");
+    };
+    // The boundary's record is written once the sensor file is read and deleted.
+    const auto recordsOfThePacking = [&] {
+        LogReader log;
+        log.Feed(ReadFile(dir_ / "mylog.log"));
+        return std::ranges::count_if(log.Records(), [](const LogEntry& record) {
+            return record.packing == 78.45;
+        });
+    };
+    writeSensorFile();
+    ASSERT_TRUE(WaitFor([&] { return recordsOfThePacking() == 1; }, 25s)) << ProgramStderr(dir_);
+    EXPECT_EQ(LoadSettings(dir_).referencePressure, 1013.2) << "the first fresh pressure";
+
+    // A fall of 10 hPa within the minute is no weather: told at the next boundary, by
+    // which the program has read it.
+    pressureNow(1003.2);
+    writeSensorFile();
+    ASSERT_TRUE(WaitFor([&] { return ProgramStderr(dir_).find("так погода не меняется") !=
+                                     std::string::npos; },
+                        25s))
+        << ProgramStderr(dir_);
+    ASSERT_TRUE(WaitFor([&] { return recordsOfThePacking() == 2; }, 5s)) << "the button's average";
+    // The button lies at the right of the frame's third row.
+    x_->Click(207, 621 + 64);
+    ASSERT_TRUE(WaitFor([&] { return LoadSettings(dir_).referencePressure == 1003.2; }, 5s))
+        << ReadFile(dir_ / kSettingsFileName);
+
+    ASSERT_TRUE(TerminatesCleanly(std::exchange(program_, -1))) << ProgramStderr(dir_);
+    LogReader log;
+    log.Feed(ReadFile(dir_ / "mylog.log"));
+    ASSERT_FALSE(log.Records().empty());
+    EXPECT_EQ(log.Records().back().packingThreshold, 78.4) << "the record written at the end";
 }
 
 // Qt ends the program from inside its loop when the display goes: the permit is still

@@ -59,11 +59,17 @@ TEST(PressureCorrectorTest, TheReferenceIsTheFirstFreshPressureUntilTheOperatorS
     EXPECT_EQ(corrector.Reference(), std::nullopt) << "an implausible pressure is no reference";
 
     corrector.Observe(PressureReading{1008.0, kNow});
+    const ThresholdCorrection shown = corrector.Assess(78.0, kNow, kCycle);
+    EXPECT_EQ(shown.state, State::kApplied);
+    EXPECT_EQ(shown.reference, 1008.0) << "the pressure now stands for the reference";
+    EXPECT_EQ(corrector.Reference(), std::nullopt) << "what is only shown takes no reference";
     EXPECT_EQ(corrector.Judge(78.0, kNow, kCycle).shift, 0);
     EXPECT_EQ(corrector.Reference(), 1008.0);
 
     corrector.Observe(PressureReading{1010.0, kNow + 100});
-    EXPECT_GT(corrector.Judge(78.0, kNow + 100, kCycle).shift, 0.05);
+    const ThresholdCorrection judged = corrector.Judge(78.0, kNow + 100, kCycle);
+    EXPECT_GT(judged.shift, 0.05);
+    EXPECT_EQ(corrector.Assess(78.0, kNow + 100, kCycle), judged) << "once there is a reference";
     ASSERT_TRUE(corrector.TakeReference(kNow + 100, kCycle));
     EXPECT_EQ(corrector.Judge(78.0, kNow + 100, kCycle).shift, 0);
     EXPECT_FALSE(corrector.TakeReference(kNow + 200, kCycle)) << "no fresh pressure to take";

@@ -373,4 +373,60 @@ TEST_F(OperatorWindowTest, TheHeaterControlIsReachedByKeyboardAndShowsTheProgram
     EXPECT_FALSE(heater->isChecked());
 }
 
+// The wait and «Запомнить» after the heating permit in the Tab order, found by their
+// names; the wait's box follows the click at once, «Запомнить» only asks, and says in
+// its tooltip why it cannot.
+TEST_F(OperatorWindowTest, TheWarmUpWaitAndRememberAreReachedByKeyboardAndNamed) {
+    auto* wait = Find<QCheckBox>(window, "WarmUpWait");
+    auto* remember = Find<QPushButton>(window, "Remember");
+    window.ShowHeater(true, false);
+    window.ShowWarmUpWait(true);
+    EXPECT_TRUE(wait->isChecked());
+    window.ShowWarmUpWait(false);
+    EXPECT_FALSE(remember->isEnabled()) << "before the session offers it";
+
+    QAccessibleInterface* waitAccessible = QAccessible::queryAccessibleInterface(wait);
+    ASSERT_NE(waitAccessible, nullptr);
+    EXPECT_EQ(waitAccessible->text(QAccessible::Name), QStringLiteral("Ждать прогрева колонны"));
+    QAccessibleInterface* rememberAccessible = QAccessible::queryAccessibleInterface(remember);
+    ASSERT_NE(rememberAccessible, nullptr);
+    EXPECT_EQ(rememberAccessible->text(QAccessible::Name), QStringLiteral("Запомнить порог насадки"));
+    EXPECT_EQ(rememberAccessible->role(), QAccessible::Button);
+
+    window.OfferToRemember(false, QStringLiteral("причина"));
+    EXPECT_EQ(remember->toolTip(), QStringLiteral("причина"));
+    EXPECT_EQ(rememberAccessible->text(QAccessible::Description), QStringLiteral("причина"));
+    window.OfferToRemember(true, QStringLiteral("Порог насадки станет 78.4 °C"));
+    EXPECT_TRUE(remember->isEnabled());
+
+    QSignalSpy waited(&window, &otbor::OperatorWindow::WarmUpWaitClicked);
+    QSignalSpy remembered(&window, &otbor::OperatorWindow::RememberClicked);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    Find<QWidget>(window, "Heater")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), wait);
+    QTest::keyClick(wait, Qt::Key_Space);
+    ASSERT_EQ(waited.count(), 1);
+    EXPECT_TRUE(waited.at(0).at(0).toBool());
+    EXPECT_TRUE(wait->isChecked());
+    QTest::keyClick(wait, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), remember);
+    QTest::keyClick(remember, Qt::Key_Space);
+    EXPECT_EQ(remembered.count(), 1);
+    EXPECT_EQ(state.V[2], 780) << "the session sets the threshold, not the window";
+}
+
+// Moved from outside as the operator's hand moves it: the state follows and the move is
+// announced, so that whoever listens to the spinner hears it.
+TEST_F(OperatorWindowTest, ASpinnerMovedForTheOperatorIsAnnouncedLikeHisOwnMove) {
+    QSignalSpy moved(&window, &otbor::OperatorWindow::SpinnerMoved);
+    window.MoveSpinnerTo(2, 784);
+    EXPECT_EQ(state.V[2], 784);
+    EXPECT_EQ(state.T2[2], "78.4");
+    EXPECT_EQ(Shown("T2(2)"), QStringLiteral("78.4"));
+    EXPECT_EQ(Spinner(2)->Position(), 784);
+    ASSERT_EQ(moved.count(), 1);
+    EXPECT_EQ(moved.at(0).at(0).toInt(), 2);
+}
+
 }  // namespace

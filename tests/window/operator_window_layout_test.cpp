@@ -224,6 +224,41 @@ TEST_F(OperatorWindowLayoutTest, NoLabelOverlapsAnother) {
     }
 }
 
+// The column's frame holds its controls side by side in rows: none overlaps another or
+// leaves the frame's inside, and each holds its widest text.
+TEST_F(OperatorWindowLayoutTest, TheColumnFramesControlsFitTheirRows) {
+    const auto* column = Find<QWidget>(window, "ColumnFrame");
+    const QRect inside = column->rect().adjusted(4, 12, -4, -2);
+    const QList<QWidget*> controls = column->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    EXPECT_GE(controls.size(), 5);
+    for (qsizetype i = 0; i < controls.size(); ++i) {
+        const std::string name = controls[i]->objectName().toStdString();
+        EXPECT_TRUE(inside.contains(controls[i]->geometry())) << name;
+        for (qsizetype j = i + 1; j < controls.size(); ++j) {
+            EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
+                << name << " and " << controls[j]->objectName().toStdString();
+        }
+    }
+    const struct {
+        const char* name;
+        const char* widest;
+    } kWidest[] = {
+        {"Heater", "Нагрев разрешён"},
+        {"HeaterState", "не подключён"},
+        {"WarmUpWait", "Ждать прогрева колонны"},
+        {"PackingThreshold", "1013.2 гПа, порог 100.99 °C"},
+        {"PackingThreshold", "1013.2 гПа, без поправки"},
+        {"Remember", "Запомнить"},
+    };
+    for (const auto& control : kWidest) {
+        SCOPED_TRACE(control.name);
+        const auto* widget = Find<QWidget>(window, control.name);
+        const QFontMetrics metrics(widget->font());
+        EXPECT_LE(metrics.horizontalAdvance(QString::fromUtf8(control.widest)), TextRoom(widget));
+        EXPECT_LE(metrics.height(), widget->height());
+    }
+}
+
 QColor PixelAt(const QImage& image, const QWidget& window, const QWidget* control, QPoint at) {
     return image.pixelColor(control->mapTo(&window, at));
 }
@@ -339,8 +374,10 @@ TEST_F(OperatorWindowLayoutTest, FocusStartsOnTheToleranceAndGoesRoundInOrder) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     EXPECT_EQ(QApplication::focusWidget(), Find<QWidget>(window, "V(3)"));
 
-    const char* kOrder[] = {"V(1)", "V(2)", "V(0)", "Command1", "Che",
-                            "V(4)", "Text", "Ch",   "V(3)"};
+    // The heating permit without a heater output, and «Запомнить» before a cycle, are
+    // disabled.
+    const char* kOrder[] = {"V(1)", "V(2)", "V(0)", "Command1",   "Che",
+                            "V(4)", "Text", "Ch",   "WarmUpWait", "V(3)"};
     for (const char* name : kOrder) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_NE(QApplication::focusWidget(), nullptr);

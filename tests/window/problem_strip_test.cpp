@@ -52,7 +52,7 @@ protected:
 };
 
 TEST_F(ProblemStripTest, TheWindowGrowsByTheStripFromItsHeightAndShrinksBack) {
-    for (const int height : {ContentHeight(), 700}) {  // as built, and as the operator made it
+    for (const int height : {ContentHeight(), ContentHeight() + 10}) {  // as built, and as the operator made it
         SCOPED_TRACE(height);
         window.resize(253, height);
         Show();
