@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "column/scenarios.h"
 #include "controller/text_forms.h"
 #include "tests/support/closed_loop_run.h"
+#include "tests/support/fast_controller.h"
 #include "tests/support/scratch_directory.h"
 
 namespace otbor {
@@ -121,6 +123,61 @@ TEST(ClosedLoopTest, TheValveStaysShutWhileTheDephlegmatorIsOverItsThreshold) {
     }
     EXPECT_GT(shutPeriods, 30);  // most of the three minutes
     EXPECT_TRUE(reopened);
+}
+
+// The first boundary whose cycle average of the dephlegmator is over its threshold.
+std::optional<column::ModelTime> FirstOverheatedBoundary(const ClosedLoopRun& run) {
+    for (const LoopPeriod& period : run.periods) {
+        if (period.cycleBoundary && period.dephlegmatorAverage > kDephlegmatorThreshold) return period.start;
+    }
+    return std::nullopt;
+}
+
+// With the heater output the heating stops at the first overheated boundary and stays
+// off after the water is back: the vapour lost is what passed before that boundary,
+// however long the water stays off. Without it the still boils on.
+TEST(ClosedLoopTest, TheHeaterInterlockStopsTheHeatingAtTheFirstOverheatedBoundary) {
+    column::ColumnSetup setup = column::FindScenario("cooling-failure")->column;
+    setup.coolingFailure->lasting = std::chrono::minutes(30);
+    const column::ModelTime length = setup.coolingFailure->from + setup.coolingFailure->lasting + std::chrono::minutes(10);
+    const testing::ScratchDirectory withoutScratch, withScratch;
+    const ClosedLoopRun without = testing::RunColumnFor(setup, 7, withoutScratch.Path(), length, false);
+    const ClosedLoopRun with = testing::RunColumnFor(setup, 7, withScratch.Path(), length, true);
+
+    const std::optional<column::ModelTime> overheated = FirstOverheatedBoundary(with);
+    ASSERT_TRUE(overheated);
+    EXPECT_GT(*overheated, setup.coolingFailure->from);
+    EXPECT_EQ(with.overheatToldAt, overheated);
+    EXPECT_EQ(with.heaterWithdrawnAt, overheated);
+    EXPECT_EQ(with.truth.heatingStoppedAt, overheated);
+    EXPECT_FALSE(with.truth.heating);
+    EXPECT_EQ(without.overheatToldAt, FirstOverheatedBoundary(without));
+    EXPECT_FALSE(without.heaterWithdrawnAt);
+    EXPECT_TRUE(without.truth.heating);
+
+    const double lostWithout = without.truth.lostVapour.Millilitres();
+    const double lostWith = with.truth.lostVapour.Millilitres();
+    EXPECT_GT(lostWith, 0);
+    EXPECT_LE(lostWith, 0.1 * lostWithout) << lostWith << " ml against " << lostWithout << " ml";
+}
+
+// The program can no longer see the cooling after two boundaries in a row without a
+// dephlegmator reading: the heating stops at the second.
+TEST(ClosedLoopTest, TheHeaterInterlockStopsTheHeatingWhenTheDephlegmatorIsLost) {
+    const testing::ScratchDirectory scratch;
+    testing::FastController controller(scratch / "temp.txt");
+    controller.WireHeater();
+    column::ColumnModel column(column::FindScenario("normal")->column, 7);
+    // Into the heads, up to the end of a cycle; the next cycle has no reading at all.
+    while (column.Truth().phase != Phase::kHeads || !controller.Ticker().IsCycleBoundary()) controller.Period(column);
+    for (int period = 0; period < 2 * kPeriodsPerCycle; ++period) controller.Period(column, true);
+    EXPECT_FALSE(controller.HeaterWithdrawnAt()) << "one boundary without a reading is not yet a lost dephlegmator";
+    ASSERT_TRUE(controller.Ticker().IsCycleBoundary());
+    const column::ModelTime secondBoundary = column.Now();
+    controller.Period(column, true);
+    EXPECT_EQ(controller.HeaterWithdrawnAt(), secondBoundary);
+    EXPECT_EQ(column.Truth().heatingStoppedAt, secondBoundary);
+    EXPECT_FALSE(controller.OverheatToldAt());
 }
 
 // The controller counts 0.146 ml per 150 ms of every pulse; the column's valve passes

@@ -59,7 +59,11 @@ FastController::FastController(const std::filesystem::path& sensorFile, const Va
                        .sensorFile = sensorFile,
                        .alarmSound = "18.WAV",
                        .flow = flow,
-                       .waitForWarmUp = [this] { return waitForWarmUp_; }}) {}
+                       .waitForWarmUp = [this] { return waitForWarmUp_; }}) {
+    watch_.OnOverheatStarted([this](const DephlegmatorReading&) {
+        if (!overheatToldAt_) overheatToldAt_ = now_;
+    });
+}
 
 // As SaveAndLog writes the log: the record, then a note goes into that record only.
 void FastController::Save() {
@@ -84,9 +88,24 @@ void FastController::Period(double dephlegmator, double packing) {
 void FastController::Period(column::ColumnModel& column, bool loggerSilent) {
     column_ = &column;
     column.AdvanceTo(now_);
+    const bool boundary = ticker_.IsCycleBoundary();
     ticker_.PeriodTick();
+    if (boundary) JudgeCooling(column);
     RunPulseAndLines(column, now_ + kPeriod, loggerSilent);
     column_ = nullptr;
+}
+
+// As the program's session judges the cooling at a boundary, the permit withdrawn at
+// the tick's own time.
+void FastController::JudgeCooling(column::ColumnModel& column) {
+    const SensorReport& report = *ticker_.LastSensorReport();
+    watch_.AtBoundary(state_, report);
+    if (!heaterWired_ || heaterWithdrawnAt_) return;
+    const std::optional<DephlegmatorReading> reading = DephlegmatorAt(state_, report);
+    if (watch_.Lost() || (reading && reading->aboveThreshold)) {
+        heaterWithdrawnAt_ = now_;
+        column.SetHeating(false);
+    }
 }
 
 // The pulse ends after its interval, the logger writes on its own 2 s grid, in the

@@ -3,10 +3,12 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "column/column_model.h"
 #include "controller/control_state.h"
+#include "controller/dephlegmator_watch.h"
 #include "controller/period_tick.h"
 #include "tests/support/fake_devices.h"
 
@@ -34,6 +36,17 @@ public:
     // «Ждать прогрева колонны», unticked until this ticks it.
     void WaitForWarmUp(bool wait) { waitForWarmUp_ = wait; }
 
+    // A heater output wired, its permit given at the start: withdrawn as the program
+    // withdraws it, at a boundary whose dephlegmator average is above its threshold or
+    // after two boundaries without a valid dephlegmator reading, and withdrawn it stays.
+    // The column's heating follows the permit.
+    void WireHeater() { heaterWired_ = true; }
+
+    // The fake clock's time of the boundary that raised the overheating alarm (the
+    // notification goes out from there), and of the one that withdrew the heater's permit.
+    std::optional<std::chrono::microseconds> OverheatToldAt() const { return overheatToldAt_; }
+    std::optional<std::chrono::microseconds> HeaterWithdrawnAt() const { return heaterWithdrawnAt_; }
+
     // The program closes: its last save.
     void Close() { Save(); }
 
@@ -53,6 +66,7 @@ private:
     void Save();
     void GivePulse(int milliseconds);
     void WriteLoggerLine(double dephlegmator, double packing, double third);
+    void JudgeCooling(column::ColumnModel& column);
     void RunPulseAndLines(column::ColumnModel& column, std::chrono::microseconds periodEnd, bool loggerSilent);
 
     std::filesystem::path sensorFile_;
@@ -65,6 +79,10 @@ private:
     int pulseMs_ = 0;  // given by the tick of this period
     RecordingSound sound_;
     PeriodTicker ticker_;
+    DephlegmatorWatch watch_;
+    bool heaterWired_ = false;
+    std::optional<std::chrono::microseconds> overheatToldAt_;
+    std::optional<std::chrono::microseconds> heaterWithdrawnAt_;
     std::string log_;
 };
 
