@@ -209,5 +209,20 @@ TEST(ClosedLoopTest, TheControllersVolumeStandsToTheTrueOneAsTheFlowsDo) {
     EXPECT_GT(wetPulses, 1000);
 }
 
+// Without the wait the warm-up's full openings find the take-off line dry and are
+// counted all the same; with it and a calibration the count is what flowed.
+TEST(ClosedLoopTest, WithTheWarmUpWaitAndACalibrationTheCountIsWhatFlowed) {
+    const ValveFlow calibrated{column::kModelValve.millilitresPerMs, column::kModelValve.deadTimeMs};
+    const testing::ScratchDirectory scratch;
+    const ClosedLoopRun waited = testing::RunColumnThroughTheTails(column::FindScenario("normal")->column, 7,
+                                                                   scratch.Path(), std::chrono::hours(12), calibrated, true);
+    EXPECT_GT(NormalRun().truth.valve.dryPulses, 10);
+    EXPECT_EQ(waited.truth.valve.dryPulses, 0);
+    const double trueMl = waited.truth.collected.Total().Millilitres();
+    EXPECT_NEAR(LenientNumber(waited.state.ml), trueMl,
+                0.02 * trueMl + testing::RoundingBound(testing::PulsedPeriods(waited)));
+    EXPECT_GT(waited.truth.collected.body.Millilitres(), 0.7 * trueMl);
+}
+
 }  // namespace
 }  // namespace otbor
