@@ -24,7 +24,8 @@ constexpr double kTargetShare = 0.10;
 TakeOffFigures Run(const char* scenario, bool corrected) {
     const testing::ScratchDirectory scratch;
     const testing::ClosedLoopRun run = testing::RunColumnThroughTheTails(
-        column::FindScenario(scenario)->column, kSeed, scratch.Path(), std::chrono::hours(12), {}, corrected);
+        column::FindScenario(scenario)->column, kSeed, scratch.Path(), std::chrono::hours(12),
+        {.correctForPressure = corrected});
     return testing::TakeOffFiguresOf(run);
 }
 

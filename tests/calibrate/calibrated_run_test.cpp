@@ -31,10 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// What rounding `ml` to two decimals after every period can add up to over `periods`
-// periods with a pulse (a period without one adds an exact 0): half a hundredth each.
-double RoundingBound(long periods) { return static_cast<double>(periods) * 0.005; }
-
 std::string Text(double value) {
     char text[64];
     return std::string(text, std::to_chars(text, text + sizeof text, value,
@@ -63,15 +59,9 @@ double ValveMl(const ClosedLoopRun& run, const column::ModelValve& valve) {
            valve.millilitresPerMs * (pulses.dryOpenMs - pulses.dryPulses * valve.deadTimeMs);
 }
 
-long PulsedPeriods(const ClosedLoopRun& run) {
-    long pulsed = 0;
-    for (const LoopPeriod& period : run.periods) pulsed += period.pulseMs > 0;
-    return pulsed;
-}
-
 ClosedLoopRun RunTheColumn(const fs::path& scratch, const ValveFlow& flow) {
     return RunColumnThroughTheTails(column::FindScenario("normal")->column, 7, scratch,
-                                    std::chrono::hours(12), flow);
+                                    std::chrono::hours(12), {.flow = flow});
 }
 
 TEST(CalibratedRunTest, TheRunsVolumeFollowsTheCalibratedModelValve) {

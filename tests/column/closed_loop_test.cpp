@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "column/scenarios.h"
 #include "controller/text_forms.h"
 #include "tests/support/closed_loop_run.h"
+#include "tests/support/fast_controller.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/take_off_figures.h"
 
@@ -124,6 +126,61 @@ TEST(ClosedLoopTest, TheValveStaysShutWhileTheDephlegmatorIsOverItsThreshold) {
     EXPECT_TRUE(reopened);
 }
 
+// The first boundary whose cycle average of the dephlegmator is over its threshold.
+std::optional<column::ModelTime> FirstOverheatedBoundary(const ClosedLoopRun& run) {
+    for (const LoopPeriod& period : run.periods) {
+        if (period.cycleBoundary && period.dephlegmatorAverage > kDephlegmatorThreshold) return period.start;
+    }
+    return std::nullopt;
+}
+
+// With the heater output the heating stops at the first overheated boundary and stays
+// off after the water is back: the vapour lost is what passed before that boundary,
+// however long the water stays off. Without it the still boils on.
+TEST(ClosedLoopTest, TheHeaterInterlockStopsTheHeatingAtTheFirstOverheatedBoundary) {
+    column::ColumnSetup setup = column::FindScenario("cooling-failure")->column;
+    setup.coolingFailure->lasting = std::chrono::minutes(30);
+    const column::ModelTime length = setup.coolingFailure->from + setup.coolingFailure->lasting + std::chrono::minutes(10);
+    const testing::ScratchDirectory withoutScratch, withScratch;
+    const ClosedLoopRun without = testing::RunColumnFor(setup, 7, withoutScratch.Path(), length, false);
+    const ClosedLoopRun with = testing::RunColumnFor(setup, 7, withScratch.Path(), length, true);
+
+    const std::optional<column::ModelTime> overheated = FirstOverheatedBoundary(with);
+    ASSERT_TRUE(overheated);
+    EXPECT_GT(*overheated, setup.coolingFailure->from);
+    EXPECT_EQ(with.overheatToldAt, overheated);
+    EXPECT_EQ(with.heaterWithdrawnAt, overheated);
+    EXPECT_EQ(with.truth.heatingStoppedAt, overheated);
+    EXPECT_FALSE(with.truth.heating);
+    EXPECT_EQ(without.overheatToldAt, FirstOverheatedBoundary(without));
+    EXPECT_FALSE(without.heaterWithdrawnAt);
+    EXPECT_TRUE(without.truth.heating);
+
+    const double lostWithout = without.truth.lostVapour.Millilitres();
+    const double lostWith = with.truth.lostVapour.Millilitres();
+    EXPECT_GT(lostWith, 0);
+    EXPECT_LE(lostWith, 0.1 * lostWithout) << lostWith << " ml against " << lostWithout << " ml";
+}
+
+// The program can no longer see the cooling after two boundaries in a row without a
+// dephlegmator reading: the heating stops at the second.
+TEST(ClosedLoopTest, TheHeaterInterlockStopsTheHeatingWhenTheDephlegmatorIsLost) {
+    const testing::ScratchDirectory scratch;
+    testing::FastController controller(scratch / "temp.txt");
+    controller.WireHeater();
+    column::ColumnModel column(column::FindScenario("normal")->column, 7);
+    // Into the heads, up to the end of a cycle; the next cycle has no reading at all.
+    while (column.Truth().phase != Phase::kHeads || !controller.Ticker().IsCycleBoundary()) controller.Period(column);
+    for (int period = 0; period < 2 * kPeriodsPerCycle; ++period) controller.Period(column, true);
+    EXPECT_FALSE(controller.HeaterWithdrawnAt()) << "one boundary without a reading is not yet a lost dephlegmator";
+    ASSERT_TRUE(controller.Ticker().IsCycleBoundary());
+    const column::ModelTime secondBoundary = column.Now();
+    controller.Period(column, true);
+    EXPECT_EQ(controller.HeaterWithdrawnAt(), secondBoundary);
+    EXPECT_EQ(column.Truth().heatingStoppedAt, secondBoundary);
+    EXPECT_FALSE(controller.OverheatToldAt());
+}
+
 // The controller counts 0.146 ml per 150 ms of every pulse; the column's valve passes
 // its own flow after its dead time, and nothing while the take-off line is dry. So the
 // controller's `ml` follows from the true volume and the valve's figures, to within the
@@ -167,7 +224,8 @@ TEST(ClosedLoopTest, TheCorrectedThresholdKeepsARunOfChangingWeatherAsAtConstant
         const column::ColumnSetup& setup = column::FindScenario(scenario)->column;
         const ClosedLoopRun fixed = testing::RunColumnThroughTheTails(setup, 7, scratch.Path());
         const ClosedLoopRun corrected =
-            testing::RunColumnThroughTheTails(setup, 7, scratch.Path(), std::chrono::hours(12), {}, true);
+            testing::RunColumnThroughTheTails(setup, 7, scratch.Path(), std::chrono::hours(12),
+                                             {.correctForPressure = true});
 
         const testing::TakeOffFigures figures = testing::TakeOffFiguresOf(corrected);
         EXPECT_NEAR(figures.cleanBodyMl, constant.cleanBodyMl, 0.1 * constant.cleanBodyMl);
@@ -177,6 +235,22 @@ TEST(ClosedLoopTest, TheCorrectedThresholdKeepsARunOfChangingWeatherAsAtConstant
         // The weather without the correction is no small matter.
         EXPECT_LT(testing::TakeOffFiguresOf(fixed).cleanBodyMl, 0.95 * constant.cleanBodyMl);
     }
+}
+
+// Without the wait the warm-up's full openings find the take-off line dry and are
+// counted all the same; with it and a calibration the count is what flowed.
+TEST(ClosedLoopTest, WithTheWarmUpWaitAndACalibrationTheCountIsWhatFlowed) {
+    const ValveFlow calibrated{column::kModelValve.millilitresPerMs, column::kModelValve.deadTimeMs};
+    const testing::ScratchDirectory scratch;
+    const ClosedLoopRun waited = testing::RunColumnThroughTheTails(column::FindScenario("normal")->column, 7,
+                                                                   scratch.Path(), std::chrono::hours(12),
+                                                                   {.flow = calibrated, .waitForWarmUp = true});
+    EXPECT_GT(NormalRun().truth.valve.dryPulses, 10);
+    EXPECT_EQ(waited.truth.valve.dryPulses, 0);
+    const double trueMl = waited.truth.collected.Total().Millilitres();
+    EXPECT_NEAR(LenientNumber(waited.state.ml), trueMl,
+                0.02 * trueMl + testing::RoundingBound(testing::PulsedPeriods(waited)));
+    EXPECT_GT(waited.truth.collected.body.Millilitres(), 0.7 * trueMl);
 }
 
 }  // namespace

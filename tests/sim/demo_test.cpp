@@ -45,6 +45,14 @@ std::vector<std::vector<std::string>> CsvRows(const std::string& csv) {
     return rows;
 }
 
+// Where the header line of `csv` names `name`.
+std::size_t HeaderColumn(const std::string& csv, const std::string& name) {
+    std::istringstream header(csv.substr(0, csv.find('\n')));
+    std::size_t column = 0;
+    for (std::string field; std::getline(header, field, ',') && field != name;) ++column;
+    return column;
+}
+
 // The cycle-end records: the first is the start's, before any reading.
 std::vector<LogEntry> CycleRecords(const fs::path& log) {
     std::vector<LogEntry> records = Records(testing::ReadFile(log));
@@ -101,8 +109,8 @@ TEST(DemoTest, TheFourProgramsRunOnTheSimulatedColumnInTheDemoDirectoryAlone) {
     // Nothing outside the demo directory.
     EXPECT_FALSE(fs::exists(home / "otbor"));
     EXPECT_FALSE(fs::exists(home / "111111"));
-    for (const char* file : {"mytunes.log", "mylog.log", "klapan.txt", "sim.txt", "truth.csv", "summary.txt", "logger.err",
-                             "pressure.txt"}) {
+    for (const char* file : {"mytunes.log", "mylog.log", "klapan.txt", "nagrev.txt", "sim.txt", "truth.csv",
+                             "summary.txt", "logger.err", "pressure.txt"}) {
         EXPECT_TRUE(fs::exists(demo / file)) << file;
     }
 
@@ -121,6 +129,20 @@ TEST(DemoTest, TheFourProgramsRunOnTheSimulatedColumnInTheDemoDirectoryAlone) {
     const std::string truth = testing::ReadFile(demo / "sim.txt");
     EXPECT_TRUE(std::regex_search(truth.substr(truth.rfind('\n', truth.size() - 2)), std::regex("импульсов [1-9]")))
         << truth;
+
+    // The heater's permit goes through its trace to the simulation, off until the operator
+    // gives it: no one did, so the still was never heated.
+    const std::string heater = testing::ReadFile(demo / "nagrev.txt");
+    EXPECT_NE(heater.find(" 0\n"), std::string::npos) << heater;
+    EXPECT_EQ(heater.find(" 1\n"), std::string::npos) << heater;
+    const std::string truthCsv = testing::ReadFile(demo / "truth.csv");
+    const std::vector<std::vector<std::string>> truthRows = CsvRows(truthCsv);
+    const std::size_t heating = HeaderColumn(truthCsv, "нагрев");
+    ASSERT_GT(truthRows.size(), 2u);
+    for (std::size_t row = 1; row < truthRows.size(); ++row) {
+        ASSERT_GT(truthRows[row].size(), heating) << row;
+        EXPECT_EQ(truthRows[row][heating], "0") << row;
+    }
 
     // The report reads the same log: a row per record, the volume rising.
     QProcess report;

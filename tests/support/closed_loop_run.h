@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "column/column_model.h"
@@ -12,7 +13,8 @@ namespace otbor::testing {
 
 // One period of a closed-loop run.
 struct LoopPeriod {
-    column::ModelTime time;
+    column::ModelTime start;  // the tick's time
+    column::ModelTime time;   // the period's end
     column::Phase phase;
     column::Temperatures truth;  // at the period's end
     int pulseMs;                 // the pulse the controller gave in it
@@ -23,19 +25,42 @@ struct LoopPeriod {
     double separableMlPerHour;  // what the column separates now
 };
 
+// How the controller runs: the valve's flow it counts with, «Ждать прогрева колонны»,
+// and its packing threshold corrected from the column's pressure.
+struct LoopSettings {
+    ValveFlow flow{};
+    bool waitForWarmUp = false;
+    bool correctForPressure = false;
+};
+
 struct ClosedLoopRun {
     std::vector<LoopPeriod> periods;
     column::ColumnTruth truth;
     ControlState state;  // the controller's at the end
+    // The boundary that raised the overheating alarm, and the one that withdrew the
+    // heater's permit (only with a heater wired).
+    std::optional<column::ModelTime> overheatToldAt;
+    std::optional<column::ModelTime> heaterWithdrawnAt;
 };
 
 // The controller's own tick on a fake clock against the column from `setup`, with the
 // default setpoints, until the tails have lasted half an hour (or `limit` has passed).
-// The sensor file passes through `scratch`. The controller counts with `flow`, and with
-// `correctForPressure` corrects its packing threshold from the column's pressure.
+// The sensor file passes through `scratch`.
 ClosedLoopRun RunColumnThroughTheTails(const column::ColumnSetup& setup, std::uint32_t seed,
                                        const std::filesystem::path& scratch,
                                        std::chrono::hours limit = std::chrono::hours(12),
-                                       const ValveFlow& flow = {}, bool correctForPressure = false);
+                                       const LoopSettings& settings = {});
+
+// The same for `length` of the column's time, with a heater output wired (its permit
+// given at the start) or none.
+ClosedLoopRun RunColumnFor(const column::ColumnSetup& setup, std::uint32_t seed, const std::filesystem::path& scratch,
+                           column::ModelTime length, bool heaterWired);
+
+// The periods in which the controller gave a pulse.
+long PulsedPeriods(const ClosedLoopRun& run);
+
+// What rounding `ml` to two decimals after every period can add up to over `periods`
+// periods with a pulse (a period without one adds an exact 0): half a hundredth each.
+inline double RoundingBound(long periods) { return static_cast<double>(periods) * 0.005; }
 
 }  // namespace otbor::testing

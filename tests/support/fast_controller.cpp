@@ -61,7 +61,11 @@ FastController::FastController(const std::filesystem::path& sensorFile, const Va
                        .alarmSound = "18.WAV",
                        .flow = flow,
                        .waitForWarmUp = [this] { return waitForWarmUp_; },
-                       .packingThresholdShift = [this] { return PackingThresholdShift(); }}) {}
+                       .packingThresholdShift = [this] { return PackingThresholdShift(); }}) {
+    watch_.OnOverheatStarted([this](const DephlegmatorReading&) {
+        if (!overheatToldAt_) overheatToldAt_ = now_;
+    });
+}
 
 long long FastController::UtcSeconds() const {
     return kStartUtc + std::chrono::duration_cast<std::chrono::seconds>(now_).count();
@@ -97,9 +101,24 @@ void FastController::Period(column::ColumnModel& column, bool loggerSilent) {
     column_ = &column;
     column.AdvanceTo(now_);
     if (pressure_) pressure_->Observe(PressureReading{column.Truth().hPa, UtcSeconds()});
+    const bool boundary = ticker_.IsCycleBoundary();
     ticker_.PeriodTick();
+    if (boundary) JudgeCooling(column);
     RunPulseAndLines(column, now_ + kPeriod, loggerSilent);
     column_ = nullptr;
+}
+
+// As the program's session judges the cooling at a boundary, the permit withdrawn at
+// the tick's own time.
+void FastController::JudgeCooling(column::ColumnModel& column) {
+    const SensorReport& report = *ticker_.LastSensorReport();
+    watch_.AtBoundary(state_, report);
+    if (!heaterWired_ || heaterWithdrawnAt_) return;
+    const std::optional<DephlegmatorReading> reading = DephlegmatorAt(state_, report);
+    if (watch_.Lost() || (reading && reading->aboveThreshold)) {
+        heaterWithdrawnAt_ = now_;
+        column.SetHeating(false);
+    }
 }
 
 // The pulse ends after its interval, the logger writes on its own 2 s grid, in the

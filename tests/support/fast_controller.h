@@ -8,6 +8,7 @@
 
 #include "column/column_model.h"
 #include "controller/control_state.h"
+#include "controller/dephlegmator_watch.h"
 #include "controller/period_tick.h"
 #include "controller/pressure_correction.h"
 #include "tests/support/fake_devices.h"
@@ -41,6 +42,17 @@ public:
     // «Ждать прогрева колонны», unticked until this ticks it.
     void WaitForWarmUp(bool wait) { waitForWarmUp_ = wait; }
 
+    // A heater output wired, its permit given at the start: withdrawn as the program
+    // withdraws it, at a boundary whose dephlegmator average is above its threshold or
+    // after two boundaries without a valid dephlegmator reading, and withdrawn it stays.
+    // The column's heating follows the permit.
+    void WireHeater() { heaterWired_ = true; }
+
+    // The fake clock's time of the boundary that raised the overheating alarm (the
+    // notification goes out from there), and of the one that withdrew the heater's permit.
+    std::optional<std::chrono::microseconds> OverheatToldAt() const { return overheatToldAt_; }
+    std::optional<std::chrono::microseconds> HeaterWithdrawnAt() const { return heaterWithdrawnAt_; }
+
     // The program closes: its last save.
     void Close() { Save(); }
 
@@ -62,6 +74,7 @@ private:
     long long UtcSeconds() const;
     void GivePulse(int milliseconds);
     void WriteLoggerLine(double dephlegmator, double packing, double third);
+    void JudgeCooling(column::ColumnModel& column);
     void RunPulseAndLines(column::ColumnModel& column, std::chrono::microseconds periodEnd, bool loggerSilent);
 
     std::filesystem::path sensorFile_;
@@ -75,6 +88,10 @@ private:
     int pulseMs_ = 0;  // given by the tick of this period
     RecordingSound sound_;
     PeriodTicker ticker_;
+    DephlegmatorWatch watch_;
+    bool heaterWired_ = false;
+    std::optional<std::chrono::microseconds> overheatToldAt_;
+    std::optional<std::chrono::microseconds> heaterWithdrawnAt_;
     std::string log_;
 };
 
