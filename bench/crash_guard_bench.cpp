@@ -85,6 +85,10 @@ std::optional<double> KillOnce(const Settings& settings, const OutputKind& kind)
     ChildProcess program(settings.otbor,
                          {"--sensor-file", (folder / "temp.txt").string(), "--port", kind.port(folder)},
                          folder);
+    // The program sets aside what the sensor file holds at its start: the readings that
+    // open the valve come once it has.
+    if (!WaitUntil([&] { return !fs::exists(folder / "temp.txt"); }, kPulseLimit)) return std::nullopt;
+    testing::WriteFile(folder / "temp.txt", kSensorReadings);
     if (!WaitUntil([&] { return kind.open(folder); }, kPulseLimit)) return std::nullopt;
     const pid_t guard = testing::ChildNamed(program.Pid(), "otbor-guard");
     const auto killed = Clock::now();

@@ -150,6 +150,10 @@ void KeepSensorFile(const fs::path& file) {
     fs::rename(fresh, file);
 }
 
+// The program writes the closed level when it opens the port and again once its start is
+// done, after it has set aside what the sensor file held then (readings of before the run).
+bool Started(const fs::path& trace) { return std::ranges::count(ReadFile(trace), '\n') >= 2; }
+
 // SIGTERM in the middle of a pulse would close it early and spoil its width.
 bool BetweenPulses(const fs::path& trace) {
     const std::string text = ReadFile(trace);
@@ -189,14 +193,13 @@ PulseRun RunPulses(const Settings& settings, bool realtimeRight) {
     const ScratchDirectory folder;
     const fs::path sensorFile = folder.Path() / "temp.txt";
     const fs::path trace = folder.Path() / "trace.txt";
-    KeepSensorFile(sensorFile);
     ChildProcess program(settings.otbor, ProgramArguments(sensorFile, trace), folder.Path(),
                          realtimeRight ? nullptr : WithoutRealtimeRight);
 
     const auto end = Clock::now() + std::chrono::seconds(settings.pulseSeconds);
     const auto latest = end + std::chrono::milliseconds(static_cast<int>(kPeriodMs));
     while (Clock::now() < latest && (Clock::now() < end || !BetweenPulses(trace))) {
-        KeepSensorFile(sensorFile);
+        if (Started(trace)) KeepSensorFile(sensorFile);
         std::this_thread::sleep_for(kPoll);
     }
     PulseRun run;
