@@ -65,8 +65,9 @@ bool Within(const std::optional<ModelTime>& from, const std::optional<ModelTime>
     return from && to && Seconds(*to - *from) <= seconds;
 }
 
-// The two runs of `setup`, without and with the heater output, side by side.
-void PrintRuns(const column::ColumnSetup& setup, const std::string& title) {
+// The two runs of `setup`, without and with the heater output, side by side; whether
+// every target was met.
+bool PrintRuns(const column::ColumnSetup& setup, const std::string& title) {
     const column::CoolingFailure& failure = *setup.coolingFailure;
     const double threshold = LenientNumber(ControlState{}.T2[1]);
     std::vector<testing::ClosedLoopRun> runs;
@@ -90,8 +91,15 @@ void PrintRuns(const column::ColumnSetup& setup, const std::string& title) {
     const double lostWithout = without.truth.lostVapour.Millilitres();
     const double lostWith = with.truth.lostVapour.Millilitres();
     table.Add("Пар мимо дефлегматора (как дистиллят)", {Figure(lostWithout, 1, "мл"), Figure(lostWith, 1, "мл")});
+    const bool lossMet = lostWith <= kMostLostShare * lostWithout;
+    const bool toldAtOnce = Within(moments.firstBoundaryAbove, without.overheatToldAt, kAtOnceSeconds) &&
+                            Within(withMoments.firstBoundaryAbove, with.overheatToldAt, kAtOnceSeconds);
+    const bool cutAtOnce = Within(withMoments.firstBoundaryAbove, with.heaterWithdrawnAt, kAtOnceSeconds);
+    const bool toldInTime = Within(moments.truePassed, without.overheatToldAt, trueTarget) &&
+                            Within(withMoments.truePassed, with.overheatToldAt, trueTarget);
+    const bool cutInTime = Within(withMoments.truePassed, with.heaterWithdrawnAt, trueTarget);
     table.Add("Пар с нагревом / без", Figure(lostWith / lostWithout, 3, ""), "≤ " + Figure(kMostLostShare, 1, ""),
-              ReportTable::Judge(lostWith <= kMostLostShare * lostWithout));
+              ReportTable::Judge(lossMet));
     table.Add("Истинная температура дефлегматора выше порога", {At(moments.truePassed), At(withMoments.truePassed)});
     table.Add("Первая граница цикла выше порога", {At(moments.firstBoundaryAbove), At(withMoments.firstBoundaryAbove)});
     // The vapour lost before this no interlock acting on the threshold can save.
@@ -100,37 +108,33 @@ void PrintRuns(const column::ColumnSetup& setup, const std::string& title) {
     table.Add("От первой границы выше порога до уведомления",
               {Between(moments.firstBoundaryAbove, without.overheatToldAt),
                Between(withMoments.firstBoundaryAbove, with.overheatToldAt)},
-              "≤ " + Figure(kAtOnceSeconds, 0, "с"),
-              ReportTable::Judge(Within(moments.firstBoundaryAbove, without.overheatToldAt, kAtOnceSeconds) &&
-                                 Within(withMoments.firstBoundaryAbove, with.overheatToldAt, kAtOnceSeconds)));
+              "≤ " + Figure(kAtOnceSeconds, 0, "с"), ReportTable::Judge(toldAtOnce));
     table.Add("От первой границы выше порога до снятия разрешения нагрева",
               {"нет выхода", Between(withMoments.firstBoundaryAbove, with.heaterWithdrawnAt)},
-              "≤ " + Figure(kAtOnceSeconds, 0, "с"),
-              ReportTable::Judge(Within(withMoments.firstBoundaryAbove, with.heaterWithdrawnAt, kAtOnceSeconds)));
+              "≤ " + Figure(kAtOnceSeconds, 0, "с"), ReportTable::Judge(cutAtOnce));
     table.Add("От истинной температуры выше порога до уведомления",
               {Between(moments.truePassed, without.overheatToldAt), Between(withMoments.truePassed, with.overheatToldAt)},
-              trueTargetText,
-              ReportTable::Judge(Within(moments.truePassed, without.overheatToldAt, trueTarget) &&
-                                 Within(withMoments.truePassed, with.overheatToldAt, trueTarget)));
+              trueTargetText, ReportTable::Judge(toldInTime));
     table.Add("От истинной температуры выше порога до снятия разрешения",
               {"нет выхода", Between(withMoments.truePassed, with.heaterWithdrawnAt)}, trueTargetText,
-              ReportTable::Judge(Within(withMoments.truePassed, with.heaterWithdrawnAt, trueTarget)));
+              ReportTable::Judge(cutInTime));
     table.Add("Нагрев остановлен (истина имитации)",
               {At(without.truth.heatingStoppedAt), At(with.truth.heatingStoppedAt)});
     table.Print();
+    return lossMet && toldAtOnce && cutAtOnce && toldInTime && cutInTime;
 }
 
 }  // namespace
 
 int main() {
     const column::ColumnSetup& scenario = column::FindScenario("cooling-failure")->column;
-    PrintRuns(scenario, "Отказ охлаждения, сценарий cooling-failure");
+    const bool scenarioMet = PrintRuns(scenario, "Отказ охлаждения, сценарий cooling-failure");
     // The water left off until someone comes: without the interlock the loss grows with
     // the failure, with it the loss is what passed before the alarm.
     column::ColumnSetup longer = scenario;
     longer.coolingFailure->lasting = std::chrono::minutes(30);
-    PrintRuns(longer, "Тот же отказ, пока его не заметят");
+    const bool longerMet = PrintRuns(longer, "Тот же отказ, пока его не заметят");
     std::printf("Время на ложных часах с точностью до периода (2.5 с); настоящая программа добавляет к уведомлению\n"
                 "и снятию разрешения только время такта границы цикла (таблицы «Программа целиком» выше).\n");
-    return 0;
+    return scenarioMet && longerMet ? 0 : 1;
 }
