@@ -87,8 +87,8 @@ OutputGuard::OutputGuard(const std::filesystem::path& guardProgram,
     std::vector<std::string> arguments{
         guardProgram.filename().string(), std::to_string(::getpid()),
         std::to_string(std::chrono::nanoseconds(origin.time_since_epoch()).count())};
-    for (const std::string& spec : portSpecs) {
-        if (NeedsGuard(spec)) arguments.push_back(spec);
+    for (const std::string& port : portSpecs) {
+        if (NeedsGuard(port)) arguments.push_back(port);
     }
     if (arguments.size() == 3) return;  // nothing to close
     const std::string problem = Start(guardProgram, arguments);
