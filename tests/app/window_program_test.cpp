@@ -215,7 +215,9 @@ TEST_F(WindowProgramTest, AtScaleOneAndAHalfTwoProblemsFitBesideTheWholeLayout) 
     fs::create_directories(dir_ / "mytunes.log" / "inside");  // the state cannot be saved
     Start("1.5");
     ASSERT_TRUE(WaitFor([&] { return StripRows() >= 2 * 15; }, 5s)) << ProgramStderr(dir_);
-    std::this_thread::sleep_for(500ms);
+    // The window settles once the window manager has placed it: until then the layout
+    // may still be drawn at its first height.
+    WaitFor([&] { return StripTop(x_->Grab()) >= 931 && x_->FrameGeometry().bottom() <= 1079; }, 5s);
     const QImage picture = x_->Grab();
     EXPECT_GE(StripTop(picture), 931) << "the layout is cut";
     EXPECT_LE(x_->Geometry().width(), 380 + 30) << "the window widened by more than a scroll bar";
