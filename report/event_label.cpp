@@ -12,6 +12,7 @@ QString EventLabel(const LogEvent& event) {
         case LogEventKind::WarmUpWaitStarted: return "ожидание прогрева";
         case LogEventKind::WarmUpWaitEnded: return "прогрев закончен";
         case LogEventKind::PressureCorrection: return "поправка на давление";
+        case LogEventKind::StoppedHung: return "программа зависала";
         case LogEventKind::Other: break;
     }
     return QString::fromStdString(event.kindName);

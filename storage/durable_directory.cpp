@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "storage/disk_wait.h"
+
 namespace otbor {
 namespace {
 
@@ -86,6 +88,7 @@ DurableDirectory::~DurableDirectory() {
 
 std::error_code DurableDirectory::Replace(const std::string& name, std::string_view content) {
     if (openError) return openError;
+    const DiskWait wait;
 
     // A leftover temporary file comes from a save that died; it is removed first, so
     // that whatever it is (even a link) is never written through.
@@ -111,6 +114,7 @@ std::error_code DurableDirectory::Replace(const std::string& name, std::string_v
 
 std::error_code DurableDirectory::Remove(const std::string& name) {
     if (openError) return openError;
+    const DiskWait wait;
     if (::unlinkat(descriptor, name.c_str(), 0) != 0) return LastError();
     return FlushDirectory();
 }
@@ -124,6 +128,7 @@ std::error_code DurableDirectory::FlushDirectory() const {
 
 std::error_code DurableDirectory::Append(const std::string& name, std::string_view text) {
     if (openError) return openError;
+    const DiskWait wait;
 
     const Descriptor file(::openat(descriptor, name.c_str(),
                                    O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, kNewFileMode));

@@ -115,21 +115,27 @@ TEST_F(CrashGuardTest, AGpioLineEndsAtItsClosedLevelAndCanBeHadAgain) {
     EXPECT_TRUE(again->IsOpen()) << again->Problem();
 }
 
-// Blocked or ignored in the guard, SIGTERM could not end it; in the program's process
-// group, a Ctrl+C in the program's terminal would end it with the program. The program
-// is started as a shell starts one in the background, with SIGINT ignored.
+// Blocked or ignored in the guard, SIGTERM or SIGINT could not end it; in the program's
+// session, a Ctrl+C in the program's terminal would end it with the program, and the
+// program's end would orphan its process group, which the kernel ends with SIGHUP if it
+// is stopped then: SIGHUP alone is ignored. The program is started as a shell starts one
+// in the background, with SIGINT ignored. The guard is held stopped over the end, so
+// that whatever it would write comes only after the program's last line has been read.
 TEST_F(CrashGuardTest, AnOrderlyEndDismissesTheGuardWhichWritesNothing) {
     const fs::path trace = dir_ / "trace.txt";
     const pid_t pid = StartProgram(dir_, nullptr, {}, [] { signal(SIGINT, SIG_IGN); });
-    pid_t guard = 0;
-    const bool started = WaitFor([&] { return (guard = ChildNamed(pid, kGuard)) != 0; }, 20s);
-    ASSERT_TRUE(started) << ProgramStderr(dir_);
+    WaitUntilStarted(dir_);
+    const pid_t guard = ChildNamed(pid, kGuard);
+    ASSERT_NE(guard, 0) << ProgramStderr(dir_);
     EXPECT_EQ(BlockedSignals(guard) & kTerminationSignalBits, 0u);
-    EXPECT_EQ(IgnoredSignals(guard) & kTerminationSignalBits, 0u);
+    EXPECT_EQ(IgnoredSignals(guard) & kTerminationSignalBits, 1u << (SIGHUP - 1));
+    EXPECT_EQ(getsid(guard), guard);
     EXPECT_EQ(getpgid(guard), guard);
 
+    kill(guard, SIGSTOP);
     ASSERT_TRUE(TerminatesCleanly(pid));
     const std::string leftBehind = ReadFile(trace);
+    kill(guard, SIGCONT);
     ASSERT_TRUE(WaitFor([&] { return Ended(guard); }, 10s));
     EXPECT_EQ(ReadFile(trace), leftBehind);
 }
@@ -142,8 +148,8 @@ TEST_F(CrashGuardTest, AProgramWithoutItsGuardTellsTheOperatorSoAndRuns) {
     const pid_t pid = StartProgram(dir_, nullptr, {}, {}, lone);
     const std::string told =
         "otbor: защита клапана не запущена (" + (lone.parent_path() / kGuard).string() +
-        ": нет такого файла или устройства): если otbor аварийно завершится, клапан останется "
-        "открытым до следующего запуска; переустановите пакет otbor\n";
+        ": нет такого файла или устройства): если otbor аварийно завершится или зависнет, клапан "
+        "останется открытым до следующего запуска; переустановите пакет otbor\n";
     EXPECT_TRUE(WaitFor([&] { return ProgramStderr(dir_).find(told) != std::string::npos; }, 20s))
         << ProgramStderr(dir_);
     EXPECT_TRUE(TerminatesCleanly(pid));

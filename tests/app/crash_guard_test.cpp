@@ -39,11 +39,11 @@ TEST(GuardedOutputsTest, TheHeatersOutputIsGuardedBesideTheValves) {
 
 TEST(GuardedOutputsTest, AGuardThatDidNotStartIsAnOperatorsProblem) {
     OperatorProblems problems;
-    const OutputGuard nothingToGuard("/nonexistent/otbor-guard", {"none"}, {});
+    const OutputGuard nothingToGuard({.program = "/nonexistent/otbor-guard", .portSpecs = {"none"}});
     ReportGuard(nothingToGuard, problems);
     EXPECT_FALSE(problems.Has(ProblemKind::kCrashGuard));
 
-    const OutputGuard missing("/nonexistent/otbor-guard", {"trace:/tmp/t"}, {});
+    const OutputGuard missing({.program = "/nonexistent/otbor-guard", .portSpecs = {"trace:/tmp/t"}});
     ReportGuard(missing, problems);
     ASSERT_TRUE(problems.Has(ProblemKind::kCrashGuard));
     EXPECT_EQ(WeightOf(ProblemKind::kCrashGuard), ProblemWeight::kAtRisk);

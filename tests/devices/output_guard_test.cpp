@@ -29,7 +29,7 @@ TEST(OutputGuardTest, OnlyPortsThatStayAsTheyWereAfterACrashAreGuarded) {
         {{"none", "trace:/tmp/trace.txt"}, refused},
     };
     for (const Case& c : cases) {
-        const OutputGuard guard(missing, c.ports, {});
+        const OutputGuard guard({.program = missing, .portSpecs = c.ports});
         EXPECT_EQ(guard.Problem(), c.problem) << (c.ports.empty() ? "" : c.ports.back());
     }
 }
