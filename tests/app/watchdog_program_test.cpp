@@ -17,7 +17,6 @@
 #include <string>
 #include <utility>
 
-#include "app/session.h"
 #include "storage/hang_record.h"
 #include "tests/app/program_under_test.h"
 #include "tests/support/file_contents.h"
@@ -36,6 +35,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr char kTitle[] = "ШИМ-управление отбором";
+constexpr std::chrono::milliseconds kPeriod{2500};
+// Two periods and a second without a sign of life make a hang.
+constexpr std::chrono::milliseconds kSilenceLimit = 2 * kPeriod + 1s;
 // How late the guard's line may come after the limit on a loaded machine.
 constexpr auto kLateness = 1s;
 
@@ -128,7 +130,7 @@ protected:
     // limit from the last sign of life, which a stopped program gave just before its
     // pulse; a blocked tick gave it a period after the last write it made.
     std::chrono::milliseconds Bound() const {
-        return Session::kSilenceLimit + (GetParam().loopBlocked ? Session::kPeriod : 0ms) + kLateness;
+        return kSilenceLimit + (GetParam().loopBlocked ? kPeriod : 0ms) + kLateness;
     }
 
     const ScratchDirectory scratch_;
