@@ -21,23 +21,25 @@ std::vector<std::string> GuardedPortSpecs(const Options& options, const ValveOut
 
 void ReportGuard(const OutputGuard& guard, OperatorProblems& problems) {
     const std::string& problem = guard.Problem();
+    std::string detail;
     switch (guard.CurrentState()) {
     case OutputGuard::State::kNothingToGuard:
-    case OutputGuard::State::kWatching: problems.Clear(ProblemKind::kCrashGuard); return;
+    case OutputGuard::State::kWatching: break;
     case OutputGuard::State::kNotStarted:
-        problems.Set(ProblemKind::kCrashGuard, kNoGuard,
-                     QString::fromStdString(
-                         "защита клапана не запущена (" + problem +
-                         "): если otbor аварийно завершится или зависнет, клапан останется "
-                         "открытым до следующего запуска; переустановите пакет otbor"));
-        return;
+        detail = "защита клапана не запущена (" + problem +
+                 "): если otbor аварийно завершится или зависнет, клапан останется открытым до "
+                 "следующего запуска; переустановите пакет otbor";
+        break;
     case OutputGuard::State::kReplacing:
-        problems.Set(ProblemKind::kCrashGuard, kNoGuard,
-                     QString::fromStdString(
-                         "защита клапана не работает (" + problem +
-                         "): пока новая не следит, клапан останется открытым, если otbor "
-                         "аварийно завершится или зависнет"));
-        return;
+        detail = "защита клапана не работает (" + problem +
+                 "): пока новая не следит, клапан останется открытым, если otbor аварийно "
+                 "завершится или зависнет";
+        break;
+    }
+    if (detail.empty()) {
+        problems.Clear(ProblemKind::kCrashGuard);
+    } else {
+        problems.Set(ProblemKind::kCrashGuard, kNoGuard, QString::fromStdString(detail));
     }
 }
 

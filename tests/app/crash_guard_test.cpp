@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -73,10 +74,23 @@ fs::path StandInGuard(const fs::path& dir) {
     return program;
 }
 
-OutputGuard::Task StandInTask(const fs::path& dir) {
-    return {.program = StandInGuard(dir), .portSpecs = {"trace:" + (dir / "trace").string()},
-            .origin = {}, .dataDirectory = dir, .silenceLimit = 6000ms};
-}
+// A program's heartbeat beside a stand-in guard in a folder of its own.
+class GuardHeartbeatTest : public ::testing::Test {
+protected:
+    // The stand-in, once it watches.
+    std::unique_ptr<OutputGuard> StartGuard() {
+        auto guard = std::make_unique<OutputGuard>(OutputGuard::Task{
+            .program = StandInGuard(dir_.Path()), .portSpecs = {"trace:" + (dir_ / "trace").string()},
+            .origin = {}, .dataDirectory = dir_.Path(), .silenceLimit = 6000ms});
+        EXPECT_EQ(guard->CurrentState(), OutputGuard::State::kWatching) << guard->Problem();
+        return guard;
+    }
+
+    std::string Heard() const { return ReadFile(dir_ / "heard"); }
+
+    const testing::ScratchDirectory dir_;
+    OperatorProblems problems_;
+};
 
 std::string DetailOf(const OperatorProblems& problems, ProblemKind kind) {
     for (const auto& [shown, problem] : problems.CurrentWithKinds()) {
@@ -88,14 +102,11 @@ std::string DetailOf(const OperatorProblems& problems, ProblemKind kind) {
 // The guard hears of every period, and of every write that waits for the disk in
 // between, but of none before the first period (the start is not judged) or after the
 // rest; the orderly end dismisses it.
-TEST(GuardHeartbeatTest, TheGuardHearsOfThePeriodsAndTheDiskWaitsUntilTheRest) {
-    const testing::ScratchDirectory dir;
-    OperatorProblems problems;
+TEST_F(GuardHeartbeatTest, TheGuardHearsOfThePeriodsAndTheDiskWaitsUntilTheRest) {
     {
-        OutputGuard guard(StandInTask(dir.Path()));
-        ASSERT_EQ(guard.CurrentState(), OutputGuard::State::kWatching) << guard.Problem();
-        GuardHeartbeat heartbeat(guard, problems);
-        DurableDirectory files(dir.Path());
+        const std::unique_ptr<OutputGuard> guard = StartGuard();
+        GuardHeartbeat heartbeat(*guard, problems_);
+        DurableDirectory files(dir_.Path());
         files.Replace("before", "x");
         heartbeat.AtPeriod();
         files.Replace("during", "x");
@@ -103,42 +114,39 @@ TEST(GuardHeartbeatTest, TheGuardHearsOfThePeriodsAndTheDiskWaitsUntilTheRest) {
         heartbeat.AtRest();
         files.Replace("after", "x");
     }
-    EXPECT_TRUE(WaitFor([&] { return ReadFile(dir / "heard") == "adaarq"; }, 10s)) << ReadFile(dir / "heard");
-    EXPECT_FALSE(problems.Has(ProblemKind::kCrashGuard));
+    EXPECT_TRUE(WaitFor([&] { return Heard() == "adaarq"; }, 10s)) << Heard();
+    EXPECT_FALSE(problems_.Has(ProblemKind::kCrashGuard));
 }
 
 // Killed while the program runs, the guard is replaced at the next period; the operator
 // is told until the new one watches, and it is the one that hears the periods then.
-TEST(GuardHeartbeatTest, AGuardThatEndedIsReplacedAndTheOperatorToldMeanwhile) {
-    const testing::ScratchDirectory dir;
-    OperatorProblems problems;
-    OutputGuard guard(StandInTask(dir.Path()));
-    ASSERT_EQ(guard.CurrentState(), OutputGuard::State::kWatching) << guard.Problem();
-    GuardHeartbeat heartbeat(guard, problems);
-    const auto pids = [&] { return testing::Split(ReadFile(dir / "pids"), "\n"); };
+TEST_F(GuardHeartbeatTest, AGuardThatEndedIsReplacedAndTheOperatorToldMeanwhile) {
+    const std::unique_ptr<OutputGuard> guard = StartGuard();
+    GuardHeartbeat heartbeat(*guard, problems_);
+    const auto pids = [&] { return testing::Split(ReadFile(dir_ / "pids"), "\n"); };
     ASSERT_EQ(pids().size(), 1u);
     kill(std::stoi(pids()[0]), SIGKILL);
 
     ASSERT_TRUE(WaitFor([&] {
         heartbeat.AtPeriod();
-        return problems.Has(ProblemKind::kCrashGuard);
+        return problems_.Has(ProblemKind::kCrashGuard);
     }, 10s));
-    EXPECT_NE(DetailOf(problems, ProblemKind::kCrashGuard).find("убита сигналом 9"), std::string::npos)
-        << DetailOf(problems, ProblemKind::kCrashGuard);
+    EXPECT_NE(DetailOf(problems_, ProblemKind::kCrashGuard).find("убита сигналом 9"), std::string::npos)
+        << DetailOf(problems_, ProblemKind::kCrashGuard);
     ASSERT_TRUE(WaitFor([&] {
         heartbeat.AtPeriod();
-        return !problems.Has(ProblemKind::kCrashGuard);
+        return !problems_.Has(ProblemKind::kCrashGuard);
     }, 10s));
-    EXPECT_EQ(guard.CurrentState(), OutputGuard::State::kWatching);
+    EXPECT_EQ(guard->CurrentState(), OutputGuard::State::kWatching);
     EXPECT_EQ(pids().size(), 2u);
-    const std::string heardBefore = ReadFile(dir / "heard");
+    const std::string heardBefore = Heard();
     heartbeat.AtPeriod();
-    EXPECT_TRUE(WaitFor([&] { return ReadFile(dir / "heard").size() > heardBefore.size(); }, 10s));
+    EXPECT_TRUE(WaitFor([&] { return Heard().size() > heardBefore.size(); }, 10s));
 }
 
 // Until the operator has said so, the stop is the first thing the strip shows of the
 // start after it.
-TEST(GuardHeartbeatTest, AStopOfTheLastRunStaysUntilTheOperatorHasReadIt) {
+TEST(HangAtLastRunTest, AStopOfTheLastRunStaysUntilTheOperatorHasReadIt) {
     OperatorProblems problems;
     ShowHangAtLastRun({"2025-05-12 14:03:27", 6, false}, problems);
     ASSERT_TRUE(problems.Has(ProblemKind::kHungStopped));
@@ -153,7 +161,7 @@ TEST(GuardHeartbeatTest, AStopOfTheLastRunStaysUntilTheOperatorHasReadIt) {
     EXPECT_FALSE(problems.Has(ProblemKind::kHungStopped));
 }
 
-TEST(GuardHeartbeatTest, TheEventSaysHowTheProgramHungAndWhen) {
+TEST(HangAtLastRunTest, TheEventSaysHowTheProgramHungAndWhen) {
     struct Case {
         HangRecord record;
         const char* text;
