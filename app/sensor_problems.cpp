@@ -53,7 +53,8 @@ std::string KeptFileDetail(const SensorReport& report) {
     if (report.positionError != 0) {
         detail += " Позиция чтения не сохранена в каталоге данных (" +
                   SystemErrorText(report.positionError) +
-                  "): после перезапуска программы уже учтённые строки будут учтены ещё раз.";
+                  "): после перезапуска в числе отброшенных при запуске строк будут и уже учтённые "
+                  "(дважды они не учитываются).";
     }
     return detail;
 }
