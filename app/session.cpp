@@ -312,7 +312,7 @@ void Session::SaveSettingsAndReport() {
     }
 }
 
-// Told for the whole run: what was refused stays refused until the operator sets it again.
+// Said for the whole run: it speaks of the settings file the program started with.
 void Session::ReportStartSettings() {
     if (!startSettings_.problem) return;
     problems_.Set(ProblemKind::kSettingsRefused, QStringLiteral("Настройки по умолчанию"),
