@@ -86,6 +86,7 @@ private:
     void RememberPackingThreshold();
     void ShowColumnReadings();
     void SaveSettingsAndReport();
+    void ReportStartSettings();
     void SaveAndReport();
     void WatchTheCooling();
     void ReportSaveProblem(const SaveProblem& problem);
@@ -123,6 +124,7 @@ private:
     ValveDriver valveDriver_;
     HeaterPermit heaterPermit_;
     SensorPositionFile sensorPosition_;
+    const LoadedSettings startSettings_;  // what the start found in the settings file
     OperatorSettings settings_;
     const std::filesystem::path pressureFile_;
     PressureCorrector pressure_;

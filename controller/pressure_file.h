@@ -12,6 +12,16 @@ namespace otbor {
 
 inline constexpr const char* kPressureFileName = "pressure.txt";
 
+// The air's pressure where a column runs, hPa; a barometer that reads outside it is
+// faulty, and such a pressure neither corrects anything nor becomes a reference.
+inline constexpr double kLowestPlausiblePressure = 800;
+inline constexpr double kHighestPlausiblePressure = 1100;
+
+// False for what is not a number too.
+constexpr bool IsPlausiblePressure(double hectopascals) {
+    return hectopascals >= kLowestPlausiblePressure && hectopascals <= kHighestPlausiblePressure;
+}
+
 struct PressureReading {
     double hectopascals = 0;
     long long utcSeconds = 0;
@@ -22,7 +32,9 @@ struct PressureReading {
 // Where the pressure of the logger writing `sensorFile` is kept.
 std::filesystem::path PressureFileBeside(const std::filesystem::path& sensorFile);
 
-// The reading the file holds; nothing when it is missing or not of that form.
+// The reading the file holds; nothing when it is missing or not of that form: a
+// pressure that is not a finite number, a time that is no reading's
+// (controller/reading_time.h), or anything more on the line is no reading.
 std::optional<PressureReading> ReadPressureFile(const std::filesystem::path& file);
 
 // Replaces the file with `reading` (a new file renamed over the old one). 0, or the
