@@ -1017,10 +1017,10 @@ public:
 // window's control cannot give it again.
 class HeaterSessionTest : public SessionTest {
 protected:
-    void StartWithHeater() {
+    void StartWithHeater(const char* valvePort = "none") {
         auto heater = std::make_unique<WatchedHeater>();
         heater_ = heater.get();
-        CreateSession("none", nullptr, {}, std::move(heater));
+        CreateSession(valvePort, nullptr, {}, std::move(heater));
         session_->Start();
         ASSERT_TRUE(WaitForDelivery([&] { return heater_->level == 0; })) << "off at the start";
         ASSERT_FALSE(Find<QCheckBox>("Heater")->isChecked());
@@ -1082,6 +1082,58 @@ TEST_F(HeaterSessionTest, AnOverheatedDephlegmatorWithdrawsThePermitUntilItCools
     EXPECT_TRUE(Give());
     EXPECT_FALSE(HasProblem(ProblemKind::kHeaterOff));
     EXPECT_NE(ReadFile(dir_ / kLogFileName).find(" heater-on "), std::string::npos);
+}
+
+// Nothing boils while the heating is not permitted: the take-off is closed from the
+// start, and from the very period of a withdrawal, nothing counted, as the warm-up wait
+// closes it; permitted again, it waits for a boundary that finds the packing within
+// 3 °C of its threshold, «Ждать прогрева колонны» unticked.
+TEST_F(HeaterSessionTest, TheTakeOffIsClosedWhileTheHeatingIsNotPermittedAndUntilTheColumnIsWarm) {
+    const fs::path trace = dir_ / "trace.txt";
+    StartWithHeater(("trace:" + trace.string()).c_str());
+    const char* warm = "12:00:00     70.000    78.000    20.000";
+    WriteSensorLine(warm);
+    RunCycle();
+    EXPECT_EQ(Shown("otkr"), "0") << "not permitted since the start";
+    EXPECT_EQ(Shown("ml"), "0");
+
+    ASSERT_TRUE(Give());
+    WriteSensorLine("12:00:00     70.000    74.900    20.000");
+    RunCycle();
+    EXPECT_EQ(Shown("otkr"), "0") << "permitted, but the packing is cold";
+    EXPECT_EQ(Shown("ml"), "0");
+    const auto problems = session_->Problems().Current();
+    EXPECT_TRUE(std::ranges::any_of(problems, [](const ShownProblem& problem) {
+        return problem.title == "Насадка намного ниже порога" && problem.detail.contains("Клапан закрыт");
+    })) << "told as closed, not as opened fully";
+    EXPECT_TRUE(testing::TracePulses(ReadFile(trace)).empty());
+    WriteSensorLine(warm);
+    RunCycle();
+    EXPECT_EQ(Shown("otkr"), "713") << "warm again";
+    ASSERT_TRUE(TraceOpened(trace));
+
+    session_->RunPeriodTick();
+    Find<QCheckBox>("Heater")->click();  // withdrawn within the cycle
+    EXPECT_EQ(Shown("otkr"), "0") << "at once";
+    ASSERT_TRUE(TraceEndsClosed(trace));
+    const std::size_t openings = testing::TracePulses(ReadFile(trace)).size();
+    const std::string counted = Shown("ml");
+    WriteSensorLine(warm);
+    RunCycle();
+    EXPECT_EQ(Shown("otkr"), "0");
+    EXPECT_EQ(Shown("ml"), counted) << "nothing counted from the withdrawal on";
+    ASSERT_TRUE(TraceEndsClosed(trace));
+    EXPECT_EQ(testing::TracePulses(ReadFile(trace)).size(), openings) << ReadFile(trace);
+
+    LogReader log;
+    log.Feed(ReadFile(dir_ / kLogFileName));
+    std::vector<LogEventKind> kinds;
+    for (const LogEvent& event : log.Events()) kinds.push_back(event.kind);
+    EXPECT_EQ(kinds, (std::vector{LogEventKind::HeaterHold, LogEventKind::HeaterPermitted,
+                                  LogEventKind::HeaterHoldEnded, LogEventKind::HeaterStopped,
+                                  LogEventKind::HeaterHold}));
+    ASSERT_GE(log.Records().size(), 4u);
+    EXPECT_EQ(log.Records().back().openTimePerCycle, 0) << "the held cycle's record: 0000";
 }
 
 TEST_F(HeaterSessionTest, TwoBoundariesWithoutADephlegmatorReadingWithdrawThePermit) {
