@@ -182,6 +182,8 @@ TEST(ReportRowsEventTest, ThePressureCorrectedThresholdHoldsFromItsEventOn) {
     const std::vector<LogEvent> events = {
         EventAfter(2, "#! 00:00:30 pressure-correction 77.50 °C — порог насадки 78.0 °C с поправкой −0.50 °C на "
                       "давление 993.5 гПа (при уставке — 1013.0 гПа)"),
+        // Only a correction's text begins with the threshold.
+        EventAfter(2, "#! 00:00:31 future-kind 79.00 °C — событие более новой версии"),
         EventAfter(3, "#! 00:00:45 pressure-correction поправка непонятна"),
         EventAfter(4, "#! 00:01:00 pressure-correction 77.80 °C — порог насадки 78.0 °C с поправкой −0.20 °C на "
                       "давление 1005.3 гПа (при уставке — 1013.0 гПа)"),
