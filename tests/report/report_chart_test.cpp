@@ -398,7 +398,9 @@ TEST(ReportChartEventTest, EventsAndEveryClosureReasonAreMarked) {
             EXPECT_FALSE(opened && at(points, row.seconds))
                 << series->name().toStdString() << " over a cycle that opened, at " << row.seconds;
         }
-        if (series->name() == "Закрыт: нагрев выключен") EXPECT_TRUE(at(points, 125)) << "marked where it began";
+        if (series->name() == "Закрыт: нагрев выключен") {
+            EXPECT_TRUE(at(points, 125)) << "marked where it began";
+        }
     }
     EXPECT_EQ(marks, (std::map<std::string, qsizetype>{{"Закрыт: насадка выше порога и допуска", 2},
                                                        {"Закрыт: нагрев выключен", 3}}));
