@@ -92,7 +92,9 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
                        workingDirectory_ / kAlarmSoundFile, &sensorPosition_,
                        calibration_.calibration ? calibration_.calibration->flow : ValveFlow{},
                        [this] { return settings_.waitForWarmUp; },
-                       [this] { return CorrectPackingThreshold(); }}),
+                       [this] { return CorrectPackingThreshold(); },
+                       heater_ ? std::function<bool()>([this] { return heaterPermit_.Permitted(); })
+                               : std::function<bool()>()}),
       sleepGuard_(QDBusConnection::systemBus()) {
     periodTimer_.Start();
     WatchTheCooling();
@@ -133,6 +135,9 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
     });
     connect(&heaterPermit_, &HeaterPermit::Changed, &window_, [this] {
         window_.ShowHeater(heaterPermit_.Wired(), heaterPermit_.Permitted());
+    });
+    connect(&heaterPermit_, &HeaterPermit::Changed, this, [this] {
+        if (!heaterPermit_.Permitted()) HoldTakeOffForHeating();
     });
     connect(&window_, &OperatorWindow::AlarmClicked, &status_, &StatusReport::WriteSoon);
     connect(&terminationSignals_, &TerminationSignals::received, &window_, &QWidget::close);
@@ -178,6 +183,7 @@ void Session::Start() {
         SaveAndReport();  // creates it at once
     }
     ticker_.HoldPulsesUntilBoundary();  // a restored open time is not a pulse yet
+    HoldTakeOffForHeating();            // the heating is not permitted at a start
     window_.ShowState();
     window_.ShowHeater(heaterPermit_.Wired(), heaterPermit_.Permitted());
     window_.ShowWarmUpWait(settings_.waitForWarmUp);
@@ -200,8 +206,10 @@ void Session::RunPeriodTick(PeriodGrid::Clock::time_point periodStart) {
     overheatAlarm_.AtPeriod();
     const bool boundary = ticker_.IsCycleBoundary();
     const bool heldForWarmUp = ticker_.HeldForWarmUp();
+    const bool heldForHeating = ticker_.HeldForHeating();
     pressure_.Observe(ReadPressureFile(pressureFile_));
     ticker_.PeriodTick(periodStart);
+    ReportHeatingHold(heldForHeating);
     if (boundary) {
         problems_.Clear(ProblemKind::kSlept);
         ReportWarmUpWait(heldForWarmUp);
@@ -250,7 +258,9 @@ void Session::DropReadingsBeforeStart() {
 
 void Session::ReportWarmUpWait(bool heldBefore) {
     const bool held = ticker_.HeldForWarmUp();
-    if (const auto& report = ticker_.LastSensorReport()) ShowPackingWarmUp(*report, held, problems_);
+    if (const auto& report = ticker_.LastSensorReport()) {
+        ShowPackingWarmUp(*report, held || ticker_.HeldForHeating(), problems_);
+    }
     if (held == heldBefore) return;
     if (held) {
         LogEvent(LogEventKind::WarmUpWaitStarted,
@@ -258,6 +268,29 @@ void Session::ReportWarmUpWait(bool heldBefore) {
                      " °C: клапан закрыт, пока колонна прогревается");
     } else {
         LogEvent(LogEventKind::WarmUpWaitEnded, "ожидание прогрева колонны кончилось");
+    }
+}
+
+// Nothing boils without the heating: the take-off is held from this very period on.
+void Session::HoldTakeOffForHeating() {
+    if (shutDown_) return;
+    const bool heldBefore = ticker_.HeldForHeating();
+    ticker_.HoldForHeating();
+    ReportHeatingHold(heldBefore);
+    window_.ShowState();
+    status_.WriteSoon();
+}
+
+void Session::ReportHeatingHold(bool heldBefore) {
+    const bool held = ticker_.HeldForHeating();
+    if (held == heldBefore) return;
+    if (held) {
+        LogEvent(LogEventKind::HeaterHold,
+                 "нагрев не разрешён: клапан закрыт, пока нагрев не разрешат и насадка не "
+                 "прогреется до 3 °C от порога");
+    } else {
+        LogEvent(LogEventKind::HeaterHoldEnded,
+                 "нагрев разрешён, насадка " + state_.T[2] + " °C прогрелась: отбор продолжается");
     }
 }
 

@@ -79,6 +79,8 @@ public:
 private:
     void DropReadingsBeforeStart();
     void ReportWarmUpWait(bool heldBefore);
+    void HoldTakeOffForHeating();
+    void ReportHeatingHold(bool heldBefore);
     void LogEvent(LogEventKind kind, const std::string& text);
     double CorrectPackingThreshold();
     void ReportPressureCorrection();
