@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/command_line.h"
@@ -16,6 +17,7 @@
 #include "app/overheat_alarm.h"
 #include "app/status_report.h"
 #include "common/destroyed_window_watch.h"
+#include "common/refusal_once.h"
 #include "common/sleep_guard.h"
 #include "common/termination_signals.h"
 #include "common/wakeup_latency_limit.h"
@@ -23,6 +25,7 @@
 #include "controller/dephlegmator_watch.h"
 #include "controller/period_tick.h"
 #include "controller/pressure_correction.h"
+#include "controller/pressure_file.h"
 #include "devices/alsa_sound_player.h"
 #include "devices/valve_driver.h"
 #include "devices/valve_output.h"
@@ -85,6 +88,7 @@ private:
     void TakeReferencePressure();
     void RememberPackingThreshold();
     void ShowColumnReadings();
+    std::optional<PressureReading> ReadPressure();
     void SaveSettingsAndReport();
     void SaveAndReport();
     void WatchTheCooling();
@@ -123,8 +127,10 @@ private:
     ValveDriver valveDriver_;
     HeaterPermit heaterPermit_;
     SensorPositionFile sensorPosition_;
+    std::string settingsRefusal_;  // why the settings file was not read at the start
     OperatorSettings settings_;
     const std::filesystem::path pressureFile_;
+    RefusalOnce pressureRefusal_;
     PressureCorrector pressure_;
     ThresholdCorrection correction_;        // of the last boundary
     ThresholdCorrection loggedCorrection_;  // the last one the log was told of

@@ -1,8 +1,8 @@
 #include "storage/settings_file.h"
 
-#include <fstream>
 #include <sstream>
 
+#include "common/small_file.h"
 #include "controller/text_forms.h"
 #include "devices/system_error_text.h"
 #include "storage/durable_directory.h"
@@ -50,11 +50,10 @@ OperatorSettings ReadSettingsText(std::string_view text) {
     return settings;
 }
 
-OperatorSettings LoadSettings(const std::filesystem::path& directory) {
-    std::ifstream input(directory / kSettingsFileName, std::ios::binary);
-    std::ostringstream text;
-    text << input.rdbuf();
-    return ReadSettingsText(text.str());
+OperatorSettings LoadSettings(const std::filesystem::path& directory, std::string* refusal) {
+    const SmallFile read = ReadSmallFile(directory / kSettingsFileName, kSmallFileBound, Links::kRefuse);
+    if (refusal != nullptr) *refusal = read.Refusal();
+    return ReadSettingsText(read.text);
 }
 
 std::optional<std::string> SaveSettings(const OperatorSettings& settings,

@@ -28,8 +28,11 @@ struct OperatorSettings {
 std::string SettingsText(const OperatorSettings& settings);
 OperatorSettings ReadSettingsText(std::string_view text);
 
-// The settings in `directory`; the defaults when the file is missing or unreadable.
-OperatorSettings LoadSettings(const std::filesystem::path& directory);
+// The settings in `directory`; the defaults when the file is missing or not read (a
+// pipe, a device, a folder, a link, beyond 64 KB, unreadable): then `refusal`, when
+// given, is why, in Russian, and empty otherwise.
+OperatorSettings LoadSettings(const std::filesystem::path& directory,
+                              std::string* refusal = nullptr);
 
 // Replaces the settings file crash-safely. Empty when it succeeded; otherwise why not,
 // one Russian sentence for the operator.
