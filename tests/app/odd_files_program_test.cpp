@@ -1,6 +1,7 @@
 // The built program with files in its directories that are not what they seem: a pipe
-// where the logger's pressure and the operator's settings lie. It starts, ticks every
-// period, says once why it reads neither, and ends on SIGTERM as ever.
+// where the logger's pressure, the operator's settings, the state and the sensor file's
+// read position lie. It starts, ticks every period, says once why it reads none of them,
+// saves its state in place of the pipe, and ends on SIGTERM as ever.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -27,11 +28,12 @@ int Times(const std::string& text, const std::string& part) {
     return times;
 }
 
-TEST(OddFilesProgramTest, APipeAtThePressureAndTheSettingsNeitherBlocksNorStopsTheTicks) {
+TEST(OddFilesProgramTest, PipesInPlaceOfItsFilesNeitherBlockNorStopTheTicks) {
     const ScratchDirectory scratch;
     const fs::path& dir = scratch.Path();
-    ASSERT_EQ(::mkfifo((dir / "pressure.txt").c_str(), 0600), 0);
-    ASSERT_EQ(::mkfifo((dir / "settings.txt").c_str(), 0600), 0);
+    for (const char* name : {"pressure.txt", "settings.txt", "mytunes.log", "sensor-position.txt"}) {
+        ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0) << name;
+    }
     const pid_t pid = StartProgram(dir);
     ASSERT_GT(pid, 0);
     // The start's two closed writes, then one a period: three periods ticked.
@@ -43,14 +45,22 @@ TEST(OddFilesProgramTest, APipeAtThePressureAndTheSettingsNeitherBlocksNorStopsT
     ASSERT_TRUE(exited);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     const std::string said = ProgramStderr(dir);
-    EXPECT_EQ(Times(said, "otbor: " + (dir / "pressure.txt").string() +
-                              " не читается: это канал (FIFO), а не обычный файл; давление из него не берётся\n"),
-              1)
-        << said;
-    EXPECT_EQ(Times(said, "otbor: " + (dir / "settings.txt").string() +
-                              " не читается: это канал (FIFO), а не обычный файл; настройки взяты по умолчанию\n"),
-              1)
-        << said;
+    const struct {
+        const char* name;
+        const char* consequence;
+    } files[] = {
+        {"pressure.txt", "давление из него не берётся"},
+        {"settings.txt", "настройки взяты по умолчанию"},
+        {"mytunes.log", "уставки взяты по умолчанию и сохраняются на его место"},
+        {"sensor-position.txt", "файл датчиков читается целиком"},
+    };
+    for (const auto& file : files) {
+        EXPECT_EQ(Times(said, "otbor: " + (dir / file.name).string() +
+                                  " не читается: это канал (FIFO), а не обычный файл; " + file.consequence + "\n"),
+                  1)
+            << file.name << "\n" << said;
+    }
+    EXPECT_EQ(Split(ReadFile(dir / "mytunes.log"), "\r\n").size(), 13u);
 }
 
 }  // namespace
