@@ -88,7 +88,8 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
                     [this](bool permitted) { valveDriver_.SetHeater(permitted); },
                     [this](LogEventKind kind, const std::string& text) { LogEvent(kind, text); }),
       sensorPosition_(workingDirectory_, options.sensorFile),
-      settings_(LoadSettings(workingDirectory_, &settingsRefusal_)),
+      startSettings_(LoadSettings(workingDirectory_)),
+      settings_(startSettings_.settings),
       pressureFile_(PressureFileBeside(options.sensorFile)),
       pressure_(settings_.referencePressure),
       ticker_(state_, {valveDriver_, alarm_, [this] { SaveAndReport(); }, options.sensorFile,
@@ -172,8 +173,6 @@ Session::~Session() {
 
 void Session::Start() {
     DropReadingsBeforeStart();
-    SayNotRead(workingDirectory_ / kSettingsFileName, settingsRefusal_,
-               "настройки взяты по умолчанию");
     SayNotRead(workingDirectory_ / kSensorPositionFileName, sensorPosition_.LoadRefusal(),
                "файл датчиков читается целиком");
     std::string stateRefusal;
@@ -191,6 +190,7 @@ void Session::Start() {
     pressure_.Observe(ReadPressure());  // shown from the start
     ShowColumnReadings();
     ShowProblems();
+    ReportStartSettings();
     ReportCalibration();
     WarnOfModemManager();
     sleepGuard_.Start();
@@ -326,6 +326,13 @@ void Session::SaveSettingsAndReport() {
         problems_.Set(ProblemKind::kSave, QStringLiteral("Ошибка сохранения"),
                       QString::fromStdString(*problem));
     }
+}
+
+// Said for the whole run: it speaks of the settings file the program started with.
+void Session::ReportStartSettings() {
+    if (!startSettings_.problem) return;
+    problems_.Set(ProblemKind::kSettingsRefused, QStringLiteral("Настройки по умолчанию"),
+                  QString::fromStdString(*startSettings_.problem));
 }
 
 // An event that cannot be logged is a failed save for the operator; a logged one says

@@ -90,6 +90,7 @@ private:
     void ShowColumnReadings();
     std::optional<PressureReading> ReadPressure();
     void SaveSettingsAndReport();
+    void ReportStartSettings();
     void SaveAndReport();
     void WatchTheCooling();
     void ReportSaveProblem(const SaveProblem& problem);
@@ -127,7 +128,7 @@ private:
     ValveDriver valveDriver_;
     HeaterPermit heaterPermit_;
     SensorPositionFile sensorPosition_;
-    std::string settingsRefusal_;  // why the settings file was not read at the start
+    const LoadedSettings startSettings_;  // what the start found in the settings file
     OperatorSettings settings_;
     const std::filesystem::path pressureFile_;
     RefusalOnce pressureRefusal_;

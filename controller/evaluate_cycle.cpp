@@ -69,18 +69,23 @@ struct SensorReadings {
         using Which = SensorReport::CommaField::Channel;
         TakeField(dephlegmator, line, kDephlegmatorField, Which::kDephlegmator);
         TakeField(packing, line, kPackingField, Which::kPacking);
-        lastThirdField = Field(line, kThirdField);
+        const std::string_view third = Field(line, kThirdField);
+        lastThirdField = IsCommaField(third, line, Which::kThird) ? std::string_view() : third;
     }
 
     void TakeField(Channel& channel, std::string_view line, SensorField positions,
                    SensorReport::CommaField::Channel name) {
         const std::string_view field = Field(line, positions);
-        // Read leniently, 78,450 would count as 78: it counts as no reading at all.
-        if (std::optional<std::string> meant = DecimalCommaMeaning(field)) {
-            if (!firstCommaField) firstCommaField = {name, std::string(line), std::move(*meant)};
-            return;
-        }
-        channel.Take(field);
+        if (!IsCommaField(field, line, name)) channel.Take(field);
+    }
+
+    // Read leniently, 78,450 would count as 78: it counts as a field without a number.
+    bool IsCommaField(std::string_view field, std::string_view line,
+                      SensorReport::CommaField::Channel name) {
+        std::optional<std::string> meant = DecimalCommaMeaning(field);
+        if (!meant) return false;
+        if (!firstCommaField) firstCommaField = {name, std::string(line), std::move(*meant)};
+        return true;
     }
 };
 

@@ -6,6 +6,7 @@
 
 #include "common/file_replacement.h"
 #include "common/small_file.h"
+#include "controller/reading_time.h"
 
 namespace otbor {
 namespace {
@@ -44,7 +45,9 @@ std::optional<PressureReading> ReadPressureFile(const std::filesystem::path& fil
     if (!ReadNumber(text, reading.hectopascals) || !text.starts_with(' ')) return std::nullopt;
     text.remove_prefix(1);
     if (!ReadNumber(text, reading.utcSeconds) || text != "\n") return std::nullopt;
-    if (!std::isfinite(reading.hectopascals)) return std::nullopt;
+    if (!std::isfinite(reading.hectopascals) || !IsPlausibleReadingTime(reading.utcSeconds)) {
+        return std::nullopt;
+    }
     return reading;
 }
 

@@ -14,6 +14,16 @@ namespace otbor {
 
 inline constexpr const char* kPressureFileName = "pressure.txt";
 
+// The air's pressure where a column runs, hPa; a barometer that reads outside it is
+// faulty, and such a pressure neither corrects anything nor becomes a reference.
+inline constexpr double kLowestPlausiblePressure = 800;
+inline constexpr double kHighestPlausiblePressure = 1100;
+
+// False for what is not a number too.
+constexpr bool IsPlausiblePressure(double hectopascals) {
+    return hectopascals >= kLowestPlausiblePressure && hectopascals <= kHighestPlausiblePressure;
+}
+
 struct PressureReading {
     double hectopascals = 0;
     long long utcSeconds = 0;
@@ -27,9 +37,11 @@ std::filesystem::path PressureFileBeside(const std::filesystem::path& sensorFile
 // One line is far shorter; a file beyond it is not read.
 inline constexpr std::size_t kPressureFileBound = 64;
 
-// The reading the file holds; nothing when it is missing, not of that form, or not read
-// (a pipe, a device, a folder, beyond its bound): then `refusal`, when given, is why, in
-// Russian, and empty otherwise.
+// The reading the file holds; nothing when it is missing or not of that form: a
+// pressure that is not a finite number, a time that is no reading's
+// (controller/reading_time.h), or anything more on the line is no reading. Nothing too
+// when the file is not read (a pipe, a device, a folder, beyond its bound): then
+// `refusal`, when given, is why, in Russian; it is empty otherwise.
 std::optional<PressureReading> ReadPressureFile(const std::filesystem::path& file,
                                                std::string* refusal = nullptr);
 

@@ -45,20 +45,18 @@ TEST(OddFilesProgramTest, PipesInPlaceOfItsFilesNeitherBlockNorStopTheTicks) {
     ASSERT_TRUE(exited);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     const std::string said = ProgramStderr(dir);
-    const struct {
-        const char* name;
-        const char* consequence;
-    } files[] = {
-        {"pressure.txt", "давление из него не берётся"},
-        {"settings.txt", "настройки взяты по умолчанию"},
-        {"mytunes.log", "уставки взяты по умолчанию и сохраняются на его место"},
-        {"sensor-position.txt", "файл датчиков читается целиком"},
+    const auto notRead = [&](const char* name, const char* consequence) {
+        return "otbor: " + (dir / name).string() + " не читается: это канал (FIFO), а не обычный файл; " +
+               consequence + "\n";
     };
-    for (const auto& file : files) {
-        EXPECT_EQ(Times(said, "otbor: " + (dir / file.name).string() +
-                                  " не читается: это канал (FIFO), а не обычный файл; " + file.consequence + "\n"),
-                  1)
-            << file.name << "\n" << said;
+    for (const std::string& line :
+         {notRead("pressure.txt", "давление из него не берётся"),
+          notRead("mytunes.log", "уставки взяты по умолчанию и сохраняются на его место"),
+          notRead("sensor-position.txt", "файл датчиков читается целиком"),
+          "otbor: Файл настроек " + (dir / "settings.txt").string() +
+              " не читается как настройки (это канал (FIFO), а не обычный файл) и перенесён в " +
+              (dir / "settings.txt.bad").string()}) {
+        EXPECT_EQ(Times(said, line), 1) << line << "\n" << said;
     }
     EXPECT_EQ(Split(ReadFile(dir / "mytunes.log"), "\r\n").size(), 13u);
 }

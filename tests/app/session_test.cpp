@@ -727,7 +727,7 @@ TEST_F(SessionTest, TheWarmUpWaitIsTickedInTheWindowSavedAtOnceAndRestored) {
     EXPECT_FALSE(wait->isChecked()) << "off unless the operator ticks it";
     EXPECT_EQ(wait->accessibleName(), "Ждать прогрева колонны");
     wait->click();
-    EXPECT_TRUE(LoadSettings(dir_.Path()).waitForWarmUp);
+    EXPECT_TRUE(LoadSettings(dir_.Path()).settings.waitForWarmUp);
     EXPECT_NE(ReadFile(dir_ / kSettingsFileName).find("wait-for-warm-up=1\n"), std::string::npos);
     session_.reset();
 
@@ -738,7 +738,7 @@ TEST_F(SessionTest, TheWarmUpWaitIsTickedInTheWindowSavedAtOnceAndRestored) {
     EXPECT_EQ(Shown("otkr"), "0") << "held while the packing is cold";
 
     Find<QCheckBox>("WarmUpWait")->click();
-    EXPECT_FALSE(LoadSettings(dir_.Path()).waitForWarmUp);
+    EXPECT_FALSE(LoadSettings(dir_.Path()).settings.waitForWarmUp);
     std::ofstream(dir_ / "temp.txt") << "12:00:00     30.000    25.000    20.000\n";
     for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
     EXPECT_EQ(Shown("otkr"), "750") << "no longer held";
@@ -769,7 +769,7 @@ TEST_F(SessionTest, RememberTakesThePackingThresholdFromTheLastCyclesAverage) {
     EXPECT_EQ(Shown("PackingThreshold"), "1013.2 гПа, порог 78.00 °C");
 
     boundaryWith("78.450");
-    EXPECT_EQ(LoadSettings(dir_.Path()).referencePressure, 1013.2) << "the first fresh pressure";
+    EXPECT_EQ(LoadSettings(dir_.Path()).settings.referencePressure, 1013.2) << "the first fresh pressure";
     ASSERT_TRUE(remember->isEnabled());
     EXPECT_EQ(remember->toolTip().toStdString(),
               "Порог насадки станет 78.4 °C: средняя температура насадки за последний цикл — "
@@ -783,7 +783,7 @@ TEST_F(SessionTest, RememberTakesThePackingThresholdFromTheLastCyclesAverage) {
     remember->click();
     EXPECT_EQ(Find<SetpointSpinner>("V(2)")->Position(), 784);
     EXPECT_EQ(Shown("T2(2)"), "78.4");
-    EXPECT_EQ(LoadSettings(dir_.Path()).referencePressure, 1003.2) << "the pressure of the click";
+    EXPECT_EQ(LoadSettings(dir_.Path()).settings.referencePressure, 1003.2) << "the pressure of the click";
     EXPECT_EQ(Shown("PackingThreshold"), "1003.2 гПа, порог 78.40 °C");
     session_->Window().close();
     const std::vector<LogEntry> records = [&] {
@@ -823,7 +823,7 @@ TEST_F(SessionTest, AFallingBarometerLowersThePackingThreshold) {
     session_->Start();
     boundary();
     EXPECT_EQ(Shown("otkr"), "750");
-    EXPECT_EQ(LoadSettings(dir_.Path()).referencePressure, 1013.2) << "the first fresh pressure";
+    EXPECT_EQ(LoadSettings(dir_.Path()).settings.referencePressure, 1013.2) << "the first fresh pressure";
 
     now += 600;  // ten minutes later
     pressureNow(1003.2);
@@ -843,6 +843,56 @@ TEST_F(SessionTest, AFallingBarometerLowersThePackingThreshold) {
         if (event.kind == LogEventKind::PressureCorrection) corrections.push_back(event.text.substr(0, 9));
     }
     EXPECT_EQ(corrections, (std::vector<std::string>{"77.74 °C", "78.00 °C"}));
+}
+
+// A reference of -1013 hPa gave the law a threshold of NaN, which no packing is below:
+// the valve stayed shut without a word. A damaged setting, or a settings file that is
+// none, is now refused at the start with a yellow line in the window's strip, and the
+// take-off goes on by the defaults.
+TEST_F(SessionTest, ADamagedSettingIsToldInYellowAndTheTakeOffGoesOn) {
+    const struct {
+        const char* name;
+        std::function<void()> damage;
+        const char* said;  // in the problem's detail
+    } cases[] = {
+        {"a negative reference",
+         [&] { testing::WriteFile(dir_ / kSettingsFileName, "reference-pressure-hpa=-1013.0\n"); },
+         "reference-pressure-hpa=«-1013.0»"},
+        {"no number",
+         [&] { testing::WriteFile(dir_ / kSettingsFileName, "reference-pressure-hpa=nan\n"); },
+         "reference-pressure-hpa=«nan»"},
+        {"a directory", [&] { fs::create_directories(dir_ / kSettingsFileName / "inside"); },
+         "settings.txt.bad"},
+    };
+    const long long now = 1766671200;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        session_.reset();
+        fs::remove_all(dir_ / kSettingsFileName);
+        fs::remove_all(dir_ / "settings.txt.bad");
+        c.damage();
+        ASSERT_EQ(ReplacePressureFile(dir_ / "pressure.txt", {1013.2, now}), 0);
+        CreateSession("none");
+        session_->UseWallClock([&] { return now; });
+        session_->Start();
+
+        const QLabel* shown = nullptr;
+        for (const QLabel* line : Find<QWidget>("Problems")->findChildren<QLabel*>()) {
+            if (line->text() == QStringLiteral("Настройки по умолчанию")) shown = line;
+        }
+        ASSERT_NE(shown, nullptr) << Title();
+        EXPECT_NE(shown->toolTip().toStdString().find(c.said), std::string::npos)
+            << shown->toolTip().toStdString();
+        EXPECT_EQ(shown->palette().color(QPalette::Window), QColor(0xFF, 0xE0, 0x40)) << "yellow";
+
+        std::ofstream(dir_ / "temp.txt") << "12:00:00  70.000    77.900      20.000\n";
+        for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+        EXPECT_EQ(Shown("otkr"), "750") << "the packing below its threshold opens the valve";
+        EXPECT_EQ(Shown("PackingThreshold"), "1013.2 гПа, порог 78.00 °C");
+        EXPECT_FALSE(HasProblem(ProblemKind::kSave));
+        EXPECT_EQ(LoadSettings(dir_.Path()).settings.referencePressure, 1013.2)
+            << "the first fresh pressure, saved over what was refused";
+    }
 }
 
 TEST_F(SessionTest, WithoutABarometerNothingChanges) {

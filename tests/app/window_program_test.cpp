@@ -314,7 +314,7 @@ TEST_F(WindowProgramTest, RememberSetsThePackingThresholdFromTheColumnAtTheClick
     };
     writeSensorFile();
     ASSERT_TRUE(WaitFor([&] { return recordsOfThePacking() == 1; }, 25s)) << ProgramStderr(dir_);
-    EXPECT_EQ(LoadSettings(dir_).referencePressure, 1013.2) << "the first fresh pressure";
+    EXPECT_EQ(LoadSettings(dir_).settings.referencePressure, 1013.2) << "the first fresh pressure";
 
     // A fall of 10 hPa within the minute is no weather: told at the next boundary, by
     // which the program has read it.
@@ -327,7 +327,7 @@ TEST_F(WindowProgramTest, RememberSetsThePackingThresholdFromTheColumnAtTheClick
     ASSERT_TRUE(WaitFor([&] { return recordsOfThePacking() == 2; }, 5s)) << "the button's average";
     // The button lies at the right of the frame's third row.
     x_->Click(207, 621 + 64);
-    ASSERT_TRUE(WaitFor([&] { return LoadSettings(dir_).referencePressure == 1003.2; }, 5s))
+    ASSERT_TRUE(WaitFor([&] { return LoadSettings(dir_).settings.referencePressure == 1003.2; }, 5s))
         << ReadFile(dir_ / kSettingsFileName);
 
     ASSERT_TRUE(TerminatesCleanly(std::exchange(program_, -1))) << ProgramStderr(dir_);

@@ -72,9 +72,8 @@ const FileKind kFileKinds[] = {
      }},
     {"the operator's settings", kSettingsFileName, true, false,
      [](const fs::path& directory) {
-         Reading reading;
-         reading.taken = LoadSettings(directory, &reading.said) != OperatorSettings{};
-         return reading;
+         const LoadedSettings loaded = LoadSettings(directory);
+         return Reading{loaded.settings != OperatorSettings{}, loaded.problem.value_or("")};
      }},
     {"the status as otbor-mqtt reads it", kStatusFileName, false, false,
      [](const fs::path& directory) {

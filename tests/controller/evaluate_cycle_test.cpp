@@ -226,9 +226,27 @@ TEST_F(EvaluateCycleTest, AFieldWithADecimalCommaIsNoReading) {
          129.72, Channel::kDephlegmator, "70.1"},
         {{"commas that are no decimal number read as before",
           LoggerLine("70", "78.15,") + "\r\n" + LoggerLine("70", ",78.15") + "\r\n" +
-              LoggerLine("1,2,3", "78.15") + "\r\n",
+              LoggerLine("1, ,3", "78.15") + "\r\n",
           "70", "78.15", "55.5"},
          129.72, std::nullopt, ""},
+        {{"a sign, a tab or a unit around the comma: no packing data",
+          LoggerLine("70", "+77,90") + "\r\n" + LoggerLine("70", "\t77,90") + "\r\n" +
+              LoggerLine("70", "77,90C") + "\r\n" + LoggerLine("70", "77,90°") + "\r\n" +
+              LoggerLine("70", "7 7,90") + "\r\n" + LoggerLine("70", "77,9,0") + "\r\n",
+          "70", "0", "55.5"},
+         0, Channel::kPacking, "+77.90"},
+        {{"two commas in the dephlegmator's field",
+          LoggerLine("1,2,3", "78.15") + "\r\n" + LoggerLine("70", "78.15") + "\r\n", "70",
+          "78.15", "55.5"},
+         129.72, Channel::kDephlegmator, "1.2"},
+        {{"a comma in the last third field: written as a field without a number",
+          LoggerLine("70", "78.15", "21.0") + "\r\n" + LoggerLine("70", "78.15", "21,5") + "\r\n",
+          "70", "78.15", "0"},
+         129.72, Channel::kThird, "21.5"},
+        {{"a comma in an earlier third field: told, the last one shown",
+          LoggerLine("70", "78.15", "21,5") + "\r\n" + LoggerLine("70", "78.15", "22.0") + "\r\n",
+          "70", "78.15", "22"},
+         129.72, Channel::kThird, "21.5"},
     };
     for (const auto& c : cases) {
         EXPECT_NEAR(EvaluateCase(c.file), c.openTime, 0.005) << c.file.name;
