@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <utility>
 
 #include "app/modem_manager.h"
@@ -14,7 +13,6 @@
 #include "app/valve_reports.h"
 #include "common/display.h"
 #include "common/realtime_priority.h"
-#include "controller/pressure_file.h"
 #include "controller/text_forms.h"
 #include "storage/state_file.h"
 
@@ -36,6 +34,12 @@ std::chrono::milliseconds CycleLength(const ControlState& state) {
 
 void PrintProblem(const std::string& problem) {
     std::fprintf(stderr, "otbor: %s\n", problem.c_str());
+}
+
+// A file that is there but cannot be read counts as absent; the operator is told why.
+void SayNotRead(const std::filesystem::path& file, const std::string& refusal,
+                const std::string& consequence) {
+    if (!refusal.empty()) PrintProblem(file.string() + " не читается: " + refusal + "; " + consequence);
 }
 
 // Qt ends the process with exit() from inside the event loop when the display goes
@@ -174,12 +178,14 @@ Session::~Session() {
 
 void Session::Start() {
     DropReadingsBeforeStart();
-    const bool stateFileReadable =
-        std::ifstream(workingDirectory_ / kStateFileName, std::ios::binary).is_open();
-    if (stateFileReadable) {
-        LoadState(state_, workingDirectory_);
+    SayNotRead(workingDirectory_ / kSensorPositionFileName, sensorPosition_.LoadRefusal(),
+               "файл датчиков читается целиком");
+    std::string stateRefusal;
+    if (LoadState(state_, workingDirectory_, &stateRefusal)) {
         ReportSaveProblem(ProbeSave(workingDirectory_));
     } else {
+        SayNotRead(workingDirectory_ / kStateFileName, stateRefusal,
+                   "уставки взяты по умолчанию и сохраняются на его место");
         SaveAndReport();  // creates it at once
     }
     ticker_.HoldPulsesUntilBoundary();  // a restored open time is not a pulse yet
@@ -187,7 +193,7 @@ void Session::Start() {
     window_.ShowState();
     window_.ShowHeater(heaterPermit_.Wired(), heaterPermit_.Permitted());
     window_.ShowWarmUpWait(settings_.waitForWarmUp);
-    pressure_.Observe(ReadPressureFile(pressureFile_));  // shown from the start
+    pressure_.Observe(ReadPressure());  // shown from the start
     ShowColumnReadings();
     ShowProblems();
     ReportStartSettings();
@@ -207,7 +213,7 @@ void Session::RunPeriodTick(PeriodGrid::Clock::time_point periodStart) {
     const bool boundary = ticker_.IsCycleBoundary();
     const bool heldForWarmUp = ticker_.HeldForWarmUp();
     const bool heldForHeating = ticker_.HeldForHeating();
-    pressure_.Observe(ReadPressureFile(pressureFile_));
+    pressure_.Observe(ReadPressure());
     ticker_.PeriodTick(periodStart);
     ReportHeatingHold(heldForHeating);
     if (boundary) {
@@ -336,6 +342,16 @@ void Session::ShowColumnReadings() {
                                  QString::fromStdString(readout.explained));
     const ThresholdFromColumn offer = ThresholdFromLastBoundary(ticker_.LastSensorReport(), state_.T[2]);
     window_.OfferToRemember(offer.position.has_value(), offer.explained);
+}
+
+// Read every period; why it is not read is said when that begins, not every period.
+std::optional<PressureReading> Session::ReadPressure() {
+    std::string refusal;
+    std::optional<PressureReading> reading = ReadPressureFile(pressureFile_, &refusal);
+    if (const auto said = pressureRefusal_.Note(refusal)) {
+        SayNotRead(pressureFile_, *said, "давление из него не берётся");
+    }
+    return reading;
 }
 
 void Session::SaveSettingsAndReport() {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/command_line.h"
@@ -16,6 +17,7 @@
 #include "app/overheat_alarm.h"
 #include "app/status_report.h"
 #include "common/destroyed_window_watch.h"
+#include "common/refusal_once.h"
 #include "common/sleep_guard.h"
 #include "common/termination_signals.h"
 #include "common/wakeup_latency_limit.h"
@@ -23,6 +25,7 @@
 #include "controller/dephlegmator_watch.h"
 #include "controller/period_tick.h"
 #include "controller/pressure_correction.h"
+#include "controller/pressure_file.h"
 #include "devices/alsa_sound_player.h"
 #include "devices/valve_driver.h"
 #include "devices/valve_output.h"
@@ -87,6 +90,7 @@ private:
     void TakeReferencePressure();
     void RememberPackingThreshold();
     void ShowColumnReadings();
+    std::optional<PressureReading> ReadPressure();
     void SaveSettingsAndReport();
     void ReportStartSettings();
     void SaveAndReport();
@@ -129,6 +133,7 @@ private:
     const LoadedSettings startSettings_;  // what the start found in the settings file
     OperatorSettings settings_;
     const std::filesystem::path pressureFile_;
+    RefusalOnce pressureRefusal_;
     PressureCorrector pressure_;
     ThresholdCorrection correction_;        // of the last boundary
     ThresholdCorrection loggedCorrection_;  // the last one the log was told of

@@ -51,7 +51,8 @@ struct LoadedSettings {
 };
 
 // The settings in `directory`; the defaults without a file. A file that cannot be read
-// as settings (not a regular file, a link, unreadable, too big, or no settings text) is
+// as settings (not a regular file, a link, unreadable, beyond 64 KB: common/small_file.h;
+// or no settings text) is
 // set aside as settings.txt.bad (storage/set_aside.h), so that nothing of it is lost
 // and the next save writes a good one, and the defaults are used.
 LoadedSettings LoadSettings(const std::filesystem::path& directory);

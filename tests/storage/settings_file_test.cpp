@@ -162,16 +162,16 @@ TEST(SettingsFileTest, AFileThatCannotBeReadAsSettingsIsSetAside) {
         {"binary", [](const fs::path& file) { testing::WriteFile(file, std::string("\x7f" "ELF\x02\x01\x01\0", 8)); },
          "в нём не текст"},
         {"a directory", [](const fs::path& file) { fs::create_directories(file / "inside"); },
-         "это каталог"},
+         "это каталог, а не обычный файл"},
         {"a pipe", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
-         "это не обычный файл, а канал или устройство"},
+         "это канал (FIFO), а не обычный файл"},
         {"a link to /dev/zero", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); },
-         "это символическая ссылка"},
+         "это символическая ссылка, а свой файл программа по ссылке не читает"},
         {"too big",
          [](const fs::path& file) {
              testing::WriteFile(file, "# " + std::string(64 * 1024, 'x') + "\nwait-for-warm-up=1\n");
          },
-         "он больше 64 КБ"},
+         "файл слишком велик: больше 64 КБ, а таким он не бывает"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
