@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/command_line.h"
@@ -17,6 +18,7 @@
 #include "app/overheat_alarm.h"
 #include "app/status_report.h"
 #include "common/destroyed_window_watch.h"
+#include "common/refusal_once.h"
 #include "common/sleep_guard.h"
 #include "common/termination_signals.h"
 #include "common/wakeup_latency_limit.h"
@@ -24,6 +26,7 @@
 #include "controller/dephlegmator_watch.h"
 #include "controller/period_tick.h"
 #include "controller/pressure_correction.h"
+#include "controller/pressure_file.h"
 #include "devices/alsa_sound_player.h"
 #include "devices/valve_driver.h"
 #include "devices/valve_output.h"
@@ -94,13 +97,17 @@ private:
     void ReportHangAtLastRun();
     void DropReadingsBeforeStart();
     void ReportWarmUpWait(bool heldBefore);
+    void HoldTakeOffForHeating();
+    void ReportHeatingHold(bool heldBefore);
     bool LogEvent(LogEventKind kind, const std::string& text);
     double CorrectPackingThreshold();
     void ReportPressureCorrection();
     void TakeReferencePressure();
     void RememberPackingThreshold();
     void ShowColumnReadings();
+    std::optional<PressureReading> ReadPressure();
     void SaveSettingsAndReport();
+    void ReportStartSettings();
     void SaveAndReport();
     void WatchTheCooling();
     void ReportSaveProblem(const SaveProblem& problem);
@@ -138,8 +145,10 @@ private:
     ValveDriver valveDriver_;
     HeaterPermit heaterPermit_;
     SensorPositionFile sensorPosition_;
+    const LoadedSettings startSettings_;  // what the start found in the settings file
     OperatorSettings settings_;
     const std::filesystem::path pressureFile_;
+    RefusalOnce pressureRefusal_;
     PressureCorrector pressure_;
     ThresholdCorrection correction_;        // of the last boundary
     ThresholdCorrection loggedCorrection_;  // the last one the log was told of

@@ -1,9 +1,9 @@
 #include "storage/hang_record.h"
 
+#include <algorithm>
 #include <charconv>
-#include <fstream>
-#include <iterator>
 
+#include "common/small_file.h"
 #include "storage/durable_directory.h"
 
 namespace otbor {
@@ -57,13 +57,11 @@ std::error_code SaveHangRecord(const HangRecord& record, const std::filesystem::
     return files.Replace(kHangRecordFileName, HangRecordText(record));
 }
 
-std::optional<HangRecord> LoadHangRecord(const std::filesystem::path& directory) {
-    std::ifstream input(directory / kHangRecordFileName, std::ios::binary);
-    if (!input.is_open()) return std::nullopt;
-    std::string text(kLongestRecord, '\0');
-    input.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(input.gcount()));
-    return ReadHangRecordText(text);
+std::optional<HangRecord> LoadHangRecord(const std::filesystem::path& directory, std::string* refusal) {
+    const SmallFile read = ReadSmallFile(directory / kHangRecordFileName, kLongestRecord, Links::kRefuse);
+    if (refusal != nullptr) *refusal = read.Refusal();
+    if (!read.Read()) return std::nullopt;
+    return ReadHangRecordText(read.text);
 }
 
 std::error_code RemoveHangRecord(const std::filesystem::path& directory) {

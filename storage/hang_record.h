@@ -37,8 +37,11 @@ HangRecord ReadHangRecordText(std::string_view text);
 // Writes the record into `directory` crash-safely.
 std::error_code SaveHangRecord(const HangRecord& record, const std::filesystem::path& directory);
 
-// The record in `directory`, or nothing when there is none.
-std::optional<HangRecord> LoadHangRecord(const std::filesystem::path& directory);
+// The record in `directory`, or nothing when there is none or it is not read (a pipe, a
+// device, a folder, a link, beyond its bound, unreadable: nothing the guard wrote), and
+// then `refusal`, when given, is why, in Russian (empty when it is missing).
+std::optional<HangRecord> LoadHangRecord(const std::filesystem::path& directory,
+                                         std::string* refusal = nullptr);
 
 // Removes it, once it has been told.
 std::error_code RemoveHangRecord(const std::filesystem::path& directory);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <optional>
+#include <utility>
 
 #include "controller/text_forms.h"
 #include "logger/sensor_line_format.h"
@@ -31,25 +32,22 @@ logger::TimeOfDay TimeOfDayAt(microseconds time) {
 
 }  // namespace
 
-// The valve as the column feels it: a pulse opens the model's valve at the fake clock's
-// time, and the period closes it after the pulse's length.
+// The valve as the column feels it: a pulse given by the tick opens the model's valve
+// once the tick's own work is done, as the program's tick runs ahead of its period, and
+// the period closes it after the pulse's length.
 class FastController::ColumnValve : public ValvePulses {
 public:
     explicit ColumnValve(FastController& controller) : controller_(controller) {}
     void Pulse(Clock::time_point, Clock::duration length) override {
-        controller_.GivePulse(static_cast<int>(std::chrono::duration_cast<milliseconds>(length).count()));
+        controller_.pulseMs_ = static_cast<int>(std::chrono::duration_cast<milliseconds>(length).count());
     }
-    void HoldClosed(Clock::time_point) override { controller_.GivePulse(0); }
+    void HoldClosed(Clock::time_point) override { controller_.pulseMs_ = 0; }
+    bool TakeBackWaiting() override { return std::exchange(controller_.pulseMs_, 0) > 0; }
     std::optional<Clock::duration> Close() override { return std::nullopt; }
 
 private:
     FastController& controller_;
 };
-
-void FastController::GivePulse(int milliseconds) {
-    pulseMs_ = milliseconds;
-    if (column_ && milliseconds > 0) column_->SetValve(true, now_);
-}
 
 FastController::FastController(const std::filesystem::path& sensorFile, const ValveFlow& flow)
     : sensorFile_(sensorFile),
@@ -61,7 +59,8 @@ FastController::FastController(const std::filesystem::path& sensorFile, const Va
                        .alarmSound = "18.WAV",
                        .flow = flow,
                        .waitForWarmUp = [this] { return waitForWarmUp_; },
-                       .packingThresholdShift = [this] { return PackingThresholdShift(); }}) {
+                       .packingThresholdShift = [this] { return PackingThresholdShift(); },
+                       .heatingPermitted = [this] { return !heaterWired_ || !heaterWithdrawnAt_; }}) {
     watch_.OnOverheatStarted([this](const DephlegmatorReading&) {
         if (!overheatToldAt_) overheatToldAt_ = now_;
     });
@@ -118,13 +117,21 @@ void FastController::JudgeCooling(column::ColumnModel& column) {
     if (watch_.Lost() || (reading && reading->aboveThreshold)) {
         heaterWithdrawnAt_ = now_;
         column.SetHeating(false);
+        ticker_.HoldForHeating();
     }
+}
+
+void FastController::WithdrawHeaterPermit() {
+    heaterWired_ = true;
+    heaterWithdrawnAt_ = now_;
+    ticker_.HoldForHeating();
 }
 
 // The pulse ends after its interval, the logger writes on its own 2 s grid, in the
 // order their times come.
 void FastController::RunPulseAndLines(column::ColumnModel& column, microseconds periodEnd, bool loggerSilent) {
     const microseconds never = microseconds::max();
+    if (pulseMs_ > 0) column.SetValve(true, now_);
     microseconds pulseEnd = pulseMs_ > 0 ? now_ + milliseconds(pulseMs_) : never;
     while (pulseEnd != never || nextLoggerLine_ < periodEnd) {
         if (pulseEnd <= nextLoggerLine_ || nextLoggerLine_ >= periodEnd) {
