@@ -21,19 +21,24 @@ namespace {
 // Long enough for a loaded machine (or a sanitized build) to start a small program.
 constexpr int kStartTimeoutMs = 10'000;
 
-bool NeedsGuard(std::string_view portSpec) {
+// What the guard does for an output: writes it closed once the program is gone, only
+// stops a hung program (the kernel drops a serial port's lines as it closes the port
+// with the program), or nothing at all.
+enum class GuardDuty { kNone, kStopHung, kWriteClosed };
+
+GuardDuty DutyFor(std::string_view portSpec) {
     const std::optional<PortSpec> port = ParsePortSpec(portSpec);
-    if (!port) return false;
+    if (!port) return GuardDuty::kNone;
     switch (port->kind) {
     case PortKind::kPpdev:
     case PortKind::kIoPort:
     case PortKind::kGpio:
-    case PortKind::kTrace: return true;
-    case PortKind::kSerial:  // the kernel drops the lines as it closes the port
+    case PortKind::kTrace: return GuardDuty::kWriteClosed;
+    case PortKind::kSerial: return GuardDuty::kStopHung;
     case PortKind::kNone:
     case PortKind::kAuto: break;
     }
-    return false;
+    return GuardDuty::kNone;
 }
 
 // A guard left blocking or ignoring what this program blocks (or, started in the
@@ -88,10 +93,13 @@ OutputGuard::OutputGuard(const Task& task) : program_(task.program) {
         task.program.filename().string(), std::to_string(::getpid()),
         std::to_string(std::chrono::nanoseconds(task.origin.time_since_epoch()).count()),
         std::to_string(task.silenceLimit.count()), task.dataDirectory.string()};
+    bool duty = false;
     for (const std::string& port : task.portSpecs) {
-        if (NeedsGuard(port)) arguments.push_back(port);
+        const GuardDuty portDuty = DutyFor(port);
+        if (portDuty == GuardDuty::kWriteClosed) arguments.push_back(port);
+        duty |= portDuty != GuardDuty::kNone;
     }
-    if (arguments.size() == 5) return;  // nothing to close
+    if (!duty) return;  // nothing to close, nothing to stop
     arguments_ = std::move(arguments);
     std::string problem = Spawn();
     if (problem.empty()) problem = AwaitWatching();

@@ -22,9 +22,10 @@ namespace otbor {
 //
 // `portSpecs` are the outputs as the command line names them (ppdev:/dev/parport0,
 // gpio:CHIP:LINE[:active-low], trace:FILE...), each already opened by this program;
-// "auto" must be given as the port it found. Serial lines need no guard (HUPCL drops
-// them when the kernel closes the port), and none has nothing to close: both are passed
-// over. Trace lines are written on the clock that counts from `origin`, the program's.
+// "auto" must be given as the port it found. Serial lines need no writing (HUPCL drops
+// them when the kernel closes the port), but a hung program holding them must still be
+// stopped; none has nothing to close. Trace lines are written on the clock that counts
+// from `origin`, the program's.
 class OutputGuard {
 public:
     struct Task {

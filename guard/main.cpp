@@ -1,9 +1,10 @@
-// otbor-guard PARENT_PID ORIGIN_NS LIMIT_MS DIRECTORY PORT...: started by otbor
+// otbor-guard PARENT_PID ORIGIN_NS LIMIT_MS DIRECTORY [PORT...]: started by otbor
 // (devices/output_guard.h) with its end of a socket as standard input. It answers that it
 // watches, then listens: a dismissal is otbor's orderly end, and nothing is written; the
 // end of the socket without one means otbor died (SIGKILL, a crash); no sign of life for
 // LIMIT_MS (devices/silence_limit.h) means otbor hangs, and it is killed. Either way every
-// PORT is written closed, as otbor would at its start, once otbor is gone; a hang leaves
+// PORT is written closed, as otbor would at its start, once otbor is gone (a serial port,
+// which the kernel drops as it closes, is none of them); a hang leaves
 // its record in DIRECTORY (storage/hang_record.h). ORIGIN_NS is otbor's start on the
 // monotonic clock, which trace times count from.
 
@@ -53,7 +54,7 @@ std::optional<Number> ParseNumber(std::string_view text) {
 }
 
 std::optional<GuardTask> ParseTask(int argc, char* argv[]) {
-    if (argc < 6) return std::nullopt;
+    if (argc < 5) return std::nullopt;
     const auto parent = ParseNumber<pid_t>(argv[1]);
     const auto origin = ParseNumber<std::int64_t>(argv[2]);
     const auto limit = ParseNumber<std::int64_t>(argv[3]);
@@ -172,7 +173,7 @@ int main(int argc, char* argv[]) {
     const std::optional<GuardTask> task = ParseTask(argc, argv);
     if (!task) {
         std::fputs("otbor-guard: запускается программой otbor: otbor-guard PID НАЧАЛО ПРЕДЕЛ_МС "
-                   "КАТАЛОГ ПОРТ...\n",
+                   "КАТАЛОГ [ПОРТ...]\n",
                    stderr);
         return 2;
     }
