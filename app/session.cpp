@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "app/crash_guard.h"
 #include "app/modem_manager.h"
 #include "app/pressure_reports.h"
 #include "app/sensor_problems.h"
@@ -19,7 +20,6 @@
 namespace otbor {
 namespace {
 
-constexpr std::chrono::milliseconds kPeriod{2500};
 // How far ahead of its period a tick runs: far more than the window's thread, at an
 // ordinary priority, comes late on a busy computer, and than a boundary takes to read
 // an ordinary sensor file, so that the valve's thread starts the pulse on the grid.
@@ -188,6 +188,7 @@ void Session::Start() {
                    "уставки взяты по умолчанию и сохраняются на его место");
         SaveAndReport();  // creates it at once
     }
+    ReportHangAtLastRun();
     ticker_.HoldPulsesUntilBoundary();  // a restored open time is not a pulse yet
     HoldTakeOffForHeating();            // the heating is not permitted at a start
     window_.ShowState();
@@ -209,6 +210,7 @@ void Session::Start() {
 
 // The siren's count of periods runs first, so that an episode's start is one siren.
 void Session::RunPeriodTick(PeriodGrid::Clock::time_point periodStart) {
+    emit PeriodBegins();
     overheatAlarm_.AtPeriod();
     const bool boundary = ticker_.IsCycleBoundary();
     const bool heldForWarmUp = ticker_.HeldForWarmUp();
@@ -370,10 +372,21 @@ void Session::ReportStartSettings() {
 
 // An event that cannot be logged is a failed save for the operator; a logged one says
 // nothing of the state file's saves.
-void Session::LogEvent(LogEventKind kind, const std::string& text) {
-    if (const SaveProblem problem = LogEventNow(state_, workingDirectory_, kind, text)) {
-        ReportSaveProblem(problem);
-    }
+bool Session::LogEvent(LogEventKind kind, const std::string& text) {
+    const SaveProblem problem = LogEventNow(state_, workingDirectory_, kind, text);
+    if (problem) ReportSaveProblem(problem);
+    return !problem;
+}
+
+// The guard's record of a stop is kept until the log has its event, so that a log that
+// cannot be written is told of it at a later start.
+void Session::ReportHangAtLastRun() {
+    std::string refusal;
+    const std::optional<HangRecord> record = LoadHangRecord(workingDirectory_, &refusal);
+    SayNotRead(workingDirectory_ / kHangRecordFileName, refusal, "о зависании при прошлом запуске не сказано");
+    if (!record) return;
+    ShowHangAtLastRun(*record, problems_);
+    if (LogEvent(LogEventKind::StoppedHung, HangEventText(*record))) RemoveHangRecord(workingDirectory_);
 }
 
 void Session::SaveAndReport() {
@@ -400,6 +413,7 @@ void Session::ShutDown() {
     periodTimer_.Stop();
     ticker_.CloseValve();
     StopHeating(QStringLiteral("программа otbor завершается"));
+    emit OutputsShut();
     SaveAndReport();
     status_.WriteStopped();
     alarm_.Stop();  // never waits for the sound
@@ -421,6 +435,7 @@ void Session::OnSleepComing() {
     periodTimer_.Stop();
     ticker_.HoldPulsesUntilBoundary();
     StopHeating(QStringLiteral("компьютер засыпает, и otbor не следит за колонной"));
+    emit OutputsShut();
     SaveAndReport();
     window_.ShowState();
     ShowProblems();

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -45,6 +46,11 @@ class Session : public QObject {
     Q_OBJECT
 
 public:
+    static constexpr std::chrono::milliseconds kPeriod{2500};
+    // How long the event loop may give no sign of life before its guard takes it for
+    // hung: two periods and a second, so that one late or skipped tick is no hang.
+    static constexpr std::chrono::milliseconds kSilenceLimit = 2 * kPeriod + std::chrono::seconds(1);
+
     // `valve` and `heater` are the outputs the options name, already opened; `heater`
     // is null without one.
     Session(const Options& options, std::unique_ptr<ValveOutput> valve,
@@ -79,12 +85,21 @@ public:
     // it learns that the state on the disk is not the last one; 0 otherwise.
     int ExitStatus() const { return lastSaveFailed_ ? 1 : 0; }
 
+signals:
+    // At every period tick, before its work: the event loop lives (the crash guard's
+    // heartbeat follows it).
+    void PeriodBegins();
+    // The valve is shut and the heating stopped for a sleep or the end, the periods
+    // stopped: nothing is at risk while the loop does not tick.
+    void OutputsShut();
+
 private:
+    void ReportHangAtLastRun();
     void DropReadingsBeforeStart();
     void ReportWarmUpWait(bool heldBefore);
     void HoldTakeOffForHeating();
     void ReportHeatingHold(bool heldBefore);
-    void LogEvent(LogEventKind kind, const std::string& text);
+    bool LogEvent(LogEventKind kind, const std::string& text);
     double CorrectPackingThreshold();
     void ReportPressureCorrection();
     void TakeReferencePressure();

@@ -33,6 +33,7 @@ inline constexpr std::array kProblemKindNames = {
     ProblemKindName{kDephlegmatorOverheatingProblem, "Перегрев дефлегматора"},
     ProblemKindName{kHeaterCutProblem, "Нагрев отключён"},
     ProblemKindName{"crash_guard", "Нет защиты от сбоя"},
+    ProblemKindName{"hung_stopped", "Программа зависала"},
     ProblemKindName{"sensor_numbers", "Неверные числа в файле датчиков"},
     ProblemKindName{"pressure_refused", "Поправка на давление отменена"},
     ProblemKindName{"packing_cold", "Насадка намного ниже порога"},

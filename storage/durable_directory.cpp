@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/file_replacement.h"
+#include "storage/disk_wait.h"
 
 namespace otbor {
 namespace {
@@ -77,11 +78,13 @@ DurableDirectory::~DurableDirectory() {
 
 std::error_code DurableDirectory::Replace(const std::string& name, std::string_view content) {
     if (openError) return openError;
+    const DiskWait wait;
     return ReplaceFileAt(descriptor, name, content, Durability::kOnDisk);
 }
 
 std::error_code DurableDirectory::Remove(const std::string& name) {
     if (openError) return openError;
+    const DiskWait wait;
     if (::unlinkat(descriptor, name.c_str(), 0) != 0) return LastError();
     return FlushDirectory();
 }
@@ -91,6 +94,7 @@ std::error_code DurableDirectory::FlushDirectory() const { return otbor::FlushDi
 
 std::error_code DurableDirectory::Append(const std::string& name, std::string_view text) {
     if (openError) return openError;
+    const DiskWait wait;
 
     const Descriptor file(::openat(descriptor, name.c_str(),
                                    O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, kNewFileMode));

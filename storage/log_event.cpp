@@ -10,7 +10,7 @@
 namespace otbor {
 namespace {
 
-constexpr std::array<std::pair<LogEventKind, std::string_view>, 10> kKindNames = {{
+constexpr std::array<std::pair<LogEventKind, std::string_view>, 11> kKindNames = {{
     {LogEventKind::DephlegmatorOverheated, "overheat"},
     {LogEventKind::DephlegmatorCooled, "overheat-end"},
     {LogEventKind::HeaterStopped, "heater-off"},
@@ -21,6 +21,7 @@ constexpr std::array<std::pair<LogEventKind, std::string_view>, 10> kKindNames =
     {LogEventKind::PressureCorrection, "pressure-correction"},
     {LogEventKind::HeaterHold, "heater-hold"},
     {LogEventKind::HeaterHoldEnded, "heater-hold-end"},
+    {LogEventKind::StoppedHung, "hung"},
 }};
 
 LogEventKind KindOfName(std::string_view name) {

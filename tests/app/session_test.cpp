@@ -29,6 +29,7 @@
 #include "devices/trace_line.h"
 #include "devices/trace_output.h"
 #include "storage/calibration_file.h"
+#include "storage/hang_record.h"
 #include "controller/pressure_file.h"
 #include "storage/log_reader.h"
 #include "storage/settings_file.h"
@@ -635,6 +636,33 @@ TEST_F(SessionTest, ReadingsFromBeforeTheStartOpenNothing) {
     WriteSensorFile();  // this run's own reading
     for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
     EXPECT_EQ(Shown("otkr"), "713");
+}
+
+// The guard's record of a stop as hung is told at the next start: in the log once, and
+// in the strip until the operator's «Понятно» beside it.
+TEST_F(SessionTest, AStopByTheGuardIsToldAtTheNextStartUntilTheOperatorHasReadIt) {
+    ASSERT_FALSE(SaveHangRecord({"2025-05-12 14:03:27", 6, false}, dir_.Path()));
+    StartSession();
+    EXPECT_TRUE(HasProblem(ProblemKind::kHungStopped));
+    EXPECT_TRUE(Title().starts_with("Программа зависала")) << Title();
+    LogReader reader;
+    reader.Feed(ReadFile(dir_ / kLogFileName));
+    ASSERT_EQ(reader.Events().size(), 1u) << ReadFile(dir_ / kLogFileName);
+    EXPECT_EQ(reader.Events()[0].kindName, "hung");
+    EXPECT_NE(reader.Events()[0].text.find("2025-05-12 14:03:27"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir_ / kHangRecordFileName)) << "told once";
+
+    Find<QPushButton>("ProblemAction")->click();
+    EXPECT_TRUE(WaitForDelivery([&] { return !HasProblem(ProblemKind::kHungStopped); }));
+}
+
+// A log that cannot take the event keeps the record, so that a later start tells it.
+TEST_F(SessionTest, AStopThatCannotBeLoggedIsKeptForALaterStart) {
+    ASSERT_FALSE(SaveHangRecord({"2025-05-12 14:03:27", 6, false}, dir_.Path()));
+    fs::create_directory(dir_ / kLogFileName);
+    StartSession();
+    EXPECT_TRUE(HasProblem(ProblemKind::kHungStopped));
+    EXPECT_TRUE(fs::exists(dir_ / kHangRecordFileName));
 }
 
 // An undeletable file is taken as read up to its size at the start, whatever position

@@ -22,6 +22,7 @@
 #include "mqtt/status_follower.h"
 #include "sim/whole_file.h"
 #include "storage/calibration_file.h"
+#include "storage/hang_record.h"
 #include "storage/sensor_position_file.h"
 #include "storage/settings_file.h"
 #include "storage/state_file.h"
@@ -110,6 +111,12 @@ const FileKind kFileKinds[] = {
          const bool taken = position.Load().has_value();
          return Reading{taken, position.LoadRefusal()};
      }},
+    {"the guard's record of a hang", kHangRecordFileName, true, false,
+     [](const fs::path& directory) {
+         Reading reading;
+         reading.taken = LoadHangRecord(directory, &reading.said).has_value();
+         return reading;
+     }},
     {"the sensor file", "temp.txt", false, true,
      [](const fs::path& directory) { return SensorFileRead(directory / "temp.txt"); }},
 };
@@ -186,6 +193,8 @@ const Replaced kReplacedFiles[] = {
      [](const fs::path& directory) {
          return SensorPositionFile(directory, directory / "temp.txt").Save(KeptSensorFile{}) == 0;
      }},
+    {"the guard's record of a hang", kHangRecordFileName,
+     [](const fs::path& directory) { return !SaveHangRecord({"2025-05-12 14:03:27", 6, false}, directory); }},
     {"otbor's status", kStatusFileName,
      [](const fs::path& directory) {
          StatusSnapshot snapshot;
