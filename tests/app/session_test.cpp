@@ -1117,8 +1117,12 @@ protected:
                WaitForDelivery([&] { return heater_->level == 1; });
     }
 
+    // The timing thread may write a changed line off before the loop hears of it: the
+    // withdrawal is done once its reason is shown too.
     bool WithdrawnFor(const std::string& reason) {
-        const bool off = WaitForDelivery([&] { return heater_->level == 0; });
+        const bool off = WaitForDelivery([&] {
+            return heater_->level == 0 && ProblemDetail().find(reason) != std::string::npos;
+        });
         const std::string detail = ProblemDetail();
         EXPECT_NE(detail.find(reason), std::string::npos) << detail;
         EXPECT_NE(ReadFile(dir_ / kLogFileName).find(" heater-off " + reason), std::string::npos)
