@@ -66,7 +66,7 @@ TEST(SimProgramTest, WritesSensorsTheLoggerListsFollowsTheTraceAndEndsOnSigterm)
         << truth;
     // The earlier run's pulse is not the column's; the new run's is, to the microsecond.
     EXPECT_NE(truth.find("клапан: импульсов 1, открыт 200 мс\n"), std::string::npos) << truth;
-    EXPECT_NE(sim.readAllStandardError().toStdString().find("otbor-sim: сценарий normal; датчики в " + w1.string()),
+    EXPECT_NE(sim.readAllStandardError().toStdString().find("otbor-sim: сценарий normal, вариант default; датчики в " + w1.string()),
               std::string::npos);
     // Nothing reads a column that has stopped.
     const std::string afterwards = ListSensors(w1, iio);
@@ -95,7 +95,7 @@ TEST(SimProgramTest, FollowsTheHeatersTraceAndWritesTheTruthCsvAndTheSummary) {
                                  "--summary", QString::fromStdString(summary.string())});
     ASSERT_TRUE(sim.waitForStarted());
     // Heater, heating and still, of each row.
-    constexpr std::size_t heating = 12, still = 11;
+    constexpr std::size_t heating = 18, still = 17;
     ASSERT_TRUE(testing::WaitFor([&] { return CsvRows(testing::ReadFile(csv)).size() >= 2; }, 10s));
     std::ofstream(heater, std::ios::app) << "0.000100 1\n";
     ASSERT_TRUE(testing::WaitFor(
@@ -117,7 +117,7 @@ TEST(SimProgramTest, FollowsTheHeatersTraceAndWritesTheTruthCsvAndTheSummary) {
     // Not heated, the still cooled from its start; heated, it warms towards its boil.
     EXPECT_EQ(rows.front()[heating], "0");
     EXPECT_LE(std::stod(rows[1][still]), 78.0);
-    for (const auto& row : rows) EXPECT_EQ(row.size(), 27u);
+    for (const auto& row : rows) EXPECT_EQ(row.size(), 33u);
     const std::string text = testing::ReadFile(summary);
     EXPECT_NE(text.find("\nТело: 0.0 мл"), std::string::npos) << text;
     EXPECT_NE(text.find("\nНагрев остановлен: нет\n"), std::string::npos) << text;
