@@ -66,6 +66,7 @@ ControllerSetup ControllerSetupFrom(const std::filesystem::path& directory) {
     LoadState(setup.state, directory);
     ResetStatistics(setup.state);
     setup.settings = LoadSettings(directory);
+    setup.barometer = setup.settings.referencePressure.has_value();
     const StoredCalibration stored = ReadCalibration(directory);
     if (stored.calibration) setup.flow = stored.calibration->flow;
     return setup;
@@ -92,12 +93,14 @@ std::string StageNameOf(column::Phase phase) {
 double Hours(column::ModelTime time) { return std::chrono::duration<double, std::ratio<3600>>(time).count(); }
 
 ClosedLoopRun RunClosedLoop(const column::ColumnSetup& setup, std::uint32_t seed, const ControllerSetup& controller,
-                            TakeOffProgram* program, column::ModelTime limit) {
+                            TakeOffProgram* program, column::ModelTime limit,
+                            const std::function<void(const PeriodRecord&)>& watch) {
     const RunDirectory directory;
     FastController fast(directory.Path() / "temp.txt", controller.flow);
     fast.State() = controller.state;
     fast.WaitForWarmUp(controller.settings.waitForWarmUp);
-    if (controller.settings.referencePressure) fast.CorrectForPressure(controller.settings.referencePressure);
+    if (controller.barometer) fast.CorrectForPressure(controller.settings.referencePressure);
+    if (controller.heaterOutput) fast.WireHeater();
     column::ColumnModel column(setup, seed);
 
     StageLog phases, programStages;
@@ -119,8 +122,10 @@ ClosedLoopRun RunClosedLoop(const column::ColumnSetup& setup, std::uint32_t seed
         if (phases.Stages().empty() || phases.Stages().back().name != StageNameOf(phase)) {
             phases.Begin(StageNameOf(phase), column.Now());
         }
+        const column::ModelTime start = column.Now();
         boundary = fast.Ticker().IsCycleBoundary();
         fast.Period(column);
+        if (watch) watch({start, boundary, fast, column});
         if (program && decision.ended) break;
         if (!program) {
             if (!tailsFrom && column.Truth().phase == column::Phase::kTails) tailsFrom = column.Now();

@@ -29,6 +29,7 @@ std::string Number(double value) { return std::isfinite(value) ? Line("%.3f", va
 double BodyHours(const ClosedLoopRun& run) { return run.bodyEnd ? Hours(*run.bodyEnd) : 0; }
 
 std::string FrontText(const Front& front) {
+    if (front.points.empty()) return "Фронта постоянного отбора нет: колонна не даёт крепости тела даже без отбора\n";
     std::string text = Line("Фронт постоянного отбора (колонна разделяет %.0f мл/ч в начале тела):\n",
                             front.separableMlPerHour);
     text += "  отбор, мл/ч  тело в банке, мл  банка  чистого по порциям, мл  часов до конца тела\n";
@@ -76,7 +77,7 @@ std::string ClosedLoopText(const ClosedLoopReport& report, const column::ColumnS
                      column::ClockText(stage.end).c_str());
     }
     text += FrontText(report.front);
-    text += PlaceText(PlaceOnFront(report.front, body, BodyHours(run)));
+    if (!report.front.points.empty()) text += PlaceText(PlaceOnFront(report.front, body, BodyHours(run)));
     return text;
 }
 

@@ -63,6 +63,7 @@ public:
     void Close() { Save(); }
 
     ControlState& State() { return state_; }
+    const ControlState& State() const { return state_; }
     const PeriodTicker& Ticker() const { return ticker_; }
     const std::string& Log() const { return log_; }
 

@@ -47,10 +47,13 @@ PeriodDecision FixedRateTakeOff::Period(const PeriodSeen& seen) {
         return Begin(Step::kStabilising, "Стабилизация");
     case Step::kStabilising:
         if (seen.start < stabilisedAt_) return decision;
+        // A column that cannot make the body's strength even at total reflux has no front.
+        if (truth.separableMlPerHour <= 0) return {0, std::nullopt, true};
         headsMlPerHour_ = kHeadsShareOfSeparable * truth.separableMlPerHour;
         decision = Begin(Step::kHeads, "Головы");
         break;
     case Step::kHeads:
+        if (truth.phase == column::Phase::kTails) return {0, std::nullopt, true};
         if (!truth.jars.empty() && truth.jars.back().blend.ethanol >= kHeadsShareOfAlcohol * seen.column.Charged().ethanol) {
             separableAtTheBody_ = truth.separableMlPerHour;
             if (!bodyMlPerHour_) return {0, std::nullopt, true};
@@ -78,7 +81,7 @@ Front FixedRateFront(const column::ColumnSetup& setup, std::uint32_t seed, const
     FixedRateTakeOff probe(std::nullopt);
     RunClosedLoop(setup, seed, controller, &probe);
     front.separableMlPerHour = probe.SeparableAtTheBody();
-    for (int tenths = 1; tenths <= 10; ++tenths) {
+    for (int tenths = 1; tenths <= 10 && front.separableMlPerHour > 0; ++tenths) {
         const double mlPerHour = front.separableMlPerHour * tenths / 10;
         FixedRateTakeOff rate(mlPerHour);
         const ClosedLoopRun run = RunClosedLoop(setup, seed, controller, &rate);

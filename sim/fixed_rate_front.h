@@ -12,7 +12,9 @@ namespace otbor::sim {
 // charge's alcohol into a jar of their own at 0.15 of what the column then separates,
 // and the body at `bodyMlPerHour` into «тело» until the column can no longer make it
 // clean; then «хвосты», and the run ends. Without a body rate it ends at the body's start,
-// where SeparableAtTheBody() tells what the column separates then.
+// where SeparableAtTheBody() tells what the column separates then. A column that cannot
+// separate at all, or is spent before its heads are out, ends it at once (with nothing
+// separable at the body).
 class FixedRateTakeOff : public TakeOffProgram {
 public:
     explicit FixedRateTakeOff(std::optional<double> bodyMlPerHour) : bodyMlPerHour_(bodyMlPerHour) {}
@@ -43,7 +45,7 @@ struct FrontPoint {
 };
 
 // The fixed rates from 0.1 to 1.0 of what the column separates at the body's start, in
-// tenths, each run whole.
+// tenths, each run whole; none for a column that separates nothing there.
 struct Front {
     double separableMlPerHour = 0;
     std::vector<FrontPoint> points;

@@ -124,6 +124,35 @@ TEST(SimProgramTest, FollowsTheHeatersTraceAndWritesTheTruthCsvAndTheSummary) {
     EXPECT_FALSE(fs::exists(summary.string() + ".part"));
 }
 
+// A stage of the run program in otbor's log puts its jar under the valve: the truth CSV
+// and the summary show it from then on.
+TEST(SimProgramTest, AStageInOtborsLogPutsItsJarUnderTheValve) {
+    const testing::ScratchDirectory dir;
+    const fs::path log = dir / "mylog.log";
+    const fs::path csv = dir / "truth.csv";
+    const fs::path summary = dir / "summary.txt";
+    testing::WriteFile(log, "#! 00:00:10 stage Тело: an earlier run's\r\n");
+    QProcess sim;
+    sim.start(OTBOR_SIM_BINARY, {"--w1-dir", QString::fromStdString((dir / "w1").string()), "--valve-trace",
+                                 QString::fromStdString((dir / "klapan.txt").string()), "--log",
+                                 QString::fromStdString(log.string()), "--truth-csv", QString::fromStdString(csv.string()),
+                                 "--summary", QString::fromStdString(summary.string())});
+    ASSERT_TRUE(sim.waitForStarted());
+    constexpr std::size_t jar = 8;
+    ASSERT_TRUE(testing::WaitFor([&] { return CsvRows(testing::ReadFile(csv)).size() >= 2; }, 10s));
+    EXPECT_EQ(CsvRows(testing::ReadFile(csv)).back()[jar], "");  // nothing taken off, no jar yet
+    std::ofstream(log, std::ios::app) << "#! 00:01:10 stage Головы: колонна на режиме\r\n";
+    ASSERT_TRUE(testing::WaitFor([&] {
+        const auto rows = CsvRows(testing::ReadFile(csv));
+        return !rows.empty() && rows.back().size() > jar && rows.back()[jar] == "головы";
+    }, 10s)) << testing::ReadFile(csv);
+    ASSERT_TRUE(testing::WaitFor([&] { return testing::ReadFile(summary).find("\nБанка «головы»: 0.0 мл") != std::string::npos; }, 10s))
+        << testing::ReadFile(summary);
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    EXPECT_EQ(sim.exitCode(), 0);
+}
+
 // A truth file that can no longer be written ends the run, with its reason in Russian,
 // and the sensors leave the tree as at any end; one that cannot be written at the start
 // ends it before any sensor shows.
