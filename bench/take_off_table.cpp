@@ -8,6 +8,7 @@
 // or later for as much. Then how fast the closed loop runs against real time on one core.
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -56,10 +57,17 @@ double WallSeconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-std::string Signed(const std::optional<double>& value, const char* format) {
-    if (!value) return "вне фронта";
+// "+12.3 мл" at equal time; "на 0.84 ч раньше" or "на 3.10 ч позже" for as much body.
+std::string MlText(const std::optional<double>& ml) {
+    if (!ml) return "вне фронта";
     char text[32];
-    std::snprintf(text, sizeof text, format, *value);
+    std::snprintf(text, sizeof text, "%+.1f мл", *ml);
+    return text;
+}
+std::string HoursText(const std::optional<double>& sooner) {
+    if (!sooner) return "вне фронта";
+    char text[48];
+    std::snprintf(text, sizeof text, "на %.2f ч %s", std::abs(*sooner), *sooner >= 0 ? "раньше" : "позже");
     return text;
 }
 
@@ -67,8 +75,8 @@ void PrintLaw(const char* name, const sim::ClosedLoopRun& run, const sim::Front&
     const double body = run.truth.collected.body.Millilitres();
     const double hours = run.bodyEnd ? Hours(*run.bodyEnd) : 0;
     const sim::FrontPlace place = sim::PlaceOnFront(front, body, hours);
-    std::printf("  %-24s %8.1f мл за %5.2f ч: к фронту %s мл за то же время, %s ч раньше за столько же тела\n", name,
-                body, hours, Signed(place.mlOver, "%+.1f").c_str(), Signed(place.hoursSooner, "%+.2f").c_str());
+    std::printf("  %-22s %8.1f мл за %6.2f ч; к фронту: за то же время %s, столько же тела %s\n", name, body, hours,
+                MlText(place.mlOver).c_str(), HoursText(place.hoursSooner).c_str());
 }
 
 void PrintFront(const sim::Front& front) {

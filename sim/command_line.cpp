@@ -13,11 +13,12 @@ namespace otbor::sim {
 namespace {
 
 constexpr char kVersion[] = "otbor-sim " OTBOR_VERSION "\n";
-constexpr std::size_t kHelpColumn = 25;
+constexpr std::size_t kOptionColumn = 23;  // where an option's description starts
+constexpr std::size_t kHelpColumn = 25;    // where a named item's does, under its name
 
-// A description's lines under its name, indented to the help's column.
-std::string Indented(const std::string& text) {
-    const std::string indent(kHelpColumn, ' ');
+// A description's further lines indented to `column`.
+std::string Indented(const std::string& text, std::size_t column = kHelpColumn) {
+    const std::string indent(column, ' ');
     std::string lines = text;
     for (std::size_t at = 0; (at = lines.find('\n', at)) != std::string::npos; at += indent.size() + 1) {
         lines.insert(at + 1, indent);
@@ -43,8 +44,8 @@ std::string ColumnOptionsHelp() {
         std::string head = std::string("  --") + option.name + " " + option.valueName;
         std::size_t letters = 0;
         for (const char c : head) letters += (c & 0xC0) != 0x80;
-        head += letters + 1 < kHelpColumn ? std::string(kHelpColumn - letters, ' ') : "\n" + std::string(kHelpColumn, ' ');
-        help += head + Indented(option.help) + "\n";
+        head += letters + 1 < kOptionColumn ? std::string(kOptionColumn - letters, ' ') : "\n" + std::string(kOptionColumn, ' ');
+        help += head + Indented(option.help, kOptionColumn) + "\n";
     }
     return help;
 }
