@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "column/named.h"
+
 namespace otbor::column {
 
 // HETPs of common home packings, m: stainless steel scrubbers 0.13, 6 mm ceramic Raschig
@@ -23,11 +25,7 @@ const PackingType& TypeOf(PackingKind kind) {
     return *std::find_if(types.begin(), types.end(), [kind](const PackingType& t) { return t.kind == kind; });
 }
 
-const PackingType* FindPacking(std::string_view name) {
-    const std::vector<PackingType>& types = PackingTypes();
-    const auto found = std::find_if(types.begin(), types.end(), [name](const PackingType& t) { return t.name == name; });
-    return found == types.end() ? nullptr : &*found;
-}
+const PackingType* FindPacking(std::string_view name) { return FindNamed(PackingTypes(), name); }
 
 int TheoreticalStages(const Packing& packing) {
     return std::max(1, static_cast<int>(std::lround(packing.heightMetres / TypeOf(packing.kind).hetpMetres)));

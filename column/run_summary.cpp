@@ -1,25 +1,17 @@
 #include "column/run_summary.h"
 
-#include <cstdio>
-
 namespace otbor::column {
 namespace {
 
-std::string Line(const char* format, auto... values) {
-    char text[512];
-    std::snprintf(text, sizeof text, format, values...);
-    return text;
-}
-
 std::string Fraction(const char* name, const ColumnModel& model, const Composition& part) {
-    return Line("%s: %.1f мл, крепость %.1f %%, %.1f %% спирта загрузки; %s\n", name, part.Millilitres(),
+    return Formatted("%s: %.1f мл, крепость %.1f %%, %.1f %% спирта загрузки; %s\n", name, part.Millilitres(),
                 part.Strength() * 100, ShareOfChargedAlcohol(model, part) * 100, CongenersText(part).c_str());
 }
 
 std::string LimitsText(const PurityLimits& limits) {
     std::string text;
     for (const Congener congener : kCongeners) {
-        text += Line("%s%s меньше %.0f", text.empty() ? "" : ", ", CongenerName(congener),
+        text += Formatted("%s%s меньше %.0f", text.empty() ? "" : ", ", CongenerName(congener),
                      limits.mgPerLitre[Index(congener)]);
     }
     return text + " мг/л";
@@ -29,7 +21,7 @@ std::string LimitsText(const PurityLimits& limits) {
 
 std::string ClockText(ModelTime time) {
     const long long s = std::chrono::duration_cast<std::chrono::seconds>(time).count();
-    return Line("%02lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+    return Formatted("%02lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
 }
 
 double ShareOfChargedAlcohol(const ColumnModel& model, const Composition& part) {
@@ -39,13 +31,13 @@ double ShareOfChargedAlcohol(const ColumnModel& model, const Composition& part) 
 std::string CongenersText(const Composition& part) {
     std::string text;
     for (const Congener congener : kCongeners) {
-        text += Line("%s%s %.1f", text.empty() ? "" : ", ", CongenerName(congener), part.MgPerLitre(congener));
+        text += Formatted("%s%s %.1f", text.empty() ? "" : ", ", CongenerName(congener), part.MgPerLitre(congener));
     }
     return text + " мг/л";
 }
 
 std::string JarText(const Jar& jar, const PurityLimits& limits) {
-    return Line("«%s»: %.1f мл, крепость %.1f %%, %s; %s", jar.name.c_str(), jar.blend.Millilitres(),
+    return Formatted("«%s»: %.1f мл, крепость %.1f %%, %s; %s", jar.name.c_str(), jar.blend.Millilitres(),
                 jar.blend.Strength() * 100, CongenersText(jar.blend).c_str(),
                 limits.Clean(jar.blend) ? "чистая" : "не чистая");
 }
@@ -54,10 +46,10 @@ std::string RunSummary(const ColumnModel& model) {
     const ColumnTruth& truth = model.Truth();
     const Composition& charged = model.Charged();
     const PurityLimits& limits = model.Setup().purity;
-    std::string text = Line("Время прогона: %s, этап: %s\n", ClockText(truth.time).c_str(), PhaseName(truth.phase));
-    text += Line("Загружено: %.0f мл крепостью %.1f %%, спирта %.1f мл; %s\n", charged.Millilitres(),
+    std::string text = Formatted("Время прогона: %s, этап: %s\n", ClockText(truth.time).c_str(), PhaseName(truth.phase));
+    text += Formatted("Загружено: %.0f мл крепостью %.1f %%, спирта %.1f мл; %s\n", charged.Millilitres(),
                  charged.Strength() * 100, charged.AlcoholMillilitres(), CongenersText(charged).c_str());
-    text += Line("Чистое — крепость не ниже %.1f %%, %s (мг на литр безводного спирта, крепость при 20 °C)\n",
+    text += Formatted("Чистое — крепость не ниже %.1f %%, %s (мг на литр безводного спирта, крепость при 20 °C)\n",
                  limits.strength * 100, LimitsText(limits).c_str());
     if (truth.jars.empty()) text += "Банки: пусто\n";
     for (const Jar& jar : truth.jars) text += "Банка " + JarText(jar, limits) + "\n";
@@ -67,7 +59,7 @@ std::string RunSummary(const ColumnModel& model) {
     text += Fraction("Головы", model, collected.heads);
     text += Fraction("Хвосты", model, collected.tails);
     text += "Конец тела: " + (truth.bodyEndedAt ? ClockText(*truth.bodyEndedAt) : std::string("тела не было")) + "\n";
-    text += Line("Пар, ушедший мимо дефлегматора: %.1f мл\n", truth.lostVapour.Millilitres());
+    text += Formatted("Пар, ушедший мимо дефлегматора: %.1f мл\n", truth.lostVapour.Millilitres());
     text += "Нагрев остановлен: " + (truth.heatingStoppedAt ? ClockText(*truth.heatingStoppedAt) : std::string("нет")) + "\n";
     return text;
 }

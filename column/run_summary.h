@@ -1,10 +1,18 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "column/column_model.h"
 
 namespace otbor::column {
+
+// `format` with `values`, as printf writes them, up to 511 bytes.
+std::string Formatted(const char* format, auto... values) {
+    char text[512];
+    std::snprintf(text, sizeof text, format, values...);
+    return text;
+}
 
 // A run's take-off as a distiller scores it, in Russian, a line each: the charge; what
 // counts as clean; every jar as a blend, clean or not; the clean body, portion by

@@ -1,6 +1,6 @@
 #include "column/variants.h"
 
-#include <algorithm>
+#include "column/named.h"
 
 namespace otbor::column {
 namespace {
@@ -51,10 +51,6 @@ const std::vector<Variant>& Variants() {
     return variants;
 }
 
-const Variant* FindVariant(std::string_view name) {
-    const std::vector<Variant>& all = Variants();
-    const auto found = std::find_if(all.begin(), all.end(), [name](const Variant& v) { return v.name == name; });
-    return found == all.end() ? nullptr : &*found;
-}
+const Variant* FindVariant(std::string_view name) { return FindNamed(Variants(), name); }
 
 }  // namespace otbor::column

@@ -1,6 +1,6 @@
 #include "column/washes.h"
 
-#include <algorithm>
+#include "column/named.h"
 
 namespace otbor::column {
 
@@ -17,10 +17,6 @@ const std::vector<Wash>& Washes() {
     return washes;
 }
 
-const Wash* FindWash(std::string_view name) {
-    const std::vector<Wash>& all = Washes();
-    const auto found = std::find_if(all.begin(), all.end(), [name](const Wash& w) { return w.name == name; });
-    return found == all.end() ? nullptr : &*found;
-}
+const Wash* FindWash(std::string_view name) { return FindNamed(Washes(), name); }
 
 }  // namespace otbor::column

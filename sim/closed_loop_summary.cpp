@@ -1,18 +1,11 @@
 #include "sim/closed_loop_summary.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "column/run_summary.h"
 
 namespace otbor::sim {
 namespace {
-
-std::string Line(const char* format, auto... values) {
-    char text[512];
-    std::snprintf(text, sizeof text, format, values...);
-    return text;
-}
 
 // JSON's string: the names are the program's own, but a quote or a backslash is escaped all the same.
 std::string Quoted(const std::string& text) {
@@ -24,30 +17,30 @@ std::string Quoted(const std::string& text) {
     return quoted + "\"";
 }
 
-std::string Number(double value) { return std::isfinite(value) ? Line("%.3f", value) : "null"; }
+std::string Number(double value) { return std::isfinite(value) ? column::Formatted("%.3f", value) : "null"; }
 
 double BodyHours(const ClosedLoopRun& run) { return run.bodyEnd ? Hours(*run.bodyEnd) : 0; }
 
 std::string FrontText(const Front& front) {
     if (front.points.empty()) return "Фронта постоянного отбора нет: колонна не даёт крепости тела даже без отбора\n";
-    std::string text = Line("Фронт постоянного отбора (колонна разделяет %.0f мл/ч в начале тела):\n",
+    std::string text = column::Formatted("Фронт постоянного отбора (колонна разделяет %.0f мл/ч в начале тела):\n",
                             front.separableMlPerHour);
     text += "  отбор, мл/ч  тело в банке, мл  банка  чистого по порциям, мл  часов до конца тела\n";
     for (const FrontPoint& point : front.points) {
-        text += Line("  %11.0f  %16.1f  %-5s  %22.1f  %19s\n", point.mlPerHour, point.body.blend.Millilitres(),
+        text += column::Formatted("  %11.0f  %16.1f  %-5s  %22.1f  %19s\n", point.mlPerHour, point.body.blend.Millilitres(),
                      point.bodyClean ? "чист." : "нет", point.cleanBodyMl,
-                     point.bodyEnd ? Line("%.2f", Hours(*point.bodyEnd)).c_str() : "—");
+                     point.bodyEnd ? column::Formatted("%.2f", Hours(*point.bodyEnd)).c_str() : "—");
     }
     return text;
 }
 
 std::string PlaceText(const FrontPlace& place) {
     std::string text = "Против фронта: ";
-    text += place.mlOver ? Line("чистого тела на %.1f мл %s за то же время", std::abs(*place.mlOver),
+    text += place.mlOver ? column::Formatted("чистого тела на %.1f мл %s за то же время", std::abs(*place.mlOver),
                                 *place.mlOver >= 0 ? "больше" : "меньше")
                          : std::string("за то же время фронт не сравнить (вне его скоростей)");
     text += "; ";
-    text += place.hoursSooner ? Line("столько же тела на %.2f ч %s", std::abs(*place.hoursSooner),
+    text += place.hoursSooner ? column::Formatted("столько же тела на %.2f ч %s", std::abs(*place.hoursSooner),
                                      *place.hoursSooner >= 0 ? "раньше" : "позже")
                               : std::string("столько же тела фронт не собирает");
     return text + "\n";
@@ -62,18 +55,18 @@ ClosedLoopReport RunClosedLoopReport(const column::ColumnSetup& setup, std::uint
 
 std::string ClosedLoopText(const ClosedLoopReport& report, const column::ColumnSetup& setup) {
     const ClosedLoopRun& run = report.run;
-    std::string text = Line("Колонна: %d ступеней, загрузка %.1f л крепостью %.0f %%, нагрев %.0f Вт\n", setup.Stages(),
+    std::string text = column::Formatted("Колонна: %d ступеней, загрузка %.1f л крепостью %.0f %%, нагрев %.0f Вт\n", setup.Stages(),
                             setup.charge.litres, setup.charge.strength * 100, setup.heatingWatts);
     text += "Банки:\n";
     for (const column::Jar& jar : run.truth.jars) text += "  " + column::JarText(jar, setup.purity) + "\n";
     if (run.truth.jars.empty()) text += "  ничего не отобрано\n";
     const double body = run.truth.collected.body.Millilitres();
-    text += Line("Чистое тело по порциям: %.1f мл, %.1f %% спирта загрузки; ", body,
+    text += column::Formatted("Чистое тело по порциям: %.1f мл, %.1f %% спирта загрузки; ", body,
                  run.chargedAlcoholMl > 0 ? run.truth.collected.body.AlcoholMillilitres() / run.chargedAlcoholMl * 100 : 0);
-    text += run.bodyEnd ? Line("конец тела через %.2f ч\n", Hours(*run.bodyEnd)) : std::string("тела не было\n");
+    text += run.bodyEnd ? column::Formatted("конец тела через %.2f ч\n", Hours(*run.bodyEnd)) : std::string("тела не было\n");
     text += "Этапы:\n";
     for (const StageTime& stage : run.stages) {
-        text += Line("  %s: %s — %s\n", stage.name.c_str(), column::ClockText(stage.start).c_str(),
+        text += column::Formatted("  %s: %s — %s\n", stage.name.c_str(), column::ClockText(stage.start).c_str(),
                      column::ClockText(stage.end).c_str());
     }
     text += FrontText(report.front);

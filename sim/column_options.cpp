@@ -4,6 +4,7 @@
 #include <charconv>
 #include <fstream>
 
+#include "column/named.h"
 #include "column/packing.h"
 #include "column/washes.h"
 
@@ -29,55 +30,26 @@ std::optional<double> NumberIn(std::string_view text, double low, double high) {
     return value;
 }
 
-// Sets `field` from a number in [low, high], times `scale`.
-template <double ColumnSetup::*field>
-Problem SetNumber(ColumnSetup& setup, std::string_view text, double low, double high, double scale = 1) {
+// A number within [low, high] given to `set`; what is wrong with the text otherwise.
+template <typename Set>
+Problem WithNumber(std::string_view text, double low, double high, const char* unit, Set set) {
     const std::optional<double> value = NumberIn(text, low, high);
-    if (!value) return "нужно " + RangeText(low, high);
-    setup.*field = *value * scale;
-    return std::nullopt;
-}
-
-Problem ChargeLitres(ColumnSetup& setup, std::string_view text) {
-    const std::optional<double> value = NumberIn(text, 0.5, 200);
-    if (!value) return "нужно " + RangeText(0.5, 200);
-    setup.charge.litres = *value;
-    return std::nullopt;
-}
-
-Problem ChargeStrength(ColumnSetup& setup, std::string_view text) {
-    const std::optional<double> value = NumberIn(text, 3, 70);
-    if (!value) return "нужно " + RangeText(3, 70) + ", % об.";
-    setup.charge.strength = *value / 100;
+    if (!value) return "нужно " + RangeText(low, high) + unit;
+    set(*value);
     return std::nullopt;
 }
 
 Problem Wash(ColumnSetup& setup, std::string_view text) {
     const column::Wash* wash = column::FindWash(text);
-    if (!wash) {
-        std::string names;
-        for (const column::Wash& known : column::Washes()) names += (names.empty() ? "" : ", ") + std::string(known.name);
-        return "есть " + names;
-    }
+    if (!wash) return "есть " + column::NamesOf(column::Washes());
     setup.charge.mgPerLitre = wash->mgPerLitre;
     return std::nullopt;
 }
 
 Problem Packing(ColumnSetup& setup, std::string_view text) {
     const column::PackingType* packing = column::FindPacking(text);
-    if (!packing) {
-        std::string names;
-        for (const column::PackingType& known : column::PackingTypes()) names += (names.empty() ? "" : ", ") + std::string(known.name);
-        return "есть " + names;
-    }
+    if (!packing) return "есть " + column::NamesOf(column::PackingTypes());
     setup.packing.kind = packing->kind;
-    return std::nullopt;
-}
-
-Problem PackingHeight(ColumnSetup& setup, std::string_view text) {
-    const std::optional<double> value = NumberIn(text, 0.1, 6);
-    if (!value) return "нужно " + RangeText(0.1, 6) + ", м";
-    setup.packing.heightMetres = *value;
     return std::nullopt;
 }
 
@@ -98,21 +70,32 @@ Problem StillSensor(ColumnSetup& setup, std::string_view text) {
 
 const std::vector<ColumnOption>& ColumnOptions() {
     static const std::vector<ColumnOption> options = {
-        {"charge-litres", "Л", "объём браги в кубе (по умолчанию 1.5)", ChargeLitres},
-        {"charge-strength", "ПРОЦ", "крепость браги, % об. (по умолчанию 40)", ChargeStrength},
+        {"charge-litres", "Л", "объём браги в кубе (по умолчанию 1.5)",
+         [](ColumnSetup& s, std::string_view t) { return WithNumber(t, 0.5, 200, "", [&](double v) { s.charge.litres = v; }); }},
+        {"charge-strength", "ПРОЦ", "крепость браги, % об. (по умолчанию 40)",
+         [](ColumnSetup& s, std::string_view t) {
+             return WithNumber(t, 3, 70, ", % об.", [&](double v) { s.charge.strength = v / 100; });
+         }},
         {"wash", "ИМЯ", "брага: sugar — сахарная (по умолчанию),\ngrain — зерновая, fruit — фруктовая", Wash},
         {"watts", "ВТ", "мощность нагрева (по умолчанию 1000)",
-         [](ColumnSetup& s, std::string_view t) { return SetNumber<&ColumnSetup::heatingWatts>(s, t, 100, 20000); }},
+         [](ColumnSetup& s, std::string_view t) { return WithNumber(t, 100, 20000, "", [&](double v) { s.heatingWatts = v; }); }},
         {"still-loss", "ВТ/К", "потери тепла куба на градус выше комнаты\n(по умолчанию 1.5)",
-         [](ColumnSetup& s, std::string_view t) { return SetNumber<&ColumnSetup::stillLossWattsPerKelvin>(s, t, 0, 50); }},
+         [](ColumnSetup& s, std::string_view t) {
+             return WithNumber(t, 0, 50, "", [&](double v) { s.stillLossWattsPerKelvin = v; });
+         }},
         {"column-loss", "ВТ/К", "потери тепла колонны на градус выше комнаты\n(по умолчанию 0.3)",
-         [](ColumnSetup& s, std::string_view t) { return SetNumber<&ColumnSetup::columnLossWattsPerKelvin>(s, t, 0, 20); }},
+         [](ColumnSetup& s, std::string_view t) {
+             return WithNumber(t, 0, 20, "", [&](double v) { s.columnLossWattsPerKelvin = v; });
+         }},
         {"packing", "ИМЯ", "насадка: scrubber — губки (по умолчанию),\nrings-6mm, rings-13mm — кольца Рашига,\nmarbles — шарики", Packing},
-        {"packing-height", "М", "высота насадки (по умолчанию 1.5)", PackingHeight},
+        {"packing-height", "М", "высота насадки (по умолчанию 1.5)",
+         [](ColumnSetup& s, std::string_view t) {
+             return WithNumber(t, 0.1, 6, ", м", [&](double v) { s.packing.heightMetres = v; });
+         }},
         {"holdup", "МЛ", "задержка жидкости на ступени (по умолчанию 5)",
-         [](ColumnSetup& s, std::string_view t) { return SetNumber<&ColumnSetup::holdUpMlPerStage>(s, t, 0.5, 500); }},
+         [](ColumnSetup& s, std::string_view t) { return WithNumber(t, 0.5, 500, "", [&](double v) { s.holdUpMlPerStage = v; }); }},
         {"efficiency", "ДОЛЯ", "к. п. д. ступени по Мерфри (по умолчанию 1)",
-         [](ColumnSetup& s, std::string_view t) { return SetNumber<&ColumnSetup::murphreeEfficiency>(s, t, 0.1, 1); }},
+         [](ColumnSetup& s, std::string_view t) { return WithNumber(t, 0.1, 1, "", [&](double v) { s.murphreeEfficiency = v; }); }},
         {"packing-sensor-stage", "N", "ступень датчика насадки, считая сверху\n(по умолчанию 4)", SensorStage},
         {"still-sensor", "yes|no", "есть ли датчик куба, третий канал\n(по умолчанию yes)", StillSensor},
     };

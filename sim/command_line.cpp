@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 
+#include "column/named.h"
 #include "sim/column_options.h"
 
 namespace otbor::sim {
@@ -116,13 +117,6 @@ std::optional<std::uint32_t> ReadSeed(const std::string& text) {
     return seed;
 }
 
-template <typename Item>
-std::string Names(const std::vector<Item>& items) {
-    std::string names;
-    for (const Item& item : items) names += (names.empty() ? "" : ", ") + std::string(item.name);
-    return names;
-}
-
 // What the real-time run and the closed loop share: the column and the seed.
 struct CommonColumn {
     const column::Scenario* scenario;
@@ -167,12 +161,12 @@ std::variant<SimulationSettings, ClosedLoopSettings, EarlyExit> ParseCommandLine
     common.scenario = column::FindScenario(parser.isSet(scenario) ? parser.value(scenario).toStdString() : "normal");
     if (!common.scenario) {
         return Refusal("неизвестный сценарий «" + parser.value(scenario).toStdString() + "» у --scenario; есть " +
-                       Names(column::Scenarios()));
+                       column::NamesOf(column::Scenarios()));
     }
     common.variant = column::FindVariant(parser.isSet(variant) ? parser.value(variant).toStdString() : "default");
     if (!common.variant) {
         return Refusal("неизвестный вариант «" + parser.value(variant).toStdString() + "» у --variant; есть " +
-                       Names(column::Variants()));
+                       column::NamesOf(column::Variants()));
     }
     common.column = common.scenario->column;
     common.variant->apply(common.column);
