@@ -25,6 +25,7 @@ ProblemWeight WeightOf(ProblemKind kind) {
     case ProblemKind::kValveSimulated:
     case ProblemKind::kPackingCold:
     case ProblemKind::kPressureStale:
+    case ProblemKind::kSettingsRefused:
     case ProblemKind::kModemManager:
     case ProblemKind::kSleep:
     case ProblemKind::kSlept:

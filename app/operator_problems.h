@@ -29,6 +29,7 @@ enum class ProblemKind {
     kValveSimulated,    // the valve is left alone on purpose: a simulation, or switched off
     kPackingCold,       // the packing far below its threshold: the law opens fully
     kPressureStale,     // no fresh plausible pressure: the threshold is uncorrected
+    kSettingsRefused,   // a setting, or the settings file, could not be right: defaults used
     kModemManager,      // ModemManager runs and may open the valve's serial port
     kSleep,             // the computer may go to sleep
     kSlept,             // the computer slept: no pulses until the next cycle boundary

@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <utility>
 
 #include "app/modem_manager.h"
@@ -14,7 +13,6 @@
 #include "app/valve_reports.h"
 #include "common/display.h"
 #include "common/realtime_priority.h"
-#include "controller/pressure_file.h"
 #include "controller/text_forms.h"
 #include "storage/state_file.h"
 
@@ -36,6 +34,12 @@ std::chrono::milliseconds CycleLength(const ControlState& state) {
 
 void PrintProblem(const std::string& problem) {
     std::fprintf(stderr, "otbor: %s\n", problem.c_str());
+}
+
+// A file that is there but cannot be read counts as absent; the operator is told why.
+void SayNotRead(const std::filesystem::path& file, const std::string& refusal,
+                const std::string& consequence) {
+    if (!refusal.empty()) PrintProblem(file.string() + " не читается: " + refusal + "; " + consequence);
 }
 
 // Qt ends the process with exit() from inside the event loop when the display goes
@@ -84,14 +88,17 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
                     [this](bool permitted) { valveDriver_.SetHeater(permitted); },
                     [this](LogEventKind kind, const std::string& text) { LogEvent(kind, text); }),
       sensorPosition_(workingDirectory_, options.sensorFile),
-      settings_(LoadSettings(workingDirectory_)),
+      startSettings_(LoadSettings(workingDirectory_)),
+      settings_(startSettings_.settings),
       pressureFile_(PressureFileBeside(options.sensorFile)),
       pressure_(settings_.referencePressure),
       ticker_(state_, {valveDriver_, alarm_, [this] { SaveAndReport(); }, options.sensorFile,
                        workingDirectory_ / kAlarmSoundFile, &sensorPosition_,
                        calibration_.calibration ? calibration_.calibration->flow : ValveFlow{},
                        [this] { return settings_.waitForWarmUp; },
-                       [this] { return CorrectPackingThreshold(); }}),
+                       [this] { return CorrectPackingThreshold(); },
+                       heater_ ? std::function<bool()>([this] { return heaterPermit_.Permitted(); })
+                               : std::function<bool()>()}),
       sleepGuard_(QDBusConnection::systemBus()) {
     periodTimer_.Start();
     WatchTheCooling();
@@ -133,6 +140,9 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
     connect(&heaterPermit_, &HeaterPermit::Changed, &window_, [this] {
         window_.ShowHeater(heaterPermit_.Wired(), heaterPermit_.Permitted());
     });
+    connect(&heaterPermit_, &HeaterPermit::Changed, this, [this] {
+        if (!heaterPermit_.Permitted()) HoldTakeOffForHeating();
+    });
     connect(&window_, &OperatorWindow::AlarmClicked, &status_, &StatusReport::WriteSoon);
     connect(&terminationSignals_, &TerminationSignals::received, &window_, &QWidget::close);
     // A session that ends without closing the window still saves and closes the valve.
@@ -168,21 +178,25 @@ Session::~Session() {
 
 void Session::Start() {
     DropReadingsBeforeStart();
-    const bool stateFileReadable =
-        std::ifstream(workingDirectory_ / kStateFileName, std::ios::binary).is_open();
-    if (stateFileReadable) {
-        LoadState(state_, workingDirectory_);
+    SayNotRead(workingDirectory_ / kSensorPositionFileName, sensorPosition_.LoadRefusal(),
+               "файл датчиков читается целиком");
+    std::string stateRefusal;
+    if (LoadState(state_, workingDirectory_, &stateRefusal)) {
         ReportSaveProblem(ProbeSave(workingDirectory_));
     } else {
+        SayNotRead(workingDirectory_ / kStateFileName, stateRefusal,
+                   "уставки взяты по умолчанию и сохраняются на его место");
         SaveAndReport();  // creates it at once
     }
     ticker_.HoldPulsesUntilBoundary();  // a restored open time is not a pulse yet
+    HoldTakeOffForHeating();            // the heating is not permitted at a start
     window_.ShowState();
     window_.ShowHeater(heaterPermit_.Wired(), heaterPermit_.Permitted());
     window_.ShowWarmUpWait(settings_.waitForWarmUp);
-    pressure_.Observe(ReadPressureFile(pressureFile_));  // shown from the start
+    pressure_.Observe(ReadPressure());  // shown from the start
     ShowColumnReadings();
     ShowProblems();
+    ReportStartSettings();
     ReportCalibration();
     WarnOfModemManager();
     sleepGuard_.Start();
@@ -198,8 +212,10 @@ void Session::RunPeriodTick(PeriodGrid::Clock::time_point periodStart) {
     overheatAlarm_.AtPeriod();
     const bool boundary = ticker_.IsCycleBoundary();
     const bool heldForWarmUp = ticker_.HeldForWarmUp();
-    pressure_.Observe(ReadPressureFile(pressureFile_));
+    const bool heldForHeating = ticker_.HeldForHeating();
+    pressure_.Observe(ReadPressure());
     ticker_.PeriodTick(periodStart);
+    ReportHeatingHold(heldForHeating);
     if (boundary) {
         problems_.Clear(ProblemKind::kSlept);
         ReportWarmUpWait(heldForWarmUp);
@@ -248,7 +264,9 @@ void Session::DropReadingsBeforeStart() {
 
 void Session::ReportWarmUpWait(bool heldBefore) {
     const bool held = ticker_.HeldForWarmUp();
-    if (const auto& report = ticker_.LastSensorReport()) ShowPackingWarmUp(*report, held, problems_);
+    if (const auto& report = ticker_.LastSensorReport()) {
+        ShowPackingWarmUp(*report, held || ticker_.HeldForHeating(), problems_);
+    }
     if (held == heldBefore) return;
     if (held) {
         LogEvent(LogEventKind::WarmUpWaitStarted,
@@ -256,6 +274,29 @@ void Session::ReportWarmUpWait(bool heldBefore) {
                      " °C: клапан закрыт, пока колонна прогревается");
     } else {
         LogEvent(LogEventKind::WarmUpWaitEnded, "ожидание прогрева колонны кончилось");
+    }
+}
+
+// Nothing boils without the heating: the take-off is held from this very period on.
+void Session::HoldTakeOffForHeating() {
+    if (shutDown_) return;
+    const bool heldBefore = ticker_.HeldForHeating();
+    ticker_.HoldForHeating();
+    ReportHeatingHold(heldBefore);
+    window_.ShowState();
+    status_.WriteSoon();
+}
+
+void Session::ReportHeatingHold(bool heldBefore) {
+    const bool held = ticker_.HeldForHeating();
+    if (held == heldBefore) return;
+    if (held) {
+        LogEvent(LogEventKind::HeaterHold,
+                 "нагрев не разрешён: клапан закрыт, пока нагрев не разрешат и насадка не "
+                 "прогреется до 3 °C от порога");
+    } else {
+        LogEvent(LogEventKind::HeaterHoldEnded,
+                 "нагрев разрешён, насадка " + state_.T[2] + " °C прогрелась: отбор продолжается");
     }
 }
 
@@ -303,11 +344,28 @@ void Session::ShowColumnReadings() {
     window_.OfferToRemember(offer.position.has_value(), offer.explained);
 }
 
+// Read every period; why it is not read is said when that begins, not every period.
+std::optional<PressureReading> Session::ReadPressure() {
+    std::string refusal;
+    std::optional<PressureReading> reading = ReadPressureFile(pressureFile_, &refusal);
+    if (const auto said = pressureRefusal_.Note(refusal)) {
+        SayNotRead(pressureFile_, *said, "давление из него не берётся");
+    }
+    return reading;
+}
+
 void Session::SaveSettingsAndReport() {
     if (const auto problem = SaveSettings(settings_, workingDirectory_)) {
         problems_.Set(ProblemKind::kSave, QStringLiteral("Ошибка сохранения"),
                       QString::fromStdString(*problem));
     }
+}
+
+// Said for the whole run: it speaks of the settings file the program started with.
+void Session::ReportStartSettings() {
+    if (!startSettings_.problem) return;
+    problems_.Set(ProblemKind::kSettingsRefused, QStringLiteral("Настройки по умолчанию"),
+                  QString::fromStdString(*startSettings_.problem));
 }
 
 // An event that cannot be logged is a failed save for the operator; a logged one says

@@ -31,6 +31,7 @@ std::string_view NameOf(ProblemKind kind) {
     case ProblemKind::kPressureRefused: return "pressure_refused";
     case ProblemKind::kPackingCold: return "packing_cold";
     case ProblemKind::kPressureStale: return "pressure_stale";
+    case ProblemKind::kSettingsRefused: return "settings_refused";
     }
     return "unknown";
 }

@@ -37,6 +37,7 @@ inline constexpr std::array kProblemKindNames = {
     ProblemKindName{"pressure_refused", "Поправка на давление отменена"},
     ProblemKindName{"packing_cold", "Насадка намного ниже порога"},
     ProblemKindName{"pressure_stale", "Нет свежего давления"},
+    ProblemKindName{"settings_refused", "Настройки по умолчанию"},
 };
 
 }  // namespace otbor

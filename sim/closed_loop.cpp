@@ -4,6 +4,7 @@
 
 #include <system_error>
 
+#include "common/small_file.h"
 #include "controller/commands.h"
 #include "sim/fast_controller.h"
 #include "storage/calibration_file.h"
@@ -65,7 +66,9 @@ ControllerSetup ControllerSetupFrom(const std::filesystem::path& directory) {
     ControllerSetup setup;
     LoadState(setup.state, directory);
     ResetStatistics(setup.state);
-    setup.settings = LoadSettings(directory);
+    // Read as otbor reads it, but never set aside here when it is bad: this is otbor's directory.
+    const SmallFile settings = ReadSmallFile(directory / kSettingsFileName, kSmallFileBound, Links::kRefuse);
+    if (settings.Read()) setup.settings = ReadSettingsText(settings.text).settings;
     setup.barometer = setup.settings.referencePressure.has_value();
     const StoredCalibration stored = ReadCalibration(directory);
     if (stored.calibration) setup.flow = stored.calibration->flow;

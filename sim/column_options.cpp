@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
+#include <sstream>
 
 #include "column/named.h"
+#include "common/small_file.h"
 #include "column/packing.h"
 #include "column/washes.h"
 
@@ -113,8 +114,11 @@ std::optional<std::string> ApplyColumnOption(ColumnSetup& setup, std::string_vie
 }
 
 std::optional<std::string> ApplyColumnFile(ColumnSetup& setup, const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) return "не удалось прочитать файл колонны " + file.string();
+    const SmallFile read = ReadSmallFile(file, kSmallFileBound, Links::kFollow);
+    if (!read.Read()) {
+        return "не удалось прочитать файл колонны " + file.string() + (read.Missing() ? ": его нет" : ": " + read.Refusal());
+    }
+    std::istringstream in(read.text);
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <optional>
+#include <utility>
 
 #include "controller/text_forms.h"
 #include "logger/sensor_line_format.h"
@@ -33,7 +34,8 @@ logger::TimeOfDay TimeOfDayAt(microseconds time) {
 }  // namespace
 
 // The valve as the tick gives it its pulses: the period's pulse, which the period then
-// gives the column's valve at the fake clock's time and ends after its length.
+// gives the column's valve once the tick's own work is done, as the program's tick runs
+// ahead of its period, and ends after its length.
 class FastController::ColumnValve : public ValvePulses {
 public:
     explicit ColumnValve(int& pulseMs) : pulseMs_(pulseMs) {}
@@ -41,6 +43,7 @@ public:
         pulseMs_ = static_cast<int>(std::chrono::duration_cast<milliseconds>(length).count());
     }
     void HoldClosed(Clock::time_point) override { pulseMs_ = 0; }
+    bool TakeBackWaiting() override { return std::exchange(pulseMs_, 0) > 0; }
     std::optional<Clock::duration> Close() override { return std::nullopt; }
 
 private:
@@ -65,7 +68,8 @@ FastController::FastController(const std::filesystem::path& sensorFile, const Va
                        .alarmSound = "18.WAV",
                        .flow = flow,
                        .waitForWarmUp = [this] { return waitForWarmUp_; },
-                       .packingThresholdShift = [this] { return PackingThresholdShift(); }}) {
+                       .packingThresholdShift = [this] { return PackingThresholdShift(); },
+                       .heatingPermitted = [this] { return !heaterWired_ || !heaterWithdrawnAt_; }}) {
     watch_.OnOverheatStarted([this](const DephlegmatorReading&) {
         if (!overheatToldAt_) overheatToldAt_ = now_;
     });
@@ -112,7 +116,6 @@ void FastController::Period(column::ColumnModel& column, bool loggerSilent) {
     if (decide_) {
         pulseMs_ = std::clamp(decide_(pulseMs_), 0, static_cast<int>(std::chrono::duration_cast<milliseconds>(kPeriod).count()));
     }
-    if (pulseMs_ > 0) column.SetValve(true, now_);
     RunPulseAndLines(column, now_ + kPeriod, loggerSilent);
 }
 
@@ -126,13 +129,21 @@ void FastController::JudgeCooling(column::ColumnModel& column) {
     if (watch_.Lost() || (reading && reading->aboveThreshold)) {
         heaterWithdrawnAt_ = now_;
         column.SetHeating(false);
+        ticker_.HoldForHeating();
     }
+}
+
+void FastController::WithdrawHeaterPermit() {
+    heaterWired_ = true;
+    heaterWithdrawnAt_ = now_;
+    ticker_.HoldForHeating();
 }
 
 // The pulse ends after its interval, the logger writes on its own 2 s grid, in the
 // order their times come.
 void FastController::RunPulseAndLines(column::ColumnModel& column, microseconds periodEnd, bool loggerSilent) {
     const microseconds never = microseconds::max();
+    if (pulseMs_ > 0) column.SetValve(true, now_);
     microseconds pulseEnd = pulseMs_ > 0 ? now_ + milliseconds(pulseMs_) : never;
     while (pulseEnd != never || nextLoggerLine_ < periodEnd) {
         if (pulseEnd <= nextLoggerLine_ || nextLoggerLine_ >= periodEnd) {

@@ -51,8 +51,13 @@ public:
     // A heater output wired, its permit given at the start: withdrawn as the program
     // withdraws it, at a boundary whose dephlegmator average is above its threshold or
     // after two boundaries without a valid dephlegmator reading, and withdrawn it stays.
-    // The column's heating follows the permit.
+    // The column's heating follows the permit, and the take-off is held closed from the
+    // withdrawal on, as the program holds it.
     void WireHeater() { heaterWired_ = true; }
+
+    // The permit withdrawn between two ticks, as the operator's untick withdraws it: the
+    // take-off is held closed from then on, as the program holds it.
+    void WithdrawHeaterPermit();
 
     // The fake clock's time of the boundary that raised the overheating alarm (the
     // notification goes out from there), and of the one that withdrew the heater's permit.

@@ -134,7 +134,7 @@ TEST(SimCommandLineTest, RefusesWhatItCannotRun) {
         {{"--w1-dir", "w", "--valve-trace", "k", "--packing-sensor-stage", "13"},
          "датчик насадки на ступени 13, а у насадки их 12 (packing-sensor-stage не больше числа ступеней)"},
         {{"--w1-dir", "w", "--valve-trace", "k", "--column", "/nonexistent/column.txt"},
-         "не удалось прочитать файл колонны /nonexistent/column.txt"},
+         "не удалось прочитать файл колонны /nonexistent/column.txt: его нет"},
         {{"--w1-dir", "w", "--valve-trace", "k", "--dir", "/srv/otbor"}, "--dir только с --closed-loop"},
         {{"--closed-loop", "--w1-dir", "w"}, "--w1-dir не для --closed-loop"},
         {{"--closed-loop", "--summary-json="}, "пустое имя файла у --summary-json"},

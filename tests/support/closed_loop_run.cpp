@@ -16,7 +16,8 @@ ClosedLoopRun RunRecorded(const column::ColumnSetup& setup, std::uint32_t seed, 
         const sim::FastController& fast = period.controller;
         run.periods.push_back({period.start, truth.time, truth.phase, truth.temperatures, fast.PulseLength(),
                                period.boundary, LenientNumber(fast.State().T[1]), LenientNumber(fast.State().T[2]),
-                               truth.collected.Total().Millilitres(), truth.separableMlPerHour});
+                               truth.collected.Total().Millilitres(), LenientNumber(fast.State().ml),
+                               truth.separableMlPerHour});
         run.overheatToldAt = fast.OverheatToldAt();
         run.heaterWithdrawnAt = fast.HeaterWithdrawnAt();
     });
