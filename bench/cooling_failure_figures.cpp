@@ -16,7 +16,6 @@
 #include "column/scenarios.h"
 #include "controller/text_forms.h"
 #include "tests/support/closed_loop_run.h"
-#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -96,9 +95,7 @@ bool PrintRuns(const column::ColumnSetup& setup, const std::string& title) {
     const double threshold = LenientNumber(ControlState{}.T2[1]);
     std::vector<testing::ClosedLoopRun> runs;
     for (const bool heater : {false, true}) {
-        const testing::ScratchDirectory scratch;
-        runs.push_back(
-            testing::RunColumnFor(setup, kSeed, scratch.Path(), failure.from + failure.lasting + kAfterTheFailure, heater));
+        runs.push_back(testing::RunColumnFor(setup, kSeed, failure.from + failure.lasting + kAfterTheFailure, heater));
     }
     const testing::ClosedLoopRun& without = runs[0];
     const testing::ClosedLoopRun& with = runs[1];
