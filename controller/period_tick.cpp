@@ -51,7 +51,10 @@ void PeriodTicker::SetCycleOpenTime() {
     lastSensorReport_ = cycle.sensors;
     heldForWarmUp_ = cycle.sensors.packingFarBelowThreshold && wiring_.waitForWarmUp &&
                      wiring_.waitForWarmUp();
-    const double open = heldForWarmUp_ ? 0 : RoundHalfEven(cycle.openTime, 0);
+    const double law = heldForWarmUp_ ? 0 : cycle.openTime;
+    const double driven = wiring_.drivesTheValve ? wiring_.drivesTheValve(cycle, law) : law;
+    const bool unsafe = !cycle.sensors.HasBothChannels() || DephlegmatorTooWarm(state_);
+    const double open = unsafe ? 0 : RoundHalfEven(driven, 0);
     state_.otkr = NumberText(open);
     pulseLength_ = static_cast<int>(open);
 }
@@ -103,6 +106,7 @@ double PeriodTicker::VolumeOfPulse(double milliseconds) const {
 // The alarm's count `volu` runs only while the alarm is on.
 void PeriodTicker::AccountVolumes() {
     const double periodVolume = VolumeOfPulse(pulseLength_);
+    lastPeriodVolume_ = periodVolume;
     counted_.clear();
     const auto count = [&](std::string ControlState::*volume) {
         std::string& text = state_.*volume;
@@ -151,6 +155,7 @@ void PeriodTicker::CloseValve() {
 void PeriodTicker::RecountCutPulse(double deliveredMs) {
     if (counted_.empty()) return;
     const double delivered = VolumeOfPulse(deliveredMs);
+    lastPeriodVolume_ = delivered;
     for (const CountedVolume& volume : counted_) {
         std::string& text = state_.*volume.text;
         if (text == volume.counted) text = RoundedText(delivered + LenientNumber(volume.before), 2);

@@ -26,6 +26,10 @@ double BoilingPointShift(double thresholdCelsius, double referenceHpa, double no
     return t - t0;
 }
 
+double AtStandardPressure(double celsius, double hPa) {
+    return celsius + BoilingPointShift(celsius, hPa, kStandardHpa);
+}
+
 void PressureCorrector::Observe(const std::optional<PressureReading>& reading) {
     if (!reading || (last_ && *reading == *last_)) return;
     last_ = reading;

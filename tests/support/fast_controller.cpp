@@ -6,6 +6,7 @@
 
 #include "controller/text_forms.h"
 #include "logger/sensor_line_format.h"
+#include "program/period_tick_feed.h"
 #include "storage/log_record.h"
 
 namespace otbor::testing {
@@ -61,7 +62,11 @@ FastController::FastController(const std::filesystem::path& sensorFile, const Va
                        .alarmSound = "18.WAV",
                        .flow = flow,
                        .waitForWarmUp = [this] { return waitForWarmUp_; },
-                       .packingThresholdShift = [this] { return PackingThresholdShift(); }}) {
+                       .packingThresholdShift = [this] { return PackingThresholdShift(); },
+                       .drivesTheValve = [this](const CycleEvaluation& cycle, double law) {
+                           if (!program_) return law;
+                           return program_->AtBoundary(program::SeenAtBoundary(state_, cycle.sensors, hPa_), law);
+                       }}) {
     watch_.OnOverheatStarted([this](const DephlegmatorReading&) {
         if (!overheatToldAt_) overheatToldAt_ = now_;
     });
@@ -93,6 +98,7 @@ void FastController::WriteLoggerLine(double dephlegmator, double packing, double
 
 void FastController::Period(double dephlegmator, double packing) {
     if (dephlegmator > 0 || packing > 0) WriteLoggerLine(dephlegmator, packing, kThirdReading);
+    if (program_) program::FeedThePeriod(*program_, ticker_);
     ticker_.PeriodTick();
     now_ += kPeriod;
 }
@@ -100,8 +106,12 @@ void FastController::Period(double dephlegmator, double packing) {
 void FastController::Period(column::ColumnModel& column, bool loggerSilent) {
     column_ = &column;
     column.AdvanceTo(now_);
-    if (pressure_) pressure_->Observe(PressureReading{column.Truth().hPa, UtcSeconds()});
+    if (pressure_) {
+        hPa_ = column.Truth().hPa;
+        pressure_->Observe(PressureReading{*hPa_, UtcSeconds()});
+    }
     const bool boundary = ticker_.IsCycleBoundary();
+    if (program_) program::FeedThePeriod(*program_, ticker_);
     ticker_.PeriodTick();
     if (boundary) JudgeCooling(column);
     RunPulseAndLines(column, now_ + kPeriod, loggerSilent);

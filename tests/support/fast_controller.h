@@ -11,6 +11,7 @@
 #include "controller/dephlegmator_watch.h"
 #include "controller/period_tick.h"
 #include "controller/pressure_correction.h"
+#include "program/run_program.h"
 #include "tests/support/fake_devices.h"
 
 namespace otbor::testing {
@@ -38,6 +39,11 @@ public:
     // otbor does with a barometer's pressure file: a fresh reading of the model's pressure
     // every period, the first one the reference.
     void CorrectForPressure() { pressure_.emplace(); }
+
+    // From now on `program` drives the valve as otbor's session wires it: fed every
+    // period before the tick and every boundary with what it saw (the still's reading
+    // included, and the pressure where the law corrects for it).
+    void DriveWith(program::RunProgram& program) { program_ = &program; }
 
     // «Ждать прогрева колонны», unticked until this ticks it.
     void WaitForWarmUp(bool wait) { waitForWarmUp_ = wait; }
@@ -83,6 +89,8 @@ private:
     column::ColumnModel* column_ = nullptr;  // the one the valve reaches, while a period runs
     bool waitForWarmUp_ = false;
     std::optional<PressureCorrector> pressure_;  // nothing: no barometer
+    std::optional<double> hPa_;                  // its last reading
+    program::RunProgram* program_ = nullptr;
     ControlState state_;
     std::unique_ptr<ValvePulses> valve_;
     int pulseMs_ = 0;  // given by the tick of this period
