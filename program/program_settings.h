@@ -72,12 +72,12 @@ struct ProgramSettings {
     // share of it from `taperToC` on, in a straight line between.
     bool taperByStill = true;
     double taperFromC = 94;
-    double taperToC = 98.5;
+    double taperToC = 98;
     double taperPercent = 15;
 
     // The end of the body, whichever comes first of those switched on.
     bool endByStill = true;
-    double endStillC = 98.5;
+    double endStillC = 98;
     bool endByStop = true;
     double endStopMinutes = 20;
     bool endByRate = true;

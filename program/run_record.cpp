@@ -1,6 +1,7 @@
 #include "program/run_record.h"
 
 #include <array>
+#include <charconv>
 
 #include "controller/text_forms.h"
 
@@ -29,6 +30,12 @@ void ForEachNumber(Record& record, Visit visit) {
     visit("body-factor", record.body.factor);
     visit("body-phase-seconds", record.body.phaseSeconds);
     visit("body-still-share", record.body.stillShare);
+}
+
+// The shortest text that reads back as the same double.
+std::string Exact(double value) {
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 std::string_view PhaseWord(Phase phase) {
@@ -70,12 +77,12 @@ void Apply(RunRecord& record, const std::string& name, const std::string& value)
 Pairs RecordPairs(const RunRecord& record) {
     Pairs pairs{{"stage", std::string(StageName(record.stage))}, {"paused", record.paused ? "1" : "0"}};
     ForEachNumber(record, [&](std::string_view name, double number) {
-        pairs.emplace_back(std::string(name), NumberText(number));
+        pairs.emplace_back(std::string(name), Exact(number));
     });
-    if (record.t0C) pairs.emplace_back("t0-c", NumberText(*record.t0C));
+    if (record.t0C) pairs.emplace_back("t0-c", Exact(*record.t0C));
     pairs.emplace_back("body-phase", std::string(PhaseWord(record.body.phase)));
     for (const StageSpan& span : record.stages) {
-        pairs.emplace_back("began", NumberText(span.fromSeconds) + " " + std::string(StageName(span.stage)));
+        pairs.emplace_back("began", Exact(span.fromSeconds) + " " + std::string(StageName(span.stage)));
     }
     return pairs;
 }

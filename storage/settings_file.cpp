@@ -6,6 +6,7 @@
 #include "controller/text_forms.h"
 #include "devices/system_error_text.h"
 #include "storage/durable_directory.h"
+#include "storage/name_value_text.h"
 
 namespace otbor {
 namespace {
@@ -20,33 +21,30 @@ void ApplySetting(OperatorSettings& settings, std::string_view name, std::string
         if (const std::optional<double> pressure = PlainNumber(value)) {
             settings.referencePressure = pressure;
         }
+    } else if (const program::Setting* setting = program::FindSetting(name)) {
+        program::SetFromText(settings.program, *setting, value);
     }
 }
 
 }  // namespace
 
 std::string SettingsText(const OperatorSettings& settings) {
-    std::ostringstream text;
-    text << "# otbor: настройки оператора, которых нет в mytunes.log\n";
-    text << kWaitForWarmUp << '=' << (settings.waitForWarmUp ? 1 : 0) << '\n';
+    NameValuePairs pairs{{std::string(kWaitForWarmUp), settings.waitForWarmUp ? "1" : "0"}};
     if (settings.referencePressure) {
-        text.precision(1);
-        text << kReferencePressure << '=' << std::fixed << *settings.referencePressure << '\n';
+        std::ostringstream pressure;
+        pressure.precision(1);
+        pressure << std::fixed << *settings.referencePressure;
+        pairs.emplace_back(kReferencePressure, pressure.str());
     }
-    return text.str();
+    for (const program::Setting& setting : program::Settings()) {
+        pairs.emplace_back(setting.name, program::ValueText(settings.program, setting));
+    }
+    return NameValueText("otbor: настройки оператора, которых нет в mytunes.log", pairs);
 }
 
 OperatorSettings ReadSettingsText(std::string_view text) {
     OperatorSettings settings;
-    while (!text.empty()) {
-        const std::size_t end = std::min(text.find('\n'), text.size());
-        std::string_view line = text.substr(0, end);
-        text.remove_prefix(std::min(end + 1, text.size()));
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        const std::size_t equals = line.find('=');
-        if (line.starts_with('#') || equals == std::string_view::npos) continue;
-        ApplySetting(settings, line.substr(0, equals), line.substr(equals + 1));
-    }
+    for (const auto& [name, value] : ReadNameValueText(text)) ApplySetting(settings, name, value);
     return settings;
 }
 

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "program/program_settings.h"
+
 // The operator's settings that the state file has no line for, kept beside it in a
 // file of their own so that the state file's thirteen lines stay as they are.
 //
@@ -21,6 +23,8 @@ struct OperatorSettings {
     bool waitForWarmUp = false;
     // The pressure, hPa, at which the operator last set the packing threshold.
     std::optional<double> referencePressure;
+    // The run program's, each under its name of program::Settings().
+    program::ProgramSettings program;
 
     bool operator==(const OperatorSettings&) const = default;
 };

@@ -28,10 +28,10 @@ TEST(SettingsFileTest, ALineThatCannotBeReadLeavesItsSettingAtTheDefault) {
         OperatorSettings expected;
     };
     const Case cases[] = {
-        {"wait-for-warm-up=1\r\nreference-pressure-hpa=998.5\r\n", {true, 998.5}},
+        {"wait-for-warm-up=1\r\nreference-pressure-hpa=998.5\r\n", {true, 998.5, {}}},
         {"wait-for-warm-up=yes\nreference-pressure-hpa=99x\n", {}},
         {"# wait-for-warm-up=1\nnewer-setting=3\nwait-for-warm-up\n", {}},
-        {"reference-pressure-hpa=1013.25", {false, 1013.25}},  // the last line without its end
+        {"reference-pressure-hpa=1013.25", {false, 1013.25, {}}},  // the last line without its end
     };
     for (const Case& c : cases) EXPECT_EQ(ReadSettingsText(c.text), c.expected) << c.text;
 }
