@@ -31,6 +31,10 @@ std::string_view NameOf(ProblemKind kind) {
     case ProblemKind::kPressureRefused: return "pressure_refused";
     case ProblemKind::kPackingCold: return "packing_cold";
     case ProblemKind::kPressureStale: return "pressure_stale";
+    case ProblemKind::kJarChange: return kJarChangeProblem;
+    case ProblemKind::kProgramPaused: return "program_paused";
+    case ProblemKind::kProgramRefused: return "program_refused";
+    case ProblemKind::kRunEnded: return kRunEndedProblem;
     }
     return "unknown";
 }

@@ -17,6 +17,8 @@ inline constexpr std::string_view kValveProblem = "valve";
 // The kinds a person must come back for at once.
 inline constexpr std::string_view kDephlegmatorOverheatingProblem = "dephlegmator_overheating";
 inline constexpr std::string_view kHeaterCutProblem = "heater_cut";
+inline constexpr std::string_view kJarChangeProblem = "jar_change";
+inline constexpr std::string_view kRunEndedProblem = "run_ended";
 
 inline constexpr std::array kProblemKindNames = {
     ProblemKindName{kValveProblem, "Клапан не управляется"},
@@ -37,6 +39,10 @@ inline constexpr std::array kProblemKindNames = {
     ProblemKindName{"pressure_refused", "Поправка на давление отменена"},
     ProblemKindName{"packing_cold", "Насадка намного ниже порога"},
     ProblemKindName{"pressure_stale", "Нет свежего давления"},
+    ProblemKindName{kJarChangeProblem, "Смените ёмкость"},
+    ProblemKindName{"program_paused", "Прогон на паузе"},
+    ProblemKindName{"program_refused", "Прогон не начат"},
+    ProblemKindName{kRunEndedProblem, "Прогон окончен"},
 };
 
 }  // namespace otbor

@@ -971,7 +971,7 @@ TEST_F(SessionTest, AnOverheatingSoundsUntilSilencedAndStaysUntilTheDephlegmator
     ASSERT_NE(silence, nullptr);
     EXPECT_EQ(silence->accessibleName(), "Выключить звук перегрева дефлегматора");
     ASSERT_TRUE(QTest::qWaitForWindowActive(&session_->Window()));
-    Find<QPushButton>("Remember")->setFocus();  // the window's last control
+    Find<QPushButton>("ProgramSettings")->setFocus();  // the window's last control
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), silence) << "Tab goes on to the button";
     QTest::keyClick(silence, Qt::Key_Space);
