@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "storage/log_reader.h"
@@ -21,6 +22,7 @@ enum class Closure {
     HeaterStopped,      // between the events "heater-off" and "heater-on"
     WarmUpWait,         // between the events "warm-up-wait" and "warm-up-wait-end"
     PackingAbove,       // T(2) above its threshold plus the tolerance
+    ProgramHeld,        // the run program held it shut (a stage that takes nothing off, a pause, its guard)
 };
 
 struct ReportRow {
@@ -46,6 +48,9 @@ struct ReportRow {
     // The threshold the packing law compared T(2) with: the record's field 5, corrected
     // for the pressure as the events "pressure-correction" say.
     double packingThreshold = 0;
+    // The run program's stage the record falls in (the boundary's record at a stage's
+    // start is the new stage's, whose open time it carries); empty outside a run.
+    std::string stage;
 };
 
 // One of the program's events placed on a run's time axis.
