@@ -67,8 +67,9 @@ FastController::FastController(const std::filesystem::path& sensorFile, const Va
                            if (!program_) return law;
                            return program_->AtBoundary(program::SeenAtBoundary(state_, cycle.sensors, hPa_), law);
                        }}) {
-    watch_.OnOverheatStarted([this](const DephlegmatorReading&) {
+    watch_.OnOverheatStarted([this](const DephlegmatorReading& reading) {
         if (!overheatToldAt_) overheatToldAt_ = now_;
+        if (program_) program_->Pause("перегрев дефлегматора: " + reading.average + " °C");
     });
 }
 

@@ -42,7 +42,7 @@ public:
 
     // From now on `program` drives the valve as otbor's session wires it: fed every
     // period before the tick and every boundary with what it saw (the still's reading
-    // included, and the pressure where the law corrects for it).
+    // included, and the pressure where the law corrects for it), paused at an overheating.
     void DriveWith(program::RunProgram& program) { program_ = &program; }
 
     // «Ждать прогрева колонны», unticked until this ticks it.

@@ -36,6 +36,7 @@ ProgramLoopRun RunProgramOnColumn(const column::ColumnSetup& setup, std::uint32_
             run.jars.back().clean = collected.body - run.jars.back().clean;
             run.jars.back().to = column.Now();
         }
+        if (run.jars.empty()) run.beforeTheJars = collected.Total();
         if (const auto jar = program::JarOf(stage)) {
             run.jars.push_back({std::string(*jar), collected.Total(), collected.body, column.Now(), {}});
         }

@@ -25,6 +25,7 @@ struct FilledJar {
 
 struct ProgramLoopRun {
     std::vector<FilledJar> jars;
+    column::Composition beforeTheJars;  // what the law took off before the run began
     std::vector<std::pair<program::Stage, column::ModelTime>> stages;  // each stage's start
     std::vector<program::Told> told;
     program::RunRecord record;  // the program's at the end
