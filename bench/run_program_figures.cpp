@@ -1,7 +1,10 @@
 // The run program on the simulated column (fake clock, the model valve's own flow as a
 // calibration gives it, the pressure read): the body's jar as a blend, its clean
 // portions and the hours to the end of «Тело», against fixed body rates after the same
-// stabilisation and heads (the fixed-rate front), on the column's variants and two seeds.
+// stabilisation and heads (the fixed-rate front), on the column's variants and two seeds,
+// and against the controller's law at its defaults. The targets: on every variant the
+// body's jar clean and at or above the front at equal time, on average 3 % above it, and
+// on the default column at least the law's clean body in at most 45 % of its hours.
 
 #include <algorithm>
 #include <chrono>
@@ -160,6 +163,23 @@ ProgramFigures ProgramOn(const Variant& variant, std::uint32_t seed, program::Bo
     return {body->liquid, variant.column.purity.Clean(body->liquid), body->clean.Millilitres(), Hours(body->to)};
 }
 
+// The law at its default setpoints from the start, counting with the model valve's flow:
+// its clean body and the hours to the end of the last clean portion.
+FrontPoint LawOn(const Variant& variant, std::uint32_t seed) {
+    const testing::ScratchDirectory scratch;
+    const testing::ClosedLoopRun run = testing::RunColumnThroughTheTails(
+        variant.column, seed, scratch.Path(), kLimit,
+        {.flow = {column::kModelValve.millilitresPerMs, column::kModelValve.deadTimeMs}});
+    return {0, run.truth.collected.body.Millilitres(), run.truth.bodyEndedAt ? Hours(*run.truth.bodyEndedAt) : 0};
+}
+
+struct Targets {
+    std::vector<std::string> missed;
+    void Judge(bool met, const std::string& what) {
+        if (!met) missed.push_back(what);
+    }
+};
+
 void PrintProgram(const char* name, const ProgramFigures& figures, const std::vector<FrontPoint>& front,
                   std::vector<double>& gains) {
     const double atEqualTime = FrontAt(front, figures.hours);
@@ -188,8 +208,10 @@ int main(int argc, char** argv) {
         changes.emplace_back(argv[i], argv[i + 1]);
     }
     std::vector<double> columnRate, packingThreshold;
+    Targets targets;
     for (const Variant& variant : Variants(changes)) {
         for (const std::uint32_t seed : {1u, 2u}) {
+            const std::string where = std::string(variant.name) + ", seed " + std::to_string(seed);
             double separable = 0;
             std::vector<FrontPoint> front = {FixedRate(variant, seed, 1, &separable)};
             for (int i = 1; i < kFrontRates; ++i) front.push_back(FixedRate(variant, seed, 0.1 * i));
@@ -198,7 +220,18 @@ int main(int argc, char** argv) {
                 std::printf(" %.0f мл/ч %.1f мл %.2f ч;", point.rateMlH, point.cleanMl, point.hours);
             }
             std::printf("\n");
-            PrintProgram("скорость колонны", ProgramOn(variant, seed, program::BodyLaw::kColumnRate), front, columnRate);
+            const ProgramFigures figures = ProgramOn(variant, seed, program::BodyLaw::kColumnRate);
+            PrintProgram("скорость колонны", figures, front, columnRate);
+            targets.Judge(figures.clean, where + ": ёмкость «тело» чистая");
+            targets.Judge(figures.cleanMl >= FrontAt(front, figures.hours), where + ": не ниже фронта за то же время");
+            if (std::string_view(variant.name) == "default") {
+                const FrontPoint law = LawOn(variant, seed);
+                std::printf("  закон otbor с уставками по умолчанию: чистого тела %.1f мл за %.2f ч; программа — %.0f %% его "
+                            "времени\n",
+                            law.cleanMl, law.hours, figures.hours / law.hours * 100);
+                targets.Judge(figures.cleanMl >= law.cleanMl && figures.hours <= 0.45 * law.hours,
+                              where + ": не меньше тела закона за 45 % его времени");
+            }
             PrintProgram("порог насадки у T0", ProgramOn(variant, seed, program::BodyLaw::kPackingThreshold), front,
                          packingThreshold);
         }
@@ -210,5 +243,7 @@ int main(int argc, char** argv) {
     };
     std::printf("В среднем против фронта за то же время: скорость колонны %+.1f %%, порог насадки у T0 %+.1f %%\n",
                 mean(columnRate), mean(packingThreshold));
-    return 0;
+    targets.Judge(mean(columnRate) >= 3, "в среднем на 3 % выше фронта");
+    for (const std::string& missed : targets.missed) std::printf("Цель не достигнута: %s\n", missed.c_str());
+    return targets.missed.empty() ? 0 : 1;
 }
