@@ -114,7 +114,7 @@ void ProgramWiring::Refused(const std::optional<std::string>& refusal) {
         links_.problems.Clear(ProblemKind::kProgramRefused);
         return;
     }
-    links_.problems.Set(ProblemKind::kProgramRefused, QStringLiteral("Прогон не начат"),
+    links_.problems.Set(ProblemKind::kProgramRefused, QStringLiteral("Команда прогона не выполнена"),
                         QStringLiteral("Прогон: ") + QString::fromStdString(*refusal) + QStringLiteral("."));
 }
 

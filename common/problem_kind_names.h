@@ -41,7 +41,7 @@ inline constexpr std::array kProblemKindNames = {
     ProblemKindName{"pressure_stale", "Нет свежего давления"},
     ProblemKindName{kJarChangeProblem, "Смените ёмкость"},
     ProblemKindName{"program_paused", "Прогон на паузе"},
-    ProblemKindName{"program_refused", "Прогон не начат"},
+    ProblemKindName{"program_refused", "Команда прогона не выполнена"},
     ProblemKindName{kRunEndedProblem, "Прогон окончен"},
 };
 

@@ -130,7 +130,7 @@ TEST(OperatorProblemsTest, EachKindHasItsPlaceAndItsColour) {
         {ProblemKind::kSleep, "Компьютер может уснуть", ProblemWeight::kNotice},
         {ProblemKind::kSlept, "Компьютер спал", ProblemWeight::kNotice},
         {ProblemKind::kProgramPaused, "Прогон на паузе", ProblemWeight::kNotice},
-        {ProblemKind::kProgramRefused, "Прогон не начат", ProblemWeight::kNotice},
+        {ProblemKind::kProgramRefused, "Команда прогона не выполнена", ProblemWeight::kNotice},
         {ProblemKind::kRunEnded, "Прогон окончен", ProblemWeight::kNotice},
     };
     OperatorProblems problems;
