@@ -35,22 +35,11 @@ struct Variant {
     program::ProgramSettings settings;
 };
 
-// The settings the README gives for the demo's charge of 1.5 l at 40 % on 1 kW.
-program::ProgramSettings DemoSettings() {
-    program::ProgramSettings settings;
-    settings.chargeLitres = 1.5;
-    settings.headsRateMlH = 120;
-    settings.probeStartMlH = 200;
-    settings.tailsRateMlH = 300;
-    settings.tailsEndMl = 200;
-    return settings;
-}
-
 // What the current model can vary of the column's variants, each with `changes` (pairs of
 // a setting's name and value) made to the program's settings.
 std::vector<Variant> Variants(const std::vector<std::pair<std::string, std::string>>& changes) {
     const column::ColumnSetup normal = column::FindScenario("normal")->column;
-    const program::ProgramSettings demo = DemoSettings();
+    const program::ProgramSettings demo = testing::DemoSettings();
     std::vector<Variant> variants = {{"default", normal, demo}};
     const auto with = [&](const char* name, auto change) {
         Variant variant{name, normal, demo};

@@ -27,6 +27,16 @@ Setting Switch(std::string_view name, std::string_view group, std::string_view l
     return {name, group, label, Kind::kSwitch, 0, 1, 1, 0, {}, nullptr, member};
 }
 
+// A choice between values of an enumeration, held in `member`, each with its word in the
+// file and its words in the window.
+template <typename Enumeration, Enumeration ProgramSettings::*member>
+Setting Choice(std::string_view name, std::string_view group, std::string_view label,
+               std::vector<std::pair<std::string_view, std::string_view>> choices) {
+    return {name, group, label, Kind::kChoice, 0, static_cast<double>(choices.size() - 1), 1, 0, std::move(choices),
+            nullptr, nullptr, [](const ProgramSettings& s) { return static_cast<int>(s.*member); },
+            [](ProgramSettings& s, int index) { s.*member = static_cast<Enumeration>(index); }};
+}
+
 const std::vector<Setting>& Table() {
     static const std::vector<Setting> table = {
         Number("charge-litres", kCharge, "Объём загрузки, л", &ProgramSettings::chargeLitres, 0.5, 200, 0.5, 1),
@@ -38,36 +48,14 @@ const std::vector<Setting>& Table() {
                &ProgramSettings::stabilisationMinutes, 0, 600, 5, 0),
         Number("stabilisation-steady-minutes", kWarmUp, "Насадка неизменна, мин", &ProgramSettings::steadyMinutes,
                1, 120, 1, 0),
-        {"heads-measure",
-         kHeads,
-         "Объём голов задан",
-         Kind::kChoice,
-         0,
-         1,
-         1,
-         0,
-         {{"share", "долей спирта"}, {"ml", "в мл"}},
-         nullptr,
-         nullptr,
-         [](const ProgramSettings& s) { return static_cast<int>(s.headsMeasure); },
-         [](ProgramSettings& s, int index) { s.headsMeasure = static_cast<HeadsMeasure>(index); }},
+        Choice<HeadsMeasure, &ProgramSettings::headsMeasure>("heads-measure", kHeads, "Объём голов задан",
+                                                             {{"share", "долей спирта"}, {"ml", "в мл"}}),
         Number("heads-percent", kHeads, "Головы, % спирта загрузки", &ProgramSettings::headsPercent, 0.5, 30, 0.5, 1),
         Number("heads-ml", kHeads, "Головы, мл", &ProgramSettings::headsMl, 1, 20000, 10, 0),
         Number("heads-rate-ml-h", kHeads, "Отбор голов, мл/ч", &ProgramSettings::headsRateMlH, 10, 3000, 10, 0),
         Switch("jar-change-waits", kHeads, "Смену ёмкости подтверждает оператор", &ProgramSettings::jarChangeWaits),
-        {"body-law",
-         kBody,
-         "Закон отбора тела",
-         Kind::kChoice,
-         0,
-         1,
-         1,
-         0,
-         {{"column-rate", "скорость колонны"}, {"packing-threshold", "порог насадки"}},
-         nullptr,
-         nullptr,
-         [](const ProgramSettings& s) { return static_cast<int>(s.bodyLaw); },
-         [](ProgramSettings& s, int index) { s.bodyLaw = static_cast<BodyLaw>(index); }},
+        Choice<BodyLaw, &ProgramSettings::bodyLaw>("body-law", kBody, "Закон отбора тела",
+                                                   {{"column-rate", "скорость колонны"}, {"packing-threshold", "порог насадки"}}),
         Number("body-probe-start-ml-h", kBody, "Поиск скорости с, мл/ч", &ProgramSettings::probeStartMlH, 10, 5000,
                10, 0),
         Number("body-probe-step-percent", kBody, "Шаг поиска, %", &ProgramSettings::probeStepPercent, 1, 100, 1, 0),

@@ -16,16 +16,6 @@ namespace {
 using program::Stage;
 using testing::ProgramLoopRun;
 
-// The README's settings for the demo's charge, 1.5 l at 40 %.
-program::ProgramSettings DemoSettings() {
-    program::ProgramSettings settings;
-    settings.chargeLitres = 1.5;
-    settings.headsRateMlH = 120;
-    settings.probeStartMlH = 200;
-    settings.tailsRateMlH = 300;
-    settings.tailsEndMl = 200;
-    return settings;
-}
 
 // Calibrated to the model's own valve, so that what the program counts is what flows.
 const testing::LoopSettings kCalibrated{.flow = {column::kModelValve.millilitresPerMs, column::kModelValve.deadTimeMs},
@@ -33,7 +23,7 @@ const testing::LoopSettings kCalibrated{.flow = {column::kModelValve.millilitres
 
 ProgramLoopRun RunScenario(const char* scenario, std::chrono::hours limit = std::chrono::hours(12)) {
     const testing::ScratchDirectory scratch;
-    return testing::RunProgramOnColumn(column::FindScenario(scenario)->column, 3, scratch.Path(), DemoSettings(),
+    return testing::RunProgramOnColumn(column::FindScenario(scenario)->column, 3, scratch.Path(), testing::DemoSettings(),
                                        Stage::kWarmUp, limit, kCalibrated);
 }
 
@@ -76,7 +66,7 @@ TEST(ProgramLoopTest, TheValveStaysClosedThroughTheStabilisationAndTheHeadsTakeT
             EXPECT_EQ(period.pulseMs, 0);
         }
     }
-    const program::ProgramSettings settings = DemoSettings();
+    const program::ProgramSettings settings = testing::DemoSettings();
     EXPECT_NEAR(run.jars[0].liquid.Millilitres(), settings.HeadsMl(), 1);
     ASSERT_TRUE(run.record.t0C);
     EXPECT_NEAR(*run.record.t0C, 78.2, 0.1);

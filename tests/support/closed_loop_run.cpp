@@ -12,15 +12,7 @@ namespace {
 ClosedLoopRun RunWhile(FastController& controller, column::ColumnModel& column,
                        const std::function<bool(const column::ColumnTruth&)>& goOn) {
     ClosedLoopRun run;
-    while (goOn(column.Truth())) {
-        const bool boundary = controller.Ticker().IsCycleBoundary();
-        const column::ModelTime start = column.Now();
-        controller.Period(column);
-        const column::ColumnTruth& truth = column.Truth();
-        run.periods.push_back({start, truth.time, truth.phase, truth.temperatures, controller.PulseLength(), boundary,
-                               LenientNumber(controller.State().T[1]), LenientNumber(controller.State().T[2]),
-                               truth.collected.Total().Millilitres(), truth.separableMlPerHour});
-    }
+    while (goOn(column.Truth())) run.periods.push_back(RunPeriod(controller, column));
     run.truth = column.Truth();
     run.state = controller.State();
     run.overheatToldAt = controller.OverheatToldAt();
@@ -29,6 +21,16 @@ ClosedLoopRun RunWhile(FastController& controller, column::ColumnModel& column,
 }
 
 }  // namespace
+
+LoopPeriod RunPeriod(FastController& controller, column::ColumnModel& column) {
+    const bool boundary = controller.Ticker().IsCycleBoundary();
+    const column::ModelTime start = column.Now();
+    controller.Period(column);
+    const column::ColumnTruth& truth = column.Truth();
+    return {start, truth.time, truth.phase, truth.temperatures, controller.PulseLength(), boundary,
+            LenientNumber(controller.State().T[1]), LenientNumber(controller.State().T[2]),
+            truth.collected.Total().Millilitres(), truth.separableMlPerHour};
+}
 
 ClosedLoopRun RunColumnThroughTheTails(const column::ColumnSetup& setup, std::uint32_t seed,
                                        const std::filesystem::path& scratch, std::chrono::hours limit,

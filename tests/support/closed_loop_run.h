@@ -56,6 +56,11 @@ ClosedLoopRun RunColumnThroughTheTails(const column::ColumnSetup& setup, std::ui
 ClosedLoopRun RunColumnFor(const column::ColumnSetup& setup, std::uint32_t seed, const std::filesystem::path& scratch,
                            column::ModelTime length, bool heaterWired);
 
+class FastController;
+
+// One period of `controller` against `column`, recorded.
+LoopPeriod RunPeriod(FastController& controller, column::ColumnModel& column);
+
 // The periods in which the controller gave a pulse.
 long PulsedPeriods(const ClosedLoopRun& run);
 

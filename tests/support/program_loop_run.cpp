@@ -1,6 +1,5 @@
 #include "tests/support/program_loop_run.h"
 
-#include "controller/text_forms.h"
 #include "tests/support/fast_controller.h"
 
 namespace otbor::testing {
@@ -17,6 +16,16 @@ std::optional<column::ModelTime> ProgramLoopRun::StageStart(program::Stage stage
         if (each == stage) return from;
     }
     return std::nullopt;
+}
+
+program::ProgramSettings DemoSettings() {
+    program::ProgramSettings settings;
+    settings.chargeLitres = 1.5;
+    settings.headsRateMlH = 120;
+    settings.probeStartMlH = 200;
+    settings.tailsRateMlH = 300;
+    settings.tailsEndMl = 200;
+    return settings;
 }
 
 ProgramLoopRun RunProgramOnColumn(const column::ColumnSetup& setup, std::uint32_t seed,
@@ -43,13 +52,7 @@ ProgramLoopRun RunProgramOnColumn(const column::ColumnSetup& setup, std::uint32_
     };
     bool started = false;
     while (column.Now() < limit && !(started && program.Record().stage == program::Stage::kEnd)) {
-        const bool boundary = controller.Ticker().IsCycleBoundary();
-        const column::ModelTime start = column.Now();
-        controller.Period(column);
-        const column::ColumnTruth& truth = column.Truth();
-        run.periods.push_back({start, truth.time, truth.phase, truth.temperatures, controller.PulseLength(), boundary,
-                               LenientNumber(controller.State().T[1]), LenientNumber(controller.State().T[2]),
-                               truth.collected.Total().Millilitres(), truth.separableMlPerHour});
+        run.periods.push_back(RunPeriod(controller, column));
         if (!started) started = !program.Start(from).has_value();
         for (const program::Told& told : program.TakeTold()) {
             run.told.push_back(told);

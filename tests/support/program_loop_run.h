@@ -39,6 +39,9 @@ struct ProgramLoopRun {
     std::optional<column::ModelTime> StageStart(program::Stage stage) const;
 };
 
+// The README's settings for the demo's charge of 1.5 l at 40 % on 1 kW.
+program::ProgramSettings DemoSettings();
+
 // The run program started at `from` on the controller's own tick (a fake clock, the
 // sensor file through `scratch`) against the column of `setup`, as otbor runs it: each
 // jar change confirmed at once, the heating withdrawn at «Конец», the program paused at
