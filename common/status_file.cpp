@@ -141,7 +141,7 @@ QByteArray StatusJson(const StatusSnapshot& snapshot) {
     });
     if (snapshot.dephlegmatorOverheated) json["dephlegmator_overheated"] = *snapshot.dephlegmatorOverheated;
     if (snapshot.heaterPermitted) json["heater_permitted"] = *snapshot.heaterPermitted;
-    if (snapshot.program) json["program"] = ProgramJson(*snapshot.program);
+    if (snapshot.program) json["run_program"] = ProgramJson(*snapshot.program);
     return QJsonDocument(json).toJson(QJsonDocument::Indented);
 }
 
@@ -162,7 +162,7 @@ std::optional<StatusSnapshot> ReadStatusJson(const QByteArray& json) {
     snapshot.problems = ProblemsOf(object["problems"].toArray());
     snapshot.dephlegmatorOverheated = BoolAt(object, "dephlegmator_overheated");
     snapshot.heaterPermitted = BoolAt(object, "heater_permitted");
-    snapshot.program = ProgramOf(object["program"]);
+    snapshot.program = ProgramOf(object["run_program"]);
     return snapshot;
 }
 
