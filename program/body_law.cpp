@@ -100,7 +100,7 @@ private:
             Enter(body, Phase::kTaking);
             return;
         }
-        const double step = settings.probeStepPercent / 100 * 2 * std::max(0.0, 1 - rise / settings.probeRiseC);
+        const double step = settings.probeStepPercent / 100 * 2 * std::clamp(1 - rise / settings.probeRiseC, 0.0, 1.0);
         body.searchMlH = std::min(body.searchMlH * (1 + step), most);
         body.phaseSeconds = 0;
     }

@@ -11,6 +11,7 @@
 #include "program/run_memory.h"
 #include "program/run_record.h"
 #include "program/stage.h"
+#include "program/stage_rules.h"
 
 // The run program: the whole run from the warm-up to the tails, stage after stage, each
 // a small rule (program/stage_rules.h); this class alone moves between them and says why.
@@ -105,7 +106,7 @@ public:
     void Restore(const RunRecord& record, const std::string& why);
 
 private:
-    struct Context ContextOf() const;
+    Context ContextOf() const;
 
     std::optional<std::string> CanStartAt(Stage stage) const;
     void MoveTo(Stage stage, const std::string& why);
