@@ -32,6 +32,10 @@ std::chrono::milliseconds CycleLength(const ControlState& state) {
     return std::chrono::milliseconds(static_cast<long long>(periods * LenientNumber(state.cikl)));
 }
 
+ValveFlow FlowOf(const StoredCalibration& calibration) {
+    return calibration.calibration ? calibration.calibration->flow : ValveFlow{};
+}
+
 void PrintProblem(const std::string& problem) {
     std::fprintf(stderr, "otbor: %s\n", problem.c_str());
 }
@@ -93,18 +97,28 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
       pressureFile_(PressureFileBeside(options.sensorFile)),
       pressure_(settings_.referencePressure),
       ticker_(state_, {valveDriver_, alarm_, [this] { SaveAndReport(); }, options.sensorFile,
-                       workingDirectory_ / kAlarmSoundFile, &sensorPosition_,
-                       calibration_.calibration ? calibration_.calibration->flow : ValveFlow{},
+                       workingDirectory_ / kAlarmSoundFile, &sensorPosition_, FlowOf(calibration_),
                        [this] { return settings_.waitForWarmUp; },
                        [this] { return CorrectPackingThreshold(); },
                        heater_ ? std::function<bool()>([this] { return heaterPermit_.Permitted(); })
-                               : std::function<bool()>()}),
+                               : std::function<bool()>(),
+                       [this](const CycleEvaluation& cycle, double law) { return program_.DrivesTheValve(cycle, law); }}),
+      program_({state_, ticker_, problems_, window_, heaterPermit_, workingDirectory_,
+                workingDirectory_ / kAlarmSoundFile,
+                [this](LogEventKind kind, const std::string& text) { LogEvent(kind, text); },
+                [this](const program::ProgramSettings& settings) {
+                    settings_.program = settings;
+                    SaveSettingsAndReport();
+                },
+                [this] { return FreshPressure(); }},
+               settings_.program, FlowOf(calibration_)),
       sleepGuard_(QDBusConnection::systemBus()) {
     periodTimer_.Start();
     WatchTheCooling();
     status_.AddOutputs([this](StatusSnapshot& snapshot) {
         if (heaterPermit_.Wired()) snapshot.heaterPermitted = heaterPermit_.Permitted();
         if (correction_.pressure) snapshot.pressureHpa = correction_.pressure->hectopascals;
+        program_.AddTo(snapshot);
     });
 
     connect(&problems_, &OperatorProblems::TitleChanged, &window_, &QWidget::setWindowTitle);
@@ -189,6 +203,7 @@ void Session::Start() {
         SaveAndReport();  // creates it at once
     }
     ReportHangAtLastRun();
+    program_.RestoreKeptRun();
     ticker_.HoldPulsesUntilBoundary();  // a restored open time is not a pulse yet
     HoldTakeOffForHeating();            // the heating is not permitted at a start
     window_.ShowState();
@@ -216,8 +231,10 @@ void Session::RunPeriodTick(PeriodGrid::Clock::time_point periodStart) {
     const bool heldForWarmUp = ticker_.HeldForWarmUp();
     const bool heldForHeating = ticker_.HeldForHeating();
     pressure_.Observe(ReadPressure());
+    program_.BeforeTick();
     ticker_.PeriodTick(periodStart);
     ReportHeatingHold(heldForHeating);
+    program_.AfterTick(boundary);
     if (boundary) {
         problems_.Clear(ProblemKind::kSlept);
         ReportWarmUpWait(heldForWarmUp);
@@ -242,6 +259,7 @@ void Session::WatchTheCooling() {
         LogEvent(LogEventKind::DephlegmatorOverheated,
                  "средняя температура дефлегматора " + reading.average + " °C выше порога " +
                      reading.threshold + " °C, отбор остановлен");
+        program_.Overheated(reading);
     });
     dephlegmatorWatch_.OnOverheatEnded([this](const DephlegmatorReading& reading) {
         LogEvent(LogEventKind::DephlegmatorCooled,
@@ -300,6 +318,15 @@ void Session::ReportHeatingHold(bool heldBefore) {
         LogEvent(LogEventKind::HeaterHoldEnded,
                  "нагрев разрешён, насадка " + state_.T[2] + " °C прогрелась: отбор продолжается");
     }
+}
+
+// What the run program compares its temperatures by: the last reading, where the
+// correction could judge it fresh, plausible and steady.
+std::optional<double> Session::FreshPressure() const {
+    using State = ThresholdCorrection::State;
+    const bool usable = correction_.state == State::kApplied || correction_.state == State::kBeyondLimit;
+    if (!usable || !correction_.pressure) return std::nullopt;
+    return correction_.pressure->hectopascals;
 }
 
 // Asked by the boundary's evaluation. The reference, once taken from the first fresh
@@ -415,6 +442,7 @@ void Session::ShutDown() {
     StopHeating(QStringLiteral("программа otbor завершается"));
     emit OutputsShut();
     SaveAndReport();
+    program_.Keep();
     status_.WriteStopped();
     alarm_.Stop();  // never waits for the sound
     overheatAlarm_.Stop();
@@ -434,6 +462,7 @@ void Session::OnSleepComing() {
     if (shutDown_) return;
     periodTimer_.Stop();
     ticker_.HoldPulsesUntilBoundary();
+    program_.SleepComing();
     StopHeating(QStringLiteral("компьютер засыпает, и otbor не следит за колонной"));
     emit OutputsShut();
     SaveAndReport();

@@ -16,6 +16,7 @@
 #include "app/operator_alarm.h"
 #include "app/operator_problems.h"
 #include "app/overheat_alarm.h"
+#include "app/program_wiring.h"
 #include "app/status_report.h"
 #include "common/destroyed_window_watch.h"
 #include "common/refusal_once.h"
@@ -101,6 +102,7 @@ private:
     void ReportHeatingHold(bool heldBefore);
     bool LogEvent(LogEventKind kind, const std::string& text);
     double CorrectPackingThreshold();
+    std::optional<double> FreshPressure() const;
     void ReportPressureCorrection();
     void TakeReferencePressure();
     void RememberPackingThreshold();
@@ -154,6 +156,7 @@ private:
     ThresholdCorrection loggedCorrection_;  // the last one the log was told of
     std::function<long long()> utcNow_ = [] { return static_cast<long long>(std::time(nullptr)); };
     PeriodTicker ticker_;
+    ProgramWiring program_;
     SleepGuard sleepGuard_;
     std::unique_ptr<DestroyedWindowWatch> windowWatch_;  // from the window's showing on
     bool shutDown_ = false;

@@ -33,6 +33,10 @@ std::string_view NameOf(ProblemKind kind) {
     case ProblemKind::kPackingCold: return "packing_cold";
     case ProblemKind::kPressureStale: return "pressure_stale";
     case ProblemKind::kSettingsRefused: return "settings_refused";
+    case ProblemKind::kJarChange: return kJarChangeProblem;
+    case ProblemKind::kProgramPaused: return "program_paused";
+    case ProblemKind::kProgramRefused: return "program_refused";
+    case ProblemKind::kRunEnded: return kRunEndedProblem;
     }
     return "unknown";
 }

@@ -57,7 +57,11 @@ void PeriodTicker::SetCycleOpenTime() {
         PackingNearThreshold(state_, shift)) {
         heldForHeating_ = false;
     }
-    const double open = heldForWarmUp_ || heldForHeating_ ? 0 : RoundHalfEven(cycle.openTime, 0);
+    const double law = heldForWarmUp_ ? 0 : cycle.openTime;
+    const double driven = wiring_.drivesTheValve ? wiring_.drivesTheValve(cycle, law) : law;
+    const bool unsafe =
+        heldForHeating_ || !cycle.sensors.HasBothChannels() || DephlegmatorTooWarm(state_);
+    const double open = unsafe ? 0 : RoundHalfEven(driven, 0);
     state_.otkr = NumberText(open);
     pulseLength_ = static_cast<int>(open);
 }
@@ -109,6 +113,7 @@ double PeriodTicker::VolumeOfPulse(double milliseconds) const {
 // The alarm's count `volu` runs only while the alarm is on.
 void PeriodTicker::AccountVolumes() {
     const double periodVolume = VolumeOfPulse(pulseLength_);
+    lastPeriodVolume_ = periodVolume;
     counted_.clear();
     const auto count = [&](std::string ControlState::*volume) {
         std::string& text = state_.*volume;
@@ -157,6 +162,7 @@ void PeriodTicker::CloseValve() {
 void PeriodTicker::RecountCutPulse(double deliveredMs) {
     if (counted_.empty()) return;
     const double delivered = VolumeOfPulse(deliveredMs);
+    lastPeriodVolume_ = delivered;
     for (const CountedVolume& volume : counted_) {
         std::string& text = state_.*volume.text;
         if (text == volume.counted) text = RoundedText(delivered + LenientNumber(volume.before), 2);

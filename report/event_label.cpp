@@ -15,6 +15,10 @@ QString EventLabel(const LogEvent& event) {
         case LogEventKind::HeaterHold: return "закрыт без нагрева";
         case LogEventKind::HeaterHoldEnded: return "колонна снова прогрета";
         case LogEventKind::StoppedHung: return "программа зависала";
+        case LogEventKind::Stage: return "стадия";
+        case LogEventKind::ProgramPaused: return "прогон на паузе";
+        case LogEventKind::ProgramResumed: return "прогон продолжен";
+        case LogEventKind::ProgramStopped: return "прогон прекращён";
         case LogEventKind::Other: break;
     }
     return QString::fromStdString(event.kindName);

@@ -9,6 +9,7 @@
 
 #include "controller/text_forms.h"
 #include "report/corrected_threshold.h"
+#include "report/stage_bands.h"
 
 namespace otbor {
 namespace {
@@ -188,13 +189,25 @@ std::vector<double> ThresholdShifts(const std::vector<LogEntry>& records, const 
     return shifts;
 }
 
+// The stage of the band the row falls in, the later one where two meet.
+std::string StageAt(const std::vector<StageBand>& bands, const ReportRow& row) {
+    std::string stage;
+    for (const StageBand& band : bands) {
+        if (band.run == row.run && band.from <= row.seconds && row.seconds <= band.to) stage = band.stage;
+    }
+    return stage;
+}
+
 // In the order the controller tests them: the first that holds shut the valve. An open
-// time the record announces is no closure, whatever else it says.
-Closure ClosureOf(const LogEntry& record, double packingThreshold, Closure heatingHold, bool warmingUp) {
+// time the record announces is no closure, whatever else it says; while the run program
+// drives the valve, the law's own reasons are not its.
+Closure ClosureOf(const LogEntry& record, double packingThreshold, Closure heatingHold, bool warmingUp,
+                  bool programDrives) {
     if (record.openTimePerCycle != 0) return Closure::None;
     if (record.dephlegmator == 0 || record.packing == 0) return Closure::NoSensorData;
     if (record.dephlegmator > record.dephlegmatorThreshold) return Closure::DephlegmatorAbove;
     if (heatingHold != Closure::None) return heatingHold;
+    if (programDrives) return Closure::ProgramHeld;
     if (warmingUp) return Closure::WarmUpWait;
     if (record.packing - packingThreshold > record.tolerance) return Closure::PackingAbove;
     return Closure::None;
@@ -236,6 +249,7 @@ std::vector<ReportRow> BuildReportRows(const std::vector<LogEntry>& records, con
     const std::vector<Closure> heatingHolds = HeatingHolds(records.size(), events);
     const std::vector<bool> warmingUp = WarmUpWaits(records.size(), events);
     const std::vector<double> shifts = ThresholdShifts(records, rows, events);
+    const std::vector<StageBand> bands = StageBands(records, rows, events);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         ReportRow& row = rows[i];
         const LogEntry& record = records[i];
@@ -245,7 +259,9 @@ std::vector<ReportRow> BuildReportRows(const std::vector<LogEntry>& records, con
         else if (row.periodsPerCycle)
             row.openTimePerPeriod = record.openTimePerCycle / *row.periodsPerCycle;
         row.packingThreshold = record.packingThreshold + shifts[i];
-        row.closure = ClosureOf(record, row.packingThreshold, heatingHolds[i], warmingUp[i]);
+        row.stage = StageAt(bands, row);
+        row.closure =
+            ClosureOf(record, row.packingThreshold, heatingHolds[i], warmingUp[i], !row.stage.empty());
         AccountSincePrevious(records, rows, i);
     }
     MarkHoldsWithinCycles(records, rows, events);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "storage/log_reader.h"
@@ -24,6 +25,7 @@ enum class Closure {
     // after the permit came back ("heater-on") until the packing was warm ("heater-hold-end").
     WarmUpWait,
     PackingAbove,       // T(2) above its threshold plus the tolerance
+    ProgramHeld,        // the run program held it shut (a stage that takes nothing off, a pause, its guard)
 };
 
 struct ReportRow {
@@ -52,6 +54,9 @@ struct ReportRow {
     // The threshold the packing law compared T(2) with: the record's field 5, corrected
     // for the pressure as the events "pressure-correction" say.
     double packingThreshold = 0;
+    // The run program's stage the record falls in (the boundary's record at a stage's
+    // start is the new stage's, whose open time it carries); empty outside a run.
+    std::string stage;
 };
 
 // One of the program's events placed on a run's time axis.

@@ -8,6 +8,7 @@
 
 #include "controller/text_forms.h"
 #include "logger/sensor_line_format.h"
+#include "program/period_tick_feed.h"
 #include "storage/log_record.h"
 
 namespace otbor::sim {
@@ -69,8 +70,13 @@ FastController::FastController(const std::filesystem::path& sensorFile, const Va
                        .flow = flow,
                        .waitForWarmUp = [this] { return waitForWarmUp_; },
                        .packingThresholdShift = [this] { return PackingThresholdShift(); },
-                       .heatingPermitted = [this] { return !heaterWired_ || !heaterWithdrawnAt_; }}) {
-    watch_.OnOverheatStarted([this](const DephlegmatorReading&) {
+                       .heatingPermitted = [this] { return !heaterWired_ || !heaterWithdrawnAt_; },
+                       .drivesTheValve = [this](const CycleEvaluation& cycle, double law) {
+                           if (!program_) return law;
+                           return program_->AtBoundary(program::SeenAtBoundary(state_, cycle.sensors, hPa_), law);
+                       }}) {
+    watch_.OnOverheatStarted([this](const DephlegmatorReading& reading) {
+        if (program_) program_->Pause("перегрев дефлегматора: " + reading.average + " °C");
         if (!overheatToldAt_) overheatToldAt_ = now_;
     });
 }
@@ -103,14 +109,19 @@ void FastController::WriteLoggerLine(double dephlegmator, double packing, double
 
 void FastController::Period(double dephlegmator, double packing) {
     if (dephlegmator > 0 || packing > 0) WriteLoggerLine(dephlegmator, packing, kThirdReading);
+    if (program_) program::FeedThePeriod(*program_, ticker_);
     ticker_.PeriodTick();
     now_ += kPeriod;
 }
 
 void FastController::Period(column::ColumnModel& column, bool loggerSilent) {
     column.AdvanceTo(now_);
-    if (pressure_) pressure_->Observe(PressureReading{column.Truth().hPa, UtcSeconds()});
+    if (pressure_) {
+        hPa_ = column.Truth().hPa;
+        pressure_->Observe(PressureReading{*hPa_, UtcSeconds()});
+    }
     const bool boundary = ticker_.IsCycleBoundary();
+    if (program_) program::FeedThePeriod(*program_, ticker_);
     ticker_.PeriodTick();
     if (boundary) JudgeCooling(column);
     if (decide_) {

@@ -13,6 +13,7 @@
 #include "controller/period_tick.h"
 #include "controller/pressure_correction.h"
 #include "devices/sound_player.h"
+#include "program/run_program.h"
 
 namespace otbor::sim {
 
@@ -44,6 +45,11 @@ public:
     // otbor does with a barometer's pressure file: a fresh reading of the model's pressure
     // every period, the first one the reference unless `reference` is given.
     void CorrectForPressure(std::optional<double> reference = std::nullopt) { pressure_.emplace(reference); }
+
+    // From now on `program` drives the valve as otbor's session wires it: fed every
+    // period before the tick and every boundary with what it saw (the still's reading
+    // included, and the pressure where the law corrects for it), paused at an overheating.
+    void DriveWith(program::RunProgram& program) { program_ = &program; }
 
     // «Ждать прогрева колонны», unticked until this ticks it.
     void WaitForWarmUp(bool wait) { waitForWarmUp_ = wait; }
@@ -94,6 +100,8 @@ private:
     std::chrono::microseconds nextLoggerLine_{0};
     bool waitForWarmUp_ = false;
     std::optional<PressureCorrector> pressure_;  // nothing: no barometer
+    std::optional<double> hPa_;                  // its last reading
+    program::RunProgram* program_ = nullptr;
     std::function<int(int)> decide_;
     ControlState state_;
     std::unique_ptr<ValvePulses> valve_;

@@ -10,7 +10,7 @@
 namespace otbor {
 namespace {
 
-constexpr std::array<std::pair<LogEventKind, std::string_view>, 11> kKindNames = {{
+constexpr std::array<std::pair<LogEventKind, std::string_view>, 15> kKindNames = {{
     {LogEventKind::DephlegmatorOverheated, "overheat"},
     {LogEventKind::DephlegmatorCooled, "overheat-end"},
     {LogEventKind::HeaterStopped, "heater-off"},
@@ -22,6 +22,10 @@ constexpr std::array<std::pair<LogEventKind, std::string_view>, 11> kKindNames =
     {LogEventKind::HeaterHold, "heater-hold"},
     {LogEventKind::HeaterHoldEnded, "heater-hold-end"},
     {LogEventKind::StoppedHung, "hung"},
+    {LogEventKind::Stage, "stage"},
+    {LogEventKind::ProgramPaused, "program-pause"},
+    {LogEventKind::ProgramResumed, "program-resume"},
+    {LogEventKind::ProgramStopped, "program-stop"},
 }};
 
 LogEventKind KindOfName(std::string_view name) {

@@ -10,6 +10,7 @@
 #include "storage/note_text.h"
 #include "storage/quoted_excerpt.h"
 #include "storage/set_aside.h"
+#include "program/program_settings.h"
 
 namespace otbor {
 namespace {
@@ -58,6 +59,33 @@ bool IsSettingName(std::string_view name) {
 
 bool IsBlankLine(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
 
+std::string RefusalText(std::string_view calledByTheOperator, std::string_view name,
+                        std::string_view value, std::string_view whenRefused) {
+    return std::string(calledByTheOperator) + " " + std::string(name) + "=" + QuotedExcerpt(value) +
+           " — " + std::string(whenRefused);
+}
+
+// A run program's setting keeps its default when its value is refused.
+std::string ProgramWhenRefused(const program::Setting& setting) {
+    const std::string kept =
+        ": действует значение по умолчанию " + program::ValueText(program::ProgramSettings{}, setting);
+    switch (setting.kind) {
+    case program::Setting::Kind::kSwitch: return "не 0 и не 1" + kept;
+    case program::Setting::Kind::kChoice: {
+        std::string words;
+        for (const auto& [word, shown] : setting.choices) words += (words.empty() ? "" : ", ") + std::string(word);
+        return "не одно из слов " + words + kept;
+    }
+    case program::Setting::Kind::kNumber: break;
+    }
+    const auto shown = [&setting](double value) {
+        program::ProgramSettings bound;
+        bound.*setting.number = value;
+        return program::ValueText(bound, setting);
+    };
+    return "не число от " + shown(setting.low) + " до " + shown(setting.high) + kept;
+}
+
 // Takes one line; why it makes the text no settings, or nothing.
 std::optional<std::string> TakeLine(std::string_view line, SettingsReading& reading) {
     if (!IsNoteLine(line)) return "в нём не текст";
@@ -68,11 +96,16 @@ std::optional<std::string> TakeLine(std::string_view line, SettingsReading& read
     }
     const std::string_view name = line.substr(0, equals);
     const std::string_view value = line.substr(equals + 1);
-    const Setting* setting = SettingNamed(name);
-    if (setting && !setting->take(reading.settings, value)) {
-        reading.refused.push_back(std::string(setting->calledByTheOperator) + " " + std::string(name) +
-                                  "=" + QuotedExcerpt(value) + " — " +
-                                  std::string(setting->whenRefused));
+    if (const Setting* setting = SettingNamed(name)) {
+        if (!setting->take(reading.settings, value)) {
+            reading.refused.push_back(RefusalText(setting->calledByTheOperator, name, value,
+                                                  setting->whenRefused));
+        }
+    } else if (const program::Setting* setting = program::FindSetting(name)) {
+        if (!program::SetFromText(reading.settings.program, *setting, value)) {
+            reading.refused.push_back(RefusalText("«" + std::string(setting->label) + "»", name,
+                                                  value, ProgramWhenRefused(*setting)));
+        }
     }
     return std::nullopt;
 }
@@ -116,6 +149,9 @@ std::string SettingsText(const OperatorSettings& settings) {
                                         std::chars_format::fixed)
                               .ptr;
         text += "reference-pressure-hpa=" + std::string(number, end) + "\n";
+    }
+    for (const program::Setting& setting : program::Settings()) {
+        text += std::string(setting.name) + "=" + program::ValueText(settings.program, setting) + "\n";
     }
     return text;
 }

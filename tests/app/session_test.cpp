@@ -1,4 +1,5 @@
 #include "app/session.h"
+#include "window/program_frame.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -1053,7 +1054,7 @@ TEST_F(SessionTest, AnOverheatingSoundsUntilSilencedAndStaysUntilTheDephlegmator
     ASSERT_NE(silence, nullptr);
     EXPECT_EQ(silence->accessibleName(), "Выключить звук перегрева дефлегматора");
     ASSERT_TRUE(QTest::qWaitForWindowActive(&session_->Window()));
-    Find<QPushButton>("Remember")->setFocus();  // the window's last control
+    Find<QPushButton>("ProgramSettings")->setFocus();  // the window's last control
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), silence) << "Tab goes on to the button";
     QTest::keyClick(silence, Qt::Key_Space);
@@ -1235,6 +1236,41 @@ TEST_F(HeaterSessionTest, ABoundaryWithoutADephlegmatorReadingKeepsTheOverheatin
     EXPECT_FALSE(Give());
     EXPECT_NE(ProblemDetail().find("Нагрев не разрешён: перегрев дефлегматора не кончился"), std::string::npos)
         << ProblemDetail();
+}
+
+// The run program in the session: paused by an overheating, told in the strip and the
+// log; at its «Конец» it withdraws the heating permit, which it never gives.
+TEST_F(HeaterSessionTest, TheRunProgramPausesAtAnOverheatingAndWithdrawsThePermitAtItsEnd) {
+    StartWithHeater();
+    WriteSensorLine("12:00:00     70.000    78.200    90.000");
+    RunCycle();
+    ASSERT_TRUE(Give());
+    ProgramFrame& frame = session_->Window().Program();
+    emit frame.StartAsked(3);  // «с тела»
+    ASSERT_NE(ReadFile(dir_ / kLogFileName).find(" stage Тело: прогон начат оператором с этой стадии"),
+              std::string::npos)
+        << ReadFile(dir_ / kLogFileName);
+    EXPECT_EQ(Find<QPushButton>("ProgramMain")->text(), QStringLiteral("Пауза"));
+
+    WriteSensorLine("12:00:00     85.000    78.200    90.000");
+    RunCycle();
+    EXPECT_TRUE(HasProblem(ProblemKind::kProgramPaused));
+    EXPECT_NE(ReadFile(dir_ / kLogFileName).find(" program-pause перегрев дефлегматора: среднее за цикл 85 °C"),
+              std::string::npos)
+        << ReadFile(dir_ / kLogFileName);
+    EXPECT_EQ(Find<QPushButton>("ProgramMain")->text(), QStringLiteral("Продолжить"));
+    EXPECT_EQ(Shown("otkr"), "0");
+
+    WriteSensorLine("12:00:00     70.000    78.200    90.000");
+    RunCycle();
+    ASSERT_TRUE(Give());
+    emit frame.NextAsked();  // to the tails' jar
+    EXPECT_TRUE(HasProblem(ProblemKind::kJarChange));
+    emit frame.NextAsked();  // the jar changed: the tails
+    emit frame.NextAsked();  // their end
+    EXPECT_TRUE(WithdrawnFor("прогон окончен"));
+    EXPECT_TRUE(HasProblem(ProblemKind::kRunEnded));
+    EXPECT_FALSE(HasProblem(ProblemKind::kJarChange));
 }
 
 TEST_F(HeaterSessionTest, TwoBoundariesWithoutADephlegmatorReadingWithdrawThePermit) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -23,6 +24,7 @@
 
 #include "controller/pressure_file.h"
 #include "storage/log_reader.h"
+#include "storage/run_program_file.h"
 #include "storage/settings_file.h"
 #include "tests/app/program_under_test.h"
 #include "tests/support/boxed_text.h"
@@ -415,6 +417,79 @@ TEST_F(WindowProgramTest, LosingTheDisplayWithdrawsTheHeatingPermit) {
     EXPECT_NE(ReadFile(dir_ / "mylog.log").find(" heater-off программа otbor завершается"),
               std::string::npos);
     EXPECT_NE(ProgramStderr(dir_).find("дисплей пропал"), std::string::npos) << ProgramStderr(dir_);
+}
+
+// A short run program through the real program, its valve a trace: a minute's
+// stabilisation (the packing held that long) and 5 ml of heads, kept at its start from before a restart and so
+// paused, resumed by a click, the jar change confirmed by a click, on to the body. The
+// logger's lines come as a column at rest gives them: the packing steady at 78.2 °C, the
+// still at 90 °C. (The start menu is a popup, which the X driver's clicks cannot reach:
+// the window's tests start a run through it by the keyboard.)
+TEST_F(WindowProgramTest, AShortRunGoesFromTheStartThroughTheHeadsAndTheJarChangeIntoTheBody) {
+    const program::ProgramSettings quick = [] {
+        program::ProgramSettings settings;
+        settings.stabilisationMinutes = 0;
+        settings.steadyMinutes = 1;
+        settings.headsMeasure = program::HeadsMeasure::kMillilitres;
+        settings.headsMl = 5;
+        settings.headsRateMlH = 1000;
+        return settings;
+    }();
+    OperatorSettings settings;
+    settings.program = quick;
+    ASSERT_EQ(SaveSettings(settings, dir_), std::nullopt);
+    program::RunRecord atTheStart;
+    atTheStart.stages = {{program::Stage::kWarmUp, 0}};
+    ASSERT_EQ(SaveRunRecord(atTheStart, dir_), std::nullopt);
+    Start("1");
+    WaitUntilStarted(dir_);
+    auto lastLine = std::chrono::steady_clock::now() - 1h;
+    const auto feed = [&] {
+        if (std::chrono::steady_clock::now() - lastLine < 1s) return;
+        lastLine = std::chrono::steady_clock::now();
+        std::ofstream(dir_ / "temp.txt", std::ios::app) << "12:00:01     30.00     78.20     90.0\r\n";
+    };
+    const auto logged = [&](const std::string& what, std::chrono::seconds limit) {
+        return WaitFor([&] {
+            feed();
+            return ReadFile(dir_ / "mylog.log").find(what) != std::string::npos;
+        }, limit);
+    };
+    ASSERT_TRUE(logged(" program-pause otbor перезапущен: прогон на стадии «Прогрев»", 10s)) << ProgramStderr(dir_);
+    const auto records = [&] {
+        LogReader log;
+        log.Feed(ReadFile(dir_ / "mylog.log"));
+        return log.Records().size();
+    };
+    ASSERT_TRUE(WaitFor([&] {
+        feed();
+        return records() >= 2;  // the start's, and a boundary's that judged the column
+    }, 25s)) << ProgramStderr(dir_);
+    // «Продолжить» in the third row of the frame under the column's.
+    const int buttons = 621 + 81 + 64;
+    x_->Click(50, buttons);
+    ASSERT_TRUE(logged(" program-resume прогон продолжен оператором", 10s)) << ProgramStderr(dir_);
+    ASSERT_TRUE(logged(" stage Стабилизация: пар дошёл до насадки", 25s)) << ReadFile(dir_ / "mylog.log");
+    const std::size_t pulsesBefore = TracePulses(ReadFile(dir_ / "trace.txt")).size();
+    ASSERT_TRUE(logged(" stage Головы: насадка неизменна", 90s)) << ReadFile(dir_ / "mylog.log");
+    EXPECT_EQ(TracePulses(ReadFile(dir_ / "trace.txt")).size(), pulsesBefore) << "no pulse while stabilising";
+    ASSERT_TRUE(logged(" stage Смените ёмкость: тело: отобрано голов", 40s)) << ReadFile(dir_ / "mylog.log");
+    const std::size_t headsPulses = TracePulses(ReadFile(dir_ / "trace.txt")).size();
+    EXPECT_GT(headsPulses, pulsesBefore) << "the heads were taken off";
+    ASSERT_TRUE(WaitFor([&] { return ProgramStderr(dir_).find("Смените ёмкость: тело: клапан закрыт") != std::string::npos; }, 5s))
+        << ProgramStderr(dir_);
+    // The jar is confirmed with the same button, now «Ёмкость сменена».
+    x_->Click(50, buttons);
+    ASSERT_TRUE(logged(" stage Тело: ёмкость сменена оператором", 10s)) << ReadFile(dir_ / "mylog.log");
+    ASSERT_TRUE(WaitFor([&] {
+        feed();
+        return TracePulses(ReadFile(dir_ / "trace.txt")).size() > headsPulses + 2;
+    }, 40s)) << "the body is taken off";
+    const std::optional<program::RunRecord> kept = LoadRunRecord(dir_);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->stage, program::Stage::kBody);
+    EXPECT_GE(kept->headsMl, 5);
+    EXPECT_NE(ReadFile(dir_ / "status.json").find("\"stage\": \"Тело\""), std::string::npos) << ReadFile(dir_ / "status.json");
 }
 
 }  // namespace

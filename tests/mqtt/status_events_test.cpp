@@ -42,6 +42,9 @@ TEST(StatusEvents, OnlyWhatAppearsIsAnEvent) {
          WithProblems({"heater_cut", "dephlegmator_overheating"}), {"dephlegmator_overheating", "heater_cut"}},
         {"all at once, in one order", WithProblems({}), WithProblems({"heater_cut", "valve"}, true),
          {"alarm_reached", "valve_fault", "heater_cut"}},
+        {"a jar change that waits, and the run's end", WithProblems({"jar_change"}), WithProblems({"run_ended"}),
+         {"run_ended"}},
+        {"each jar change is an event of its own", WithProblems({}), WithProblems({"jar_change"}), {"jar_change"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -10,6 +10,7 @@
 #include "controller/text_forms.h"
 #include "report/csv_table.h"
 #include "report/read_out.h"
+#include "storage/log_event.h"
 #include "storage/log_record.h"
 #include "tests/support/fast_controller.h"
 #include "tests/support/scratch_directory.h"
@@ -368,6 +369,53 @@ TEST(ReportRowsRunTest, MidnightsAndRepeatedTimesKeepTheRun) {
     }
     EXPECT_FALSE(rows[5].takeOffRate);  // no time between the two
     EXPECT_EQ(rows[5].volumeSincePrevious, 0);
+}
+
+// The run program's stages from its `stage` events: each record carries the stage it
+// falls in, and while the program drives the valve a shut cycle is the program's, not the
+// law's; once it is stopped the law's reasons hold again.
+TEST_F(ReportRowsTest, RecordsCarryTheRunProgramsStageAndItsClosures) {
+    std::string events;  // the log with the event lines put where they were written
+    std::size_t written = 0;
+    const auto event = [&](LogEventKind kind, const std::string& text) {
+        events += column_.Log().substr(written);
+        written = column_.Log().size();
+        events += LogEventLine(column_.State().La, kind, text);
+    };
+    Periods(12);
+    event(LogEventKind::Stage, "Стабилизация: пар дошёл до насадки: 74.4 °C");
+    Periods(12, 60, kThreshold + 0.4);  // the valve shut, as the program holds it
+    event(LogEventKind::Stage, "Головы: насадка неизменна 10 мин после 30 мин на себя");
+    Periods(12);
+    event(LogEventKind::ProgramStopped, "прогон прекращён оператором");
+    Periods(12, 60, kThreshold + 0.4);
+    events += column_.Log().substr(written);
+
+    LogReader reader;
+    reader.Feed(events);
+    reader.Finish();
+    const std::vector<ReportRow> rows = BuildReportRows(reader.Records(), reader.Events());
+    ASSERT_EQ(rows.size(), 8u);
+    const struct {
+        const char* stage;
+        Closure closure;
+    } expected[] = {
+        {"", Closure::None},
+        {"", Closure::None},
+        {"Стабилизация", Closure::ProgramHeld},
+        {"Стабилизация", Closure::ProgramHeld},
+        {"Головы", Closure::None},
+        {"Головы", Closure::None},
+        {"", Closure::PackingAbove},
+        {"", Closure::PackingAbove},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].stage, expected[i].stage);
+        EXPECT_EQ(rows[i].closure, expected[i].closure);
+    }
+    const std::string csv = CsvTable(reader.Records(), rows, CsvForm::Scripts, reader.Events());
+    EXPECT_NE(csv.find(",Стабилизация\r\n"), std::string::npos) << csv;
 }
 
 }  // namespace

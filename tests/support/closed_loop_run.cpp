@@ -7,17 +7,21 @@
 namespace otbor::testing {
 namespace {
 
+LoopPeriod Recorded(column::ModelTime start, bool boundary, const sim::FastController& fast,
+                    const column::ColumnModel& column) {
+    const column::ColumnTruth& truth = column.Truth();
+    return {start, truth.time, truth.phase, truth.temperatures, fast.PulseLength(), boundary,
+            LenientNumber(fast.State().T[1]), LenientNumber(fast.State().T[2]),
+            truth.collected.Total().Millilitres(), LenientNumber(fast.State().ml), truth.separableMlPerHour};
+}
+
 // otbor-sim's closed loop of the law, each period recorded.
 ClosedLoopRun RunRecorded(const column::ColumnSetup& setup, std::uint32_t seed, const sim::ControllerSetup& controller,
                           column::ModelTime limit) {
     ClosedLoopRun run;
     const sim::ClosedLoopRun loop = sim::RunClosedLoop(setup, seed, controller, nullptr, limit, [&](const sim::PeriodRecord& period) {
-        const column::ColumnTruth& truth = period.column.Truth();
         const sim::FastController& fast = period.controller;
-        run.periods.push_back({period.start, truth.time, truth.phase, truth.temperatures, fast.PulseLength(),
-                               period.boundary, LenientNumber(fast.State().T[1]), LenientNumber(fast.State().T[2]),
-                               truth.collected.Total().Millilitres(), LenientNumber(fast.State().ml),
-                               truth.separableMlPerHour});
+        run.periods.push_back(Recorded(period.start, period.boundary, fast, period.column));
         run.overheatToldAt = fast.OverheatToldAt();
         run.heaterWithdrawnAt = fast.HeaterWithdrawnAt();
     });
@@ -27,6 +31,13 @@ ClosedLoopRun RunRecorded(const column::ColumnSetup& setup, std::uint32_t seed, 
 }
 
 }  // namespace
+
+LoopPeriod RunPeriod(sim::FastController& controller, column::ColumnModel& column) {
+    const bool boundary = controller.Ticker().IsCycleBoundary();
+    const column::ModelTime start = column.Now();
+    controller.Period(column);
+    return Recorded(start, boundary, controller, column);
+}
 
 ClosedLoopRun RunColumnThroughTheTails(const column::ColumnSetup& setup, std::uint32_t seed, std::chrono::hours limit,
                                        const LoopSettings& settings) {

@@ -9,6 +9,10 @@
 #include "controller/control_state.h"
 #include "controller/valve_flow.h"
 
+namespace otbor::sim {
+class FastController;
+}
+
 namespace otbor::testing {
 
 // One period of a closed-loop run.
@@ -55,6 +59,10 @@ ClosedLoopRun RunColumnThroughTheTails(const column::ColumnSetup& setup, std::ui
 // permit given at the start) or none.
 ClosedLoopRun RunColumnFor(const column::ColumnSetup& setup, std::uint32_t seed, column::ModelTime length,
                            bool heaterWired);
+
+
+// One period of `controller` against `column`, recorded.
+LoopPeriod RunPeriod(sim::FastController& controller, column::ColumnModel& column);
 
 // The periods in which the controller gave a pulse.
 long PulsedPeriods(const ClosedLoopRun& run);
