@@ -28,13 +28,6 @@ constexpr double kMinOpenTime = 70;
 
 constexpr int kAverageDecimals = 3;
 
-// What the line holds at `positions`: empty where the line does not reach, shorter
-// where it ends inside the field.
-std::string_view Field(std::string_view line, SensorField positions) {
-    if (line.size() < positions.first) return {};
-    return line.substr(positions.first - 1, positions.last - positions.first + 1);
-}
-
 // A packing average this far below its threshold is no column near its take-off.
 constexpr double kFarBelowThreshold = 3;
 
@@ -69,12 +62,12 @@ struct SensorReadings {
         using Which = SensorReport::CommaField::Channel;
         TakeField(dephlegmator, line, kDephlegmatorField, Which::kDephlegmator);
         TakeField(packing, line, kPackingField, Which::kPacking);
-        lastThirdField = Field(line, kThirdField);
+        lastThirdField = FieldOf(line, kThirdField);
     }
 
     void TakeField(Channel& channel, std::string_view line, SensorField positions,
                    SensorReport::CommaField::Channel name) {
-        const std::string_view field = Field(line, positions);
+        const std::string_view field = FieldOf(line, positions);
         // Read leniently, 78,450 would count as 78: it counts as no reading at all.
         if (std::optional<std::string> meant = DecimalCommaMeaning(field)) {
             if (!firstCommaField) firstCommaField = {name, std::string(line), std::move(*meant)};

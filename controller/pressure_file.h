@@ -4,9 +4,8 @@
 #include <optional>
 
 // The barometer's last reading, which the temperature logger keeps beside the sensor
-// file and the controller reads at each cycle boundary: one line, the pressure in hPa
-// and the reading's time in UTC seconds, "1013.25 1766671234". The logger replaces the
-// file whole at each reading, so a reader never sees half of one.
+// file and the controller reads every period: the pressure in hPa and the reading's time
+// in UTC seconds, "1013.25 1766671234" (a file of controller/timed_value_file.h).
 
 namespace otbor {
 
