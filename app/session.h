@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 
 #include <ctime>
 #include <filesystem>
@@ -20,9 +21,12 @@
 #include "common/termination_signals.h"
 #include "common/wakeup_latency_limit.h"
 #include "controller/control_state.h"
+#include "controller/cooling_water_watch.h"
+#include "controller/dephlegmator_reading_judge.h"
 #include "controller/dephlegmator_watch.h"
 #include "controller/period_tick.h"
 #include "controller/pressure_correction.h"
+#include "controller/sensor_file_follower.h"
 #include "devices/alsa_sound_player.h"
 #include "devices/valve_driver.h"
 #include "devices/valve_output.h"
@@ -65,6 +69,10 @@ public:
     // system's unless a test gives another.
     void UseWallClock(std::function<long long()> utcNow) { utcNow_ = std::move(utcNow); }
 
+    // What the flow file says of the cooling water at `at`; run twice a period by a timer
+    // of its own, and by tests to drive time by hand.
+    void LookAtCoolingWater(CoolingWaterWatch::Clock::time_point at = CoolingWaterWatch::Clock::now());
+
     // Withdraws the heating permit, shuts the valve if a pulse is on and saves, once,
     // however the program ends.
     void ShutDown();
@@ -92,6 +100,9 @@ private:
     void ShowProblems();
     void ShowHeaterStatus();
     void JudgeCooling();
+    void JudgeNewReadings(PeriodGrid::Clock::time_point at);
+    bool CoolingFails() const;
+    void HoldTakeOffForCooling();
     void ReportCalibration();
     void WarnOfModemManager();
     void RequestPrecisePulses();
@@ -124,6 +135,11 @@ private:
     HeaterPermit heaterPermit_;
     SensorPositionFile sensorPosition_;
     OperatorSettings settings_;
+    SensorFileFollower sensorFollower_;
+    DephlegmatorReadingJudge readingJudge_;
+    const std::filesystem::path flowFile_;
+    CoolingWaterWatch coolingWater_;
+    QTimer coolingWaterLooks_;
     const std::filesystem::path pressureFile_;
     PressureCorrector pressure_;
     ThresholdCorrection correction_;        // of the last boundary

@@ -17,6 +17,7 @@ inline constexpr std::string_view kValveProblem = "valve";
 // The kinds a person must come back for at once.
 inline constexpr std::string_view kDephlegmatorOverheatingProblem = "dephlegmator_overheating";
 inline constexpr std::string_view kHeaterCutProblem = "heater_cut";
+inline constexpr std::string_view kCoolingWaterProblem = "cooling_water";
 
 inline constexpr std::array kProblemKindNames = {
     ProblemKindName{kValveProblem, "Клапан не управляется"},
@@ -37,6 +38,8 @@ inline constexpr std::array kProblemKindNames = {
     ProblemKindName{"pressure_refused", "Поправка на давление отменена"},
     ProblemKindName{"packing_cold", "Насадка намного ниже порога"},
     ProblemKindName{"pressure_stale", "Нет свежего давления"},
+    ProblemKindName{kCoolingWaterProblem, "Нет воды охлаждения"},
+    ProblemKindName{"cooling_water_stale", "Нет свежего расхода воды"},
 };
 
 }  // namespace otbor

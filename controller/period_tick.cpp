@@ -51,7 +51,8 @@ void PeriodTicker::SetCycleOpenTime() {
     lastSensorReport_ = cycle.sensors;
     heldForWarmUp_ = cycle.sensors.packingFarBelowThreshold && wiring_.waitForWarmUp &&
                      wiring_.waitForWarmUp();
-    const double open = heldForWarmUp_ ? 0 : RoundHalfEven(cycle.openTime, 0);
+    const bool held = heldForWarmUp_ || (wiring_.holdTakeOff && wiring_.holdTakeOff());
+    const double open = held ? 0 : RoundHalfEven(cycle.openTime, 0);
     state_.otkr = NumberText(open);
     pulseLength_ = static_cast<int>(open);
 }

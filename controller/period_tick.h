@@ -36,6 +36,9 @@ struct TickWiring {
     // Asked at each boundary: how far the air's pressure moves the packing threshold, °C.
     // None without a barometer.
     std::function<double()> packingThresholdShift = {};
+    // Asked at each boundary: while the cooling fails, the coming cycle's open time is 0,
+    // as the warm-up wait writes it. Never without it.
+    std::function<bool()> holdTakeOff = {};
 };
 
 // The controller's main loop: the period timer calls PeriodTick every 2500 ms, and each

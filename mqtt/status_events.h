@@ -26,6 +26,7 @@ inline constexpr std::array kEventKinds = {
     EventKind{"valve_fault", "Неисправность клапана", kValveProblem},
     EventKind{"dephlegmator_overheating", "Перегрев дефлегматора", kDephlegmatorOverheatingProblem},
     EventKind{"heater_cut", "Нагрев отключён", kHeaterCutProblem},
+    EventKind{"cooling_water", "Нет воды охлаждения", kCoolingWaterProblem},
 };
 
 struct StatusEvent {

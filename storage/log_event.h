@@ -29,6 +29,8 @@ enum class LogEventKind {
     WarmUpWaitStarted,       // "warm-up-wait": the valve held closed while the column warms
     WarmUpWaitEnded,         // "warm-up-wait-end"
     PressureCorrection,      // "pressure-correction": the packing threshold's correction changed
+    CoolingWaterStopped,     // "water-stopped": the cooling water's flow below its minimum
+    CoolingWaterBack,        // "water-back": at or above it again
     Other,                   // a kind this version does not know, written by a newer one
 };
 

@@ -13,12 +13,34 @@ namespace {
 constexpr std::string_view kWaitForWarmUp = "wait-for-warm-up";
 constexpr std::string_view kReferencePressure = "reference-pressure-hpa";
 
+// A setting read as a number, kept only within its range.
+struct NumberSetting {
+    std::string_view name;
+    double& (*field)(OperatorSettings&);
+    double lowest, highest;
+};
+
+const NumberSetting kNumberSettings[] = {
+    {"dephlegmator-rise-c-per-min",
+     [](OperatorSettings& s) -> double& { return s.dephlegmatorRise.celsiusPerMinute; }, 0.1, 60},
+    {"dephlegmator-rise-within-c",
+     [](OperatorSettings& s) -> double& { return s.dephlegmatorRise.withinCelsius; }, 0, 100},
+    {"cooling-water-min-l-per-min",
+     [](OperatorSettings& s) -> double& { return s.coolingWaterMinimum; }, 0, 100},
+};
+
 void ApplySetting(OperatorSettings& settings, std::string_view name, std::string_view value) {
     if (name == kWaitForWarmUp && (value == "0" || value == "1")) {
         settings.waitForWarmUp = value == "1";
     } else if (name == kReferencePressure) {
         if (const std::optional<double> pressure = PlainNumber(value)) {
             settings.referencePressure = pressure;
+        }
+    }
+    for (const NumberSetting& setting : kNumberSettings) {
+        const std::optional<double> number = name == setting.name ? PlainNumber(value) : std::nullopt;
+        if (number && *number >= setting.lowest && *number <= setting.highest) {
+            setting.field(settings) = *number;
         }
     }
 }
@@ -29,6 +51,10 @@ std::string SettingsText(const OperatorSettings& settings) {
     std::ostringstream text;
     text << "# otbor: настройки оператора, которых нет в mytunes.log\n";
     text << kWaitForWarmUp << '=' << (settings.waitForWarmUp ? 1 : 0) << '\n';
+    OperatorSettings copy = settings;  // the table reaches its fields to write them too
+    for (const NumberSetting& setting : kNumberSettings) {
+        text << setting.name << '=' << NumberText(setting.field(copy)) << '\n';
+    }
     if (settings.referencePressure) {
         text.precision(1);
         text << kReferencePressure << '=' << std::fixed << *settings.referencePressure << '\n';

@@ -18,6 +18,8 @@ TEST(SettingsFileTest, WhatIsSavedLoadsBack) {
     OperatorSettings settings;
     settings.waitForWarmUp = true;
     settings.referencePressure = 1003.4;
+    settings.dephlegmatorRise = {2.5, 7.25};
+    settings.coolingWaterMinimum = 0.45;
     ASSERT_EQ(SaveSettings(settings, directory.Path()), std::nullopt);
     EXPECT_EQ(LoadSettings(directory.Path()), settings);
 }
@@ -34,6 +36,36 @@ TEST(SettingsFileTest, ALineThatCannotBeReadLeavesItsSettingAtTheDefault) {
         {"reference-pressure-hpa=1013.25", {false, 1013.25}},  // the last line without its end
     };
     for (const Case& c : cases) EXPECT_EQ(ReadSettingsText(c.text), c.expected) << c.text;
+}
+
+// The limits of the cooling's watch, each within its range or left at its default.
+TEST(SettingsFileTest, TheCoolingLimitsAreReadWithinTheirRanges) {
+    const struct {
+        const char* text;
+        RiseLimit rise;
+        double waterMinimum;
+    } cases[] = {
+        {"", {1.5, 10}, 0.3},
+        {"dephlegmator-rise-c-per-min=3\ndephlegmator-rise-within-c=5.5\ncooling-water-min-l-per-min=0.5\n",
+         {3, 5.5},
+         0.5},
+        {"dephlegmator-rise-c-per-min=0\ndephlegmator-rise-within-c=-1\ncooling-water-min-l-per-min=101\n",
+         {1.5, 10},
+         0.3},
+        {"dephlegmator-rise-c-per-min=2,5\ndephlegmator-rise-within-c=nan\ncooling-water-min-l-per-min=\n",
+         {1.5, 10},
+         0.3},
+        {"cooling-water-min-l-per-min=0\ndephlegmator-rise-within-c=0\n", {1.5, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        const OperatorSettings settings = ReadSettingsText(c.text);
+        EXPECT_EQ(settings.dephlegmatorRise, c.rise) << c.text;
+        EXPECT_EQ(settings.coolingWaterMinimum, c.waterMinimum) << c.text;
+    }
+    EXPECT_NE(SettingsText({}).find("dephlegmator-rise-c-per-min=1.5\ndephlegmator-rise-within-c=10\n"
+                                    "cooling-water-min-l-per-min=0.3\n"),
+              std::string::npos)
+        << "written as the operator reads them";
 }
 
 TEST(SettingsFileTest, AFailedSaveSaysWhy) {
