@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "devices/gpio_line.h"
 #include "devices/system_error_text.h"
 
 namespace otbor::logger {
@@ -60,6 +61,31 @@ void OperatorReports::PressureWritten(const std::filesystem::path& file, int err
              SystemErrorText(errorNumber) + ")");
     } else {
         say_("otbor-logger: файл давления " + file.string() + " снова записывается");
+    }
+}
+
+void OperatorReports::FlowEdges(const FlowSensor& sensor, int errorNumber) {
+    const bool failing = errorNumber != 0;
+    if (failing == flowEdgesFailing_) return;
+    flowEdgesFailing_ = failing;
+    const std::string name = "otbor-logger: датчик расхода воды (" + GpioLineName(sensor.chip, sensor.line) + ")";
+    if (failing) {
+        say_(name + ": импульсы не читаются (" + SystemErrorText(errorNumber) +
+             "); расход не пишется, и otbor видит, что он устарел");
+    } else {
+        say_(name + ": импульсы снова читаются");
+    }
+}
+
+void OperatorReports::FlowWritten(const std::filesystem::path& file, int errorNumber) {
+    const bool failing = errorNumber != 0;
+    if (failing == flowFileFailing_) return;
+    flowFileFailing_ = failing;
+    if (failing) {
+        say_("otbor-logger: файл расхода воды " + file.string() + " не записывается (" +
+             SystemErrorText(errorNumber) + ")");
+    } else {
+        say_("otbor-logger: файл расхода воды " + file.string() + " снова записывается");
     }
 }
 
