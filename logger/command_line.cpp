@@ -18,7 +18,6 @@ constexpr char kVersion[] = "otbor-logger " OTBOR_VERSION "\n";
 
 constexpr double kShortestInterval = 0.1;
 constexpr double kLongestInterval = 3600;
-constexpr double kMostPulsesPerLitre = 100000;
 
 std::string HelpText() {
     return "Использование:\n"
@@ -84,16 +83,6 @@ std::optional<FlowSensor> ReadFlowLine(const std::string& text) {
         return std::nullopt;
     }
     return FlowSensor{text.substr(0, colon), text.substr(colon + 1), 0};
-}
-
-std::optional<double> ReadPulsesPerLitre(const std::string& text) {
-    double pulses = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), pulses);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
-        !(pulses > 0 && pulses <= kMostPulsesPerLitre)) {
-        return std::nullopt;
-    }
-    return pulses;
 }
 
 struct ProbeOption {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace otbor::logger {
@@ -12,5 +13,9 @@ struct FlowSensor {
 
     bool operator==(const FlowSensor&) const = default;
 };
+
+// A number of pulses a litre as a command line gives it: more than 0, at most 100000
+// (the finest meters give a few thousand); nothing otherwise.
+std::optional<double> ReadPulsesPerLitre(const std::string& text);
 
 }  // namespace otbor::logger

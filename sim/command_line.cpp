@@ -6,6 +6,8 @@
 #include <charconv>
 #include <limits>
 
+#include "logger/flow_sensor.h"
+
 namespace otbor::sim {
 namespace {
 
@@ -31,6 +33,7 @@ std::string HelpText() {
            "  otbor-sim --w1-dir КАТАЛОГ --valve-trace ФАЙЛ [--iio-dir КАТАЛОГ]\n"
            "            [--heater-trace ФАЙЛ] [--truth-csv ФАЙЛ] [--summary ФАЙЛ]\n"
            "            [--scenario ИМЯ] [--seed N]\n"
+           "            [--flow-file ФАЙЛ] [--flow-line КАТАЛОГ] [--pulses-per-litre N]\n"
            "Имитация ректификационной колонны для otbor без оборудования: пишет три\n"
            "датчика DS18B20 (дефлегматор, насадка, куб) так, как их показывает ядро,\n"
            "и открывает свой клапан по трассировке, которую пишет otbor --port trace:ФАЙЛ.\n"
@@ -55,6 +58,13 @@ std::string HelpText() {
            "                       тело, головы, хвосты, время до конца тела\n"
            "  --scenario ИМЯ       ход прогона (по умолчанию normal):\n" +
            ScenarioList() +
+           "  --flow-file ФАЙЛ     расход воды охлаждения так, как его пишет\n"
+           "                       otbor-logger --flow (flow.txt рядом с файлом датчиков)\n"
+           "  --flow-line КАТАЛОГ  импульсы датчика расхода на входе линии gpio-sim\n"
+           "                       (её каталог sim_gpioN в /sys/devices/platform) для\n"
+           "                       otbor-logger --flow\n"
+           "  --pulses-per-litre N импульсов датчика расхода на литр (по умолчанию 450,\n"
+           "                       как у YF-S201)\n"
            "  --seed N             начальное число случайных помех (по умолчанию 1):\n"
            "                       одно и то же число даёт один и тот же прогон\n"
            "  -h, --help           показать эту справку\n"
@@ -86,7 +96,11 @@ std::variant<SimulationSettings, EarlyExit> ParseCommandLine(const QStringList& 
     const QCommandLineOption summary("summary", QString(), "file");
     const QCommandLineOption scenario("scenario", QString(), "name");
     const QCommandLineOption seed("seed", QString(), "number");
-    parser.addOptions({w1Directory, iioDirectory, valveTrace, heaterTrace, truthCsv, summary, scenario, seed});
+    const QCommandLineOption flowFile("flow-file", QString(), "file");
+    const QCommandLineOption flowLine("flow-line", QString(), "dir");
+    const QCommandLineOption pulsesPerLitre("pulses-per-litre", QString(), "number");
+    parser.addOptions({w1Directory, iioDirectory, valveTrace, heaterTrace, truthCsv, summary, scenario, seed,
+                       flowFile, flowLine, pulsesPerLitre});
 
     if (auto exit = ParseWithHelpAndVersion(parser, arguments, "otbor-sim", HelpText(), kVersion)) return *exit;
     if (!parser.positionalArguments().isEmpty()) {
@@ -105,10 +119,12 @@ std::variant<SimulationSettings, EarlyExit> ParseCommandLine(const QStringList& 
     }
     settings.valveTrace = parser.value(valveTrace).toStdString();
     for (const auto& [option, file] : {std::pair{&iioDirectory, &settings.iioDirectory}, std::pair{&heaterTrace, &settings.heaterTrace},
-                                       std::pair{&truthCsv, &settings.truthCsv}, std::pair{&summary, &settings.summary}}) {
+                                       std::pair{&truthCsv, &settings.truthCsv}, std::pair{&summary, &settings.summary},
+                                       std::pair{&flowFile, &settings.flowFile}, std::pair{&flowLine, &settings.flowLine}}) {
         if (!parser.isSet(*option)) continue;
         if (parser.value(*option).isEmpty()) {
-            return Refusal((option == &iioDirectory ? "пустое имя каталога у --" : "пустое имя файла у --") +
+            const bool folder = option == &iioDirectory || option == &flowLine;
+            return Refusal((folder ? "пустое имя каталога у --" : "пустое имя файла у --") +
                            option->names().first().toStdString());
         }
         *file = parser.value(*option).toStdString();
@@ -126,6 +142,14 @@ std::variant<SimulationSettings, EarlyExit> ParseCommandLine(const QStringList& 
                            "» у --seed: нужно целое от 0 до " + std::to_string(std::numeric_limits<std::uint32_t>::max()));
         }
         settings.seed = *parsed;
+    }
+    if (parser.isSet(pulsesPerLitre)) {
+        const std::optional<double> pulses = logger::ReadPulsesPerLitre(parser.value(pulsesPerLitre).toStdString());
+        if (!pulses) {
+            return Refusal("непонятное число импульсов на литр «" + parser.value(pulsesPerLitre).toStdString() +
+                           "» у --pulses-per-litre: нужно число больше 0, например 450 или 5880");
+        }
+        settings.pulsesPerLitre = *pulses;
     }
     return settings;
 }

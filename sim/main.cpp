@@ -22,7 +22,9 @@ std::string StartLine(const sim::SimulationSettings& settings) {
            sim::SensorId(column::Sensor::kStill) + "; клапан по " + settings.valveTrace.string() +
            (settings.iioDirectory ? std::string("; барометр ") + sim::kBarometerName + " в " + settings.iioDirectory->string()
                                   : std::string()) +
-           (settings.heaterTrace ? "; нагрев по " + settings.heaterTrace->string() : std::string()) + "\n";
+           (settings.heaterTrace ? "; нагрев по " + settings.heaterTrace->string() : std::string()) +
+           (settings.flowFile ? "; расход воды в " + settings.flowFile->string() : std::string()) +
+           (settings.flowLine ? "; импульсы расхода на " + settings.flowLine->string() : std::string()) + "\n";
 }
 
 }  // namespace

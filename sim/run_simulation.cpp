@@ -6,6 +6,7 @@
 
 #include "column/run_summary.h"
 #include "sim/iio_barometer_tree.h"
+#include "sim/simulated_flow_meter.h"
 #include "sim/simulated_sensors.h"
 #include "sim/trace_follower.h"
 #include "sim/truth_csv.h"
@@ -117,6 +118,11 @@ void RunSimulation(const SimulationSettings& settings, logger::LoggerClock& cloc
     HeaterFollower heater(settings.heaterTrace);
 
     const std::chrono::nanoseconds start = clock.Now();
+    std::optional<SimulatedFlowMeter> flowMeter;
+    if (settings.flowLine || settings.flowFile) {
+        flowMeter.emplace(settings.pulsesPerLitre, settings.flowLine, settings.flowFile, start);
+    }
+    ModelTime flowedUntil{0};
     ModelTime nextConversion{0};
     ModelTime nextTruth{0};
     for (ModelTime wake{0};; wake += kPoll) {
@@ -126,6 +132,11 @@ void RunSimulation(const SimulationSettings& settings, logger::LoggerClock& cloc
         for (const std::string& refusal : news.refusals) std::fprintf(stderr, "otbor-sim: %s\n", refusal.c_str());
         heater.Apply(model, now);
         model.AdvanceTo(now);
+        if (flowMeter) {
+            flowMeter->Flow(model.CoolingLitresPerMinute(), std::chrono::duration<double>(now - flowedUntil).count(),
+                            clock.Now(), clock.UtcSeconds());
+            flowedUntil = now;
+        }
         if (now >= nextConversion) {
             // First, so that whoever waits for the sensors finds the barometer too.
             if (barometer) barometer->Show(model.Truth().hPa);

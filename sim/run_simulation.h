@@ -21,6 +21,11 @@ struct SimulationSettings {
     std::optional<std::filesystem::path> heaterTrace;
     std::optional<std::filesystem::path> truthCsv;  // a row per period
     std::optional<std::filesystem::path> summary;   // rewritten whole every period
+    // The cooling water's flow meter: its pulses on a gpio-sim line's folder, and its
+    // flow file as otbor-logger --flow keeps it; neither without them.
+    std::optional<std::filesystem::path> flowLine;
+    std::optional<std::filesystem::path> flowFile;
+    double pulsesPerLitre = 450;  // a YF-S201's
     const column::Scenario* scenario;
     std::uint32_t seed = 1;
 };
@@ -30,8 +35,9 @@ struct SimulationSettings {
 // follow their traces (a line that is not a trace line is named on stderr and skipped),
 // and once a period the truth goes to `truth` as a line (and to the truth CSV and the
 // summary when they are asked for). The sensors and the barometer leave their trees at
-// the end, so that nothing reads a column that no longer runs. Throws filesystem_error
-// when a tree or a truth file cannot be written.
+// the end, so that nothing reads a column that no longer runs. The cooling water passes
+// a flow meter, whose pulses and flow go where the settings say. Throws filesystem_error
+// when a tree, a truth file, the flow meter's line or its file cannot be written.
 void RunSimulation(const SimulationSettings& settings, logger::LoggerClock& clock, std::FILE* truth);
 
 }  // namespace otbor::sim
