@@ -25,6 +25,7 @@ ClosedLoopRun RunWhile(FastController& controller, column::ColumnModel& column,
     run.state = controller.State();
     run.overheatToldAt = controller.OverheatToldAt();
     run.heaterWithdrawnAt = controller.HeaterWithdrawnAt();
+    run.waterStoppedAt = controller.WaterStoppedAt();
     return run;
 }
 
@@ -45,9 +46,10 @@ ClosedLoopRun RunColumnThroughTheTails(const column::ColumnSetup& setup, std::ui
 }
 
 ClosedLoopRun RunColumnFor(const column::ColumnSetup& setup, std::uint32_t seed, const std::filesystem::path& scratch,
-                           column::ModelTime length, bool heaterWired) {
+                           column::ModelTime length, bool heaterWired, bool flowMeterWired) {
     FastController controller(scratch / "temp.txt");
     if (heaterWired) controller.WireHeater();
+    if (flowMeterWired) controller.WireFlowMeter();
     column::ColumnModel column(setup, seed);
     return RunWhile(controller, column, [length](const column::ColumnTruth& truth) { return truth.time < length; });
 }

@@ -4,7 +4,10 @@
 #include <fstream>
 #include <optional>
 
+#include "controller/flow_file.h"
 #include "controller/text_forms.h"
+#include "controller/timed_value_file.h"
+#include "logger/run_flow_meter.h"
 #include "logger/sensor_line_format.h"
 #include "storage/log_record.h"
 
@@ -18,6 +21,12 @@ constexpr microseconds kPeriod = milliseconds(2500);
 constexpr microseconds kLoggerInterval = milliseconds(2000);  // otbor-logger's default
 constexpr double kThirdReading = 21.5;  // what a scripted period logs as the third reading
 constexpr long long kStartUtc = 1'798'000'000;  // where the fake clock's time lies in UTC
+constexpr double kFlowMeterPulsesPerLitre = 450;  // a YF-S201's
+// How finely the meter's pulses follow the water, and when the controller looks at the
+// flow file: between the logger's writes, as an unsynchronised timer would on average.
+constexpr microseconds kFlowStep = milliseconds(50);
+constexpr microseconds kFlowLookAfterWrite = milliseconds(250);
+constexpr microseconds kFlowLookEvery = milliseconds(500);
 
 std::optional<int> MilliCelsius(double celsius) {
     if (celsius <= 0) return std::nullopt;
@@ -32,7 +41,7 @@ logger::TimeOfDay TimeOfDayAt(microseconds time) {
 }  // namespace
 
 // The valve as the column feels it: a pulse opens the model's valve at the fake clock's
-// time, and the period closes it after the pulse's length.
+// time, and the period closes it after the pulse's length, or sooner when it is closed.
 class FastController::ColumnValve : public ValvePulses {
 public:
     explicit ColumnValve(FastController& controller) : controller_(controller) {}
@@ -40,7 +49,13 @@ public:
         controller_.GivePulse(static_cast<int>(std::chrono::duration_cast<milliseconds>(length).count()));
     }
     void HoldClosed(Clock::time_point) override { controller_.GivePulse(0); }
-    std::optional<Clock::duration> Close() override { return std::nullopt; }
+    std::optional<Clock::duration> Close() override {
+        if (!controller_.pulseEnd_) return std::nullopt;
+        const microseconds open = controller_.now_ - (*controller_.pulseEnd_ - milliseconds(controller_.pulseMs_));
+        controller_.pulseEnd_.reset();
+        if (controller_.column_) controller_.column_->SetValve(false, controller_.now_);
+        return open;
+    }
 
 private:
     FastController& controller_;
@@ -48,7 +63,10 @@ private:
 
 void FastController::GivePulse(int milliseconds) {
     pulseMs_ = milliseconds;
-    if (column_ && milliseconds > 0) column_->SetValve(true, now_);
+    if (column_ && milliseconds > 0) {
+        column_->SetValve(true, now_);
+        pulseEnd_ = now_ + std::chrono::milliseconds(milliseconds);
+    }
 }
 
 FastController::FastController(const std::filesystem::path& sensorFile, const ValveFlow& flow)
@@ -61,10 +79,19 @@ FastController::FastController(const std::filesystem::path& sensorFile, const Va
                        .alarmSound = "18.WAV",
                        .flow = flow,
                        .waitForWarmUp = [this] { return waitForWarmUp_; },
-                       .packingThresholdShift = [this] { return PackingThresholdShift(); }}) {
+                       .packingThresholdShift = [this] { return PackingThresholdShift(); },
+                       .holdTakeOff = [this] { return watch_.ReadingsWarned() || water_.Stopped(); }}),
+      follower_(sensorFile) {
     watch_.OnOverheatStarted([this](const DephlegmatorReading&) {
+        CutForCooling();
         if (!overheatToldAt_) overheatToldAt_ = now_;
     });
+}
+
+void FastController::WireFlowMeter() {
+    flowMeter_.emplace(FlowMeter{column::FlowMeterPulses(kFlowMeterPulsesPerLitre),
+                                 logger::FlowMeter(kFlowMeterPulsesPerLitre, now_), FlowFileBeside(sensorFile_)});
+    nextFlowStep_ = now_;
 }
 
 long long FastController::UtcSeconds() const {
@@ -101,47 +128,91 @@ void FastController::Period(column::ColumnModel& column, bool loggerSilent) {
     column_ = &column;
     column.AdvanceTo(now_);
     if (pressure_) pressure_->Observe(PressureReading{column.Truth().hPa, UtcSeconds()});
+    JudgeNewReadings();
     const bool boundary = ticker_.IsCycleBoundary();
     ticker_.PeriodTick();
-    if (boundary) JudgeCooling(column);
+    if (boundary) JudgeCooling();
     RunPulseAndLines(column, now_ + kPeriod, loggerSilent);
     column_ = nullptr;
 }
 
-// As the program's session judges the cooling at a boundary, the permit withdrawn at
-// the tick's own time.
-void FastController::JudgeCooling(column::ColumnModel& column) {
-    const SensorReport& report = *ticker_.LastSensorReport();
-    watch_.AtBoundary(state_, report);
-    if (!heaterWired_ || heaterWithdrawnAt_) return;
-    const std::optional<DephlegmatorReading> reading = DephlegmatorAt(state_, report);
-    if (watch_.Lost() || (reading && reading->aboveThreshold)) {
-        heaterWithdrawnAt_ = now_;
-        column.SetHeating(false);
+// As the session does before the tick: every line since the last look judged on its own.
+void FastController::JudgeNewReadings() {
+    const DephlegmatorReadingJudge::Clock::time_point at(now_);
+    for (const std::string& field : follower_.Look()) {
+        if (const auto found = judge_.Judge(field, at, state_.T2[1])) watch_.AtReading(*found);
     }
+    if (watch_.ReadingsWarned()) CutForCooling();
 }
 
-// The pulse ends after its interval, the logger writes on its own 2 s grid, in the
-// order their times come.
+// As the program's session judges the cooling at a boundary, the permit withdrawn at
+// the tick's own time.
+void FastController::JudgeCooling() {
+    const SensorReport& report = *ticker_.LastSensorReport();
+    watch_.AtBoundary(state_, report);
+    if (report.file == SensorReport::File::kRead && report.keptError == 0) follower_.Restart();
+    const std::optional<DephlegmatorReading> reading = DephlegmatorAt(state_, report);
+    if (watch_.Lost() || (reading && reading->aboveThreshold)) CutForCooling();
+}
+
+// As the session's failing cooling does: the take-off closed at once, a pulse on cut
+// short, and the heating withdrawn at the fake clock's time.
+void FastController::CutForCooling() {
+    if (ticker_.PulseLength() > 0) ticker_.HoldPulsesUntilBoundary();
+    if (!heaterWired_ || heaterWithdrawnAt_ || !column_) return;
+    heaterWithdrawnAt_ = now_;
+    column_->SetHeating(false);
+}
+
+// The pulse ends after its interval, the logger writes on its own 2 s grid and, with a
+// flow meter, its pulses follow the water and the controller looks at its file; all in
+// the order their times come, a pulse's end first.
 void FastController::RunPulseAndLines(column::ColumnModel& column, microseconds periodEnd, bool loggerSilent) {
     const microseconds never = microseconds::max();
-    microseconds pulseEnd = pulseMs_ > 0 ? now_ + milliseconds(pulseMs_) : never;
-    while (pulseEnd != never || nextLoggerLine_ < periodEnd) {
-        if (pulseEnd <= nextLoggerLine_ || nextLoggerLine_ >= periodEnd) {
-            now_ = pulseEnd;
-            column.AdvanceTo(now_);
+    for (;;) {
+        const microseconds pulseEnd = pulseEnd_.value_or(never);
+        const microseconds line = nextLoggerLine_ < periodEnd ? nextLoggerLine_ : never;
+        const microseconds flow = flowMeter_ && nextFlowStep_ < periodEnd ? nextFlowStep_ : never;
+        const microseconds next = std::min({pulseEnd, line, flow});
+        if (next == never) break;
+        now_ = next;
+        column.AdvanceTo(now_);
+        if (next == pulseEnd) {
             column.SetValve(false, now_);
-            pulseEnd = never;
-        } else {
-            now_ = nextLoggerLine_;
-            column.AdvanceTo(now_);
+            pulseEnd_.reset();
+        } else if (next == line) {
             const column::Temperatures sensors = column.SensorReadings();
             if (!loggerSilent) WriteLoggerLine(sensors.dephlegmator, sensors.packing, sensors.still);
             nextLoggerLine_ += kLoggerInterval;
+        } else {
+            FlowStep(column);
         }
     }
     now_ = periodEnd;
     column.AdvanceTo(now_);
+}
+
+// The meter's pulses since the last step; at the logger's writes its flow file, and
+// between them the controller's look.
+void FastController::FlowStep(column::ColumnModel& column) {
+    FlowMeter& flow = *flowMeter_;
+    flow.meter.Count(flow.pulses.Flow(column.CoolingLitresPerMinute(), std::chrono::duration<double>(kFlowStep).count()),
+                     now_);
+    const microseconds sinceWrite = now_ % std::chrono::duration_cast<microseconds>(logger::kFlowWrittenEvery);
+    if (sinceWrite == microseconds(0)) {
+        ReplaceTimedValueFile(flow.file, {flow.meter.LitresPerMinute(now_), UtcSeconds()});
+    } else if (now_ % kFlowLookEvery == kFlowLookAfterWrite) {
+        LookAtCoolingWater();
+    }
+    nextFlowStep_ += kFlowStep;
+}
+
+void FastController::LookAtCoolingWater() {
+    const bool stoppedBefore = water_.Stopped();
+    water_.Look(ReadTimedValueFile(flowMeter_->file), CoolingWaterWatch::Clock::time_point(now_), UtcSeconds());
+    if (!water_.Stopped() || stoppedBefore) return;
+    if (!waterStoppedAt_) waterStoppedAt_ = now_;
+    CutForCooling();
 }
 
 int FastController::OpenTime() const { return static_cast<int>(LenientNumber(state_.otkr)); }
