@@ -315,11 +315,16 @@ TEST_F(WindowProgramTest, TwoReadingsOverTheThresholdCutTheHeaterBeforeTheBounda
     ASSERT_TRUE(endsWith(" 0\n")) << ProgramStderr(dir_);
     EXPECT_TRUE(fs::exists(dir_ / "temp.txt")) << "no boundary has taken the file";
     const auto log = [&] { return ReadFile(dir_ / "mylog.log"); };
-    ASSERT_TRUE(WaitFor([&] { return log().find(" heater-off перегрев дефлегматора") != std::string::npos; }, 5s))
+    // The heater is cut first, the event lines follow.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return log().find(" overheat температура дефлегматора 79 °C выше порога 78 °C два показания подряд, "
+                              "отбор остановлен\r\n") != std::string::npos;
+        },
+        5s))
         << log();
-    const std::size_t overheat = log().find(" overheat температура дефлегматора 79 °C выше порога 78 °C два показания "
-                                            "подряд, отбор остановлен\r\n");
-    ASSERT_NE(overheat, std::string::npos) << log();
+    EXPECT_NE(log().find(" heater-off перегрев дефлегматора: температура дефлегматора 79 °C"), std::string::npos)
+        << log();
     LogReader reader;
     reader.Feed(log());
     EXPECT_EQ(reader.Records().size(), 1u) << "the saved state's record alone: " << log();
