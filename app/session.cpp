@@ -181,7 +181,7 @@ Session::~Session() {
 
 void Session::Start() {
     DropReadingsBeforeStart();
-    sensorFollower_.Look();  // what the file holds at a start is no reading of this run
+    sensorFollower_.Look([](std::string_view) {});  // what the file holds at a start is no reading of this run
     const bool stateFileReadable =
         std::ifstream(workingDirectory_ / kStateFileName, std::ios::binary).is_open();
     if (stateFileReadable) {
@@ -498,11 +498,9 @@ void Session::JudgeCooling() {
 // Each reading that arrived since the last period is judged on its own, before the
 // period's pulse, so that an overheating closes the take-off from this period on.
 void Session::JudgeNewReadings(PeriodGrid::Clock::time_point at) {
-    for (const std::string& field : sensorFollower_.Look()) {
-        if (const auto found = readingJudge_.Judge(field, at, state_.T2[1])) {
-            dephlegmatorWatch_.AtReading(*found);
-        }
-    }
+    sensorFollower_.Look([&](std::string_view field) {
+        if (const auto found = readingJudge_.Judge(field, at, state_.T2[1])) dephlegmatorWatch_.AtReading(*found);
+    });
     if (dephlegmatorWatch_.ReadingsWarned()) HoldTakeOffForCooling();
 }
 

@@ -9,14 +9,10 @@ namespace otbor {
 SensorFileFollower::SensorFileFollower(std::filesystem::path path, IdentifyFile identify)
     : path_(std::move(path)), identify_(std::move(identify)) {}
 
-std::vector<std::string> SensorFileFollower::Look() {
+void SensorFileFollower::Look(const std::function<void(std::string_view field)>& each) {
     SensorFileReader file(path_, place_, kDephlegmatorField.last, identify_);
-    std::vector<std::string> fields;
-    while (const std::optional<std::string_view> line = file.Next()) {
-        fields.emplace_back(FieldOf(*line, kDephlegmatorField));
-    }
-    if (file.LeaveInPlace().file != SensorReport::File::kRead) fields.clear();
-    return fields;
+    while (const std::optional<std::string_view> line = file.Next()) each(FieldOf(*line, kDephlegmatorField));
+    file.LeaveInPlace();
 }
 
 }  // namespace otbor

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
-#include <string>
-#include <vector>
+#include <string_view>
 
 #include "controller/sensor_file_identity.h"
 #include "controller/sensor_file_reader.h"
@@ -21,9 +21,11 @@ public:
     explicit SensorFileFollower(std::filesystem::path path,
                                 IdentifyFile identify = IdentifyOpenFile);
 
-    // The dephlegmator fields of the lines new since the last look, in their order;
-    // none when the file is missing or cannot be read.
-    std::vector<std::string> Look();
+    // Gives `each` the dephlegmator field of every line new since the last look, in their
+    // order, as it reads them: a file grown by any amount takes no more memory than a
+    // line's head. None when the file is missing or is not a regular file; a file that
+    // cannot be read to its end is read again from the same place at the next look.
+    void Look(const std::function<void(std::string_view field)>& each);
 
     // The boundary deleted the file: whatever is found there next is a new one.
     void Restart() { place_.reset(); }

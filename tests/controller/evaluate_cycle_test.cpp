@@ -576,15 +576,22 @@ TEST_F(KeptSensorFileTest, IsDeletedOnceItCanBe) {
 // Between the boundaries the follower gives each line's dephlegmator field once, as it
 // arrives, and takes nothing: the boundary still averages every line and deletes the
 // file, after which the logger's next file is followed from its first line.
+// The fields one look gives.
+std::vector<std::string> LookAt(SensorFileFollower& follower) {
+    std::vector<std::string> fields;
+    follower.Look([&](std::string_view field) { fields.emplace_back(field); });
+    return fields;
+}
+
 TEST_F(EvaluateCycleTest, TheFollowerSeesEachLineOnceAndTakesNothing) {
     SensorFileFollower follower(sensorFile_);
     using Fields = std::vector<std::string>;
-    EXPECT_EQ(follower.Look(), Fields{}) << "no file";
+    EXPECT_EQ(LookAt(follower), Fields{}) << "no file";
     WriteSensorFile(LoggerLine("40", "60") + "\r\n" + LoggerLine("50", "70"));
-    EXPECT_EQ(follower.Look(), (Fields{"40       ", "50       "}));
+    EXPECT_EQ(LookAt(follower), (Fields{"40       ", "50       "}));
     std::ofstream(sensorFile_, std::ios::app) << "\r\n" + LoggerLine("60.5", "75") + "\r\n";
-    EXPECT_EQ(follower.Look(), Fields{"60.5     "}) << "the line it ended, and not the rest of 50";
-    EXPECT_EQ(follower.Look(), Fields{});
+    EXPECT_EQ(LookAt(follower), Fields{"60.5     "}) << "the line it ended, and not the rest of 50";
+    EXPECT_EQ(LookAt(follower), Fields{});
 
     Evaluate();
     EXPECT_EQ(report_.dephlegmatorReadings, 3) << "the boundary counts what the follower saw";
@@ -592,7 +599,7 @@ TEST_F(EvaluateCycleTest, TheFollowerSeesEachLineOnceAndTakesNothing) {
     ASSERT_FALSE(fs::exists(sensorFile_));
     follower.Restart();
     WriteSensorFile(LoggerLine("70", "78") + "\r\n");
-    EXPECT_EQ(follower.Look(), Fields{"70       "});
+    EXPECT_EQ(LookAt(follower), Fields{"70       "});
 }
 
 // Another file in the sensor file's place, even in its inode and grown past what was
@@ -601,11 +608,11 @@ TEST_F(EvaluateCycleTest, TheFollowerReadsANewFileFromItsStart) {
     const SensorFileIdentity sameInode{1, 4242, std::nullopt};
     SensorFileFollower follower(sensorFile_, [&](int, const struct stat&) { return sameInode; });
     WriteSensorFile(LoggerLine("40", "60", "1") + "\r\n");
-    ASSERT_EQ(follower.Look().size(), 1u);
+    ASSERT_EQ(LookAt(follower).size(), 1u);
     const fs::path fresh = directory_ / "fresh.txt";
     testing::WriteFile(fresh, LoggerLine("41", "60", "2") + "\r\n" + LoggerLine("42", "60", "3") + "\r\n");
     fs::rename(fresh, sensorFile_);
-    EXPECT_EQ(follower.Look(), (std::vector<std::string>{"41       ", "42       "}));
+    EXPECT_EQ(LookAt(follower), (std::vector<std::string>{"41       ", "42       "}));
 }
 
 // A file that cannot be deleted: the follower keeps a place of its own, so the boundary's
@@ -615,7 +622,7 @@ TEST_F(KeptSensorFileTest, TheFollowerLeavesTheKeptPositionWhereTheBoundaryPutIt
     SensorFileFollower follower(sensorFile_);
     const auto look = [&] {
         const testing::OrdinaryUser user;
-        return follower.Look();
+        return LookAt(follower);
     };
     Append(LoggerLine("40", "60") + "\r\n" + LoggerLine("50", "70") + "\r\n");
     ASSERT_EQ(look().size(), 2u);

@@ -139,9 +139,9 @@ void FastController::Period(column::ColumnModel& column, bool loggerSilent) {
 // As the session does before the tick: every line since the last look judged on its own.
 void FastController::JudgeNewReadings() {
     const DephlegmatorReadingJudge::Clock::time_point at(now_);
-    for (const std::string& field : follower_.Look()) {
+    follower_.Look([&](std::string_view field) {
         if (const auto found = judge_.Judge(field, at, state_.T2[1])) watch_.AtReading(*found);
-    }
+    });
     if (watch_.ReadingsWarned()) CutForCooling();
 }
 
