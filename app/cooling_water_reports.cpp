@@ -17,13 +17,14 @@ std::string StopText(const CoolingWater& water, double minimum) {
 
 // Why the file says nothing of the water now, as the end of a sentence.
 std::string NotFresh(const CoolingWater& water, const std::filesystem::path& file) {
-    const std::string name = "файл расхода воды " + file.string();
+    const std::string inFile = "в файле расхода воды " + file.string();
     switch (water.file) {
     case CoolingWater::File::kOld:
-        return "показание в " + name + " старше " + std::to_string(CoolingWaterWatch::kFreshForSeconds) +
+        return "показание " + inFile + " старше " + std::to_string(CoolingWaterWatch::kFreshForSeconds) +
                " с (последнее — " + Flow(water) + "): регистратор или его датчик расхода не работает";
-    case CoolingWater::File::kAhead: return "время показания в " + name + " впереди часов компьютера";
-    case CoolingWater::File::kMalformed: return name + " не читается как «л/мин время»";
+    case CoolingWater::File::kAhead: return "время показания " + inFile + " впереди часов компьютера";
+    case CoolingWater::File::kMalformed:
+        return "файл расхода воды " + file.string() + " не читается как «л/мин время»";
     case CoolingWater::File::kNone:
     case CoolingWater::File::kFresh: break;
     }
