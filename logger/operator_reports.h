@@ -40,6 +40,9 @@ public:
     void FlowWritten(const std::filesystem::path& file, int errorNumber);
 
 private:
+    void TellChange(bool& failing, int errorNumber, const std::string& what, const std::string& consequence,
+                    const std::string& back);
+
     std::function<void(const std::string&)> say_;
     bool barometerFailing_ = false;
     bool pressureFileFailing_ = false;
