@@ -16,7 +16,7 @@ std::string StopText(const CoolingWater& water, double minimum) {
 }
 
 // Why the file says nothing of the water now, as the end of a sentence.
-std::string NotFresh(const CoolingWater& water, const std::filesystem::path& file) {
+std::string NotFresh(const CoolingWater& water, const std::filesystem::path& file, const std::string& refusal) {
     const std::string inFile = "в файле расхода воды " + file.string();
     switch (water.file) {
     case CoolingWater::File::kOld:
@@ -24,7 +24,8 @@ std::string NotFresh(const CoolingWater& water, const std::filesystem::path& fil
                " с (последнее — " + Flow(water) + "): регистратор или его датчик расхода не работает";
     case CoolingWater::File::kAhead: return "время показания " + inFile + " впереди часов компьютера";
     case CoolingWater::File::kMalformed:
-        return "файл расхода воды " + file.string() + " не читается как «л/мин время»";
+        return "файл расхода воды " + file.string() + " не читается" +
+               (refusal.empty() ? std::string(" как «л/мин время»") : ": " + refusal);
     case CoolingWater::File::kNone:
     case CoolingWater::File::kFresh: break;
     }
@@ -34,7 +35,7 @@ std::string NotFresh(const CoolingWater& water, const std::filesystem::path& fil
 }  // namespace
 
 void ShowCoolingWater(const CoolingWater& water, double minimum, const std::filesystem::path& file,
-                      OperatorProblems& problems) {
+                      const std::string& refusal, OperatorProblems& problems) {
     const bool fresh = water.file == CoolingWater::File::kFresh || water.file == CoolingWater::File::kNone;
     if (water.stopped) {
         problems.Set(ProblemKind::kCoolingWater, QStringLiteral("Нет воды охлаждения"),
@@ -42,7 +43,7 @@ void ShowCoolingWater(const CoolingWater& water, double minimum, const std::file
                          "Нет воды охлаждения: " + StopText(water, minimum) +
                          ", отбор остановлен. Пар может уходить мимо дефлегматора: проверьте воду "
                          "охлаждения — открыт ли кран, не пережат и не соскочил ли шланг, есть ли напор." +
-                         (fresh ? "" : " Свежих показаний расхода нет: " + NotFresh(water, file) + ".")));
+                         (fresh ? "" : " Свежих показаний расхода нет: " + NotFresh(water, file, refusal) + ".")));
     } else {
         problems.Clear(ProblemKind::kCoolingWater);
     }
@@ -50,7 +51,7 @@ void ShowCoolingWater(const CoolingWater& water, double minimum, const std::file
         problems.Clear(ProblemKind::kCoolingWaterStale);
     } else {
         problems.Set(ProblemKind::kCoolingWaterStale, QStringLiteral("Нет свежего расхода воды"),
-                     QString::fromStdString("Вода охлаждения не контролируется: " + NotFresh(water, file) +
+                     QString::fromStdString("Вода охлаждения не контролируется: " + NotFresh(water, file, refusal) +
                                             ". Без датчика расхода удалите этот файл."));
     }
 }

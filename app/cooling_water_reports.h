@@ -13,9 +13,10 @@ namespace otbor {
 
 // The cooling water as the operator is told of it: the red «Нет воды охлаждения» while
 // its flow has stopped, the yellow «Нет свежего расхода воды» while the flow file `file`
-// holds no fresh reading. Nothing at all without a flow file.
+// holds no fresh reading (`refusal`: why it was not read at all, when it was not).
+// Nothing at all without a flow file.
 void ShowCoolingWater(const CoolingWater& water, double minimum, const std::filesystem::path& file,
-                      OperatorProblems& problems);
+                      const std::string& refusal, OperatorProblems& problems);
 
 // Why the heating may not be permitted while the water has stopped; nothing otherwise.
 std::optional<QString> CoolingWaterHeaterCause(const CoolingWater& water, double minimum);

@@ -27,6 +27,7 @@ ProblemWeight WeightOf(ProblemKind kind) {
     case ProblemKind::kPackingCold:
     case ProblemKind::kPressureStale:
     case ProblemKind::kCoolingWaterStale:
+    case ProblemKind::kSettingsRefused:
     case ProblemKind::kModemManager:
     case ProblemKind::kSleep:
     case ProblemKind::kSlept:

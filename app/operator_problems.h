@@ -31,6 +31,7 @@ enum class ProblemKind {
     kPackingCold,       // the packing far below its threshold: the law opens fully
     kPressureStale,     // no fresh plausible pressure: the threshold is uncorrected
     kCoolingWaterStale, // the flow file has no fresh reading: the water is not watched
+    kSettingsRefused,   // a setting, or the settings file, could not be right: defaults used
     kModemManager,      // ModemManager runs and may open the valve's serial port
     kSleep,             // the computer may go to sleep
     kSlept,             // the computer slept: no pulses until the next cycle boundary

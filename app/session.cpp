@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <utility>
 
 #include "app/cooling_water_reports.h"
@@ -16,7 +15,6 @@
 #include "common/display.h"
 #include "common/realtime_priority.h"
 #include "controller/flow_file.h"
-#include "controller/pressure_file.h"
 #include "controller/timed_value_file.h"
 #include "controller/text_forms.h"
 #include "storage/state_file.h"
@@ -42,6 +40,12 @@ std::chrono::milliseconds CycleLength(const ControlState& state) {
 
 void PrintProblem(const std::string& problem) {
     std::fprintf(stderr, "otbor: %s\n", problem.c_str());
+}
+
+// A file that is there but cannot be read counts as absent; the operator is told why.
+void SayNotRead(const std::filesystem::path& file, const std::string& refusal,
+                const std::string& consequence) {
+    if (!refusal.empty()) PrintProblem(file.string() + " не читается: " + refusal + "; " + consequence);
 }
 
 // Qt ends the process with exit() from inside the event loop when the display goes
@@ -90,7 +94,8 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
                     [this](bool permitted) { valveDriver_.SetHeater(permitted); },
                     [this](LogEventKind kind, const std::string& text) { LogEvent(kind, text); }),
       sensorPosition_(workingDirectory_, options.sensorFile),
-      settings_(LoadSettings(workingDirectory_)),
+      startSettings_(LoadSettings(workingDirectory_)),
+      settings_(startSettings_.settings),
       sensorFollower_(options.sensorFile),
       readingJudge_(settings_.dephlegmatorRise),
       flowFile_(FlowFileBeside(options.sensorFile)),
@@ -102,6 +107,8 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
                        calibration_.calibration ? calibration_.calibration->flow : ValveFlow{},
                        [this] { return settings_.waitForWarmUp; },
                        [this] { return CorrectPackingThreshold(); },
+                       heater_ ? std::function<bool()>([this] { return heaterPermit_.Permitted(); })
+                               : std::function<bool()>(),
                        [this] { return CoolingFails(); }}),
       sleepGuard_(QDBusConnection::systemBus()) {
     periodTimer_.Start();
@@ -146,6 +153,9 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
     connect(&heaterPermit_, &HeaterPermit::Changed, &window_, [this] {
         window_.ShowHeater(heaterPermit_.Wired(), heaterPermit_.Permitted());
     });
+    connect(&heaterPermit_, &HeaterPermit::Changed, this, [this] {
+        if (!heaterPermit_.Permitted()) HoldTakeOffForHeating();
+    });
     connect(&window_, &OperatorWindow::AlarmClicked, &status_, &StatusReport::WriteSoon);
     connect(&terminationSignals_, &TerminationSignals::received, &window_, &QWidget::close);
     // A session that ends without closing the window still saves and closes the valve.
@@ -182,23 +192,27 @@ Session::~Session() {
 void Session::Start() {
     DropReadingsBeforeStart();
     sensorFollower_.Look([](std::string_view) {});  // what the file holds at a start is no reading of this run
-    const bool stateFileReadable =
-        std::ifstream(workingDirectory_ / kStateFileName, std::ios::binary).is_open();
-    if (stateFileReadable) {
-        LoadState(state_, workingDirectory_);
+    SayNotRead(workingDirectory_ / kSensorPositionFileName, sensorPosition_.LoadRefusal(),
+               "файл датчиков читается целиком");
+    std::string stateRefusal;
+    if (LoadState(state_, workingDirectory_, &stateRefusal)) {
         ReportSaveProblem(ProbeSave(workingDirectory_));
     } else {
+        SayNotRead(workingDirectory_ / kStateFileName, stateRefusal,
+                   "уставки взяты по умолчанию и сохраняются на его место");
         SaveAndReport();  // creates it at once
     }
     ticker_.HoldPulsesUntilBoundary();  // a restored open time is not a pulse yet
+    HoldTakeOffForHeating();            // the heating is not permitted at a start
     window_.ShowState();
     window_.ShowHeater(heaterPermit_.Wired(), heaterPermit_.Permitted());
     window_.ShowWarmUpWait(settings_.waitForWarmUp);
-    pressure_.Observe(ReadPressureFile(pressureFile_));  // shown from the start
+    pressure_.Observe(ReadPressure());  // shown from the start
     ShowColumnReadings();
     LookAtCoolingWater();
     coolingWaterLooks_.start();
     ShowProblems();
+    ReportStartSettings();
     ReportCalibration();
     WarnOfModemManager();
     sleepGuard_.Start();
@@ -215,8 +229,10 @@ void Session::RunPeriodTick(PeriodGrid::Clock::time_point periodStart) {
     JudgeNewReadings(periodStart);
     const bool boundary = ticker_.IsCycleBoundary();
     const bool heldForWarmUp = ticker_.HeldForWarmUp();
-    pressure_.Observe(ReadPressureFile(pressureFile_));
+    const bool heldForHeating = ticker_.HeldForHeating();
+    pressure_.Observe(ReadPressure());
     ticker_.PeriodTick(periodStart);
+    ReportHeatingHold(heldForHeating);
     if (boundary) {
         problems_.Clear(ProblemKind::kSlept);
         ReportWarmUpWait(heldForWarmUp);
@@ -236,15 +252,12 @@ void Session::RunPeriodTick(PeriodGrid::Clock::time_point periodStart) {
 }
 
 // Every boundary's dephlegmator average is judged as the open-time law judged it, and
-// every reading between the boundaries as it comes; an overheating found between them
-// closes the take-off and cuts the heating at once, before the operator is told and the
-// log is written, since a slow disk must not hold the heater's line. An overheating is
-// told to the operator at once and written into the log.
+// every reading between the boundaries as it comes. An overheating closes the take-off
+// and writes the heater's line off at once, before anything is told or logged, since a
+// slow disk must not hold the line; then it is told to the operator and written into the
+// log, and the permit's withdrawal, with its own event line, follows.
 void Session::WatchTheCooling() {
-    dephlegmatorWatch_.OnOverheatStarted([this](const DephlegmatorReading&) {
-        HoldTakeOffForCooling();
-        JudgeCooling();
-    });
+    dephlegmatorWatch_.OnOverheatStarted([this](const DephlegmatorReading&) { CutForCooling(); });
     overheatAlarm_.Watch(dephlegmatorWatch_);
     dephlegmatorWatch_.OnOverheatStarted([this](const DephlegmatorReading& reading) {
         const std::string found = reading.finding.empty()
@@ -253,6 +266,7 @@ void Session::WatchTheCooling() {
                                       : reading.finding;
         LogEvent(LogEventKind::DephlegmatorOverheated, found + ", отбор остановлен");
     });
+    dephlegmatorWatch_.OnOverheatStarted([this](const DephlegmatorReading&) { JudgeCooling(); });
     dephlegmatorWatch_.OnOverheatEnded([this](const DephlegmatorReading& reading) {
         LogEvent(LogEventKind::DephlegmatorCooled,
                  "средняя температура дефлегматора " + reading.average + " °C не выше порога " +
@@ -276,7 +290,9 @@ void Session::DropReadingsBeforeStart() {
 
 void Session::ReportWarmUpWait(bool heldBefore) {
     const bool held = ticker_.HeldForWarmUp();
-    if (const auto& report = ticker_.LastSensorReport()) ShowPackingWarmUp(*report, held, problems_);
+    if (const auto& report = ticker_.LastSensorReport()) {
+        ShowPackingWarmUp(*report, held || ticker_.HeldForHeating(), problems_);
+    }
     if (held == heldBefore) return;
     if (held) {
         LogEvent(LogEventKind::WarmUpWaitStarted,
@@ -284,6 +300,29 @@ void Session::ReportWarmUpWait(bool heldBefore) {
                      " °C: клапан закрыт, пока колонна прогревается");
     } else {
         LogEvent(LogEventKind::WarmUpWaitEnded, "ожидание прогрева колонны кончилось");
+    }
+}
+
+// Nothing boils without the heating: the take-off is held from this very period on.
+void Session::HoldTakeOffForHeating() {
+    if (shutDown_) return;
+    const bool heldBefore = ticker_.HeldForHeating();
+    ticker_.HoldForHeating();
+    ReportHeatingHold(heldBefore);
+    window_.ShowState();
+    status_.WriteSoon();
+}
+
+void Session::ReportHeatingHold(bool heldBefore) {
+    const bool held = ticker_.HeldForHeating();
+    if (held == heldBefore) return;
+    if (held) {
+        LogEvent(LogEventKind::HeaterHold,
+                 "нагрев не разрешён: клапан закрыт, пока нагрев не разрешат и насадка не "
+                 "прогреется до 3 °C от порога");
+    } else {
+        LogEvent(LogEventKind::HeaterHoldEnded,
+                 "нагрев разрешён, насадка " + state_.T[2] + " °C прогрелась: отбор продолжается");
     }
 }
 
@@ -331,11 +370,28 @@ void Session::ShowColumnReadings() {
     window_.OfferToRemember(offer.position.has_value(), offer.explained);
 }
 
+// Read every period; why it is not read is said when that begins, not every period.
+std::optional<PressureReading> Session::ReadPressure() {
+    std::string refusal;
+    std::optional<PressureReading> reading = ReadPressureFile(pressureFile_, &refusal);
+    if (const auto said = pressureRefusal_.Note(refusal)) {
+        SayNotRead(pressureFile_, *said, "давление из него не берётся");
+    }
+    return reading;
+}
+
 void Session::SaveSettingsAndReport() {
     if (const auto problem = SaveSettings(settings_, workingDirectory_)) {
         problems_.Set(ProblemKind::kSave, QStringLiteral("Ошибка сохранения"),
                       QString::fromStdString(*problem));
     }
+}
+
+// Said for the whole run: it speaks of the settings file the program started with.
+void Session::ReportStartSettings() {
+    if (!startSettings_.problem) return;
+    problems_.Set(ProblemKind::kSettingsRefused, QStringLiteral("Настройки по умолчанию"),
+                  QString::fromStdString(*startSettings_.problem));
 }
 
 // An event that cannot be logged is a failed save for the operator; a logged one says
@@ -501,7 +557,7 @@ void Session::JudgeNewReadings(PeriodGrid::Clock::time_point at) {
     sensorFollower_.Look([&](std::string_view field) {
         if (const auto found = readingJudge_.Judge(field, at, state_.T2[1])) dephlegmatorWatch_.AtReading(*found);
     });
-    if (dephlegmatorWatch_.ReadingsWarned()) HoldTakeOffForCooling();
+    if (dephlegmatorWatch_.ReadingsWarned()) CutForCooling();
 }
 
 // What the boundary asks: a cycle in which a reading showed an overheating is followed by
@@ -511,27 +567,30 @@ bool Session::CoolingFails() const {
 }
 
 // The one place a failing cooling closes the take-off between the boundaries: at once, a
-// pulse in progress cut short, and then until a boundary no longer finds it failing.
-void Session::HoldTakeOffForCooling() {
-    if (ticker_.PulseLength() == 0) return;
-    ticker_.HoldPulsesUntilBoundary();
-    window_.ShowState();
+// pulse in progress cut short (so that no pulse holds back the heater's line), and then
+// until a boundary no longer finds it failing; the heater's line is written off at once,
+// the permit's withdrawal following with its reason.
+void Session::CutForCooling() {
+    if (ticker_.PulseLength() > 0) {
+        ticker_.HoldPulsesUntilBoundary();
+        window_.ShowState();
+    }
+    if (heaterPermit_.Wired()) valveDriver_.SetHeater(false);
 }
 
-// A stop closes the take-off first, so that no pulse holds back the heater's line, and
-// cuts the heating before anything is told or logged.
 void Session::LookAtCoolingWater(CoolingWaterWatch::Clock::time_point at) {
     if (shutDown_) return;
     const bool stoppedBefore = coolingWater_.Stopped();
-    const CoolingWater& water = coolingWater_.Look(ReadTimedValueFile(flowFile_), at, utcNow_());
+    std::string refusal;
+    const CoolingWater& water = coolingWater_.Look(ReadTimedValueFile(flowFile_, &refusal), at, utcNow_());
     const double minimum = coolingWater_.Minimum();
-    if (water.stopped && !stoppedBefore) HoldTakeOffForCooling();
-    heaterPermit_.SetCause(HeaterCause::kCoolingWater, CoolingWaterHeaterCause(water, minimum));
-    ShowCoolingWater(water, minimum, flowFile_, problems_);
+    if (water.stopped && !stoppedBefore) CutForCooling();
+    ShowCoolingWater(water, minimum, flowFile_, refusal, problems_);
     if (water.stopped != stoppedBefore) {
         LogEvent(water.stopped ? LogEventKind::CoolingWaterStopped : LogEventKind::CoolingWaterBack,
                  CoolingWaterEventText(water, minimum));
     }
+    heaterPermit_.SetCause(HeaterCause::kCoolingWater, CoolingWaterHeaterCause(water, minimum));
 }
 
 // Only a serial port is what ModemManager opens.

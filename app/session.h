@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/command_line.h"
@@ -17,6 +18,7 @@
 #include "app/overheat_alarm.h"
 #include "app/status_report.h"
 #include "common/destroyed_window_watch.h"
+#include "common/refusal_once.h"
 #include "common/sleep_guard.h"
 #include "common/termination_signals.h"
 #include "common/wakeup_latency_limit.h"
@@ -26,6 +28,7 @@
 #include "controller/dephlegmator_watch.h"
 #include "controller/period_tick.h"
 #include "controller/pressure_correction.h"
+#include "controller/pressure_file.h"
 #include "controller/sensor_file_follower.h"
 #include "devices/alsa_sound_player.h"
 #include "devices/valve_driver.h"
@@ -87,13 +90,17 @@ public:
 private:
     void DropReadingsBeforeStart();
     void ReportWarmUpWait(bool heldBefore);
+    void HoldTakeOffForHeating();
+    void ReportHeatingHold(bool heldBefore);
     void LogEvent(LogEventKind kind, const std::string& text);
     double CorrectPackingThreshold();
     void ReportPressureCorrection();
     void TakeReferencePressure();
     void RememberPackingThreshold();
     void ShowColumnReadings();
+    std::optional<PressureReading> ReadPressure();
     void SaveSettingsAndReport();
+    void ReportStartSettings();
     void SaveAndReport();
     void WatchTheCooling();
     void ReportSaveProblem(const SaveProblem& problem);
@@ -102,7 +109,7 @@ private:
     void JudgeCooling();
     void JudgeNewReadings(PeriodGrid::Clock::time_point at);
     bool CoolingFails() const;
-    void HoldTakeOffForCooling();
+    void CutForCooling();
     void ReportCalibration();
     void WarnOfModemManager();
     void RequestPrecisePulses();
@@ -134,6 +141,7 @@ private:
     ValveDriver valveDriver_;
     HeaterPermit heaterPermit_;
     SensorPositionFile sensorPosition_;
+    const LoadedSettings startSettings_;  // what the start found in the settings file
     OperatorSettings settings_;
     SensorFileFollower sensorFollower_;
     DephlegmatorReadingJudge readingJudge_;
@@ -141,6 +149,7 @@ private:
     CoolingWaterWatch coolingWater_;
     QTimer coolingWaterLooks_;
     const std::filesystem::path pressureFile_;
+    RefusalOnce pressureRefusal_;
     PressureCorrector pressure_;
     ThresholdCorrection correction_;        // of the last boundary
     ThresholdCorrection loggedCorrection_;  // the last one the log was told of

@@ -33,6 +33,7 @@ std::string_view NameOf(ProblemKind kind) {
     case ProblemKind::kPressureStale: return "pressure_stale";
     case ProblemKind::kCoolingWater: return kCoolingWaterProblem;
     case ProblemKind::kCoolingWaterStale: return "cooling_water_stale";
+    case ProblemKind::kSettingsRefused: return "settings_refused";
     }
     return "unknown";
 }

@@ -75,6 +75,30 @@ std::string Between(const std::optional<ModelTime>& from, const std::optional<Mo
 // The column's clock, "00:30:05", or a dash.
 std::string At(const std::optional<ModelTime>& time) { return time ? column::ClockText(*time) : "—"; }
 
+// What the controller counted and what really flowed from the period that began at
+// `from` to the run's end, ml.
+struct Volumes {
+    double counted = 0;
+    double flowed = 0;
+};
+
+std::optional<Volumes> VolumesFrom(const testing::ClosedLoopRun& run, const std::optional<ModelTime>& from) {
+    if (!from || run.periods.empty()) return std::nullopt;
+    Volumes before;
+    for (const testing::LoopPeriod& period : run.periods) {
+        if (period.start >= *from) break;
+        before = {period.countedMl, period.collectedMl};
+    }
+    const testing::LoopPeriod& last = run.periods.back();
+    return Volumes{last.countedMl - before.counted, last.collectedMl - before.flowed};
+}
+
+// "0.00 мл (вытекло 0.00 мл)", or a dash.
+std::string VolumesText(const std::optional<Volumes>& volumes) {
+    if (!volumes) return "—";
+    return Figure(volumes->counted, 2, "мл") + " (вытекло " + Figure(volumes->flowed, 2, "мл") + ")";
+}
+
 bool Within(const std::optional<ModelTime>& from, const std::optional<ModelTime>& to, double seconds) {
     return from && to && Seconds(*to - *from) <= seconds;
 }
@@ -154,6 +178,15 @@ void PrintRuns(const column::ColumnSetup& setup, const std::string& title, std::
               InColumn(0, Between(moments[0].truePassed, moments[0].told)),
               "≤ " + Figure(trueTarget, 1, "с") + " (2 цикла + " + Figure(kLoggerIntervalSeconds, 0, "с") + ")",
               ReportTable::Judge(toldInTime));
+    // Nothing boils once the permit is withdrawn: the take-off stays closed from then on.
+    const std::optional<Volumes> afterCutByReadings = VolumesFrom(byReadings, byReadings.heaterWithdrawnAt);
+    const std::optional<Volumes> afterCutWithFlowMeter = VolumesFrom(withFlowMeter, withFlowMeter.heaterWithdrawnAt);
+    const bool nothingCounted = afterCutByReadings && afterCutByReadings->counted == 0 && afterCutWithFlowMeter &&
+                                afterCutWithFlowMeter->counted == 0;
+    table.Add("Насчитано с первой границы выше порога (со снятия разрешения)",
+              {VolumesText(VolumesFrom(without, moments[0].firstBoundaryAbove)), VolumesText(afterCutByReadings),
+               VolumesText(afterCutWithFlowMeter)},
+              "0 мл", ReportTable::Judge(nothingCounted));
     table.Add("Нагрев остановлен (истина имитации)",
               each([](const testing::ClosedLoopRun& run, const Moments&) { return At(run.truth.heatingStoppedAt); }));
     table.Print();
@@ -163,6 +196,7 @@ void PrintRuns(const column::ColumnSetup& setup, const std::string& title, std::
         {cutByReadings, "линия нагрева 0 по показаниям"},
         {cutWithFlowMeter, "линия нагрева 0 с датчиком расхода"},
         {toldInTime, "неполадка без выхода нагрева"},
+        {nothingCounted, "ничего не насчитано со снятия разрешения"},
     };
     for (const auto& [met, name] : targets) {
         if (!met) missed.push_back(title + ": " + name);

@@ -40,6 +40,7 @@ inline constexpr std::array kProblemKindNames = {
     ProblemKindName{"pressure_stale", "Нет свежего давления"},
     ProblemKindName{kCoolingWaterProblem, "Нет воды охлаждения"},
     ProblemKindName{"cooling_water_stale", "Нет свежего расхода воды"},
+    ProblemKindName{"settings_refused", "Настройки по умолчанию"},
 };
 
 }  // namespace otbor

@@ -8,8 +8,9 @@ std::filesystem::path PressureFileBeside(const std::filesystem::path& sensorFile
     return sensorFile.parent_path() / kPressureFileName;
 }
 
-std::optional<PressureReading> ReadPressureFile(const std::filesystem::path& file) {
-    const TimedValueRead read = ReadTimedValueFile(file);
+std::optional<PressureReading> ReadPressureFile(const std::filesystem::path& file,
+                                               std::string* refusal) {
+    const TimedValueRead read = ReadTimedValueFile(file, refusal);
     if (read.file != TimedValueRead::File::kRead) return std::nullopt;
     return PressureReading{read.reading.value, read.reading.utcSeconds};
 }

@@ -1,17 +1,15 @@
 #include "controller/timed_value_file.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
-#include <string>
 #include <string_view>
+
+#include "common/file_replacement.h"
+#include "common/small_file.h"
+#include "controller/reading_time.h"
 
 namespace otbor {
 namespace {
-
-constexpr std::size_t kLongestFile = 64;
 
 template <typename Number>
 bool ReadNumber(std::string_view& text, Number& number) {
@@ -24,48 +22,31 @@ bool ReadNumber(std::string_view& text, Number& number) {
 // to_chars, unlike printf, writes a point whatever the locale.
 std::string ReadingLine(const TimedValue& reading) {
     char number[400];  // the fixed form of any double
-    char* end = std::to_chars(number, number + sizeof number, reading.value,
-                              std::chars_format::fixed, 2)
-                    .ptr;
+    char* end = std::to_chars(number, number + sizeof number, reading.value, std::chars_format::fixed, 2).ptr;
     return std::string(number, end) + ' ' + std::to_string(reading.utcSeconds) + '\n';
 }
 
 bool ReadLine(std::string_view text, TimedValue& reading) {
-    if (!ReadNumber(text, reading.value) || !text.starts_with(' ')) return false;
+    if (!text.ends_with('\n') || !ReadNumber(text, reading.value) || !text.starts_with(' ')) return false;
     text.remove_prefix(1);
-    return ReadNumber(text, reading.utcSeconds) && text == "\n" && std::isfinite(reading.value);
+    return ReadNumber(text, reading.utcSeconds) && text == "\n" && std::isfinite(reading.value) &&
+           IsPlausibleReadingTime(reading.utcSeconds);
 }
 
 }  // namespace
 
-TimedValueRead ReadTimedValueFile(const std::filesystem::path& file) {
+TimedValueRead ReadTimedValueFile(const std::filesystem::path& file, std::string* refusal) {
     using File = TimedValueRead::File;
-    std::error_code error;
-    if (!std::filesystem::exists(file, error)) return {error ? File::kMalformed : File::kMissing, {}};
-    std::ifstream input(file, std::ios::binary);
-    std::string content(kLongestFile + 1, '\0');
-    input.read(content.data(), static_cast<std::streamsize>(content.size()));
-    content.resize(static_cast<std::size_t>(input.gcount()));
-    TimedValueRead read{File::kRead, {}};
-    if (content.size() > kLongestFile || !content.ends_with('\n') || !ReadLine(content, read.reading)) {
-        return {File::kMalformed, {}};
-    }
-    return read;
+    const SmallFile read = ReadSmallFile(file, kTimedValueFileBound, Links::kFollow);
+    if (refusal != nullptr) *refusal = read.Refusal();
+    if (read.Missing()) return {File::kMissing, {}};
+    TimedValueRead timed{File::kRead, {}};
+    if (!read.Read() || !ReadLine(read.text, timed.reading)) return {File::kMalformed, {}};
+    return timed;
 }
 
 int ReplaceTimedValueFile(const std::filesystem::path& file, const TimedValue& reading) {
-    const std::string line = ReadingLine(reading);
-    std::filesystem::path fresh = file;
-    fresh += ".tmp";
-    std::FILE* out = std::fopen(fresh.c_str(), "we");
-    if (out == nullptr) return errno;
-    const bool written = std::fputs(line.c_str(), out) >= 0;
-    const int writeError = written ? 0 : errno;
-    if (std::fclose(out) != 0 && written) return errno;
-    if (!written) return writeError;
-    std::error_code error;
-    std::filesystem::rename(fresh, file, error);
-    return error.value();
+    return ReplaceFile(file, ReadingLine(reading), Durability::kUnflushed).value();
 }
 
 }  // namespace otbor

@@ -14,6 +14,8 @@ QString EventLabel(const LogEvent& event) {
         case LogEventKind::PressureCorrection: return "поправка на давление";
         case LogEventKind::CoolingWaterStopped: return "нет воды охлаждения";
         case LogEventKind::CoolingWaterBack: return "вода охлаждения есть";
+        case LogEventKind::HeaterHold: return "закрыт без нагрева";
+        case LogEventKind::HeaterHoldEnded: return "колонна снова прогрета";
         case LogEventKind::Other: break;
     }
     return QString::fromStdString(event.kindName);

@@ -10,7 +10,7 @@
 namespace otbor {
 namespace {
 
-constexpr std::array<std::pair<LogEventKind, std::string_view>, 10> kKindNames = {{
+constexpr std::array<std::pair<LogEventKind, std::string_view>, 12> kKindNames = {{
     {LogEventKind::DephlegmatorOverheated, "overheat"},
     {LogEventKind::DephlegmatorCooled, "overheat-end"},
     {LogEventKind::HeaterStopped, "heater-off"},
@@ -21,6 +21,8 @@ constexpr std::array<std::pair<LogEventKind, std::string_view>, 10> kKindNames =
     {LogEventKind::PressureCorrection, "pressure-correction"},
     {LogEventKind::CoolingWaterStopped, "water-stopped"},
     {LogEventKind::CoolingWaterBack, "water-back"},
+    {LogEventKind::HeaterHold, "heater-hold"},
+    {LogEventKind::HeaterHoldEnded, "heater-hold-end"},
 }};
 
 LogEventKind KindOfName(std::string_view name) {

@@ -31,6 +31,8 @@ enum class LogEventKind {
     PressureCorrection,      // "pressure-correction": the packing threshold's correction changed
     CoolingWaterStopped,     // "water-stopped": the cooling water's flow below its minimum
     CoolingWaterBack,        // "water-back": at or above it again
+    HeaterHold,              // "heater-hold": the valve held closed, the heating not permitted
+    HeaterHoldEnded,         // "heater-hold-end": permitted again and the packing warm again
     Other,                   // a kind this version does not know, written by a newer one
 };
 

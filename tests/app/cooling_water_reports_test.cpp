@@ -19,6 +19,7 @@ TEST(CoolingWaterReportsTest, EachStateOfTheWaterIsToldAsItIs) {
         CoolingWater water;
         bool red, yellow;
         std::string says;  // a piece of the last problem's detail
+        std::string refusal = "";
     } cases[] = {
         {"no flow meter", {File::kNone, false, std::nullopt}, false, false, ""},
         {"flowing", {File::kFresh, false, TimedValue{0.9, 1766671200}}, false, false, ""},
@@ -32,6 +33,9 @@ TEST(CoolingWaterReportsTest, EachStateOfTheWaterIsToldAsItIs) {
          "время показания в файле расхода воды " + file + " впереди часов компьютера"},
         {"malformed", {File::kMalformed, false, std::nullopt}, false, true,
          "файл расхода воды " + file + " не читается как «л/мин время»"},
+        {"not a file", {File::kMalformed, false, std::nullopt}, false, true,
+         "файл расхода воды " + file + " не читается: это канал (FIFO), а не обычный файл",
+         "это канал (FIFO), а не обычный файл"},
         {"stopped, and no fresh reading since", {File::kOld, true, trickle}, true, true,
          "Свежих показаний расхода нет: показание в файле расхода воды " + file + " старше 5 с"},
     };
@@ -41,7 +45,7 @@ TEST(CoolingWaterReportsTest, EachStateOfTheWaterIsToldAsItIs) {
         std::string said;
         QObject::connect(&problems, &OperatorProblems::Started,
                          [&](ProblemKind, const QString&, const QString& detail) { said += detail.toStdString(); });
-        ShowCoolingWater(c.water, 0.3, file, problems);
+        ShowCoolingWater(c.water, 0.3, file, c.refusal, problems);
         EXPECT_EQ(problems.Has(ProblemKind::kCoolingWater), c.red);
         EXPECT_EQ(problems.Has(ProblemKind::kCoolingWaterStale), c.yellow);
         EXPECT_NE(said.find(c.says), std::string::npos) << said;

@@ -17,13 +17,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "common/status_file.h"
 #include "controller/text_forms.h"
 #include "devices/sound_samples.h"
+#include "devices/trace_line.h"
+#include "devices/trace_output.h"
 #include "storage/calibration_file.h"
 #include "controller/pressure_file.h"
 #include "controller/timed_value_file.h"
@@ -728,7 +732,7 @@ TEST_F(SessionTest, TheWarmUpWaitIsTickedInTheWindowSavedAtOnceAndRestored) {
     EXPECT_FALSE(wait->isChecked()) << "off unless the operator ticks it";
     EXPECT_EQ(wait->accessibleName(), "Ждать прогрева колонны");
     wait->click();
-    EXPECT_TRUE(LoadSettings(dir_.Path()).waitForWarmUp);
+    EXPECT_TRUE(LoadSettings(dir_.Path()).settings.waitForWarmUp);
     EXPECT_NE(ReadFile(dir_ / kSettingsFileName).find("wait-for-warm-up=1\n"), std::string::npos);
     session_.reset();
 
@@ -739,7 +743,7 @@ TEST_F(SessionTest, TheWarmUpWaitIsTickedInTheWindowSavedAtOnceAndRestored) {
     EXPECT_EQ(Shown("otkr"), "0") << "held while the packing is cold";
 
     Find<QCheckBox>("WarmUpWait")->click();
-    EXPECT_FALSE(LoadSettings(dir_.Path()).waitForWarmUp);
+    EXPECT_FALSE(LoadSettings(dir_.Path()).settings.waitForWarmUp);
     std::ofstream(dir_ / "temp.txt") << "12:00:00     30.000    25.000    20.000\n";
     for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
     EXPECT_EQ(Shown("otkr"), "750") << "no longer held";
@@ -770,7 +774,7 @@ TEST_F(SessionTest, RememberTakesThePackingThresholdFromTheLastCyclesAverage) {
     EXPECT_EQ(Shown("PackingThreshold"), "1013.2 гПа, порог 78.00 °C");
 
     boundaryWith("78.450");
-    EXPECT_EQ(LoadSettings(dir_.Path()).referencePressure, 1013.2) << "the first fresh pressure";
+    EXPECT_EQ(LoadSettings(dir_.Path()).settings.referencePressure, 1013.2) << "the first fresh pressure";
     ASSERT_TRUE(remember->isEnabled());
     EXPECT_EQ(remember->toolTip().toStdString(),
               "Порог насадки станет 78.4 °C: средняя температура насадки за последний цикл — "
@@ -784,7 +788,7 @@ TEST_F(SessionTest, RememberTakesThePackingThresholdFromTheLastCyclesAverage) {
     remember->click();
     EXPECT_EQ(Find<SetpointSpinner>("V(2)")->Position(), 784);
     EXPECT_EQ(Shown("T2(2)"), "78.4");
-    EXPECT_EQ(LoadSettings(dir_.Path()).referencePressure, 1003.2) << "the pressure of the click";
+    EXPECT_EQ(LoadSettings(dir_.Path()).settings.referencePressure, 1003.2) << "the pressure of the click";
     EXPECT_EQ(Shown("PackingThreshold"), "1003.2 гПа, порог 78.40 °C");
     session_->Window().close();
     const std::vector<LogEntry> records = [&] {
@@ -824,7 +828,7 @@ TEST_F(SessionTest, AFallingBarometerLowersThePackingThreshold) {
     session_->Start();
     boundary();
     EXPECT_EQ(Shown("otkr"), "750");
-    EXPECT_EQ(LoadSettings(dir_.Path()).referencePressure, 1013.2) << "the first fresh pressure";
+    EXPECT_EQ(LoadSettings(dir_.Path()).settings.referencePressure, 1013.2) << "the first fresh pressure";
 
     now += 600;  // ten minutes later
     pressureNow(1003.2);
@@ -844,6 +848,56 @@ TEST_F(SessionTest, AFallingBarometerLowersThePackingThreshold) {
         if (event.kind == LogEventKind::PressureCorrection) corrections.push_back(event.text.substr(0, 9));
     }
     EXPECT_EQ(corrections, (std::vector<std::string>{"77.74 °C", "78.00 °C"}));
+}
+
+// A reference of -1013 hPa gave the law a threshold of NaN, which no packing is below:
+// the valve stayed shut without a word. A damaged setting, or a settings file that is
+// none, is now refused at the start with a yellow line in the window's strip, and the
+// take-off goes on by the defaults.
+TEST_F(SessionTest, ADamagedSettingIsToldInYellowAndTheTakeOffGoesOn) {
+    const struct {
+        const char* name;
+        std::function<void()> damage;
+        const char* said;  // in the problem's detail
+    } cases[] = {
+        {"a negative reference",
+         [&] { testing::WriteFile(dir_ / kSettingsFileName, "reference-pressure-hpa=-1013.0\n"); },
+         "reference-pressure-hpa=«-1013.0»"},
+        {"no number",
+         [&] { testing::WriteFile(dir_ / kSettingsFileName, "reference-pressure-hpa=nan\n"); },
+         "reference-pressure-hpa=«nan»"},
+        {"a directory", [&] { fs::create_directories(dir_ / kSettingsFileName / "inside"); },
+         "settings.txt.bad"},
+    };
+    const long long now = 1766671200;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        session_.reset();
+        fs::remove_all(dir_ / kSettingsFileName);
+        fs::remove_all(dir_ / "settings.txt.bad");
+        c.damage();
+        ASSERT_EQ(ReplacePressureFile(dir_ / "pressure.txt", {1013.2, now}), 0);
+        CreateSession("none");
+        session_->UseWallClock([&] { return now; });
+        session_->Start();
+
+        const QLabel* shown = nullptr;
+        for (const QLabel* line : Find<QWidget>("Problems")->findChildren<QLabel*>()) {
+            if (line->text() == QStringLiteral("Настройки по умолчанию")) shown = line;
+        }
+        ASSERT_NE(shown, nullptr) << Title();
+        EXPECT_NE(shown->toolTip().toStdString().find(c.said), std::string::npos)
+            << shown->toolTip().toStdString();
+        EXPECT_EQ(shown->palette().color(QPalette::Window), QColor(0xFF, 0xE0, 0x40)) << "yellow";
+
+        std::ofstream(dir_ / "temp.txt") << "12:00:00  70.000    77.900      20.000\n";
+        for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+        EXPECT_EQ(Shown("otkr"), "750") << "the packing below its threshold opens the valve";
+        EXPECT_EQ(Shown("PackingThreshold"), "1013.2 гПа, порог 78.00 °C");
+        EXPECT_FALSE(HasProblem(ProblemKind::kSave));
+        EXPECT_EQ(LoadSettings(dir_.Path()).settings.referencePressure, 1013.2)
+            << "the first fresh pressure, saved over what was refused";
+    }
 }
 
 TEST_F(SessionTest, WithoutABarometerNothingChanges) {
@@ -1018,10 +1072,10 @@ public:
 // window's control cannot give it again.
 class HeaterSessionTest : public SessionTest {
 protected:
-    void StartWithHeater() {
+    void StartWithHeater(const char* valvePort = "none") {
         auto heater = std::make_unique<WatchedHeater>();
         heater_ = heater.get();
-        CreateSession("none", nullptr, {}, std::move(heater));
+        CreateSession(valvePort, nullptr, {}, std::move(heater));
         session_->UseWallClock([this] { return utcNow_; });
         session_->Start();
         ASSERT_TRUE(WaitForDelivery([&] { return heater_->level == 0; })) << "off at the start";
@@ -1096,6 +1150,73 @@ TEST_F(HeaterSessionTest, AnOverheatedDephlegmatorWithdrawsThePermitUntilItCools
     EXPECT_NE(ReadFile(dir_ / kLogFileName).find(" heater-on "), std::string::npos);
 }
 
+// Nothing boils while the heating is not permitted: the take-off is closed from the
+// start, and from the very period of a withdrawal, nothing counted, as the warm-up wait
+// closes it; permitted again, it waits for a boundary that finds the packing within
+// 3 °C of its threshold, «Ждать прогрева колонны» unticked.
+TEST_F(HeaterSessionTest, TheTakeOffIsClosedWhileTheHeatingIsNotPermittedAndUntilTheColumnIsWarm) {
+    const fs::path trace = dir_ / "trace.txt";
+    StartWithHeater(("trace:" + trace.string()).c_str());
+    const char* warm = "12:00:00     70.000    78.000    20.000";
+    WriteSensorLine(warm);
+    RunCycle();
+    EXPECT_EQ(Shown("otkr"), "0") << "not permitted since the start";
+    EXPECT_EQ(Shown("ml"), "0");
+
+    ASSERT_TRUE(Give());
+    WriteSensorLine("12:00:00     70.000    74.900    20.000");
+    RunCycle();
+    EXPECT_EQ(Shown("otkr"), "0") << "permitted, but the packing is cold";
+    EXPECT_EQ(Shown("ml"), "0");
+    const auto problems = session_->Problems().Current();
+    EXPECT_TRUE(std::ranges::any_of(problems, [](const ShownProblem& problem) {
+        return problem.title == "Насадка намного ниже порога" && problem.detail.contains("Клапан закрыт");
+    })) << "told as closed, not as opened fully";
+    EXPECT_TRUE(testing::TracePulses(ReadFile(trace)).empty());
+    WriteSensorLine(warm);
+    RunCycle();
+    EXPECT_EQ(Shown("otkr"), "713") << "warm again";
+    ASSERT_TRUE(TraceOpened(trace));
+
+    session_->RunPeriodTick();
+    Find<QCheckBox>("Heater")->click();  // withdrawn within the cycle
+    EXPECT_EQ(Shown("otkr"), "0") << "at once";
+    ASSERT_TRUE(TraceEndsClosed(trace));
+    const std::size_t openings = testing::TracePulses(ReadFile(trace)).size();
+    const std::string counted = Shown("ml");
+    WriteSensorLine(warm);
+    RunCycle();
+    EXPECT_EQ(Shown("otkr"), "0");
+    EXPECT_EQ(Shown("ml"), counted) << "nothing counted from the withdrawal on";
+    ASSERT_TRUE(TraceEndsClosed(trace));
+    EXPECT_EQ(testing::TracePulses(ReadFile(trace)).size(), openings) << ReadFile(trace);
+
+    LogReader log;
+    log.Feed(ReadFile(dir_ / kLogFileName));
+    std::vector<LogEventKind> kinds;
+    for (const LogEvent& event : log.Events()) kinds.push_back(event.kind);
+    EXPECT_EQ(kinds, (std::vector{LogEventKind::HeaterHold, LogEventKind::HeaterPermitted,
+                                  LogEventKind::HeaterHoldEnded, LogEventKind::HeaterStopped,
+                                  LogEventKind::HeaterHold}));
+    ASSERT_GE(log.Records().size(), 4u);
+    EXPECT_EQ(log.Records().back().openTimePerCycle, 0) << "the held cycle's record: 0000";
+}
+
+// A boundary without a valid dephlegmator reading ends no overheating, so the permit
+// stays refused while the episode lasts.
+TEST_F(HeaterSessionTest, ABoundaryWithoutADephlegmatorReadingKeepsTheOverheatingsCause) {
+    StartWithHeater();
+    ASSERT_TRUE(Give());
+    WriteSensorLine("12:00:00     85.000    78.000    20.000");
+    RunCycle();
+    ASSERT_TRUE(WithdrawnFor("перегрев дефлегматора"));
+    WriteSensorLine("12:00:00      5.000    78.000    20.000");  // a dephlegmator not read
+    RunCycle();
+    EXPECT_FALSE(Give());
+    EXPECT_NE(ProblemDetail().find("Нагрев не разрешён: перегрев дефлегматора не кончился"), std::string::npos)
+        << ProblemDetail();
+}
+
 TEST_F(HeaterSessionTest, TwoBoundariesWithoutADephlegmatorReadingWithdrawThePermit) {
     StartWithHeater();
     ASSERT_TRUE(Give());
@@ -1107,17 +1228,15 @@ TEST_F(HeaterSessionTest, TwoBoundariesWithoutADephlegmatorReadingWithdrawThePer
     EXPECT_FALSE(Give());
 }
 
-// Two readings over the threshold in the middle of a cycle: the take-off closes and the
-// heating is cut at that period's tick, with the overheating's problem, siren and event
-// lines, long before the boundary; the cycle after is closed too, although its average
-// (74.5 °C) lies below the threshold, and the episode ends at the first boundary of a
-// cycle without such readings.
+// Two readings over the threshold in the middle of a cycle: the heating is cut at that
+// period's tick, with the overheating's problem, siren and event lines, long before the
+// boundary, and the permit is refused until the first boundary of a cycle without such
+// readings has ended the episode.
 TEST_F(HeaterSessionTest, TwoReadingsOverTheThresholdCutTheHeaterBeforeTheBoundary) {
     StartWithHeater();
+    ASSERT_TRUE(Give());
     WriteSensorLine("12:00:00     70.000    78.000    20.000");
     RunCycle();
-    ASSERT_EQ(Shown("otkr"), "713");
-    ASSERT_TRUE(Give());
 
     AppendSensorLine("12:00:02     70.000    78.000    20.000");
     AppendSensorLine("12:00:04     79.000    78.000    20.000");
@@ -1129,26 +1248,54 @@ TEST_F(HeaterSessionTest, TwoReadingsOverTheThresholdCutTheHeaterBeforeTheBounda
     EXPECT_TRUE(WithdrawnFor("перегрев дефлегматора: температура дефлегматора 79 °C выше порога 78 °C "
                              "два показания подряд"));
     EXPECT_TRUE(HasProblem(ProblemKind::kOverheat));
-    EXPECT_EQ(Shown("otkr"), "0") << "the take-off closed from this period on";
-    EXPECT_NE(ReadFile(dir_ / kLogFileName)
-                  .find(" overheat температура дефлегматора 79 °C выше порога 78 °C два показания "
-                        "подряд, отбор остановлен\r\n"),
-              std::string::npos)
-        << ReadFile(dir_ / kLogFileName);
+    const std::string log = ReadFile(dir_ / kLogFileName);
+    const std::size_t overheat = log.find(" overheat температура дефлегматора 79 °C выше порога 78 °C два "
+                                          "показания подряд, отбор остановлен\r\n");
+    ASSERT_NE(overheat, std::string::npos) << log;
+    EXPECT_GT(log.find(" heater-off перегрев дефлегматора"), overheat) << "the cause first, then the withdrawal";
     EXPECT_TRUE(fs::exists(dir_ / "temp.txt")) << "the boundary has not taken the file";
 
     AppendSensorLine("12:00:08     70.000    78.000    20.000");
     RunCycle();
     EXPECT_EQ(Shown("T(1)"), "74.5");
-    EXPECT_EQ(Shown("otkr"), "0") << "a cycle with such readings is followed by a closed one";
-    EXPECT_TRUE(HasProblem(ProblemKind::kOverheat));
+    EXPECT_TRUE(HasProblem(ProblemKind::kOverheat)) << "the cycle had such readings";
     EXPECT_FALSE(Give()) << "refused while it lasts";
 
     WriteSensorLine("12:00:30     70.000    78.000    20.000");
     RunCycle();
     EXPECT_FALSE(HasProblem(ProblemKind::kOverheat));
-    EXPECT_EQ(Shown("otkr"), "713");
     EXPECT_TRUE(Give());
+}
+
+// Without a heater output the same readings close the take-off by themselves: from the
+// period that judged them, through the boundary whose average (74.5 °C) the law would
+// open at, until the boundary of a cycle without such readings.
+TEST_F(SessionTest, TwoReadingsOverTheThresholdCloseTheTakeOffUntilACycleWithoutThem) {
+    StartSession();
+    const auto append = [&](const char* line) { std::ofstream(dir_ / "temp.txt", std::ios::app) << line << "\n"; };
+    const auto runCycle = [&] {
+        session_->RunPeriodTick();
+        while (Shown("ciklov") != "0") session_->RunPeriodTick();
+    };
+    WriteSensorFile();
+    runCycle();
+    ASSERT_EQ(Shown("otkr"), "713");
+
+    append("12:00:02     70.000    78.000    20.000");
+    append("12:00:04     79.000    78.000    20.000");
+    append("12:00:06     79.000    78.000    20.000");
+    session_->RunPeriodTick();
+    EXPECT_EQ(Shown("otkr"), "0") << "closed from this period on";
+    EXPECT_TRUE(HasProblem(ProblemKind::kOverheat));
+    append("12:00:08     70.000    78.000    20.000");
+    runCycle();
+    EXPECT_EQ(Shown("T(1)"), "74.5");
+    EXPECT_EQ(Shown("otkr"), "0") << "the law would open 713 ms";
+
+    WriteSensorFile();
+    runCycle();
+    EXPECT_FALSE(HasProblem(ProblemKind::kOverheat));
+    EXPECT_EQ(Shown("otkr"), "713");
 }
 
 // A flow meter on the cooling water: its flow below the minimum for 2 s cuts the heating
@@ -1270,6 +1417,35 @@ TEST_F(HeaterSessionTest, ClosingTheWindowWithdrawsThePermit) {
     EXPECT_EQ(heater_->level, 0) << "written before the close returns";
     EXPECT_NE(ReadFile(dir_ / kLogFileName).find(" heater-off программа otbor завершается"),
               std::string::npos);
+}
+
+// The period timer runs each tick well ahead of its period, and the tick hands the valve
+// the period's start: the valve's thread, not the window's, begins the period, and the
+// tick's work (a boundary's sensor file and save) is done before it. The period's first
+// write comes most of the lead after the tick has ended; the best of a few ticks is
+// judged, so that a loaded computer's late tick does not count.
+TEST_F(SessionTest, ATickEndsWellBeforeThePeriodItGivesTheValve) {
+    using Clock = std::chrono::steady_clock;
+    const fs::path trace = dir_ / "trace.txt";
+    const Clock::time_point origin = Clock::now();
+    CreateSession(("trace:" + trace.string()).c_str(), std::make_unique<TraceOutput>(trace, origin));
+    session_->Start();
+    Clock::duration best{};
+    for (int tick = 0; tick < 8 && best <= std::chrono::milliseconds(50); ++tick) {
+        const std::string period = Shown("ciklov");
+        const std::size_t writes = testing::Split(ReadFile(trace), "\n").size();
+        while (Shown("ciklov") == period) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const Clock::time_point tickEnded = Clock::now();
+        ASSERT_TRUE(WaitForDelivery([&] { return testing::Split(ReadFile(trace), "\n").size() > writes; }));
+        const auto lines = testing::Split(ReadFile(trace), "\n");
+        const std::optional<TraceLine> written = ParseTraceLine(lines[writes]);
+        ASSERT_TRUE(written) << ReadFile(trace);
+        const Clock::time_point periodBegan =
+            origin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(written->seconds));
+        best = std::max(best, periodBegan - tickEnded);
+    }
+    EXPECT_GT(best, std::chrono::milliseconds(50))
+        << std::chrono::duration<double, std::milli>(best).count() << " ms";
 }
 
 // The status file is there from the first turn of the event loop, follows every tick and

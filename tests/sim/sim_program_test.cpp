@@ -123,7 +123,7 @@ TEST(SimProgramTest, FollowsTheHeatersTraceAndWritesTheTruthCsvAndTheSummary) {
     const std::string text = testing::ReadFile(summary);
     EXPECT_NE(text.find("\nТело: 0.0 мл"), std::string::npos) << text;
     EXPECT_NE(text.find("\nНагрев остановлен: нет\n"), std::string::npos) << text;
-    EXPECT_FALSE(fs::exists(summary.string() + ".part"));
+    EXPECT_FALSE(fs::exists(summary.string() + ".tmp"));
 }
 
 // A truth file that can no longer be written ends the run, with its reason in Russian,
@@ -143,7 +143,7 @@ TEST(SimProgramTest, ATruthFileThatCannotBeWrittenEndsTheRunAndTheSensorsGo) {
     ASSERT_TRUE(sim.waitForFinished(10000));
     EXPECT_EQ(sim.exitCode(), 1);
     const std::string errors = sim.readAllStandardError().toStdString();
-    EXPECT_NE(errors.find("otbor-sim: не удалось записать " + (dir / "truth" / "summary.txt.part").string() +
+    EXPECT_NE(errors.find("otbor-sim: не удалось записать " + (dir / "truth" / "summary.txt").string() +
                           ": нет такого файла или устройства\n"),
               std::string::npos)
         << errors;

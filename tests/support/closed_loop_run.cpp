@@ -19,7 +19,8 @@ ClosedLoopRun RunWhile(FastController& controller, column::ColumnModel& column,
         const column::ColumnTruth& truth = column.Truth();
         run.periods.push_back({start, truth.time, truth.phase, truth.temperatures, controller.PulseLength(), boundary,
                                LenientNumber(controller.State().T[1]), LenientNumber(controller.State().T[2]),
-                               truth.collected.Total().Millilitres(), truth.separableMlPerHour});
+                               truth.collected.Total().Millilitres(), LenientNumber(controller.State().ml),
+                               truth.separableMlPerHour});
     }
     run.truth = column.Truth();
     run.state = controller.State();

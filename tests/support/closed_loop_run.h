@@ -22,6 +22,7 @@ struct LoopPeriod {
     double dephlegmatorAverage;  // T(1) and T(2) as the controller last judged them
     double packingAverage;
     double collectedMl;         // all taken off so far, at the period's end
+    double countedMl;           // what the controller counted so far (`ml`)
     double separableMlPerHour;  // what the column separates now
 };
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <fstream>
 #include <optional>
+#include <algorithm>
+#include <utility>
 
 #include "controller/flow_file.h"
 #include "controller/text_forms.h"
@@ -40,34 +42,39 @@ logger::TimeOfDay TimeOfDayAt(microseconds time) {
 
 }  // namespace
 
-// The valve as the column feels it: a pulse opens the model's valve at the fake clock's
-// time, and the period closes it after the pulse's length, or sooner when it is closed.
+// The valve as the column feels it: a pulse given by the tick opens the model's valve
+// once the tick's own work is done, as the program's tick runs ahead of its period, and
+// the period closes it after the pulse's length, or sooner when it is closed.
 class FastController::ColumnValve : public ValvePulses {
 public:
     explicit ColumnValve(FastController& controller) : controller_(controller) {}
     void Pulse(Clock::time_point, Clock::duration length) override {
-        controller_.GivePulse(static_cast<int>(std::chrono::duration_cast<milliseconds>(length).count()));
+        controller_.pulseMs_ = static_cast<int>(std::chrono::duration_cast<milliseconds>(length).count());
+        controller_.pulseWaiting_ = controller_.pulseMs_ > 0;
     }
-    void HoldClosed(Clock::time_point) override { controller_.GivePulse(0); }
+    void HoldClosed(Clock::time_point) override {
+        controller_.pulseMs_ = 0;
+        controller_.pulseWaiting_ = false;
+    }
+    bool TakeBackWaiting() override {
+        if (!std::exchange(controller_.pulseWaiting_, false)) return false;
+        controller_.pulseMs_ = 0;
+        return true;
+    }
     std::optional<Clock::duration> Close() override {
-        if (!controller_.pulseEnd_) return std::nullopt;
-        const microseconds open = controller_.now_ - (*controller_.pulseEnd_ - milliseconds(controller_.pulseMs_));
-        controller_.pulseEnd_.reset();
-        if (controller_.column_) controller_.column_->SetValve(false, controller_.now_);
-        return open;
+        if (controller_.pulseEnd_) {
+            const microseconds open = controller_.now_ - (*controller_.pulseEnd_ - milliseconds(controller_.pulseMs_));
+            controller_.pulseEnd_.reset();
+            if (controller_.column_) controller_.column_->SetValve(false, controller_.now_);
+            return open;
+        }
+        if (TakeBackWaiting()) return Clock::duration(0);
+        return std::nullopt;
     }
 
 private:
     FastController& controller_;
 };
-
-void FastController::GivePulse(int milliseconds) {
-    pulseMs_ = milliseconds;
-    if (column_ && milliseconds > 0) {
-        column_->SetValve(true, now_);
-        pulseEnd_ = now_ + std::chrono::milliseconds(milliseconds);
-    }
-}
 
 FastController::FastController(const std::filesystem::path& sensorFile, const ValveFlow& flow)
     : sensorFile_(sensorFile),
@@ -80,6 +87,7 @@ FastController::FastController(const std::filesystem::path& sensorFile, const Va
                        .flow = flow,
                        .waitForWarmUp = [this] { return waitForWarmUp_; },
                        .packingThresholdShift = [this] { return PackingThresholdShift(); },
+                       .heatingPermitted = [this] { return !heaterWired_ || !heaterWithdrawnAt_; },
                        .holdTakeOff = [this] { return watch_.ReadingsWarned() || water_.Stopped(); }}),
       follower_(sensorFile) {
     watch_.OnOverheatStarted([this](const DephlegmatorReading&) {
@@ -156,12 +164,20 @@ void FastController::JudgeCooling() {
 }
 
 // As the session's failing cooling does: the take-off closed at once, a pulse on cut
-// short, and the heating withdrawn at the fake clock's time.
+// short, and the heating withdrawn at the fake clock's time, the take-off then held as
+// the program holds it without the heating.
 void FastController::CutForCooling() {
     if (ticker_.PulseLength() > 0) ticker_.HoldPulsesUntilBoundary();
     if (!heaterWired_ || heaterWithdrawnAt_ || !column_) return;
     heaterWithdrawnAt_ = now_;
     column_->SetHeating(false);
+    ticker_.HoldForHeating();
+}
+
+void FastController::WithdrawHeaterPermit() {
+    heaterWired_ = true;
+    heaterWithdrawnAt_ = now_;
+    ticker_.HoldForHeating();
 }
 
 // The pulse ends after its interval, the logger writes on its own 2 s grid and, with a
@@ -169,6 +185,10 @@ void FastController::CutForCooling() {
 // the order their times come, a pulse's end first.
 void FastController::RunPulseAndLines(column::ColumnModel& column, microseconds periodEnd, bool loggerSilent) {
     const microseconds never = microseconds::max();
+    if (std::exchange(pulseWaiting_, false)) {
+        column.SetValve(true, now_);
+        pulseEnd_ = now_ + milliseconds(pulseMs_);
+    }
     for (;;) {
         const microseconds pulseEnd = pulseEnd_.value_or(never);
         const microseconds line = nextLoggerLine_ < periodEnd ? nextLoggerLine_ : never;

@@ -54,8 +54,13 @@ public:
     // withdraws it, at a boundary whose dephlegmator average is above its threshold, after
     // two boundaries without a valid dephlegmator reading, at a reading that shows an
     // overheating and when the cooling water stops, and withdrawn it stays. The column's
-    // heating follows the permit.
+    // heating follows the permit, and the take-off is held closed from the withdrawal on,
+    // as the program holds it.
     void WireHeater() { heaterWired_ = true; }
+
+    // The permit withdrawn between two ticks, as the operator's untick withdraws it: the
+    // take-off is held closed from then on, as the program holds it.
+    void WithdrawHeaterPermit();
 
     // A flow meter on the column's cooling water, as otbor-logger --flow counts it (its
     // pulses, the last second's flow written twice a second beside the sensor file), and
@@ -88,7 +93,6 @@ private:
     void Save();
     double PackingThresholdShift();
     long long UtcSeconds() const;
-    void GivePulse(int milliseconds);
     void WriteLoggerLine(double dephlegmator, double packing, double third);
     void JudgeNewReadings();
     void JudgeCooling();
@@ -106,6 +110,7 @@ private:
     ControlState state_;
     std::unique_ptr<ValvePulses> valve_;
     int pulseMs_ = 0;  // given by the tick of this period
+    bool pulseWaiting_ = false;  // given by this period's tick, not yet begun
     std::optional<std::chrono::microseconds> pulseEnd_;  // of the pulse on
     RecordingSound sound_;
     PeriodTicker ticker_;
