@@ -10,6 +10,7 @@ const QString kProgramTitle = QStringLiteral("ШИМ-управление отб
 ProblemWeight WeightOf(ProblemKind kind) {
     switch (kind) {
     case ProblemKind::kOverheat:
+    case ProblemKind::kCoolingWater:
     case ProblemKind::kValve:
     case ProblemKind::kHeaterOff:
     case ProblemKind::kValveLineChanged:
@@ -27,6 +28,7 @@ ProblemWeight WeightOf(ProblemKind kind) {
     case ProblemKind::kValveSimulated:
     case ProblemKind::kPackingCold:
     case ProblemKind::kPressureStale:
+    case ProblemKind::kCoolingWaterStale:
     case ProblemKind::kSettingsRefused:
     case ProblemKind::kModemManager:
     case ProblemKind::kSleep:

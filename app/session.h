@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 
 #include <chrono>
 #include <ctime>
@@ -24,10 +25,13 @@
 #include "common/termination_signals.h"
 #include "common/wakeup_latency_limit.h"
 #include "controller/control_state.h"
+#include "controller/cooling_water_watch.h"
+#include "controller/dephlegmator_reading_judge.h"
 #include "controller/dephlegmator_watch.h"
 #include "controller/period_tick.h"
 #include "controller/pressure_correction.h"
 #include "controller/pressure_file.h"
+#include "controller/sensor_file_follower.h"
 #include "devices/alsa_sound_player.h"
 #include "devices/valve_driver.h"
 #include "devices/valve_output.h"
@@ -75,6 +79,10 @@ public:
     // system's unless a test gives another.
     void UseWallClock(std::function<long long()> utcNow) { utcNow_ = std::move(utcNow); }
 
+    // What the flow file says of the cooling water at `at`; run twice a period by a timer
+    // of its own, and by tests to drive time by hand.
+    void LookAtCoolingWater(CoolingWaterWatch::Clock::time_point at = CoolingWaterWatch::Clock::now());
+
     // Withdraws the heating permit, shuts the valve if a pulse is on and saves, once,
     // however the program ends.
     void ShutDown();
@@ -116,6 +124,9 @@ private:
     void ShowProblems();
     void ShowHeaterStatus();
     void JudgeCooling();
+    void JudgeNewReadings(PeriodGrid::Clock::time_point at);
+    bool CoolingFails() const;
+    void CutForCooling();
     void ReportCalibration();
     void WarnOfModemManager();
     void RequestPrecisePulses();
@@ -149,6 +160,11 @@ private:
     SensorPositionFile sensorPosition_;
     const LoadedSettings startSettings_;  // what the start found in the settings file
     OperatorSettings settings_;
+    SensorFileFollower sensorFollower_;
+    DephlegmatorReadingJudge readingJudge_;
+    const std::filesystem::path flowFile_;
+    CoolingWaterWatch coolingWater_;
+    QTimer coolingWaterLooks_;
     const std::filesystem::path pressureFile_;
     RefusalOnce pressureRefusal_;
     PressureCorrector pressure_;

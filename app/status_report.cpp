@@ -32,6 +32,8 @@ std::string_view NameOf(ProblemKind kind) {
     case ProblemKind::kPressureRefused: return "pressure_refused";
     case ProblemKind::kPackingCold: return "packing_cold";
     case ProblemKind::kPressureStale: return "pressure_stale";
+    case ProblemKind::kCoolingWater: return kCoolingWaterProblem;
+    case ProblemKind::kCoolingWaterStale: return "cooling_water_stale";
     case ProblemKind::kSettingsRefused: return "settings_refused";
     case ProblemKind::kJarChange: return kJarChangeProblem;
     case ProblemKind::kProgramPaused: return "program_paused";

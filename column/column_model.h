@@ -193,6 +193,9 @@ public:
     // noise, in the sensors' 1/16 °C steps.
     Temperatures SensorReadings();
 
+    // The dephlegmator's cooling water now, what a flow meter on it measures.
+    double CoolingLitresPerMinute() const;
+
 private:
     void Step(double seconds);
     void HeatOrCool(double seconds);
@@ -202,7 +205,6 @@ private:
     void Exchange(double seconds);
     std::vector<double> LossMolesPerSecond() const;
     double CondensedShare() const;
-    double CoolingLitresPerMinute() const;
     bool VapourAtTheTop() const;
     double SeparableMlPerHour() const;
     void Collect(double millilitres);

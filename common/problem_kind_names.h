@@ -19,6 +19,7 @@ inline constexpr std::string_view kDephlegmatorOverheatingProblem = "dephlegmato
 inline constexpr std::string_view kHeaterCutProblem = "heater_cut";
 inline constexpr std::string_view kJarChangeProblem = "jar_change";
 inline constexpr std::string_view kRunEndedProblem = "run_ended";
+inline constexpr std::string_view kCoolingWaterProblem = "cooling_water";
 
 inline constexpr std::array kProblemKindNames = {
     ProblemKindName{kValveProblem, "Клапан не управляется"},
@@ -40,6 +41,8 @@ inline constexpr std::array kProblemKindNames = {
     ProblemKindName{"pressure_refused", "Поправка на давление отменена"},
     ProblemKindName{"packing_cold", "Насадка намного ниже порога"},
     ProblemKindName{"pressure_stale", "Нет свежего давления"},
+    ProblemKindName{kCoolingWaterProblem, "Нет воды охлаждения"},
+    ProblemKindName{"cooling_water_stale", "Нет свежего расхода воды"},
     ProblemKindName{"settings_refused", "Настройки по умолчанию"},
     ProblemKindName{kJarChangeProblem, "Смените ёмкость"},
     ProblemKindName{"program_paused", "Прогон на паузе"},

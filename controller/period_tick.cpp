@@ -44,7 +44,8 @@ bool PeriodTicker::IsCycleBoundary() const {
 }
 
 // The evaluation sets the open time of the coming cycle, unless a hold keeps it at 0:
-// the column warms, or the heating has been off and the packing is not yet back.
+// the column warms, the heating has been off and the packing is not yet back, or the
+// cooling fails.
 void PeriodTicker::SetCycleOpenTime() {
     state_.ciklov = "-1";
     const double shift = wiring_.packingThresholdShift ? wiring_.packingThresholdShift() : 0;
@@ -57,10 +58,11 @@ void PeriodTicker::SetCycleOpenTime() {
         PackingNearThreshold(state_, shift)) {
         heldForHeating_ = false;
     }
+    const bool heldForCooling = wiring_.holdTakeOff && wiring_.holdTakeOff();
     const double law = heldForWarmUp_ ? 0 : cycle.openTime;
     const double driven = wiring_.drivesTheValve ? wiring_.drivesTheValve(cycle, law) : law;
-    const bool unsafe =
-        heldForHeating_ || !cycle.sensors.HasBothChannels() || DephlegmatorTooWarm(state_);
+    const bool unsafe = heldForHeating_ || heldForCooling || !cycle.sensors.HasBothChannels() ||
+                        DephlegmatorTooWarm(state_);
     const double open = unsafe ? 0 : RoundHalfEven(driven, 0);
     state_.otkr = NumberText(open);
     pulseLength_ = static_cast<int>(open);

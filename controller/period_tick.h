@@ -46,6 +46,9 @@ struct TickWiring {
     // the column, whose dephlegmator is too warm or that is held for the heating stays
     // shut. None: the law alone.
     std::function<double(const CycleEvaluation& cycle, double lawOpenTime)> drivesTheValve = {};
+    // Asked at each boundary: while the cooling fails, the coming cycle's open time is 0,
+    // as the warm-up wait writes it. Never without it.
+    std::function<bool()> holdTakeOff = {};
 };
 
 // The controller's main loop: the period timer calls PeriodTick every 2500 ms, and each

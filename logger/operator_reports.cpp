@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "devices/gpio_line.h"
 #include "devices/system_error_text.h"
 
 namespace otbor::logger {
@@ -26,15 +27,8 @@ void OperatorReports::Reading(const Probe& probe, const SensorReading& reading) 
 }
 
 void OperatorReports::LineWritten(const std::filesystem::path& file, int errorNumber) {
-    const bool failing = errorNumber != 0;
-    if (failing == fileFailing_) return;
-    fileFailing_ = failing;
-    if (failing) {
-        say_("otbor-logger: файл датчиков " + file.string() + " не записывается (" +
-             SystemErrorText(errorNumber) + "), показания теряются");
-    } else {
-        say_("otbor-logger: файл датчиков " + file.string() + " снова записывается");
-    }
+    TellChange(fileFailing_, errorNumber, "otbor-logger: файл датчиков " + file.string(),
+               ", показания теряются", " снова записывается");
 }
 
 void OperatorReports::Pressure(const Barometer& barometer, const BarometerReading& reading) {
@@ -52,15 +46,34 @@ void OperatorReports::Pressure(const Barometer& barometer, const BarometerReadin
 }
 
 void OperatorReports::PressureWritten(const std::filesystem::path& file, int errorNumber) {
+    TellChange(pressureFileFailing_, errorNumber, "otbor-logger: файл давления " + file.string(), "",
+               " снова записывается");
+}
+
+void OperatorReports::FlowEdges(const FlowSensor& sensor, int errorNumber) {
     const bool failing = errorNumber != 0;
-    if (failing == pressureFileFailing_) return;
-    pressureFileFailing_ = failing;
+    if (failing == flowEdgesFailing_) return;
+    flowEdgesFailing_ = failing;
+    const std::string name = "otbor-logger: датчик расхода воды (" + GpioLineName(sensor.chip, sensor.line) + ")";
     if (failing) {
-        say_("otbor-logger: файл давления " + file.string() + " не записывается (" +
-             SystemErrorText(errorNumber) + ")");
+        say_(name + ": импульсы не читаются (" + SystemErrorText(errorNumber) +
+             "); расход не пишется, и otbor видит, что он устарел");
     } else {
-        say_("otbor-logger: файл давления " + file.string() + " снова записывается");
+        say_(name + ": импульсы снова читаются");
     }
+}
+
+void OperatorReports::FlowWritten(const std::filesystem::path& file, int errorNumber) {
+    TellChange(flowFileFailing_, errorNumber, "otbor-logger: файл расхода воды " + file.string(), "",
+               " снова записывается");
+}
+
+// "<what> не записывается (<why>)<consequence>" once, and "<what><back>" once it recovers.
+void OperatorReports::TellChange(bool& failing, int errorNumber, const std::string& what,
+                                 const std::string& consequence, const std::string& back) {
+    if ((errorNumber != 0) == failing) return;
+    failing = errorNumber != 0;
+    say_(failing ? what + " не записывается (" + SystemErrorText(errorNumber) + ")" + consequence : what + back);
 }
 
 void OperatorReports::ConvertedTogether(int errorNumber) {

@@ -28,6 +28,7 @@ inline constexpr std::array kEventKinds = {
     EventKind{"heater_cut", "Нагрев отключён", kHeaterCutProblem},
     EventKind{"jar_change", "Смените ёмкость", kJarChangeProblem},
     EventKind{"run_ended", "Прогон окончен", kRunEndedProblem},
+    EventKind{"cooling_water", "Нет воды охлаждения", kCoolingWaterProblem},
 };
 
 struct StatusEvent {

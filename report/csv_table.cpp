@@ -103,6 +103,7 @@ const char* ClosureText(Closure closure) {
     switch (closure) {
         case Closure::None: return "";
         case Closure::DephlegmatorAbove: return "дефлегматор выше порога";
+        case Closure::CoolingFailed: return "отказ охлаждения";
         case Closure::NoSensorData: return "нет данных датчиков";
         case Closure::HeaterStopped: return "нагрев выключен";
         case Closure::WarmUpWait: return "ожидание прогрева";

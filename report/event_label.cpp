@@ -12,6 +12,8 @@ QString EventLabel(const LogEvent& event) {
         case LogEventKind::WarmUpWaitStarted: return "ожидание прогрева";
         case LogEventKind::WarmUpWaitEnded: return "прогрев закончен";
         case LogEventKind::PressureCorrection: return "поправка на давление";
+        case LogEventKind::CoolingWaterStopped: return "нет воды охлаждения";
+        case LogEventKind::CoolingWaterBack: return "вода охлаждения есть";
         case LogEventKind::HeaterHold: return "закрыт без нагрева";
         case LogEventKind::HeaterHoldEnded: return "колонна снова прогрета";
         case LogEventKind::StoppedHung: return "программа зависала";

@@ -72,6 +72,7 @@ const struct {
 } kClosedMarks[] = {
     {Closure::NoSensorData, "Закрыт: нет данных датчиков", QColor(0x70, 0x70, 0x70)},
     {Closure::DephlegmatorAbove, "Закрыт: дефлегматор выше порога", QColor(0xd0, 0x10, 0x10)},
+    {Closure::CoolingFailed, "Закрыт: отказ охлаждения", QColor(0xa0, 0x20, 0x80)},
     {Closure::HeaterStopped, "Закрыт: нагрев выключен", QColor(0x20, 0x20, 0x20)},
     {Closure::WarmUpWait, "Закрыт: ожидание прогрева", QColor(0x30, 0x70, 0xd0)},
     {Closure::PackingAbove, "Закрыт: насадка выше порога и допуска", QColor(0xe0, 0x90, 0x00)},

@@ -20,6 +20,10 @@ enum class Closure {
     None,
     NoSensorData,       // a channel without a valid reading (its average written as 0)
     DephlegmatorAbove,  // T(1) above its threshold
+    // The cooling failed: within an overheating ("overheat" to "overheat-end") whose
+    // readings showed it though the cycle's average did not, or while the cooling water
+    // stood ("water-stopped" to "water-back").
+    CoolingFailed,
     HeaterStopped,      // held for the heating ("heater-hold") while its permit was off
     // Between the events "warm-up-wait" and "warm-up-wait-end", or held for the heating
     // after the permit came back ("heater-on") until the packing was warm ("heater-hold-end").

@@ -104,6 +104,7 @@ ClosedLoopRun RunClosedLoop(const column::ColumnSetup& setup, std::uint32_t seed
     fast.WaitForWarmUp(controller.settings.waitForWarmUp);
     if (controller.barometer) fast.CorrectForPressure(controller.settings.referencePressure);
     if (controller.heaterOutput) fast.WireHeater();
+    if (controller.flowMeter) fast.WireFlowMeter();
     column::ColumnModel column(setup, seed);
 
     StageLog phases, programStages;

@@ -18,13 +18,15 @@ namespace otbor::sim {
 // What the controller starts with: the setpoints and the operator's settings, the
 // valve's flow it counts with, and what is wired to it: a barometer, whose pressure
 // corrects the packing threshold (from the settings' reference, or the first pressure),
-// and a heater output, whose permit the session withdraws when the dephlegmator overheats.
+// a heater output, whose permit the session withdraws when the dephlegmator overheats,
+// and a flow meter on the cooling water.
 struct ControllerSetup {
     ControlState state;
     OperatorSettings settings;
     ValveFlow flow{};
     bool barometer = false;
     bool heaterOutput = false;
+    bool flowMeter = false;
 };
 
 // otbor's own files in `directory`, read as otbor reads them at its start (the state file,

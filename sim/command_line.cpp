@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "column/named.h"
+#include "logger/flow_sensor.h"
 #include "sim/column_options.h"
 
 namespace otbor::sim {
@@ -55,7 +56,8 @@ std::string HelpText() {
     return "Использование:\n"
            "  otbor-sim --w1-dir КАТАЛОГ --valve-trace ФАЙЛ [--iio-dir КАТАЛОГ]\n"
            "            [--heater-trace ФАЙЛ] [--truth-csv ФАЙЛ] [--summary ФАЙЛ]\n"
-           "            [--log ФАЙЛ] [колонна]\n"
+           "            [--log ФАЙЛ] [--flow-file ФАЙЛ] [--flow-line КАТАЛОГ]\n"
+           "            [--pulses-per-litre N] [колонна]\n"
            "  otbor-sim --closed-loop [--dir КАТАЛОГ] [--summary-json ФАЙЛ] [колонна]\n"
            "колонна: [--scenario ИМЯ] [--variant ИМЯ] [--column ФАЙЛ] [--seed N]\n"
            "         и настройки колонны ниже\n"
@@ -93,6 +95,13 @@ std::string HelpText() {
            "                       клапана); без параметра — по умолчанию\n"
            "  --summary-json ФАЙЛ  с --closed-loop: итог ещё и в JSON\n"
            "  --scenario ИМЯ       ход прогона (по умолчанию normal):\n" +
+           "  --flow-file ФАЙЛ     расход воды охлаждения так, как его пишет\n"
+           "                       otbor-logger --flow (flow.txt рядом с файлом датчиков)\n"
+           "  --flow-line КАТАЛОГ  импульсы датчика расхода на входе линии gpio-sim\n"
+           "                       (её каталог sim_gpioN в /sys/devices/platform) для\n"
+           "                       otbor-logger --flow\n"
+           "  --pulses-per-litre N импульсов датчика расхода на литр (по умолчанию 450,\n"
+           "                       как у YF-S201)\n"
            NamedList(column::Scenarios()) +
            "  --variant ИМЯ        колонна (по умолчанию default):\n" + NamedList(column::Variants()) +
            "  --column ФАЙЛ        настройки колонны из файла, строка «имя=значение»\n"
@@ -144,8 +153,11 @@ std::variant<SimulationSettings, ClosedLoopSettings, EarlyExit> ParseCommandLine
     const QCommandLineOption variant("variant", QString(), "name");
     const QCommandLineOption columnFile("column", QString(), "file");
     const QCommandLineOption seed("seed", QString(), "number");
+    const QCommandLineOption flowFile("flow-file", QString(), "file");
+    const QCommandLineOption flowLine("flow-line", QString(), "dir");
+    const QCommandLineOption pulsesPerLitre("pulses-per-litre", QString(), "number");
     parser.addOptions({w1Directory, iioDirectory, valveTrace, heaterTrace, truthCsv, summary, log, closedLoop, directory,
-                       summaryJson, scenario, variant, columnFile, seed});
+                       summaryJson, scenario, variant, columnFile, seed, flowFile, flowLine, pulsesPerLitre});
     std::vector<std::unique_ptr<QCommandLineOption>> columnOptions;
     for (const ColumnOption& option : ColumnOptions()) {
         columnOptions.push_back(std::make_unique<QCommandLineOption>(QString(option.name), QString(), "value"));
@@ -195,12 +207,14 @@ std::variant<SimulationSettings, ClosedLoopSettings, EarlyExit> ParseCommandLine
 
     const auto emptyName = [&](const QCommandLineOption& option) -> std::optional<EarlyExit> {
         if (!parser.isSet(option) || !parser.value(option).isEmpty()) return std::nullopt;
-        const bool folder = &option == &w1Directory || &option == &iioDirectory || &option == &directory;
+        const bool folder =
+            &option == &w1Directory || &option == &iioDirectory || &option == &directory || &option == &flowLine;
         return Refusal(std::string(folder ? "пустое имя каталога у --" : "пустое имя файла у --") +
                        option.names().first().toStdString());
     };
     const std::vector<const QCommandLineOption*> realTime = {&w1Directory, &iioDirectory, &valveTrace, &heaterTrace,
-                                                             &truthCsv,    &summary,      &log};
+                                                             &truthCsv,    &summary,      &log,
+                                                             &flowFile,    &flowLine,     &pulsesPerLitre};
     const std::vector<const QCommandLineOption*> loop = {&directory, &summaryJson};
 
     if (parser.isSet(closedLoop)) {
@@ -231,7 +245,8 @@ std::variant<SimulationSettings, ClosedLoopSettings, EarlyExit> ParseCommandLine
     settings.valveTrace = parser.value(valveTrace).toStdString();
     for (const auto& [option, file] :
          {std::pair{&iioDirectory, &settings.iioDirectory}, std::pair{&heaterTrace, &settings.heaterTrace},
-          std::pair{&truthCsv, &settings.truthCsv}, std::pair{&summary, &settings.summary}, std::pair{&log, &settings.log}}) {
+          std::pair{&truthCsv, &settings.truthCsv}, std::pair{&summary, &settings.summary}, std::pair{&log, &settings.log},
+          std::pair{&flowFile, &settings.flowFile}, std::pair{&flowLine, &settings.flowLine}}) {
         if (auto refusal = emptyName(*option)) return *refusal;
         if (parser.isSet(*option)) *file = parser.value(*option).toStdString();
     }
@@ -239,6 +254,14 @@ std::variant<SimulationSettings, ClosedLoopSettings, EarlyExit> ParseCommandLine
     settings.variant = common.variant;
     settings.column = common.column;
     settings.seed = common.seed;
+    if (parser.isSet(pulsesPerLitre)) {
+        const std::optional<double> pulses = logger::ReadPulsesPerLitre(parser.value(pulsesPerLitre).toStdString());
+        if (!pulses) {
+            return Refusal("непонятное число импульсов на литр «" + parser.value(pulsesPerLitre).toStdString() +
+                           "» у --pulses-per-litre: нужно число больше 0, например 450 или 5880");
+        }
+        settings.pulsesPerLitre = *pulses;
+    }
     return settings;
 }
 

@@ -21,7 +21,8 @@ struct ClosedLoopSettings {
 
 // Reads
 //   otbor-sim --w1-dir DIR --valve-trace FILE [--iio-dir DIR] [--heater-trace FILE]
-//             [--truth-csv FILE] [--summary FILE] [--log FILE] [column…]
+//             [--truth-csv FILE] [--summary FILE] [--log FILE] [--flow-file FILE]
+//             [--flow-line DIR] [--pulses-per-litre N] [column…]
 //   otbor-sim --closed-loop [--dir DIR] [--summary-json FILE] [column…]
 // where column is [--scenario NAME] [--variant NAME] [--column FILE] [--seed N] and the
 // column's own options; and --help, --version.

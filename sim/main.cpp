@@ -26,7 +26,9 @@ std::string StartLine(const sim::SimulationSettings& settings) {
            (settings.iioDirectory ? std::string("; барометр ") + sim::kBarometerName + " в " + settings.iioDirectory->string()
                                   : std::string()) +
            (settings.heaterTrace ? "; нагрев по " + settings.heaterTrace->string() : std::string()) +
-           (settings.log ? "; банки по этапам из " + settings.log->string() : std::string()) + "\n";
+           (settings.log ? "; банки по этапам из " + settings.log->string() : std::string()) +
+           (settings.flowFile ? "; расход воды в " + settings.flowFile->string() : std::string()) +
+           (settings.flowLine ? "; импульсы расхода на " + settings.flowLine->string() : std::string()) + "\n";
 }
 
 int Failed(const std::filesystem::filesystem_error& error) {

@@ -7,6 +7,7 @@
 #include "column/run_summary.h"
 #include "sim/iio_barometer_tree.h"
 #include "sim/closed_loop.h"
+#include "sim/simulated_flow_meter.h"
 #include "sim/simulated_sensors.h"
 #include "sim/stage_follower.h"
 #include "sim/trace_follower.h"
@@ -138,6 +139,11 @@ void RunSimulation(const SimulationSettings& settings, logger::LoggerClock& cloc
     JarFollower jars(settings.log);
 
     const std::chrono::nanoseconds start = clock.Now();
+    std::optional<SimulatedFlowMeter> flowMeter;
+    if (settings.flowLine || settings.flowFile) {
+        flowMeter.emplace(settings.pulsesPerLitre, settings.flowLine, settings.flowFile, start);
+    }
+    ModelTime flowedUntil{0};
     ModelTime nextConversion{0};
     ModelTime nextTruth{0};
     for (ModelTime wake{0};; wake += kPoll) {
@@ -148,6 +154,11 @@ void RunSimulation(const SimulationSettings& settings, logger::LoggerClock& cloc
         heater.Apply(model, now);
         model.AdvanceTo(now);
         jars.Apply(model);
+        if (flowMeter) {
+            flowMeter->Flow(model.CoolingLitresPerMinute(), std::chrono::duration<double>(now - flowedUntil).count(),
+                            clock.Now(), clock.UtcSeconds());
+            flowedUntil = now;
+        }
         if (now >= nextConversion) {
             // First, so that whoever waits for the sensors finds the barometer too.
             if (barometer) barometer->Show(model.Truth().hPa);

@@ -29,6 +29,8 @@ enum class LogEventKind {
     WarmUpWaitStarted,       // "warm-up-wait": the valve held closed while the column warms
     WarmUpWaitEnded,         // "warm-up-wait-end"
     PressureCorrection,      // "pressure-correction": the packing threshold's correction changed
+    CoolingWaterStopped,     // "water-stopped": the cooling water's flow below its minimum
+    CoolingWaterBack,        // "water-back": at or above it again
     HeaterHold,              // "heater-hold": the valve held closed, the heating not permitted
     HeaterHoldEnded,         // "heater-hold-end": permitted again and the packing warm again
     StoppedHung,             // "hung": the program hung and its guard stopped it, told at the next start

@@ -30,6 +30,32 @@ bool TakeReferencePressure(OperatorSettings& settings, std::string_view value) {
     return true;
 }
 
+// A number within its range, as the operator writes it ("1.5").
+std::optional<double> NumberWithin(std::string_view value, double lowest, double highest) {
+    const std::optional<double> number = PlainNumber(value);
+    if (!number || !(*number >= lowest && *number <= highest)) return std::nullopt;
+    return number;
+}
+
+bool TakeRiseRate(OperatorSettings& settings, std::string_view value) {
+    const std::optional<double> rate = NumberWithin(value, 0.1, 60);
+    if (rate) settings.dephlegmatorRise.celsiusPerMinute = *rate;
+    return rate.has_value();
+}
+
+bool TakeRiseDistance(OperatorSettings& settings, std::string_view value) {
+    const std::optional<double> distance = NumberWithin(value, 0, 100);
+    if (distance) settings.dephlegmatorRise.withinCelsius = *distance;
+    return distance.has_value();
+}
+
+// 0 watches nothing: no flow is below it.
+bool TakeWaterMinimum(OperatorSettings& settings, std::string_view value) {
+    const std::optional<double> minimum = NumberWithin(value, 0, 100);
+    if (minimum) settings.coolingWaterMinimum = *minimum;
+    return minimum.has_value();
+}
+
 struct Setting {
     std::string_view name;
     std::string_view calledByTheOperator;
@@ -43,6 +69,12 @@ constexpr Setting kSettings[] = {
     {"reference-pressure-hpa", "опорное давление порога насадки",
      "не давление от 800 до 1100 гПа: опорным станет первое свежее давление после запуска",
      TakeReferencePressure},
+    {"dephlegmator-rise-c-per-min", "предел роста температуры дефлегматора у порога",
+     "не число от 0.1 до 60 °C в минуту: действует 1.5", TakeRiseRate},
+    {"dephlegmator-rise-within-c", "расстояние до порога дефлегматора, на котором судится рост",
+     "не число от 0 до 100 °C: действует 10", TakeRiseDistance},
+    {"cooling-water-min-l-per-min", "наименьший расход воды охлаждения",
+     "не число от 0 до 100 л/мин: действует 0.3", TakeWaterMinimum},
 };
 
 const Setting* SettingNamed(std::string_view name) {
@@ -141,6 +173,9 @@ std::string SetAsideDetail(const std::filesystem::path& file, const std::string&
 std::string SettingsText(const OperatorSettings& settings) {
     std::string text = "# otbor: настройки оператора, которых нет в mytunes.log\n";
     text += "wait-for-warm-up=" + std::string(settings.waitForWarmUp ? "1" : "0") + "\n";
+    text += "dephlegmator-rise-c-per-min=" + NumberText(settings.dephlegmatorRise.celsiusPerMinute) + "\n";
+    text += "dephlegmator-rise-within-c=" + NumberText(settings.dephlegmatorRise.withinCelsius) + "\n";
+    text += "cooling-water-min-l-per-min=" + NumberText(settings.coolingWaterMinimum) + "\n";
     if (settings.referencePressure) {
         // The shortest text that reads back as the same number: the pressure as the
         // logger wrote it, 1013.25, not rounded to 1013.2.

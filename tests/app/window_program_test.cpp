@@ -26,6 +26,7 @@
 #include "storage/log_reader.h"
 #include "storage/run_program_file.h"
 #include "storage/settings_file.h"
+#include "storage/state_file.h"
 #include "tests/app/program_under_test.h"
 #include "tests/support/boxed_text.h"
 #include "tests/support/helper_process.h"
@@ -294,6 +295,47 @@ TEST_F(WindowProgramTest, TheHeatingPermitIsOffAtStartGivenByAClickAndWithdrawnW
     EXPECT_TRUE(TerminatesCleanly(std::exchange(program_, -1))) << ProgramStderr(dir_);
     EXPECT_TRUE(ReadFile(heater).ends_with(" 0\n")) << "off at the end";
     EXPECT_TRUE(logged(" heater-off программа otbor завершается")) << ReadFile(dir_ / "mylog.log");
+}
+
+// An overheating by the readings through the real program: two readings over the
+// threshold in a cycle whose average stays under it (76 °C) cut the permitted heater at
+// the next period, with the overheating's event line in the log before any boundary's
+// record, and the sensor file still there for that boundary.
+TEST_F(WindowProgramTest, TwoReadingsOverTheThresholdCutTheHeaterBeforeTheBoundary) {
+    ControlState saved;
+    MoveSpinner(saved, 0, 200);  // 20 periods a cycle: the first boundary 52.5 s on
+    ASSERT_FALSE(SaveAndLog(saved, dir_));
+    const fs::path heater = dir_ / "heater.txt";
+    Start("1", false, {"--heater", "trace:" + heater.string()});
+    const auto endsWith = [&](const char* level) {
+        return WaitFor([&] { return ReadFile(heater).ends_with(level); }, 25s);
+    };
+    ASSERT_TRUE(endsWith(" 0\n")) << "off at the start";
+    ClickHeater();
+    ASSERT_TRUE(endsWith(" 1\n")) << ProgramStderr(dir_);
+
+    WriteFile(dir_ / "temp.txt", "12:00:01     70.00     78.00     21.0\r\n"
+                                 "12:00:03     79.00     78.00     21.0\r\n"
+                                 "12:00:05     79.00     78.00     21.0\r\n");
+    ASSERT_TRUE(endsWith(" 0\n")) << ProgramStderr(dir_);
+    EXPECT_TRUE(fs::exists(dir_ / "temp.txt")) << "no boundary has taken the file";
+    const auto log = [&] { return ReadFile(dir_ / "mylog.log"); };
+    // The heater's line is cut first; the overheating's event line follows, then the
+    // withdrawal's with its reason.
+    ASSERT_TRUE(WaitFor([&] { return log().find(" heater-off перегрев дефлегматора: температура дефлегматора 79 °C") !=
+                                     std::string::npos; },
+                        5s))
+        << log();
+    EXPECT_LT(log().find(" overheat температура дефлегматора 79 °C выше порога 78 °C два показания подряд, "
+                         "отбор остановлен\r\n"),
+              log().find(" heater-off перегрев дефлегматора"))
+        << log();
+    LogReader reader;
+    reader.Feed(log());
+    EXPECT_EQ(reader.Records().size(), 1u) << "the saved state's record alone: " << log();
+    EXPECT_NE(ProgramStderr(dir_).find("Перегрев дефлегматора: температура дефлегматора 79 °C выше порога"),
+              std::string::npos)
+        << ProgramStderr(dir_);
 }
 
 // The take-off through the real program on trace ports, around an overheating: it

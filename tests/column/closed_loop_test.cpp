@@ -133,24 +133,29 @@ std::optional<column::ModelTime> FirstOverheatedBoundary(const ClosedLoopRun& ru
     return std::nullopt;
 }
 
-// With the heater output the heating stops at the first overheated boundary and stays
-// off after the water is back: the vapour lost is what passed before that boundary,
-// however long the water stays off. Without it the still boils on.
-TEST(ClosedLoopTest, TheHeaterInterlockStopsTheHeatingAtTheFirstOverheatedBoundary) {
+// With the heater output the heating stops at the reading that first shows the
+// overheating, before any boundary's average is over the threshold, and stays off after
+// the water is back: the vapour lost is what passed before that reading, however long
+// the water stays off. Without it the still boils on, and the alarm comes by the
+// readings no later than at the first overheated boundary.
+TEST(ClosedLoopTest, TheHeaterInterlockStopsTheHeatingAtTheFirstReadingThatShowsTheOverheating) {
     column::ColumnSetup setup = column::FindScenario("cooling-failure")->column;
     setup.coolingFailure->lasting = std::chrono::minutes(30);
     const column::ModelTime length = setup.coolingFailure->from + setup.coolingFailure->lasting + std::chrono::minutes(10);
     const ClosedLoopRun without = testing::RunColumnFor(setup, 7, length, false);
     const ClosedLoopRun with = testing::RunColumnFor(setup, 7, length, true);
 
-    const std::optional<column::ModelTime> overheated = FirstOverheatedBoundary(with);
+    const std::optional<column::ModelTime> overheated = with.overheatToldAt;
+    const std::optional<column::ModelTime> firstBoundaryOver = FirstOverheatedBoundary(without);
     ASSERT_TRUE(overheated);
+    ASSERT_TRUE(firstBoundaryOver);
     EXPECT_GT(*overheated, setup.coolingFailure->from);
-    EXPECT_EQ(with.overheatToldAt, overheated);
+    EXPECT_LT(*overheated, *firstBoundaryOver) << "told by the readings, before a cycle's average";
     EXPECT_EQ(with.heaterWithdrawnAt, overheated);
     EXPECT_EQ(with.truth.heatingStoppedAt, overheated);
     EXPECT_FALSE(with.truth.heating);
-    EXPECT_EQ(without.overheatToldAt, FirstOverheatedBoundary(without));
+    ASSERT_TRUE(without.overheatToldAt);
+    EXPECT_LE(*without.overheatToldAt, *firstBoundaryOver);
     EXPECT_FALSE(without.heaterWithdrawnAt);
     EXPECT_TRUE(without.truth.heating);
 

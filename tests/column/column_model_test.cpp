@@ -12,6 +12,7 @@
 #include "column/alcohol_strength.h"
 #include "column/ds18b20.h"
 #include "column/ethanol_water.h"
+#include "column/flow_meter_pulses.h"
 
 namespace otbor::column {
 namespace {
@@ -382,6 +383,25 @@ TEST_F(ColumnModelTest, WhileItsCoolingFailsTheDephlegmatorReadsTheVapourAndVapo
     model.AdvanceTo(minutes(45));
     EXPECT_LT(model.Truth().temperatures.dephlegmator, 40);
     EXPECT_NEAR(model.Truth().lostVapour.Millilitres(), lost, 1e-9);
+}
+
+// What a flow meter on the cooling water sees: its litre a minute, the failure's trickle
+// while it lasts, and so many pulses a litre, none lost between the calls.
+TEST_F(ColumnModelTest, AFlowMeterOnTheCoolingWaterCountsItsPulses) {
+    setup_.coolingFailure = CoolingFailure{minutes(1), minutes(1)};
+    ColumnModel model(setup_, 1);
+    EXPECT_EQ(model.CoolingLitresPerMinute(), 1);
+    model.AdvanceTo(minutes(1));
+    EXPECT_EQ(model.CoolingLitresPerMinute(), 0.1);
+    model.AdvanceTo(minutes(2));
+    EXPECT_EQ(model.CoolingLitresPerMinute(), 1);
+
+    FlowMeterPulses pulses(450);
+    int counted = 0;
+    for (int step = 0; step < 600; ++step) counted += pulses.Flow(1, 0.1);  // a minute
+    EXPECT_EQ(counted, 450);
+    EXPECT_EQ(pulses.Flow(0.1, 1.0), 0) << "0.75 of a pulse is none yet";
+    EXPECT_EQ(pulses.Flow(0.1, 1.0), 1);
 }
 
 }  // namespace

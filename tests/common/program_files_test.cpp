@@ -15,8 +15,10 @@
 
 #include "common/status_file.h"
 #include "controller/control_state.h"
+#include "controller/flow_file.h"
 #include "controller/pressure_file.h"
 #include "controller/sensor_file_reader.h"
+#include "controller/timed_value_file.h"
 #include "mqtt/password_file.h"
 #include "mqtt/settings_file.h"
 #include "mqtt/status_follower.h"
@@ -69,6 +71,12 @@ const FileKind kFileKinds[] = {
      [](const fs::path& directory) {
          Reading reading;
          reading.taken = ReadPressureFile(directory / kPressureFileName, &reading.said).has_value();
+         return reading;
+     }},
+    {"the cooling water's flow as otbor reads it", kFlowFileName, false, false,
+     [](const fs::path& directory) {
+         Reading reading;
+         reading.taken = ReadTimedValueFile(directory / kFlowFileName, &reading.said).file == TimedValueRead::File::kRead;
          return reading;
      }},
     {"the operator's settings", kSettingsFileName, true, false,
@@ -204,6 +212,10 @@ const Replaced kReplacedFiles[] = {
     {"the logger's pressure", kPressureFileName,
      [](const fs::path& directory) {
          return ReplacePressureFile(directory / kPressureFileName, {1013.25, 1766671234}) == 0;
+     }},
+    {"the logger's flow", kFlowFileName,
+     [](const fs::path& directory) {
+         return ReplaceTimedValueFile(directory / kFlowFileName, {0.94, 1766671234}) == 0;
      }},
     {"otbor-sim's sensor answer", "w1_slave",
      [](const fs::path& directory) {

@@ -157,6 +157,29 @@ TEST(ReportRowsEventTest, TheProgramsWaitsNameTheCyclesTheyCover) {
     }
 }
 
+// A failing cooling names the cycles it shut: an overheating its readings showed (though
+// the averages stayed under the threshold) from its start within a cycle to the record
+// its end follows, which opens again; the water's stop within a cycle to the last record
+// before its return.
+TEST(ReportRowsEventTest, AFailingCoolingNamesTheCyclesItShut) {
+    std::vector<LogEntry> records = CycleRecords(8, kThreshold);
+    for (LogEntry& record : records) record.openTimePerCycle = 5 * 713;
+    for (const std::size_t shut : {2, 3, 5, 6}) records[shut].openTimePerCycle = 0;
+    const std::vector<LogEvent> events = {
+        EventAfter(2, "#! 00:00:40 overheat температура дефлегматора 79 °C выше порога 78 °C два показания подряд"),
+        EventAfter(5, "#! 00:01:15 overheat-end средняя температура дефлегматора 60 °C не выше порога 78 °C"),
+        EventAfter(5, "#! 00:01:20 water-stopped расход воды охлаждения 0.1 л/мин ниже 0.3 л/мин дольше 2 с"),
+        EventAfter(7, "#! 00:01:50 water-back расход воды охлаждения 0.9 л/мин не ниже 0.3 л/мин"),
+    };
+    const std::vector<ReportRow> rows = BuildReportRows(records, events);
+    ASSERT_EQ(rows.size(), records.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const bool shut = i == 2 || i == 3 || i == 5 || i == 6;
+        EXPECT_EQ(rows[i].closure, shut ? Closure::CoolingFailed : Closure::None) << i;
+    }
+    EXPECT_NE(CsvTable(records, rows, CsvForm::Scripts, events).find(",отказ охлаждения,"), std::string::npos);
+}
+
 // A log of the version that let the law open after the heater was cut names nothing
 // closed that opened: the 750 ms cycles after its "heater-off" are no closures.
 TEST(ReportRowsEventTest, ACycleThatOpenedIsNeverNamedClosed) {

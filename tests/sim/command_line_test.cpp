@@ -31,6 +31,19 @@ TEST(SimCommandLineTest, ReadsTheDirectoryTheTraceTheScenarioAndTheSeed) {
     EXPECT_FALSE(settings.heaterTrace);
     EXPECT_FALSE(settings.truthCsv);
     EXPECT_FALSE(settings.summary);
+    EXPECT_FALSE(settings.flowFile);
+    EXPECT_FALSE(settings.flowLine);
+    EXPECT_EQ(settings.pulsesPerLitre, 450) << "a YF-S201's";
+}
+
+TEST(SimCommandLineTest, ReadsTheFlowMetersFileLineAndPulses) {
+    const auto parsed = Parse({"--w1-dir", "w", "--valve-trace", "k", "--flow-file", "/tmp/flow.txt", "--flow-line",
+                               "/sys/devices/platform/gpio-sim.0/gpiochip1/sim_gpio3", "--pulses-per-litre", "5880"});
+    ASSERT_TRUE(std::holds_alternative<SimulationSettings>(parsed));
+    const SimulationSettings& settings = std::get<SimulationSettings>(parsed);
+    EXPECT_EQ(settings.flowFile, "/tmp/flow.txt");
+    EXPECT_EQ(settings.flowLine, "/sys/devices/platform/gpio-sim.0/gpiochip1/sim_gpio3");
+    EXPECT_EQ(settings.pulsesPerLitre, 5880);
 }
 
 TEST(SimCommandLineTest, ReadsTheBarometersDirectoryTheHeatersTraceAndTheTruthFiles) {
@@ -115,6 +128,10 @@ TEST(SimCommandLineTest, RefusesWhatItCannotRun) {
         {{"--w1-dir", "w", "--valve-trace", "k", "--heater-trace="}, "пустое имя файла у --heater-trace"},
         {{"--w1-dir", "w", "--valve-trace", "k", "--truth-csv", ""}, "пустое имя файла у --truth-csv"},
         {{"--w1-dir", "w", "--valve-trace", "k", "--summary="}, "пустое имя файла у --summary"},
+        {{"--w1-dir", "w", "--valve-trace", "k", "--flow-file="}, "пустое имя файла у --flow-file"},
+        {{"--w1-dir", "w", "--valve-trace", "k", "--flow-line="}, "пустое имя каталога у --flow-line"},
+        {{"--w1-dir", "w", "--valve-trace", "k", "--pulses-per-litre", "0"},
+         "непонятное число импульсов на литр «0» у --pulses-per-litre: нужно число больше 0, например 450 или 5880"},
         {{"--w1-dir", "w", "--valve-trace", "k", "--scenario", "пожар"},
          "неизвестный сценарий «пожар» у --scenario; есть normal, cooling-failure, sensor-glitches, "
          "pressure-falling, pressure-rising"},

@@ -9,9 +9,11 @@
 #include <regex>
 #include <thread>
 
+#include "controller/timed_value_file.h"
 #include "sim/w1_sensor_tree.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/simulated_gpio_chip.h"
 #include "tests/support/wait_for.h"
 
 namespace otbor {
@@ -185,6 +187,64 @@ TEST(SimProgramTest, ATruthFileThatCannotBeWrittenEndsTheRunAndTheSensorsGo) {
     ASSERT_TRUE(refused.waitForFinished(10000));
     EXPECT_EQ(refused.exitCode(), 1);
     EXPECT_FALSE(fs::exists(dir / "w1-unused"));
+}
+
+// The cooling water's flow as otbor-logger --flow keeps it: the normal run's litre a
+// minute, counted from the meter's pulses over the last second, with the wall clock's time.
+TEST(SimProgramTest, WritesTheCoolingWatersFlowAsTheLoggerDoes) {
+    const testing::ScratchDirectory dir;
+    const fs::path flow = dir / "flow.txt";
+    QProcess sim;
+    sim.start(OTBOR_SIM_BINARY, {"--w1-dir", QString::fromStdString((dir / "w1").string()), "--valve-trace",
+                                 QString::fromStdString((dir / "klapan.txt").string()), "--flow-file",
+                                 QString::fromStdString(flow.string())});
+    ASSERT_TRUE(sim.waitForStarted());
+    TimedValue reading;
+    // 7.5 pulses a second at 450 a litre: 7 or 8 in a second, 0.93 or 1.07 l/min.
+    EXPECT_TRUE(testing::WaitFor(
+        [&] {
+            reading = ReadTimedValueFile(flow).reading;
+            return reading.value > 0.9 && reading.value < 1.1;
+        },
+        10s))
+        << testing::ReadFile(flow);
+    EXPECT_LE(std::abs(reading.utcSeconds - std::time(nullptr)), 2);
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    EXPECT_EQ(sim.exitCode(), 0);
+}
+
+// Where the kernel has gpio-sim, the flow meter's pulses go out on a simulated line's
+// input, and the built logger counts them into its own flow file.
+TEST(SimProgramTest, TheFlowMetersPulsesReachTheLoggerOnAGpioSimLine) {
+    const testing::SimulatedGpioChip chip(8);
+    if (const auto missing = testing::GpioSimMissing(chip)) GTEST_SKIP() << *missing;
+    const testing::ScratchDirectory dir;
+    const fs::path w1 = dir / "w1";
+    QProcess sim;
+    sim.start(OTBOR_SIM_BINARY, {"--w1-dir", QString::fromStdString(w1.string()), "--valve-trace",
+                                 QString::fromStdString((dir / "klapan.txt").string()), "--flow-line",
+                                 QString::fromStdString(chip.LineFolder(3).string())});
+    ASSERT_TRUE(sim.waitForStarted());
+    ASSERT_TRUE(testing::WaitFor([&] { return fs::exists(w1 / sim::SensorId(column::Sensor::kStill) / "w1_slave"); }, 10s));
+    QProcess logger;
+    logger.start(OTBOR_LOGGER_BINARY,
+                 {"--w1-dir", QString::fromStdString(w1.string()), "--dephlegmator", QString::fromStdString(sim::SensorId(column::Sensor::kDephlegmator)),
+                  "--packing", QString::fromStdString(sim::SensorId(column::Sensor::kPacking)), "--sensor-file",
+                  QString::fromStdString((dir / "temp.txt").string()), "--flow",
+                  QString::fromStdString(chip.Name() + ":3"), "--pulses-per-litre", "450"});
+    ASSERT_TRUE(logger.waitForStarted());
+    EXPECT_TRUE(testing::WaitFor(
+        [&] {
+            const double litresPerMinute = ReadTimedValueFile(dir / "flow.txt").reading.value;
+            return litresPerMinute > 0.8 && litresPerMinute < 1.2;
+        },
+        10s))
+        << testing::ReadFile(dir / "flow.txt") << logger.readAllStandardError().toStdString();
+    logger.terminate();
+    sim.terminate();
+    EXPECT_TRUE(logger.waitForFinished(10000));
+    EXPECT_TRUE(sim.waitForFinished(10000));
 }
 
 }  // namespace

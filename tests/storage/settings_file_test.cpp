@@ -25,6 +25,8 @@ TEST(SettingsFileTest, WhatIsSavedLoadsBack) {
     OperatorSettings settings;
     settings.waitForWarmUp = true;
     settings.referencePressure = 1003.4;
+    settings.dephlegmatorRise = {2.5, 7.25};
+    settings.coolingWaterMinimum = 0.45;
     ASSERT_EQ(SaveSettings(settings, directory.Path()), std::nullopt);
     EXPECT_EQ(LoadSettings(directory.Path()).settings, settings);
     EXPECT_EQ(LoadSettings(directory.Path()).problem, std::nullopt);
@@ -261,6 +263,44 @@ TEST(SettingsFileTest, ARunProgramsValueOutOfItsRangeOrWordsIsTheDefaultAndTold)
         EXPECT_NE(reading.refused[0].find("действует значение по умолчанию"), std::string::npos)
             << reading.refused[0];
     }
+}
+
+// The limits of the cooling's watch, each within its range or left at its default.
+TEST(SettingsFileTest, TheCoolingLimitsAreReadWithinTheirRanges) {
+    const struct {
+        const char* text;
+        RiseLimit rise;
+        double waterMinimum;
+        std::size_t refused;
+    } cases[] = {
+        {"", {1.5, 10}, 0.3, 0},
+        {"dephlegmator-rise-c-per-min=3\ndephlegmator-rise-within-c=5.5\ncooling-water-min-l-per-min=0.5\n",
+         {3, 5.5},
+         0.5,
+         0},
+        {"dephlegmator-rise-c-per-min=0\ndephlegmator-rise-within-c=-1\ncooling-water-min-l-per-min=101\n",
+         {1.5, 10},
+         0.3,
+         3},
+        {"dephlegmator-rise-c-per-min=2,5\ndephlegmator-rise-within-c=nan\ncooling-water-min-l-per-min=\n",
+         {1.5, 10},
+         0.3,
+         3},
+        {"cooling-water-min-l-per-min=0\ndephlegmator-rise-within-c=0\n", {1.5, 0}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const SettingsReading reading = ReadSettingsText(c.text);
+        EXPECT_EQ(reading.settings.dephlegmatorRise, c.rise) << c.text;
+        EXPECT_EQ(reading.settings.coolingWaterMinimum, c.waterMinimum) << c.text;
+        EXPECT_EQ(reading.refused.size(), c.refused) << c.text;
+    }
+    EXPECT_EQ(ReadSettingsText("cooling-water-min-l-per-min=-1").refused.front(),
+              "наименьший расход воды охлаждения cooling-water-min-l-per-min=«-1» — не число от 0 до "
+              "100 л/мин: действует 0.3");
+    EXPECT_NE(SettingsText({}).find("dephlegmator-rise-c-per-min=1.5\ndephlegmator-rise-within-c=10\n"
+                                    "cooling-water-min-l-per-min=0.3\n"),
+              std::string::npos)
+        << "written as the operator reads them";
 }
 
 TEST(SettingsFileTest, AFailedSaveSaysWhy) {

@@ -24,6 +24,7 @@ ClosedLoopRun RunRecorded(const column::ColumnSetup& setup, std::uint32_t seed, 
         run.periods.push_back(Recorded(period.start, period.boundary, fast, period.column));
         run.overheatToldAt = fast.OverheatToldAt();
         run.heaterWithdrawnAt = fast.HeaterWithdrawnAt();
+        run.waterStoppedAt = fast.WaterStoppedAt();
     });
     run.truth = loop.truth;
     run.state = loop.state;
@@ -49,9 +50,10 @@ ClosedLoopRun RunColumnThroughTheTails(const column::ColumnSetup& setup, std::ui
 }
 
 ClosedLoopRun RunColumnFor(const column::ColumnSetup& setup, std::uint32_t seed, column::ModelTime length,
-                           bool heaterWired) {
+                           bool heaterWired, bool flowMeterWired) {
     sim::ControllerSetup controller;
     controller.heaterOutput = heaterWired;
+    controller.flowMeter = flowMeterWired;
     return RunRecorded(setup, seed, controller, length);
 }
 

@@ -46,6 +46,8 @@ struct ClosedLoopRun {
     // heater's permit (only with a heater wired).
     std::optional<column::ModelTime> overheatToldAt;
     std::optional<column::ModelTime> heaterWithdrawnAt;
+    // The first look at a wired flow meter that found the cooling water stopped.
+    std::optional<column::ModelTime> waterStoppedAt;
 };
 
 // The controller's own tick on a fake clock against the column from `setup`, with the
@@ -56,10 +58,9 @@ ClosedLoopRun RunColumnThroughTheTails(const column::ColumnSetup& setup, std::ui
                                        const LoopSettings& settings = {});
 
 // The same for at most `length` of the column's time, with a heater output wired (its
-// permit given at the start) or none.
+// permit given at the start) or none, and a flow meter on the cooling water or none.
 ClosedLoopRun RunColumnFor(const column::ColumnSetup& setup, std::uint32_t seed, column::ModelTime length,
-                           bool heaterWired);
-
+                           bool heaterWired, bool flowMeterWired = false);
 
 // One period of `controller` against `column`, recorded.
 LoopPeriod RunPeriod(sim::FastController& controller, column::ColumnModel& column);
