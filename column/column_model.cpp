@@ -141,7 +141,7 @@ void ColumnModel::SetPressure(double hPa) {
     truth_.hPa = hPa;
 }
 
-void ColumnModel::StartJar(const std::string& name) { truth_.jars.push_back({name, truth_.time, {}}); }
+void ColumnModel::StartJar(const std::string& name) { truth_.jars.push_back({name, truth_.time, {}, {}}); }
 
 void ColumnModel::Step(double seconds) {
     FollowTheWeather();
@@ -358,6 +358,7 @@ void ColumnModel::Collect(double millilitres) {
     truth_.jars.back().blend += portion;
     Fractions& collected = truth_.collected;
     if (setup_.purity.Clean(portion)) {
+        truth_.jars.back().clean += portion;
         collected.body += portion;
         bodyBegan_ = true;
         truth_.bodyEndedAt = truth_.time;

@@ -101,7 +101,7 @@ TEST(ClosedLoopCommandTest, TheCommandsReportIsTheBenchsForTheSameSetup) {
     EXPECT_EQ(std::set<QString>(congeners.begin(), congeners.end()),
               (std::set<QString>{"methanol", "acetaldehyde", "ethyl_acetate", "isoamyl_alcohol"}));
     EXPECT_EQ(jar["name"].toString(), QString::fromUtf8(column::kOnlyJarName));
-    EXPECT_NEAR(json["clean_body_ml"].toDouble(), report.run.truth.collected.body.Millilitres(), 0.001);
+    EXPECT_NEAR(json["clean_body_ml"].toDouble(), report.run.cleanBody.Millilitres(), 0.001);
     EXPECT_GE(json["front"].toArray().size(), 8);
     const QStringList point = json["front"].toArray().first().toObject().keys();
     EXPECT_EQ(std::set<QString>(point.begin(), point.end()), (std::set<QString>{"rate_ml_h", "clean_body_ml", "hours"}));

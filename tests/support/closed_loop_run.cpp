@@ -15,17 +15,18 @@ LoopPeriod Recorded(column::ModelTime start, bool boundary, const sim::FastContr
             truth.collected.Total().Millilitres(), LenientNumber(fast.State().ml), truth.separableMlPerHour};
 }
 
-// otbor-sim's closed loop of the law, each period recorded.
+// otbor-sim's closed loop of the law, or of a program, each period recorded.
 ClosedLoopRun RunRecorded(const column::ColumnSetup& setup, std::uint32_t seed, const sim::ControllerSetup& controller,
-                          column::ModelTime limit) {
+                          column::ModelTime limit, sim::TakeOffProgram* program = nullptr) {
     ClosedLoopRun run;
-    const sim::ClosedLoopRun loop = sim::RunClosedLoop(setup, seed, controller, nullptr, limit, [&](const sim::PeriodRecord& period) {
+    const sim::ClosedLoopRun loop = sim::RunClosedLoop(setup, seed, controller, program, limit, [&](const sim::PeriodRecord& period) {
         const sim::FastController& fast = period.controller;
         run.periods.push_back(Recorded(period.start, period.boundary, fast, period.column));
         run.overheatToldAt = fast.OverheatToldAt();
         run.heaterWithdrawnAt = fast.HeaterWithdrawnAt();
         run.waterStoppedAt = fast.WaterStoppedAt();
     });
+    run.stages = loop.stages;
     run.truth = loop.truth;
     run.state = loop.state;
     return run;
@@ -55,6 +56,12 @@ ClosedLoopRun RunColumnFor(const column::ColumnSetup& setup, std::uint32_t seed,
     controller.heaterOutput = heaterWired;
     controller.flowMeter = flowMeterWired;
     return RunRecorded(setup, seed, controller, length);
+}
+
+ClosedLoopRun RunColumnWithProgram(const column::ColumnSetup& setup, std::uint32_t seed,
+                                   const sim::ControllerSetup& controller, sim::TakeOffProgram& program,
+                                   column::ModelTime limit) {
+    return RunRecorded(setup, seed, controller, limit, &program);
 }
 
 long PulsedPeriods(const ClosedLoopRun& run) {
