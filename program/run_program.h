@@ -109,9 +109,11 @@ private:
     Context ContextOf() const;
 
     std::optional<std::string> CanStartAt(Stage stage) const;
-    void MoveTo(Stage stage, const std::string& why);
+    void MoveTo(Stage stage, std::string why);
     void TakeColumnTemperature();
     void WatchTheStill(const BoundarySeen& seen);
+    void SmoothThePacking();
+    std::optional<std::string> NoBody(double t0C) const;
     std::string Summary() const;
     const class StageRule& Rule() const;
 
