@@ -140,7 +140,7 @@ void RunProgram::Stop() {
     told_.push_back({Told::Kind::kStopped, record_.stage, "прогон прекращён оператором"});
 }
 
-void RunProgram::AtPeriod(double deliveredMl) {
+void RunProgram::AtPeriod(double deliveredMl, bool heldShut) {
     memory_.secondsSinceBoundary += kPeriodSeconds;
     if (!started_) return;
     if (JarOf(record_.stage)) {
@@ -151,6 +151,7 @@ void RunProgram::AtPeriod(double deliveredMl) {
     }
     if (record_.paused || record_.stage == Stage::kEnd) return;
     record_.runSeconds += kPeriodSeconds;
+    if (heldShut) return;
     record_.stageSeconds += kPeriodSeconds;
     memory_.lastPeriodMl = deliveredMl;
     Context context = ContextOf();
@@ -167,6 +168,10 @@ double RunProgram::AtBoundary(const BoundarySeen& seen, double lawOpenMs) {
     if (!started_) return lawOpenMs;
     WatchTheStill(seen);
     if (record_.paused || record_.stage == Stage::kEnd) return 0;
+    if (seen.heldShut) {
+        memory_.packingHistory.clear();  // a held cycle is no proof of a steady column
+        return 0;
+    }
     Context context = ContextOf();
     if (const std::optional<std::string> why = Rule().AtBoundary(context)) MoveTo(After(record_.stage, settings_), *why);
     if (HoldsTheValveClosed()) return 0;

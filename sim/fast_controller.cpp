@@ -99,7 +99,7 @@ FastController::FastController(const std::filesystem::path& sensorFile, const Va
                        .heatingPermitted = [this] { return !heaterWired_ || !heaterWithdrawnAt_; },
                        .drivesTheValve = [this](const CycleEvaluation& cycle, double law) {
                            if (!program_) return law;
-                           return program_->AtBoundary(program::SeenAtBoundary(state_, cycle.sensors, hPa_), law);
+                           return program_->AtBoundary(program::SeenAtBoundary(ticker_, state_, cycle.sensors, hPa_), law);
                        },
                        .holdTakeOff = [this] { return watch_.ReadingsWarned() || water_.Stopped(); }}),
       follower_(sensorFile) {

@@ -183,6 +183,35 @@ TEST(RunProgramTest, APauseInAnyStageHoldsTheValveAndTheStage) {
     }
 }
 
+// While the controller holds the take-off shut (the heating given again and the packing
+// not yet back, a failing cooling), whatever the stage wants: the run's time goes on, the
+// stage's does not, nor do the body law's steps or its stop, and nothing ends the stage.
+TEST(RunProgramTest, TheControllersHoldIsNoProgressInAnyStage) {
+    for (const Stage stage : {Stage::kStabilising, Stage::kHeads, Stage::kBody, Stage::kTails}) {
+        SCOPED_TRACE(StageName(stage));
+        ProgramSettings settings = Feed::Quick();
+        settings.headsMl = settings.tailsEndMl = 10000;  // no volume ends a stage here
+        Feed feed(settings);
+        feed.StartAt(stage);
+        feed.For(60);
+        const RunRecord before = feed.program.Record();
+        ASSERT_EQ(before.stage, stage);
+        feed.heldShut = true;
+        feed.column.packing = [](double) { return 78.2 + 0.05; };  // no stage judges a held cycle by it
+        feed.For(3600);
+        const RunRecord& held = feed.program.Record();
+        EXPECT_EQ(held.stage, stage);
+        EXPECT_EQ(held.stageSeconds, before.stageSeconds);
+        EXPECT_EQ(held.body, before.body);
+        EXPECT_GT(held.runSeconds, before.runSeconds);
+        EXPECT_FALSE(held.paused);
+        feed.heldShut = false;
+        feed.column.packing = [](double) { return 78.2; };
+        feed.For(60);
+        EXPECT_GT(feed.program.Record().stageSeconds, before.stageSeconds) << "goes on where it was";
+    }
+}
+
 TEST(RunProgramTest, NextMovesOnFromEveryStageAndStopsAtTheEnd) {
     Feed feed;
     feed.column.packing = [](double) { return 40.0; };
