@@ -32,8 +32,7 @@ constexpr double kMostShareOfTheLawsHours = 0.45;
 // defaults for 30 l, each with `changes` (pairs of a setting's name and value) made.
 program::ProgramSettings SettingsFor(const column::ColumnSetup& setup,
                                      const std::vector<std::pair<std::string, std::string>>& changes) {
-    program::ProgramSettings settings = setup.charge.litres >= 10 ? program::ProgramSettings{} : sim::DemoProgramSettings();
-    sim::EnterTheCharge(settings, setup.charge);
+    program::ProgramSettings settings = sim::SettingsForTheColumn(setup);
     for (const auto& [name, value] : changes) program::SetFromText(settings, *program::FindSetting(name), value);
     return settings;
 }
@@ -130,6 +129,7 @@ int main(int argc, char** argv) {
         variant.apply(setup);
         sim::ControllerSetup controller;
         controller.flow = {column::kModelValve.millilitresPerMs, column::kModelValve.deadTimeMs};
+        controller.barometer = true;  // as otbor-sim --closed-loop --program reads the column's pressure
         controller.settings.program = SettingsFor(setup, changes);
         // The front goes by the column's truth, the same for every seed.
         const sim::Front front = sim::FixedRateFront(setup, kSeeds[0], controller);

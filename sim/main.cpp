@@ -50,6 +50,9 @@ int RunClosedLoop(const sim::ClosedLoopSettings& settings) {
         settings.directory ? sim::ControllerSetupFrom(*settings.directory) : sim::ControllerSetup{};
     // Without otbor's settings the operator would enter the charge he put into the still.
     if (!settings.directory) sim::EnterTheCharge(controller.settings.program, settings.column.charge);
+    // The run program reads the column's pressure, as otbor with the demo's barometer does:
+    // it needs it to tell a column that cannot make the body's strength.
+    if (settings.program) controller.barometer = true;
     std::optional<sim::RunProgramTakeOff> program;
     if (settings.program) program.emplace(controller.settings.program, controller.flow);
     try {

@@ -50,4 +50,12 @@ program::ProgramSettings DemoProgramSettings() {
     return settings;
 }
 
+program::ProgramSettings SettingsForTheColumn(const column::ColumnSetup& setup) {
+    constexpr double kUsualChargeLitres = 10;
+    program::ProgramSettings settings =
+        setup.charge.litres >= kUsualChargeLitres ? program::ProgramSettings{} : DemoProgramSettings();
+    EnterTheCharge(settings, setup.charge);
+    return settings;
+}
+
 }  // namespace otbor::sim

@@ -46,4 +46,8 @@ void EnterTheCharge(program::ProgramSettings& settings, const column::Charge& ch
 // The settings the README gives for the demo's charge of 1.5 l at 40 % on 1 kW.
 program::ProgramSettings DemoProgramSettings();
 
+// The settings the bench runs a column with: the demo's for a small charge, the
+// defaults (for 30 l) for a usual one, with the column's charge entered.
+program::ProgramSettings SettingsForTheColumn(const column::ColumnSetup& setup);
+
 }  // namespace otbor::sim
