@@ -18,7 +18,7 @@
 // Every refusal comes before the program touches a file or the valve: a second program
 // in the same directory, a display that cannot be reached, a port that cannot be opened.
 int main(int argc, char* argv[]) {
-    otbor::HoldTerminationSignals();  // before any thread exists, so that every one holds them
+    otbor::CatchTerminationSignals("otbor");
     const auto programStart = std::chrono::steady_clock::now();
 
     const auto parsed = otbor::ParseCommandLine(otbor::ArgumentsOf(argc, argv));

@@ -12,7 +12,7 @@
 #include "common/termination_signals.h"
 
 int main(int argc, char* argv[]) {
-    otbor::HoldTerminationSignals();  // before the valve's thread exists, so that it holds them too
+    otbor::CatchTerminationSignals("otbor-calibrate");
     const auto request = otbor::ParseCalibrateCommandLine(otbor::ArgumentsOf(argc, argv));
     if (const auto* exit = std::get_if<otbor::EarlyExit>(&request)) return otbor::PrintEarlyExit(*exit);
     if (const auto* fit = std::get_if<otbor::FitRequest>(&request)) {

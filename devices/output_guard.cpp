@@ -35,9 +35,9 @@ bool NeedsGuard(std::string_view portSpec) {
     return false;
 }
 
-// A guard left blocking or ignoring what this program blocks (or, started in the
-// background by a shell, ignores) could not be ended by `kill`; in its own process
-// group, a Ctrl+C meant for this program does not end it too.
+// A guard left blocking what the starting thread blocks, or ignoring what this program
+// ignores (started in the background by a shell), could not be ended by `kill`; in its
+// own process group, a Ctrl+C meant for this program does not end it too.
 struct SpawnSettings {
     SpawnSettings() {
         posix_spawnattr_init(&attributes);

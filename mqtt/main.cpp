@@ -64,7 +64,7 @@ int Run(const MqttSettings& settings, int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    otbor::HoldTerminationSignals();
+    otbor::CatchTerminationSignals("otbor-mqtt");
     // A broker gone in the middle of a write must be a lost connection, not the end.
     std::signal(SIGPIPE, SIG_IGN);
     const auto parsed = ParseCommandLine(otbor::ArgumentsOf(argc, argv));

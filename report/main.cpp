@@ -28,7 +28,9 @@ int main(int argc, char* argv[]) {
     otbor::SetProgramIdentity(QStringLiteral("otbor-report"));
     if (options.WritesFiles()) return otbor::WriteReportFiles(options);
 
-    // A logout or a kill ends the window as its closing does, with status 0.
+    // A logout or a kill ends the window as its closing does, with status 0. The files
+    // above are written before it, so that a kill ends their writing at once.
+    otbor::CatchTerminationSignals("otbor-report");
     otbor::TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &otbor::TerminationSignals::received, qApp, &QApplication::quit);
     otbor::ReportWindow window(options);
