@@ -14,9 +14,11 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "common/standard_descriptors.h"
 #include "devices/output_guard.h"
 #include "devices/valve_outputs.h"
 
@@ -89,13 +91,21 @@ int WatchParent(pid_t parent) {
     return watched;
 }
 
+bool StandardInputIsASocket() {
+    struct stat input {};
+    return ::fstat(STDIN_FILENO, &input) == 0 && S_ISSOCK(input.st_mode);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     // Whatever otbor's descriptors came along would keep its ports open and locked.
     ::close_range(3, ~0U, 0);
+    // Without otbor's socket there is nothing to hear: a pidfd on a closed standard input
+    // would be read as it, and the outputs written at otbor's orderly end.
+    if (!otbor::OpenMissingStandardDescriptors()) return 2;
     const std::optional<GuardTask> task = ParseTask(argc, argv);
-    if (!task) {
+    if (!task || !StandardInputIsASocket()) {
         std::fputs("otbor-guard: запускается программой otbor: otbor-guard PID НАЧАЛО ПОРТ...\n", stderr);
         return 2;
     }

@@ -3,6 +3,8 @@
 #include <string>
 #include <variant>
 
+#include "common/descriptor_limit.h"
+#include "common/standard_descriptors.h"
 #include "controller/pressure_file.h"
 #include "logger/command_line.h"
 #include "logger/operator_reports.h"
@@ -92,6 +94,11 @@ int Log(const LoggerCommand& command) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (!otbor::OpenMissingStandardDescriptors()) return 1;
+    if (const auto refusal = otbor::DescriptorLimitRefusal(otbor::kLoggerDescriptors)) {
+        Say("otbor-logger: " + *refusal);
+        return 1;
+    }
     const auto parsed = ParseCommandLine(otbor::ArgumentsOf(argc, argv));
     if (const auto* exit = std::get_if<otbor::EarlyExit>(&parsed)) return otbor::PrintEarlyExit(*exit);
     const LoggerCommand& command = std::get<LoggerCommand>(parsed);

@@ -3,14 +3,20 @@
 #include <cstdio>
 #include <variant>
 
+#include "common/descriptor_limit.h"
 #include "common/display.h"
 #include "report/report_command_line.h"
 #include "report/report_files.h"
 #include "report/report_window.h"
 #include "common/program_icon.h"
+#include "common/standard_descriptors.h"
 #include "common/termination_signals.h"
 
 int main(int argc, char* argv[]) {
+    if (!otbor::OpenMissingStandardDescriptors()) return 1;
+    if (const auto refusal = otbor::DescriptorLimitRefusal(otbor::kReportDescriptors)) {
+        return otbor::PrintEarlyExit({"otbor-report: " + *refusal + "\n", 1});
+    }
     const auto parsed = otbor::ParseReportCommandLine(otbor::ArgumentsOf(argc, argv));
     if (const auto* exit = std::get_if<otbor::EarlyExit>(&parsed)) return otbor::PrintEarlyExit(*exit);
     const auto& options = std::get<otbor::ReportOptions>(parsed);

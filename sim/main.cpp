@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include "common/standard_descriptors.h"
 #include "devices/system_error_text.h"
 #include "logger/system_logger_clock.h"
 #include "sim/command_line.h"
@@ -28,6 +29,7 @@ std::string StartLine(const sim::SimulationSettings& settings) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (!OpenMissingStandardDescriptors()) return 1;
     const auto parsed = sim::ParseCommandLine(ArgumentsOf(argc, argv));
     if (const auto* exit = std::get_if<EarlyExit>(&parsed)) return PrintEarlyExit(*exit);
     const sim::SimulationSettings& settings = std::get<sim::SimulationSettings>(parsed);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "sim/w1_sensor_tree.h"
+#include "tests/support/closed_descriptors.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/wait_for.h"
@@ -122,6 +123,36 @@ TEST(SimProgramTest, FollowsTheHeatersTraceAndWritesTheTruthCsvAndTheSummary) {
     EXPECT_NE(text.find("\nТело: 0.0 мл"), std::string::npos) << text;
     EXPECT_NE(text.find("\nНагрев остановлен: нет\n"), std::string::npos) << text;
     EXPECT_FALSE(fs::exists(summary.string() + ".part"));
+}
+
+// Started with standard descriptors closed, the files the simulation opens must not take
+// their numbers: its truth lines on stdout would write into the truth CSV, or into a trace.
+TEST(SimProgramTest, WithStandardDescriptorsClosedItsFilesHoldOnlyTheirOwn) {
+    for (const testing::ClosedDescriptors& closed : testing::kClosedDescriptors) {
+        SCOPED_TRACE(closed.name);
+        const testing::ScratchDirectory dir;
+        const fs::path csv = dir / "truth.csv";
+        const fs::path trace = dir / "klapan.txt";
+        testing::WriteFile(trace, "");
+        QProcess sim;
+        sim.setChildProcessModifier([&] { testing::CloseDescriptors(closed.descriptors); });
+        sim.start(OTBOR_SIM_BINARY, {"--w1-dir", QString::fromStdString((dir / "w1").string()), "--valve-trace",
+                                     QString::fromStdString(trace.string()), "--truth-csv",
+                                     QString::fromStdString(csv.string())});
+        ASSERT_TRUE(sim.waitForStarted());
+        EXPECT_TRUE(testing::WaitFor([&] { return !CsvRows(testing::ReadFile(csv)).empty(); }, 10s));
+        for (const int descriptor : closed.descriptors) {
+            EXPECT_EQ(testing::DescriptorTarget(static_cast<pid_t>(sim.processId()), descriptor), "/dev/null")
+                << descriptor;
+        }
+        sim.terminate();
+        ASSERT_TRUE(sim.waitForFinished(10000));
+        EXPECT_EQ(sim.exitCode(), 0);
+        const std::string table = testing::ReadFile(csv);
+        EXPECT_EQ(table.rfind("время_с,этап,", 0), 0u) << table;
+        for (const auto& row : CsvRows(table)) EXPECT_EQ(row.size(), 27u) << table;
+        EXPECT_EQ(testing::ReadFile(trace), "");
+    }
 }
 
 // A truth file that can no longer be written ends the run, with its reason in Russian,
