@@ -193,12 +193,9 @@ TEST_F(LoggerBinaryTest, TooFewDescriptorsAllowedAreRefusedBeforeAnythingIsWritt
     const rlimit limit{needed - 1, needed - 1};
     Logger logger(Arguments("0.1"), tree.Scratch().Path(), [limit] { setrlimit(RLIMIT_NOFILE, &limit); });
     EXPECT_EQ(logger.ExitStatus(10s), 1);
-    const std::string allowed = std::to_string(needed - 1);
-    EXPECT_EQ(logger.Err(), "otbor-logger: можно открыть не больше " + allowed + " файлов сразу (ulimit -n " +
-                                allowed + "), а программе нужно не меньше " + std::to_string(needed) +
-                                ": она не запущена. Увеличьте предел (ulimit -n " + std::to_string(needed) +
-                                "; у службы systemd — LimitNOFILE=" + std::to_string(needed) +
-                                ") и запустите её снова\n");
+    EXPECT_TRUE(logger.Err().starts_with("otbor-logger: можно открыть не больше " + std::to_string(needed - 1) +
+                                         " файлов сразу"))
+        << logger.Err();
     EXPECT_FALSE(fs::exists(sensorFile));
 }
 

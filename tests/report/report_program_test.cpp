@@ -234,19 +234,25 @@ bool WatchesFiles(qint64 pid) {
     return false;
 }
 
+// The window offscreen in `dir`, once it follows the log there; `inChild` runs in the new
+// process just before the program.
+bool StartWindow(QProcess& process, const std::filesystem::path& dir, const std::function<void()>& inChild = {}) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(QString::fromStdString(dir.string()));
+    if (inChild) process.setChildProcessModifier(inChild);
+    process.start(OTBOR_REPORT_BINARY, {});
+    return process.waitForStarted() && QTest::qWaitFor([&] { return WatchesFiles(process.processId()); }, 20000);
+}
+
 class ReportSignalTest : public ::testing::TestWithParam<int> {};
 
 // A logout sends SIGHUP or SIGTERM, a terminal SIGINT: the window ends as when closed.
 TEST_P(ReportSignalTest, TheWindowEndsWithStatusZero) {
     const testing::ScratchDirectory dir;
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(QString::fromStdString(dir.Path().string()));
-    process.start(OTBOR_REPORT_BINARY, {});
-    ASSERT_TRUE(process.waitForStarted());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return WatchesFiles(process.processId()); }, 20000));
+    ASSERT_TRUE(StartWindow(process, dir.Path()));
 
     ::kill(static_cast<pid_t>(process.processId()), GetParam());
     ASSERT_TRUE(process.waitForFinished(20000));
@@ -265,14 +271,7 @@ TEST(ReportProgramTest, WithStandardDescriptorsClosedTheWindowRunsWithNothingOnT
         SCOPED_TRACE(closed.name);
         const testing::ScratchDirectory dir;
         QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        process.setProcessEnvironment(environment);
-        process.setWorkingDirectory(QString::fromStdString(dir.Path().string()));
-        process.setChildProcessModifier([&] { testing::CloseDescriptors(closed.descriptors); });
-        process.start(OTBOR_REPORT_BINARY, {});
-        ASSERT_TRUE(process.waitForStarted());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return WatchesFiles(process.processId()); }, 20000));
+        ASSERT_TRUE(StartWindow(process, dir.Path(), [&] { testing::CloseDescriptors(closed.descriptors); }));
         for (const int descriptor : closed.descriptors) {
             EXPECT_EQ(testing::DescriptorTarget(static_cast<pid_t>(process.processId()), descriptor), "/dev/null")
                 << descriptor;
