@@ -22,6 +22,7 @@
 #include <functional>
 
 #include "common/status_file.h"
+#include "common/termination_signals.h"
 #include "controller/text_forms.h"
 #include "devices/sound_samples.h"
 #include "storage/calibration_file.h"
@@ -236,6 +237,7 @@ TEST_F(SessionTest, ClosingSavesAndPutsATickedNoteIntoTheRecord) {
 }
 
 TEST_F(SessionTest, SigtermSavesLikeAClose) {
+    CatchTerminationSignals("otbor_app_tests");  // as the program's main does
     StartSession();
     raise(SIGTERM);
     ASSERT_TRUE(WaitUntilClosed());
