@@ -14,6 +14,7 @@ ProblemWeight WeightOf(ProblemKind kind) {
     case ProblemKind::kHeaterOff:
     case ProblemKind::kValveLineChanged:
     case ProblemKind::kCrashGuard:
+    case ProblemKind::kHungStopped:  // the column went unwatched, and the heating was cut
     case ProblemKind::kSensorData:
     case ProblemKind::kSensorNumbers:  // a wrong temperature would open the valve
     case ProblemKind::kPressureRefused:
@@ -25,6 +26,7 @@ ProblemWeight WeightOf(ProblemKind kind) {
     case ProblemKind::kValveSimulated:
     case ProblemKind::kPackingCold:
     case ProblemKind::kPressureStale:
+    case ProblemKind::kSettingsRefused:
     case ProblemKind::kModemManager:
     case ProblemKind::kSleep:
     case ProblemKind::kSlept:

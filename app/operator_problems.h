@@ -18,7 +18,8 @@ enum class ProblemKind {
     kValve,             // the valve is not driven though it should be: no port, a failed write
     kHeaterOff,         // the heating permit was withdrawn, or the heater's line cannot be written
     kValveLineChanged,  // another program changed the valve's line behind the program's back
-    kCrashGuard,        // nothing would close the valve if the program died
+    kCrashGuard,        // nothing would close the valve if the program died or hung
+    kHungStopped,       // the program hung at its last run, and its guard stopped it
     kSensorData,        // the last cycle had no valid reading of a channel
     kSensorNumbers,     // the sensor file holds numbers with a decimal comma: not counted
     kPressureRefused,   // the pressure moves too far or too fast: the threshold is uncorrected
@@ -29,6 +30,7 @@ enum class ProblemKind {
     kValveSimulated,    // the valve is left alone on purpose: a simulation, or switched off
     kPackingCold,       // the packing far below its threshold: the law opens fully
     kPressureStale,     // no fresh plausible pressure: the threshold is uncorrected
+    kSettingsRefused,   // a setting, or the settings file, could not be right: defaults used
     kModemManager,      // ModemManager runs and may open the valve's serial port
     kSleep,             // the computer may go to sleep
     kSlept,             // the computer slept: no pulses until the next cycle boundary

@@ -32,8 +32,10 @@ std::string Refusal(const ThresholdCorrection& correction) {
     case State::kImplausible:
         return "давление " + PressureText(correction) + " вне 800…1100 гПа: барометр неисправен";
     case State::kBeyondLimit:
-        return "поправка " + Signed(correction.wouldShift, 2) + " °C больше допустимой ±1 °C (давление " +
-               PressureText(correction) + ", при уставке — " +
+        return (std::isfinite(correction.wouldShift)
+                    ? "поправка " + Signed(correction.wouldShift, 2) + " °C больше допустимой ±1 °C"
+                    : std::string("поправку не вычислить")) +
+               " (давление " + PressureText(correction) + ", при уставке — " +
                Fixed(correction.reference.value_or(0), 1) + " гПа)";
     case State::kJumping:
         return "давление меняется больше чем на 3 гПа за минуту (сейчас " + PressureText(correction) +

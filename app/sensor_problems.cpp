@@ -3,6 +3,7 @@
 #include <string>
 
 #include "devices/system_error_text.h"
+#include "storage/quoted_excerpt.h"
 
 namespace otbor {
 namespace {
@@ -52,15 +53,25 @@ std::string KeptFileDetail(const SensorReport& report) {
     if (report.positionError != 0) {
         detail += " Позиция чтения не сохранена в каталоге данных (" +
                   SystemErrorText(report.positionError) +
-                  "): после перезапуска программы уже учтённые строки будут учтены ещё раз.";
+                  "): после перезапуска в числе отброшенных при запуске строк будут и уже учтённые "
+                  "(дважды они не учитываются).";
     }
     return detail;
 }
 
+std::string ChannelName(SensorReport::CommaField::Channel channel) {
+    using Channel = SensorReport::CommaField::Channel;
+    switch (channel) {
+    case Channel::kDephlegmator: return "дефлегматора";
+    case Channel::kPacking: return "насадки";
+    case Channel::kThird: return "третьего датчика";
+    }
+    return "";
+}
+
 std::string CommaFieldDetail(const SensorReport::CommaField& field, const std::string& path) {
-    const bool packing = field.channel == SensorReport::CommaField::Channel::kPacking;
-    return "В файле датчиков " + path + " числа записаны с десятичной запятой, например в строке «" +
-           field.line + "» показание " + (packing ? "насадки" : "дефлегматора") +
+    return "В файле датчиков " + path + " числа записаны с десятичной запятой, например в строке " +
+           QuotedExcerpt(field.line) + " показание " + ChannelName(field.channel) +
            " — вероятно, " + field.meant +
            " °C. Такие показания не учитываются (прочитанное как целое, оно открыло бы клапан "
            "по неверной температуре). Регистратор пишет числа по правилам своего языка: "
@@ -72,8 +83,8 @@ QString PackingColdDetail(bool valveHeld) {
     return QStringLiteral(
                "Насадка более чем на 3 °C ниже порога: колонна ещё прогревается, или датчик "
                "насадки вышел из гильзы. ") +
-           (valveHeld ? QStringLiteral("Клапан закрыт, пока колонна прогревается "
-                                       "(«Ждать прогрева колонны»).")
+           (valveHeld ? QStringLiteral("Клапан закрыт, пока насадка не прогреется до 3 °C "
+                                       "от порога.")
                       : QStringLiteral("Клапан открыт полностью; если отбора на деле нет, "
                                        "насчитанный объём не настоящий."));
 }

@@ -4,9 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <utility>
 
+#include "app/crash_guard.h"
 #include "app/modem_manager.h"
 #include "app/pressure_reports.h"
 #include "app/sensor_problems.h"
@@ -14,14 +14,12 @@
 #include "app/valve_reports.h"
 #include "common/display.h"
 #include "common/realtime_priority.h"
-#include "controller/pressure_file.h"
 #include "controller/text_forms.h"
 #include "storage/state_file.h"
 
 namespace otbor {
 namespace {
 
-constexpr std::chrono::milliseconds kPeriod{2500};
 // How far ahead of its period a tick runs: far more than the window's thread, at an
 // ordinary priority, comes late on a busy computer, and than a boundary takes to read
 // an ordinary sensor file, so that the valve's thread starts the pulse on the grid.
@@ -36,6 +34,12 @@ std::chrono::milliseconds CycleLength(const ControlState& state) {
 
 void PrintProblem(const std::string& problem) {
     std::fprintf(stderr, "otbor: %s\n", problem.c_str());
+}
+
+// A file that is there but cannot be read counts as absent; the operator is told why.
+void SayNotRead(const std::filesystem::path& file, const std::string& refusal,
+                const std::string& consequence) {
+    if (!refusal.empty()) PrintProblem(file.string() + " не читается: " + refusal + "; " + consequence);
 }
 
 // Qt ends the process with exit() from inside the event loop when the display goes
@@ -84,14 +88,17 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
                     [this](bool permitted) { valveDriver_.SetHeater(permitted); },
                     [this](LogEventKind kind, const std::string& text) { LogEvent(kind, text); }),
       sensorPosition_(workingDirectory_, options.sensorFile),
-      settings_(LoadSettings(workingDirectory_)),
+      startSettings_(LoadSettings(workingDirectory_)),
+      settings_(startSettings_.settings),
       pressureFile_(PressureFileBeside(options.sensorFile)),
       pressure_(settings_.referencePressure),
       ticker_(state_, {valveDriver_, alarm_, [this] { SaveAndReport(); }, options.sensorFile,
                        workingDirectory_ / kAlarmSoundFile, &sensorPosition_,
                        calibration_.calibration ? calibration_.calibration->flow : ValveFlow{},
                        [this] { return settings_.waitForWarmUp; },
-                       [this] { return CorrectPackingThreshold(); }}),
+                       [this] { return CorrectPackingThreshold(); },
+                       heater_ ? std::function<bool()>([this] { return heaterPermit_.Permitted(); })
+                               : std::function<bool()>()}),
       sleepGuard_(QDBusConnection::systemBus()) {
     periodTimer_.Start();
     WatchTheCooling();
@@ -133,6 +140,9 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
     connect(&heaterPermit_, &HeaterPermit::Changed, &window_, [this] {
         window_.ShowHeater(heaterPermit_.Wired(), heaterPermit_.Permitted());
     });
+    connect(&heaterPermit_, &HeaterPermit::Changed, this, [this] {
+        if (!heaterPermit_.Permitted()) HoldTakeOffForHeating();
+    });
     connect(&window_, &OperatorWindow::AlarmClicked, &status_, &StatusReport::WriteSoon);
     connect(&terminationSignals_, &TerminationSignals::received, &window_, &QWidget::close);
     // A session that ends without closing the window still saves and closes the valve.
@@ -168,21 +178,26 @@ Session::~Session() {
 
 void Session::Start() {
     DropReadingsBeforeStart();
-    const bool stateFileReadable =
-        std::ifstream(workingDirectory_ / kStateFileName, std::ios::binary).is_open();
-    if (stateFileReadable) {
-        LoadState(state_, workingDirectory_);
+    SayNotRead(workingDirectory_ / kSensorPositionFileName, sensorPosition_.LoadRefusal(),
+               "файл датчиков читается целиком");
+    std::string stateRefusal;
+    if (LoadState(state_, workingDirectory_, &stateRefusal)) {
         ReportSaveProblem(ProbeSave(workingDirectory_));
     } else {
+        SayNotRead(workingDirectory_ / kStateFileName, stateRefusal,
+                   "уставки взяты по умолчанию и сохраняются на его место");
         SaveAndReport();  // creates it at once
     }
+    ReportHangAtLastRun();
     ticker_.HoldPulsesUntilBoundary();  // a restored open time is not a pulse yet
+    HoldTakeOffForHeating();            // the heating is not permitted at a start
     window_.ShowState();
     window_.ShowHeater(heaterPermit_.Wired(), heaterPermit_.Permitted());
     window_.ShowWarmUpWait(settings_.waitForWarmUp);
-    pressure_.Observe(ReadPressureFile(pressureFile_));  // shown from the start
+    pressure_.Observe(ReadPressure());  // shown from the start
     ShowColumnReadings();
     ShowProblems();
+    ReportStartSettings();
     ReportCalibration();
     WarnOfModemManager();
     sleepGuard_.Start();
@@ -195,11 +210,14 @@ void Session::Start() {
 
 // The siren's count of periods runs first, so that an episode's start is one siren.
 void Session::RunPeriodTick(PeriodGrid::Clock::time_point periodStart) {
+    emit PeriodBegins();
     overheatAlarm_.AtPeriod();
     const bool boundary = ticker_.IsCycleBoundary();
     const bool heldForWarmUp = ticker_.HeldForWarmUp();
-    pressure_.Observe(ReadPressureFile(pressureFile_));
+    const bool heldForHeating = ticker_.HeldForHeating();
+    pressure_.Observe(ReadPressure());
     ticker_.PeriodTick(periodStart);
+    ReportHeatingHold(heldForHeating);
     if (boundary) {
         problems_.Clear(ProblemKind::kSlept);
         ReportWarmUpWait(heldForWarmUp);
@@ -248,7 +266,9 @@ void Session::DropReadingsBeforeStart() {
 
 void Session::ReportWarmUpWait(bool heldBefore) {
     const bool held = ticker_.HeldForWarmUp();
-    if (const auto& report = ticker_.LastSensorReport()) ShowPackingWarmUp(*report, held, problems_);
+    if (const auto& report = ticker_.LastSensorReport()) {
+        ShowPackingWarmUp(*report, held || ticker_.HeldForHeating(), problems_);
+    }
     if (held == heldBefore) return;
     if (held) {
         LogEvent(LogEventKind::WarmUpWaitStarted,
@@ -256,6 +276,29 @@ void Session::ReportWarmUpWait(bool heldBefore) {
                      " °C: клапан закрыт, пока колонна прогревается");
     } else {
         LogEvent(LogEventKind::WarmUpWaitEnded, "ожидание прогрева колонны кончилось");
+    }
+}
+
+// Nothing boils without the heating: the take-off is held from this very period on.
+void Session::HoldTakeOffForHeating() {
+    if (shutDown_) return;
+    const bool heldBefore = ticker_.HeldForHeating();
+    ticker_.HoldForHeating();
+    ReportHeatingHold(heldBefore);
+    window_.ShowState();
+    status_.WriteSoon();
+}
+
+void Session::ReportHeatingHold(bool heldBefore) {
+    const bool held = ticker_.HeldForHeating();
+    if (held == heldBefore) return;
+    if (held) {
+        LogEvent(LogEventKind::HeaterHold,
+                 "нагрев не разрешён: клапан закрыт, пока нагрев не разрешат и насадка не "
+                 "прогреется до 3 °C от порога");
+    } else {
+        LogEvent(LogEventKind::HeaterHoldEnded,
+                 "нагрев разрешён, насадка " + state_.T[2] + " °C прогрелась: отбор продолжается");
     }
 }
 
@@ -303,6 +346,16 @@ void Session::ShowColumnReadings() {
     window_.OfferToRemember(offer.position.has_value(), offer.explained);
 }
 
+// Read every period; why it is not read is said when that begins, not every period.
+std::optional<PressureReading> Session::ReadPressure() {
+    std::string refusal;
+    std::optional<PressureReading> reading = ReadPressureFile(pressureFile_, &refusal);
+    if (const auto said = pressureRefusal_.Note(refusal)) {
+        SayNotRead(pressureFile_, *said, "давление из него не берётся");
+    }
+    return reading;
+}
+
 void Session::SaveSettingsAndReport() {
     if (const auto problem = SaveSettings(settings_, workingDirectory_)) {
         problems_.Set(ProblemKind::kSave, QStringLiteral("Ошибка сохранения"),
@@ -310,12 +363,30 @@ void Session::SaveSettingsAndReport() {
     }
 }
 
+// Said for the whole run: it speaks of the settings file the program started with.
+void Session::ReportStartSettings() {
+    if (!startSettings_.problem) return;
+    problems_.Set(ProblemKind::kSettingsRefused, QStringLiteral("Настройки по умолчанию"),
+                  QString::fromStdString(*startSettings_.problem));
+}
+
 // An event that cannot be logged is a failed save for the operator; a logged one says
 // nothing of the state file's saves.
-void Session::LogEvent(LogEventKind kind, const std::string& text) {
-    if (const SaveProblem problem = LogEventNow(state_, workingDirectory_, kind, text)) {
-        ReportSaveProblem(problem);
-    }
+bool Session::LogEvent(LogEventKind kind, const std::string& text) {
+    const SaveProblem problem = LogEventNow(state_, workingDirectory_, kind, text);
+    if (problem) ReportSaveProblem(problem);
+    return !problem;
+}
+
+// The guard's record of a stop is kept until the log has its event, so that a log that
+// cannot be written is told of it at a later start.
+void Session::ReportHangAtLastRun() {
+    std::string refusal;
+    const std::optional<HangRecord> record = LoadHangRecord(workingDirectory_, &refusal);
+    SayNotRead(workingDirectory_ / kHangRecordFileName, refusal, "о зависании при прошлом запуске не сказано");
+    if (!record) return;
+    ShowHangAtLastRun(*record, problems_);
+    if (LogEvent(LogEventKind::StoppedHung, HangEventText(*record))) RemoveHangRecord(workingDirectory_);
 }
 
 void Session::SaveAndReport() {
@@ -342,6 +413,7 @@ void Session::ShutDown() {
     periodTimer_.Stop();
     ticker_.CloseValve();
     StopHeating(QStringLiteral("программа otbor завершается"));
+    emit OutputsShut();
     SaveAndReport();
     status_.WriteStopped();
     alarm_.Stop();  // never waits for the sound
@@ -363,6 +435,7 @@ void Session::OnSleepComing() {
     periodTimer_.Stop();
     ticker_.HoldPulsesUntilBoundary();
     StopHeating(QStringLiteral("компьютер засыпает, и otbor не следит за колонной"));
+    emit OutputsShut();
     SaveAndReport();
     window_.ShowState();
     ShowProblems();

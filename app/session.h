@@ -2,10 +2,12 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/command_line.h"
@@ -16,6 +18,7 @@
 #include "app/overheat_alarm.h"
 #include "app/status_report.h"
 #include "common/destroyed_window_watch.h"
+#include "common/refusal_once.h"
 #include "common/sleep_guard.h"
 #include "common/termination_signals.h"
 #include "common/wakeup_latency_limit.h"
@@ -23,6 +26,7 @@
 #include "controller/dephlegmator_watch.h"
 #include "controller/period_tick.h"
 #include "controller/pressure_correction.h"
+#include "controller/pressure_file.h"
 #include "devices/alsa_sound_player.h"
 #include "devices/valve_driver.h"
 #include "devices/valve_output.h"
@@ -42,6 +46,11 @@ class Session : public QObject {
     Q_OBJECT
 
 public:
+    static constexpr std::chrono::milliseconds kPeriod{2500};
+    // How long the event loop may give no sign of life before its guard takes it for
+    // hung: two periods and a second, so that one late or skipped tick is no hang.
+    static constexpr std::chrono::milliseconds kSilenceLimit = 2 * kPeriod + std::chrono::seconds(1);
+
     // `valve` and `heater` are the outputs the options name, already opened; `heater`
     // is null without one.
     Session(const Options& options, std::unique_ptr<ValveOutput> valve,
@@ -76,16 +85,29 @@ public:
     // it learns that the state on the disk is not the last one; 0 otherwise.
     int ExitStatus() const { return lastSaveFailed_ ? 1 : 0; }
 
+signals:
+    // At every period tick, before its work: the event loop lives (the crash guard's
+    // heartbeat follows it).
+    void PeriodBegins();
+    // The valve is shut and the heating stopped for a sleep or the end, the periods
+    // stopped: nothing is at risk while the loop does not tick.
+    void OutputsShut();
+
 private:
+    void ReportHangAtLastRun();
     void DropReadingsBeforeStart();
     void ReportWarmUpWait(bool heldBefore);
-    void LogEvent(LogEventKind kind, const std::string& text);
+    void HoldTakeOffForHeating();
+    void ReportHeatingHold(bool heldBefore);
+    bool LogEvent(LogEventKind kind, const std::string& text);
     double CorrectPackingThreshold();
     void ReportPressureCorrection();
     void TakeReferencePressure();
     void RememberPackingThreshold();
     void ShowColumnReadings();
+    std::optional<PressureReading> ReadPressure();
     void SaveSettingsAndReport();
+    void ReportStartSettings();
     void SaveAndReport();
     void WatchTheCooling();
     void ReportSaveProblem(const SaveProblem& problem);
@@ -121,8 +143,10 @@ private:
     ValveDriver valveDriver_;
     HeaterPermit heaterPermit_;
     SensorPositionFile sensorPosition_;
+    const LoadedSettings startSettings_;  // what the start found in the settings file
     OperatorSettings settings_;
     const std::filesystem::path pressureFile_;
+    RefusalOnce pressureRefusal_;
     PressureCorrector pressure_;
     ThresholdCorrection correction_;        // of the last boundary
     ThresholdCorrection loggedCorrection_;  // the last one the log was told of

@@ -33,10 +33,12 @@ inline constexpr std::array kProblemKindNames = {
     ProblemKindName{kDephlegmatorOverheatingProblem, "Перегрев дефлегматора"},
     ProblemKindName{kHeaterCutProblem, "Нагрев отключён"},
     ProblemKindName{"crash_guard", "Нет защиты от сбоя"},
+    ProblemKindName{"hung_stopped", "Программа зависала"},
     ProblemKindName{"sensor_numbers", "Неверные числа в файле датчиков"},
     ProblemKindName{"pressure_refused", "Поправка на давление отменена"},
     ProblemKindName{"packing_cold", "Насадка намного ниже порога"},
     ProblemKindName{"pressure_stale", "Нет свежего давления"},
+    ProblemKindName{"settings_refused", "Настройки по умолчанию"},
 };
 
 }  // namespace otbor

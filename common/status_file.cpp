@@ -2,15 +2,13 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QFile>
 #include <QJsonObject>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <string_view>
+#include <system_error>
 
-#include <cerrno>
-#include <cstdio>
-
+#include "common/file_replacement.h"
+#include "common/small_file.h"
 #include "devices/system_error_text.h"
 
 namespace otbor {
@@ -138,23 +136,20 @@ std::optional<StatusSnapshot> ReadStatusJson(const QByteArray& json) {
 std::optional<std::string> WriteStatusFile(const std::filesystem::path& directory,
                                            const StatusSnapshot& snapshot) {
     const std::filesystem::path file = directory / kStatusFileName;
-    const std::filesystem::path temporary = directory / (std::string(kStatusFileName) + ".new");
     const QByteArray json = StatusJson(snapshot);
-    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (descriptor < 0) return WriteProblem(file, errno);
-    errno = 0;  // a short write sets none
-    const bool written = ::write(descriptor, json.constData(), json.size()) == json.size();
-    const int writeError = errno;
-    ::close(descriptor);
-    if (!written) return WriteProblem(file, writeError == 0 ? ENOSPC : writeError);
-    if (std::rename(temporary.c_str(), file.c_str()) != 0) return WriteProblem(file, errno);
+    const std::error_code error =
+        ReplaceFile(file, std::string_view(json.constData(), static_cast<std::size_t>(json.size())),
+                    Durability::kUnflushed);
+    if (error) return WriteProblem(file, error.value());
     return std::nullopt;
 }
 
-std::optional<StatusSnapshot> ReadStatusFile(const std::filesystem::path& directory) {
-    QFile file(QString::fromStdString((directory / kStatusFileName).string()));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return ReadStatusJson(file.readAll());
+std::optional<StatusSnapshot> ReadStatusFile(const std::filesystem::path& directory,
+                                             std::string* refusal) {
+    const SmallFile read = ReadSmallFile(directory / kStatusFileName, kStatusFileBound, Links::kFollow);
+    if (refusal != nullptr) *refusal = read.Refusal();
+    if (!read.Read()) return std::nullopt;
+    return ReadStatusJson(QByteArray::fromStdString(read.text));
 }
 
 }  // namespace otbor

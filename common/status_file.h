@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -56,13 +57,21 @@ QByteArray StatusJson(const StatusSnapshot& snapshot);
 // The snapshot in `json`, or nullopt when it is not a status file this program can read.
 std::optional<StatusSnapshot> ReadStatusJson(const QByteArray& json);
 
-// Replaces the status file in `directory` through a temporary file and a rename, without
-// waiting for the disk: the file only reports, and a lost one is written again within a
-// period. Empty when it was written; otherwise why not, one Russian sentence.
+// Replaces the status file in `directory` through a temporary file and a rename
+// (common/file_replacement.h), without waiting for the disk: the file only reports, and
+// a lost one is written again within a period. Empty when it was written; otherwise why
+// not, one Russian sentence.
 std::optional<std::string> WriteStatusFile(const std::filesystem::path& directory,
                                            const StatusSnapshot& snapshot);
 
-// The status file in `directory`, or nullopt while there is none that can be read.
-std::optional<StatusSnapshot> ReadStatusFile(const std::filesystem::path& directory);
+// Far more than a snapshot with every problem the window can show; a file beyond it is
+// not read.
+inline constexpr std::size_t kStatusFileBound = 256 * 1024;
+
+// The status file in `directory`, or nullopt while there is none that can be read. When
+// one is there but not read (a pipe, a device, a folder, beyond its bound, unreadable),
+// `refusal`, when given, says why, in Russian; it is empty otherwise.
+std::optional<StatusSnapshot> ReadStatusFile(const std::filesystem::path& directory,
+                                             std::string* refusal = nullptr);
 
 }  // namespace otbor

@@ -69,25 +69,28 @@ struct SensorReadings {
         using Which = SensorReport::CommaField::Channel;
         TakeField(dephlegmator, line, kDephlegmatorField, Which::kDephlegmator);
         TakeField(packing, line, kPackingField, Which::kPacking);
-        lastThirdField = Field(line, kThirdField);
+        const std::string_view third = Field(line, kThirdField);
+        lastThirdField = IsCommaField(third, line, Which::kThird) ? std::string_view() : third;
     }
 
     void TakeField(Channel& channel, std::string_view line, SensorField positions,
                    SensorReport::CommaField::Channel name) {
         const std::string_view field = Field(line, positions);
-        // Read leniently, 78,450 would count as 78: it counts as no reading at all.
-        if (std::optional<std::string> meant = DecimalCommaMeaning(field)) {
-            if (!firstCommaField) firstCommaField = {name, std::string(line), std::move(*meant)};
-            return;
-        }
-        channel.Take(field);
+        if (!IsCommaField(field, line, name)) channel.Take(field);
+    }
+
+    // Read leniently, 78,450 would count as 78: it counts as a field without a number.
+    bool IsCommaField(std::string_view field, std::string_view line,
+                      SensorReport::CommaField::Channel name) {
+        std::optional<std::string> meant = DecimalCommaMeaning(field);
+        if (!meant) return false;
+        if (!firstCommaField) firstCommaField = {name, std::string(line), std::move(*meant)};
+        return true;
     }
 };
 
 bool PackingFarBelowThreshold(const ControlState& state, double packingThresholdShift) {
-    const bool dephlegmatorTooWarm = LenientNumber(state.T[1]) - LenientNumber(state.T2[1]) > 0;
-    const double threshold = LenientNumber(state.T2[2]) + packingThresholdShift;
-    return !dephlegmatorTooWarm && threshold - LenientNumber(state.T[2]) > kFarBelowThreshold;
+    return !DephlegmatorTooWarm(state) && !PackingNearThreshold(state, packingThresholdShift);
 }
 
 // The hyperbola of the law. Where it cannot be formed, with no tolerance or a zero
@@ -157,6 +160,11 @@ double OpenTime(const ControlState& state, double packingThresholdShift) {
 
 bool DephlegmatorTooWarm(const ControlState& state) {
     return LenientNumber(state.T[1]) - LenientNumber(state.T2[1]) > 0;
+}
+
+bool PackingNearThreshold(const ControlState& state, double packingThresholdShift) {
+    const double threshold = LenientNumber(state.T2[2]) + packingThresholdShift;
+    return threshold - LenientNumber(state.T[2]) <= kFarBelowThreshold;
 }
 
 }  // namespace otbor

@@ -36,6 +36,10 @@ struct TickWiring {
     // Asked at each boundary: how far the air's pressure moves the packing threshold, °C.
     // None without a barometer.
     std::function<double()> packingThresholdShift = {};
+    // With a heater output: whether its permit is given now. Nothing boils while it is
+    // not, so the take-off is held closed (see PeriodTicker::HoldForHeating). None
+    // without a heater output.
+    std::function<bool()> heatingPermitted = {};
 };
 
 // The controller's main loop: the period timer calls PeriodTick every 2500 ms, and each
@@ -74,6 +78,17 @@ public:
     // Whether the last boundary held the valve closed while the column warms.
     bool HeldForWarmUp() const { return heldForWarmUp_; }
 
+    // The heating permit is not given (withdrawn just now, or not yet given since the
+    // start): from this very period on no pulse opens, `otkr` shows 0 and nothing is
+    // counted; a pulse already open ends at its length, and one not yet started is taken
+    // back and uncounted. The hold lasts until a boundary finds the permit given and the
+    // packing near its threshold, as the warm-up wait judges it, whether or not the wait
+    // is ticked. Every tick asks the permit too. Nothing without a heater output.
+    void HoldForHeating();
+
+    // Whether the take-off is held closed for the heating.
+    bool HeldForHeating() const { return heldForHeating_; }
+
     // The pulse each period is given, whole milliseconds; 0 until a boundary sets one.
     int PulseLength() const { return pulseLength_; }
 
@@ -92,6 +107,8 @@ private:
     };
 
     void SetCycleOpenTime();
+    bool HeatingPermitted() const;
+    void KeepHeldForHeating();
     void GivePulse(ValvePulses::Clock::time_point periodStart);
     void SaveCycle(const std::optional<KeptSensorFile>& keptBefore);
     void KeepSensorPosition(const std::optional<KeptSensorFile>& before, SensorReport& report);
@@ -110,6 +127,7 @@ private:
     bool sensorPositionUnsaved_ = false;
     std::optional<SensorReport> lastSensorReport_;
     bool heldForWarmUp_ = false;
+    bool heldForHeating_ = false;
 };
 
 }  // namespace otbor

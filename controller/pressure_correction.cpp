@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "controller/reading_time.h"
+
 namespace otbor {
 namespace {
 
@@ -11,11 +13,17 @@ constexpr double kHeatOfVaporisation = 38560;
 constexpr double kGasConstant = 8.314462618;  // J/(mol·K)
 constexpr double kZeroCelsius = 273.15;       // K
 
-constexpr double kLowestPressure = 800;   // hPa
-constexpr double kHighestPressure = 1100;
+// A reference that cannot be right (not a number, or a pressure no barometer gives
+// where a column runs) would move the threshold by NaN or by degrees: there is none.
+std::optional<double> PlausibleReference(std::optional<double> reference) {
+    if (reference && IsPlausiblePressure(*reference)) return reference;
+    return std::nullopt;
+}
 
-bool IsPlausible(double hectopascals) {
-    return hectopascals >= kLowestPressure && hectopascals <= kHighestPressure;
+// The reading's time is checked before any arithmetic on it; a pressure that is no
+// number cannot be judged at all. What remains may still be implausible, and is shown so.
+bool CanBeJudged(const PressureReading& reading) {
+    return std::isfinite(reading.hectopascals) && IsPlausibleReadingTime(reading.utcSeconds);
 }
 
 }  // namespace
@@ -26,11 +34,16 @@ double BoilingPointShift(double thresholdCelsius, double referenceHpa, double no
     return t - t0;
 }
 
+PressureCorrector::PressureCorrector(std::optional<double> reference)
+    : reference_(PlausibleReference(reference)) {}
+
 void PressureCorrector::Observe(const std::optional<PressureReading>& reading) {
-    if (!reading || (last_ && *reading == *last_)) return;
+    if (!reading || !CanBeJudged(*reading) || (last_ && *reading == *last_)) return;
     last_ = reading;
     lastMinute_.push_back(*reading);
-    while (lastMinute_.front().utcSeconds < reading->utcSeconds - kJumpWindow) lastMinute_.pop_front();
+    while (!lastMinute_.empty() && lastMinute_.front().utcSeconds < reading->utcSeconds - kJumpWindow) {
+        lastMinute_.pop_front();
+    }
 }
 
 bool PressureCorrector::IsFresh(long long nowUtc, std::chrono::milliseconds cycle) const {
@@ -47,7 +60,7 @@ bool PressureCorrector::IsJumping() const {
 }
 
 bool PressureCorrector::IsUsable(long long nowUtc, std::chrono::milliseconds cycle) const {
-    return IsFresh(nowUtc, cycle) && IsPlausible(last_->hectopascals) && !IsJumping();
+    return IsFresh(nowUtc, cycle) && IsPlausiblePressure(last_->hectopascals) && !IsJumping();
 }
 
 ThresholdCorrection PressureCorrector::Judge(double thresholdCelsius, long long nowUtc,
@@ -65,7 +78,7 @@ ThresholdCorrection PressureCorrector::Assess(double thresholdCelsius, long long
     correction.reference = reference_;
     if (!IsFresh(nowUtc, cycle)) {
         correction.state = State::kStale;
-    } else if (!IsPlausible(last_->hectopascals)) {
+    } else if (!IsPlausiblePressure(last_->hectopascals)) {
         correction.state = State::kImplausible;
     } else if (IsJumping()) {
         correction.state = State::kJumping;
@@ -73,7 +86,8 @@ ThresholdCorrection PressureCorrector::Assess(double thresholdCelsius, long long
         correction.reference = reference_.value_or(last_->hectopascals);
         const double shift =
             BoilingPointShift(thresholdCelsius, *correction.reference, last_->hectopascals);
-        if (std::fabs(shift) > kLimit) {
+        // A shift that is no number (from a threshold that is none) is refused too.
+        if (!(std::fabs(shift) <= kLimit)) {
             correction.state = State::kBeyondLimit;
             correction.wouldShift = shift;
         } else {
@@ -85,7 +99,7 @@ ThresholdCorrection PressureCorrector::Assess(double thresholdCelsius, long long
 }
 
 bool PressureCorrector::TakeReference(long long nowUtc, std::chrono::milliseconds cycle) {
-    if (!IsFresh(nowUtc, cycle) || !IsPlausible(last_->hectopascals)) return false;
+    if (!IsFresh(nowUtc, cycle) || !IsPlausiblePressure(last_->hectopascals)) return false;
     reference_ = last_->hectopascals;
     return true;
 }

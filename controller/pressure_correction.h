@@ -45,11 +45,13 @@ public:
     static constexpr long long kJumpWindow = 60;   // s
     static constexpr long long kFreshMargin = 30;  // s beyond a cycle
 
-    // The reference the settings kept, when they kept one.
-    explicit PressureCorrector(std::optional<double> reference = std::nullopt)
-        : reference_(reference) {}
+    // The reference the settings kept, when they kept one; one outside 800..1100 hPa,
+    // or not a number, is none.
+    explicit PressureCorrector(std::optional<double> reference = std::nullopt);
 
     // A reading of the pressure file, whenever it is read; nothing when there is none.
+    // A reading whose pressure is not a finite number, or whose time is no reading's
+    // (controller/reading_time.h), is as none.
     void Observe(const std::optional<PressureReading>& reading);
 
     // The correction for a boundary at `nowUtc` of a threshold of `thresholdCelsius`.

@@ -26,9 +26,10 @@ struct SensorReport {
     // Why the read position of such a file could not be kept for a restart; 0 when it was.
     int positionError = 0;
 
-    // The first field of the cycle written with a decimal comma ("78,450"): not counted.
+    // The first field of the cycle written with a decimal comma ("78,450"): not counted,
+    // and a third reading written so is 0 (controller/decimal_comma.h).
     struct CommaField {
-        enum class Channel { kDephlegmator, kPacking };
+        enum class Channel { kDephlegmator, kPacking, kThird };
         Channel channel = Channel::kPacking;
         std::string line;   // the line's fields as read
         std::string meant;  // the number it probably was: "78.450"

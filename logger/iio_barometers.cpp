@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "controller/pressure_file.h"
 #include "devices/system_error_text.h"
 
 namespace otbor::logger {
@@ -86,7 +87,7 @@ BarometerReading ReadBarometer(const Barometer& barometer) {
         return reading;
     }
     reading.hectopascals = kilopascals * kHectopascalsPerKilopascal;
-    if (!(reading.hectopascals >= kLowestPressure && reading.hectopascals <= kHighestPressure)) {
+    if (!IsPlausiblePressure(reading.hectopascals)) {
         reading.fault = BarometerReading::Fault::kOutOfRange;
     }
     return reading;

@@ -14,10 +14,6 @@ namespace otbor::logger {
 
 inline constexpr char kDefaultIioDirectory[] = "/sys/bus/iio/devices";
 
-// The plausible range of the air's pressure where a column runs, hPa.
-inline constexpr double kLowestPressure = 800;
-inline constexpr double kHighestPressure = 1100;
-
 struct Barometer {
     std::filesystem::path folder;
     std::string name;  // the part, as the driver names it

@@ -37,7 +37,7 @@ BrokerHandlers HandlersFor(StatusPublisher& publisher) {
 int Run(const MqttSettings& settings, int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     otbor::TerminationSignals terminationSignals;
-    StatusFollower follower(settings.directory);
+    StatusFollower follower(settings.directory, Say);
     if (const auto problem = follower.Start()) {
         Say(*problem);
         return 1;

@@ -14,8 +14,9 @@
 
 namespace otbor::mqtt {
 
-StatusFollower::StatusFollower(std::filesystem::path directory, QObject* parent)
-    : QObject(parent), directory_(std::move(directory)) {}
+StatusFollower::StatusFollower(std::filesystem::path directory,
+                               std::function<void(const std::string&)> say, QObject* parent)
+    : QObject(parent), directory_(std::move(directory)), say_(std::move(say)) {}
 
 StatusFollower::~StatusFollower() {
     if (inotify_ >= 0) ::close(inotify_);
@@ -33,7 +34,15 @@ std::optional<std::string> StatusFollower::Start() {
     return std::nullopt;
 }
 
-std::optional<StatusSnapshot> StatusFollower::Read() const { return ReadStatusFile(directory_); }
+std::optional<StatusSnapshot> StatusFollower::Read() {
+    std::string refusal;
+    std::optional<StatusSnapshot> snapshot = ReadStatusFile(directory_, &refusal);
+    if (const auto said = refusal_.Note(refusal)) {
+        say_("файл состояния " + (directory_ / kStatusFileName).string() + " не читается: " + *said +
+             "; он пропущен до следующей замены");
+    }
+    return snapshot;
+}
 
 void StatusFollower::OnReadable() {
     alignas(inotify_event) std::array<char, 4096> buffer;

@@ -12,6 +12,9 @@ QString EventLabel(const LogEvent& event) {
         case LogEventKind::WarmUpWaitStarted: return "ожидание прогрева";
         case LogEventKind::WarmUpWaitEnded: return "прогрев закончен";
         case LogEventKind::PressureCorrection: return "поправка на давление";
+        case LogEventKind::HeaterHold: return "закрыт без нагрева";
+        case LogEventKind::HeaterHoldEnded: return "колонна снова прогрета";
+        case LogEventKind::StoppedHung: return "программа зависала";
         case LogEventKind::Other: break;
     }
     return QString::fromStdString(event.kindName);

@@ -416,6 +416,12 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
         }
         if (row.closure != Closure::None)
             closed[static_cast<std::size_t>(row.closure) - 1].append(QPointF(x, kClosedMarkY));
+        // The heating's permit went within the cycle: its pulses stopped then.
+        if (row.shutFrom && held) {
+            AddStep(openTime, *row.shutFrom, 0);
+            openSteps.emplace_back(*row.shutFrom, 0);
+            closed[static_cast<std::size_t>(Closure::HeaterStopped) - 1].append(QPointF(*row.shutFrom, kClosedMarkY));
+        }
 
         totalVolume.append(QPointF(x, r.totalVolume));
         volumes.Take(r.totalVolume);

@@ -29,6 +29,9 @@ enum class LogEventKind {
     WarmUpWaitStarted,       // "warm-up-wait": the valve held closed while the column warms
     WarmUpWaitEnded,         // "warm-up-wait-end"
     PressureCorrection,      // "pressure-correction": the packing threshold's correction changed
+    HeaterHold,              // "heater-hold": the valve held closed, the heating not permitted
+    HeaterHoldEnded,         // "heater-hold-end": permitted again and the packing warm again
+    StoppedHung,             // "hung": the program hung and its guard stopped it, told at the next start
     Other,                   // a kind this version does not know, written by a newer one
 };
 

@@ -1,60 +1,146 @@
 #include "storage/settings_file.h"
 
-#include <fstream>
-#include <sstream>
+#include <charconv>
 
+#include "common/small_file.h"
+#include "controller/pressure_file.h"
 #include "controller/text_forms.h"
 #include "devices/system_error_text.h"
 #include "storage/durable_directory.h"
+#include "storage/note_text.h"
+#include "storage/quoted_excerpt.h"
+#include "storage/set_aside.h"
 
 namespace otbor {
 namespace {
 
-constexpr std::string_view kWaitForWarmUp = "wait-for-warm-up";
-constexpr std::string_view kReferencePressure = "reference-pressure-hpa";
+bool TakeWaitForWarmUp(OperatorSettings& settings, std::string_view value) {
+    if (value != "0" && value != "1") return false;
+    settings.waitForWarmUp = value == "1";
+    return true;
+}
 
-void ApplySetting(OperatorSettings& settings, std::string_view name, std::string_view value) {
-    if (name == kWaitForWarmUp && (value == "0" || value == "1")) {
-        settings.waitForWarmUp = value == "1";
-    } else if (name == kReferencePressure) {
-        if (const std::optional<double> pressure = PlainNumber(value)) {
-            settings.referencePressure = pressure;
-        }
+// A pressure no barometer gives where a column runs (a minus sign typed by mistake, a
+// number that is none) would move the threshold by NaN or by degrees.
+bool TakeReferencePressure(OperatorSettings& settings, std::string_view value) {
+    const std::optional<double> pressure = PlainNumber(value);
+    if (!pressure || !IsPlausiblePressure(*pressure)) return false;
+    settings.referencePressure = pressure;
+    return true;
+}
+
+struct Setting {
+    std::string_view name;
+    std::string_view calledByTheOperator;
+    std::string_view whenRefused;  // what the value is not, and what holds instead
+    bool (*take)(OperatorSettings&, std::string_view value);
+};
+
+constexpr Setting kSettings[] = {
+    {"wait-for-warm-up", "«Ждать прогрева колонны»", "не 0 и не 1: галочка снята",
+     TakeWaitForWarmUp},
+    {"reference-pressure-hpa", "опорное давление порога насадки",
+     "не давление от 800 до 1100 гПа: опорным станет первое свежее давление после запуска",
+     TakeReferencePressure},
+};
+
+const Setting* SettingNamed(std::string_view name) {
+    for (const Setting& setting : kSettings) {
+        if (setting.name == name) return &setting;
     }
+    return nullptr;
+}
+
+bool IsSettingName(std::string_view name) {
+    return !name.empty() && name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") ==
+                                std::string_view::npos;
+}
+
+bool IsBlankLine(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
+
+// Takes one line; why it makes the text no settings, or nothing.
+std::optional<std::string> TakeLine(std::string_view line, SettingsReading& reading) {
+    if (!IsNoteLine(line)) return "в нём не текст";
+    if (IsBlankLine(line) || line.starts_with('#')) return std::nullopt;
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos || !IsSettingName(line.substr(0, equals))) {
+        return "строка " + QuotedExcerpt(line) + " не вида «имя=значение»";
+    }
+    const std::string_view name = line.substr(0, equals);
+    const std::string_view value = line.substr(equals + 1);
+    const Setting* setting = SettingNamed(name);
+    if (setting && !setting->take(reading.settings, value)) {
+        reading.refused.push_back(std::string(setting->calledByTheOperator) + " " + std::string(name) +
+                                  "=" + QuotedExcerpt(value) + " — " +
+                                  std::string(setting->whenRefused));
+    }
+    return std::nullopt;
+}
+
+// Why a file that is there was not read, as the reason in brackets after "не читается
+// как настройки".
+std::string WhyNotRead(const SmallFile& read) {
+    if (read.outcome == FileOutcome::kUnreadable) return "не читается: " + read.Refusal();
+    return read.Refusal();
+}
+
+std::string RefusedDetail(const std::filesystem::path& file, const std::vector<std::string>& refused) {
+    std::string detail = "В файле настроек " + file.string() +
+                         " значения, которые не могут быть верны, отброшены: ";
+    for (std::size_t i = 0; i < refused.size(); ++i) detail += (i == 0 ? "" : "; ") + refused[i];
+    return detail + ".";
+}
+
+// Set aside, the file no longer stands in the way of the next save.
+std::string SetAsideDetail(const std::filesystem::path& file, const std::string& why) {
+    const SetAside aside = SetFileAside(file);
+    const std::string where =
+        aside.error ? "остался на месте: отложить его не удалось (" +
+                          SystemErrorText(aside.error.value()) + ")"
+                    : "перенесён в " + aside.to.string();
+    return "Файл настроек " + file.string() + " не читается как настройки (" + why + ") и " +
+           where + ". Действуют настройки по умолчанию: галочка «Ждать прогрева колонны» снята, "
+                   "опорным давлением порога насадки станет первое свежее давление после запуска.";
 }
 
 }  // namespace
 
 std::string SettingsText(const OperatorSettings& settings) {
-    std::ostringstream text;
-    text << "# otbor: настройки оператора, которых нет в mytunes.log\n";
-    text << kWaitForWarmUp << '=' << (settings.waitForWarmUp ? 1 : 0) << '\n';
+    std::string text = "# otbor: настройки оператора, которых нет в mytunes.log\n";
+    text += "wait-for-warm-up=" + std::string(settings.waitForWarmUp ? "1" : "0") + "\n";
     if (settings.referencePressure) {
-        text.precision(1);
-        text << kReferencePressure << '=' << std::fixed << *settings.referencePressure << '\n';
+        // The shortest text that reads back as the same number: the pressure as the
+        // logger wrote it, 1013.25, not rounded to 1013.2.
+        char number[400];
+        char* end = std::to_chars(number, number + sizeof number, *settings.referencePressure,
+                                        std::chars_format::fixed)
+                              .ptr;
+        text += "reference-pressure-hpa=" + std::string(number, end) + "\n";
     }
-    return text.str();
+    return text;
 }
 
-OperatorSettings ReadSettingsText(std::string_view text) {
-    OperatorSettings settings;
+SettingsReading ReadSettingsText(std::string_view text) {
+    SettingsReading reading;
     while (!text.empty()) {
         const std::size_t end = std::min(text.find('\n'), text.size());
         std::string_view line = text.substr(0, end);
         text.remove_prefix(std::min(end + 1, text.size()));
         if (line.ends_with('\r')) line.remove_suffix(1);
-        const std::size_t equals = line.find('=');
-        if (line.starts_with('#') || equals == std::string_view::npos) continue;
-        ApplySetting(settings, line.substr(0, equals), line.substr(equals + 1));
+        if (auto why = TakeLine(line, reading)) return {{}, {}, std::move(why)};
     }
-    return settings;
+    return reading;
 }
 
-OperatorSettings LoadSettings(const std::filesystem::path& directory) {
-    std::ifstream input(directory / kSettingsFileName, std::ios::binary);
-    std::ostringstream text;
-    text << input.rdbuf();
-    return ReadSettingsText(text.str());
+LoadedSettings LoadSettings(const std::filesystem::path& directory) {
+    const std::filesystem::path file = directory / kSettingsFileName;
+    const SmallFile read = ReadSmallFile(file, kSmallFileBound, Links::kRefuse);
+    if (read.Missing()) return {};
+    if (!read.Read()) return {{}, SetAsideDetail(file, WhyNotRead(read))};
+    SettingsReading reading = ReadSettingsText(read.text);
+    if (reading.notSettings) return {{}, SetAsideDetail(file, *reading.notSettings)};
+    if (!reading.refused.empty()) return {reading.settings, RefusedDetail(file, reading.refused)};
+    return {reading.settings, std::nullopt};
 }
 
 std::optional<std::string> SaveSettings(const OperatorSettings& settings,

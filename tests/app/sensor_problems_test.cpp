@@ -116,7 +116,8 @@ TEST(SensorProblemsTest, APositionThatCouldNotBeKeptForARestartIsTold) {
     ShowSensorReport(report, problems);
     EXPECT_TRUE(detail.toStdString().ends_with(
         "дописанные строки. Позиция чтения не сохранена в каталоге данных (нет места на диске): "
-        "после перезапуска программы уже учтённые строки будут учтены ещё раз."))
+        "после перезапуска в числе отброшенных при запуске строк будут и уже учтённые (дважды они "
+        "не учитываются)."))
         << detail.toStdString();
 }
 

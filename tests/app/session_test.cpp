@@ -17,15 +17,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "common/status_file.h"
 #include "common/termination_signals.h"
 #include "controller/text_forms.h"
 #include "devices/sound_samples.h"
+#include "devices/trace_line.h"
+#include "devices/trace_output.h"
 #include "storage/calibration_file.h"
+#include "storage/hang_record.h"
 #include "controller/pressure_file.h"
 #include "storage/log_reader.h"
 #include "storage/settings_file.h"
@@ -635,6 +640,33 @@ TEST_F(SessionTest, ReadingsFromBeforeTheStartOpenNothing) {
     EXPECT_EQ(Shown("otkr"), "713");
 }
 
+// The guard's record of a stop as hung is told at the next start: in the log once, and
+// in the strip until the operator's «Понятно» beside it.
+TEST_F(SessionTest, AStopByTheGuardIsToldAtTheNextStartUntilTheOperatorHasReadIt) {
+    ASSERT_FALSE(SaveHangRecord({"2025-05-12 14:03:27", 6, false}, dir_.Path()));
+    StartSession();
+    EXPECT_TRUE(HasProblem(ProblemKind::kHungStopped));
+    EXPECT_TRUE(Title().starts_with("Программа зависала")) << Title();
+    LogReader reader;
+    reader.Feed(ReadFile(dir_ / kLogFileName));
+    ASSERT_EQ(reader.Events().size(), 1u) << ReadFile(dir_ / kLogFileName);
+    EXPECT_EQ(reader.Events()[0].kindName, "hung");
+    EXPECT_NE(reader.Events()[0].text.find("2025-05-12 14:03:27"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir_ / kHangRecordFileName)) << "told once";
+
+    Find<QPushButton>("ProblemAction")->click();
+    EXPECT_TRUE(WaitForDelivery([&] { return !HasProblem(ProblemKind::kHungStopped); }));
+}
+
+// A log that cannot take the event keeps the record, so that a later start tells it.
+TEST_F(SessionTest, AStopThatCannotBeLoggedIsKeptForALaterStart) {
+    ASSERT_FALSE(SaveHangRecord({"2025-05-12 14:03:27", 6, false}, dir_.Path()));
+    fs::create_directory(dir_ / kLogFileName);
+    StartSession();
+    EXPECT_TRUE(HasProblem(ProblemKind::kHungStopped));
+    EXPECT_TRUE(fs::exists(dir_ / kHangRecordFileName));
+}
+
 // An undeletable file is taken as read up to its size at the start, whatever position
 // the last run kept.
 TEST_F(SessionTest, AnUndeletableFilesOldLinesAreTakenAsRead) {
@@ -729,7 +761,7 @@ TEST_F(SessionTest, TheWarmUpWaitIsTickedInTheWindowSavedAtOnceAndRestored) {
     EXPECT_FALSE(wait->isChecked()) << "off unless the operator ticks it";
     EXPECT_EQ(wait->accessibleName(), "Ждать прогрева колонны");
     wait->click();
-    EXPECT_TRUE(LoadSettings(dir_.Path()).waitForWarmUp);
+    EXPECT_TRUE(LoadSettings(dir_.Path()).settings.waitForWarmUp);
     EXPECT_NE(ReadFile(dir_ / kSettingsFileName).find("wait-for-warm-up=1\n"), std::string::npos);
     session_.reset();
 
@@ -740,7 +772,7 @@ TEST_F(SessionTest, TheWarmUpWaitIsTickedInTheWindowSavedAtOnceAndRestored) {
     EXPECT_EQ(Shown("otkr"), "0") << "held while the packing is cold";
 
     Find<QCheckBox>("WarmUpWait")->click();
-    EXPECT_FALSE(LoadSettings(dir_.Path()).waitForWarmUp);
+    EXPECT_FALSE(LoadSettings(dir_.Path()).settings.waitForWarmUp);
     std::ofstream(dir_ / "temp.txt") << "12:00:00     30.000    25.000    20.000\n";
     for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
     EXPECT_EQ(Shown("otkr"), "750") << "no longer held";
@@ -771,7 +803,7 @@ TEST_F(SessionTest, RememberTakesThePackingThresholdFromTheLastCyclesAverage) {
     EXPECT_EQ(Shown("PackingThreshold"), "1013.2 гПа, порог 78.00 °C");
 
     boundaryWith("78.450");
-    EXPECT_EQ(LoadSettings(dir_.Path()).referencePressure, 1013.2) << "the first fresh pressure";
+    EXPECT_EQ(LoadSettings(dir_.Path()).settings.referencePressure, 1013.2) << "the first fresh pressure";
     ASSERT_TRUE(remember->isEnabled());
     EXPECT_EQ(remember->toolTip().toStdString(),
               "Порог насадки станет 78.4 °C: средняя температура насадки за последний цикл — "
@@ -785,7 +817,7 @@ TEST_F(SessionTest, RememberTakesThePackingThresholdFromTheLastCyclesAverage) {
     remember->click();
     EXPECT_EQ(Find<SetpointSpinner>("V(2)")->Position(), 784);
     EXPECT_EQ(Shown("T2(2)"), "78.4");
-    EXPECT_EQ(LoadSettings(dir_.Path()).referencePressure, 1003.2) << "the pressure of the click";
+    EXPECT_EQ(LoadSettings(dir_.Path()).settings.referencePressure, 1003.2) << "the pressure of the click";
     EXPECT_EQ(Shown("PackingThreshold"), "1003.2 гПа, порог 78.40 °C");
     session_->Window().close();
     const std::vector<LogEntry> records = [&] {
@@ -825,7 +857,7 @@ TEST_F(SessionTest, AFallingBarometerLowersThePackingThreshold) {
     session_->Start();
     boundary();
     EXPECT_EQ(Shown("otkr"), "750");
-    EXPECT_EQ(LoadSettings(dir_.Path()).referencePressure, 1013.2) << "the first fresh pressure";
+    EXPECT_EQ(LoadSettings(dir_.Path()).settings.referencePressure, 1013.2) << "the first fresh pressure";
 
     now += 600;  // ten minutes later
     pressureNow(1003.2);
@@ -845,6 +877,56 @@ TEST_F(SessionTest, AFallingBarometerLowersThePackingThreshold) {
         if (event.kind == LogEventKind::PressureCorrection) corrections.push_back(event.text.substr(0, 9));
     }
     EXPECT_EQ(corrections, (std::vector<std::string>{"77.74 °C", "78.00 °C"}));
+}
+
+// A reference of -1013 hPa gave the law a threshold of NaN, which no packing is below:
+// the valve stayed shut without a word. A damaged setting, or a settings file that is
+// none, is now refused at the start with a yellow line in the window's strip, and the
+// take-off goes on by the defaults.
+TEST_F(SessionTest, ADamagedSettingIsToldInYellowAndTheTakeOffGoesOn) {
+    const struct {
+        const char* name;
+        std::function<void()> damage;
+        const char* said;  // in the problem's detail
+    } cases[] = {
+        {"a negative reference",
+         [&] { testing::WriteFile(dir_ / kSettingsFileName, "reference-pressure-hpa=-1013.0\n"); },
+         "reference-pressure-hpa=«-1013.0»"},
+        {"no number",
+         [&] { testing::WriteFile(dir_ / kSettingsFileName, "reference-pressure-hpa=nan\n"); },
+         "reference-pressure-hpa=«nan»"},
+        {"a directory", [&] { fs::create_directories(dir_ / kSettingsFileName / "inside"); },
+         "settings.txt.bad"},
+    };
+    const long long now = 1766671200;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        session_.reset();
+        fs::remove_all(dir_ / kSettingsFileName);
+        fs::remove_all(dir_ / "settings.txt.bad");
+        c.damage();
+        ASSERT_EQ(ReplacePressureFile(dir_ / "pressure.txt", {1013.2, now}), 0);
+        CreateSession("none");
+        session_->UseWallClock([&] { return now; });
+        session_->Start();
+
+        const QLabel* shown = nullptr;
+        for (const QLabel* line : Find<QWidget>("Problems")->findChildren<QLabel*>()) {
+            if (line->text() == QStringLiteral("Настройки по умолчанию")) shown = line;
+        }
+        ASSERT_NE(shown, nullptr) << Title();
+        EXPECT_NE(shown->toolTip().toStdString().find(c.said), std::string::npos)
+            << shown->toolTip().toStdString();
+        EXPECT_EQ(shown->palette().color(QPalette::Window), QColor(0xFF, 0xE0, 0x40)) << "yellow";
+
+        std::ofstream(dir_ / "temp.txt") << "12:00:00  70.000    77.900      20.000\n";
+        for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+        EXPECT_EQ(Shown("otkr"), "750") << "the packing below its threshold opens the valve";
+        EXPECT_EQ(Shown("PackingThreshold"), "1013.2 гПа, порог 78.00 °C");
+        EXPECT_FALSE(HasProblem(ProblemKind::kSave));
+        EXPECT_EQ(LoadSettings(dir_.Path()).settings.referencePressure, 1013.2)
+            << "the first fresh pressure, saved over what was refused";
+    }
 }
 
 TEST_F(SessionTest, WithoutABarometerNothingChanges) {
@@ -1019,10 +1101,10 @@ public:
 // window's control cannot give it again.
 class HeaterSessionTest : public SessionTest {
 protected:
-    void StartWithHeater() {
+    void StartWithHeater(const char* valvePort = "none") {
         auto heater = std::make_unique<WatchedHeater>();
         heater_ = heater.get();
-        CreateSession("none", nullptr, {}, std::move(heater));
+        CreateSession(valvePort, nullptr, {}, std::move(heater));
         session_->Start();
         ASSERT_TRUE(WaitForDelivery([&] { return heater_->level == 0; })) << "off at the start";
         ASSERT_FALSE(Find<QCheckBox>("Heater")->isChecked());
@@ -1037,8 +1119,12 @@ protected:
                WaitForDelivery([&] { return heater_->level == 1; });
     }
 
+    // The timing thread may write a changed line off before the loop hears of it: the
+    // withdrawal is done once its reason is shown too.
     bool WithdrawnFor(const std::string& reason) {
-        const bool off = WaitForDelivery([&] { return heater_->level == 0; });
+        const bool off = WaitForDelivery([&] {
+            return heater_->level == 0 && ProblemDetail().find(reason) != std::string::npos;
+        });
         const std::string detail = ProblemDetail();
         EXPECT_NE(detail.find(reason), std::string::npos) << detail;
         EXPECT_NE(ReadFile(dir_ / kLogFileName).find(" heater-off " + reason), std::string::npos)
@@ -1084,6 +1170,73 @@ TEST_F(HeaterSessionTest, AnOverheatedDephlegmatorWithdrawsThePermitUntilItCools
     EXPECT_TRUE(Give());
     EXPECT_FALSE(HasProblem(ProblemKind::kHeaterOff));
     EXPECT_NE(ReadFile(dir_ / kLogFileName).find(" heater-on "), std::string::npos);
+}
+
+// Nothing boils while the heating is not permitted: the take-off is closed from the
+// start, and from the very period of a withdrawal, nothing counted, as the warm-up wait
+// closes it; permitted again, it waits for a boundary that finds the packing within
+// 3 °C of its threshold, «Ждать прогрева колонны» unticked.
+TEST_F(HeaterSessionTest, TheTakeOffIsClosedWhileTheHeatingIsNotPermittedAndUntilTheColumnIsWarm) {
+    const fs::path trace = dir_ / "trace.txt";
+    StartWithHeater(("trace:" + trace.string()).c_str());
+    const char* warm = "12:00:00     70.000    78.000    20.000";
+    WriteSensorLine(warm);
+    RunCycle();
+    EXPECT_EQ(Shown("otkr"), "0") << "not permitted since the start";
+    EXPECT_EQ(Shown("ml"), "0");
+
+    ASSERT_TRUE(Give());
+    WriteSensorLine("12:00:00     70.000    74.900    20.000");
+    RunCycle();
+    EXPECT_EQ(Shown("otkr"), "0") << "permitted, but the packing is cold";
+    EXPECT_EQ(Shown("ml"), "0");
+    const auto problems = session_->Problems().Current();
+    EXPECT_TRUE(std::ranges::any_of(problems, [](const ShownProblem& problem) {
+        return problem.title == "Насадка намного ниже порога" && problem.detail.contains("Клапан закрыт");
+    })) << "told as closed, not as opened fully";
+    EXPECT_TRUE(testing::TracePulses(ReadFile(trace)).empty());
+    WriteSensorLine(warm);
+    RunCycle();
+    EXPECT_EQ(Shown("otkr"), "713") << "warm again";
+    ASSERT_TRUE(TraceOpened(trace));
+
+    session_->RunPeriodTick();
+    Find<QCheckBox>("Heater")->click();  // withdrawn within the cycle
+    EXPECT_EQ(Shown("otkr"), "0") << "at once";
+    ASSERT_TRUE(TraceEndsClosed(trace));
+    const std::size_t openings = testing::TracePulses(ReadFile(trace)).size();
+    const std::string counted = Shown("ml");
+    WriteSensorLine(warm);
+    RunCycle();
+    EXPECT_EQ(Shown("otkr"), "0");
+    EXPECT_EQ(Shown("ml"), counted) << "nothing counted from the withdrawal on";
+    ASSERT_TRUE(TraceEndsClosed(trace));
+    EXPECT_EQ(testing::TracePulses(ReadFile(trace)).size(), openings) << ReadFile(trace);
+
+    LogReader log;
+    log.Feed(ReadFile(dir_ / kLogFileName));
+    std::vector<LogEventKind> kinds;
+    for (const LogEvent& event : log.Events()) kinds.push_back(event.kind);
+    EXPECT_EQ(kinds, (std::vector{LogEventKind::HeaterHold, LogEventKind::HeaterPermitted,
+                                  LogEventKind::HeaterHoldEnded, LogEventKind::HeaterStopped,
+                                  LogEventKind::HeaterHold}));
+    ASSERT_GE(log.Records().size(), 4u);
+    EXPECT_EQ(log.Records().back().openTimePerCycle, 0) << "the held cycle's record: 0000";
+}
+
+// A boundary without a valid dephlegmator reading ends no overheating, so the permit
+// stays refused while the episode lasts.
+TEST_F(HeaterSessionTest, ABoundaryWithoutADephlegmatorReadingKeepsTheOverheatingsCause) {
+    StartWithHeater();
+    ASSERT_TRUE(Give());
+    WriteSensorLine("12:00:00     85.000    78.000    20.000");
+    RunCycle();
+    ASSERT_TRUE(WithdrawnFor("перегрев дефлегматора"));
+    WriteSensorLine("12:00:00      5.000    78.000    20.000");  // a dephlegmator not read
+    RunCycle();
+    EXPECT_FALSE(Give());
+    EXPECT_NE(ProblemDetail().find("Нагрев не разрешён: перегрев дефлегматора не кончился"), std::string::npos)
+        << ProblemDetail();
 }
 
 TEST_F(HeaterSessionTest, TwoBoundariesWithoutADephlegmatorReadingWithdrawThePermit) {
@@ -1163,6 +1316,35 @@ TEST_F(HeaterSessionTest, ClosingTheWindowWithdrawsThePermit) {
     EXPECT_EQ(heater_->level, 0) << "written before the close returns";
     EXPECT_NE(ReadFile(dir_ / kLogFileName).find(" heater-off программа otbor завершается"),
               std::string::npos);
+}
+
+// The period timer runs each tick well ahead of its period, and the tick hands the valve
+// the period's start: the valve's thread, not the window's, begins the period, and the
+// tick's work (a boundary's sensor file and save) is done before it. The period's first
+// write comes most of the lead after the tick has ended; the best of a few ticks is
+// judged, so that a loaded computer's late tick does not count.
+TEST_F(SessionTest, ATickEndsWellBeforeThePeriodItGivesTheValve) {
+    using Clock = std::chrono::steady_clock;
+    const fs::path trace = dir_ / "trace.txt";
+    const Clock::time_point origin = Clock::now();
+    CreateSession(("trace:" + trace.string()).c_str(), std::make_unique<TraceOutput>(trace, origin));
+    session_->Start();
+    Clock::duration best{};
+    for (int tick = 0; tick < 8 && best <= std::chrono::milliseconds(50); ++tick) {
+        const std::string period = Shown("ciklov");
+        const std::size_t writes = testing::Split(ReadFile(trace), "\n").size();
+        while (Shown("ciklov") == period) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const Clock::time_point tickEnded = Clock::now();
+        ASSERT_TRUE(WaitForDelivery([&] { return testing::Split(ReadFile(trace), "\n").size() > writes; }));
+        const auto lines = testing::Split(ReadFile(trace), "\n");
+        const std::optional<TraceLine> written = ParseTraceLine(lines[writes]);
+        ASSERT_TRUE(written) << ReadFile(trace);
+        const Clock::time_point periodBegan =
+            origin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(written->seconds));
+        best = std::max(best, periodBegan - tickEnded);
+    }
+    EXPECT_GT(best, std::chrono::milliseconds(50))
+        << std::chrono::duration<double, std::milli>(best).count() << " ms";
 }
 
 // The status file is there from the first turn of the event loop, follows every tick and

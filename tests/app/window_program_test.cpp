@@ -30,6 +30,7 @@
 #include "tests/support/file_contents.h"
 #include "tests/support/private_x_server.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/trace_pulses.h"
 #include "tests/support/wait_for.h"
 #include "tests/support/x_window_driver.h"
 
@@ -97,6 +98,10 @@ protected:
         for (int y = 0; y < picture.height(); ++y) rows += InStrip(picture, y) ? 1 : 0;
         return rows;
     }
+
+    // The operator's click on «Нагрев разрешён»: its check box lies 8 pixels in, 14 down
+    // in the frame under the 621-pixel layout.
+    void ClickHeater() { x_->Click(30, 621 + 14 + 8); }
 
     static int StripTop(const QImage& picture) {
         int y = 0;
@@ -265,9 +270,7 @@ TEST_F(WindowProgramTest, TheHeatingPermitIsOffAtStartGivenByAClickAndWithdrawnW
     ASSERT_TRUE(endsWith(" 0\n")) << "off at the start";
     EXPECT_EQ(ReadFile(heater).find(" 1\n"), std::string::npos);
 
-    // The check box lies 8 pixels in, 14 down in the frame under the 621-pixel layout.
-    const auto clickHeater = [&] { x_->Click(30, 621 + 14 + 8); };
-    clickHeater();
+    ClickHeater();
     ASSERT_TRUE(endsWith(" 1\n")) << ProgramStderr(dir_);
 
     WriteFile(dir_ / "temp.txt", "12:00:01     85.00     78.10     21.0\r\n");
@@ -283,12 +286,71 @@ TEST_F(WindowProgramTest, TheHeatingPermitIsOffAtStartGivenByAClickAndWithdrawnW
     ASSERT_TRUE(WaitFor([&] { return ProgramStderr(dir_).find("устранено: перегрев") != std::string::npos; },
                         25s))
         << ProgramStderr(dir_);
-    clickHeater();
+    ClickHeater();
     ASSERT_TRUE(endsWith(" 1\n")) << ProgramStderr(dir_);
 
     EXPECT_TRUE(TerminatesCleanly(std::exchange(program_, -1))) << ProgramStderr(dir_);
     EXPECT_TRUE(ReadFile(heater).ends_with(" 0\n")) << "off at the end";
     EXPECT_TRUE(logged(" heater-off программа otbor завершается")) << ReadFile(dir_ / "mylog.log");
+}
+
+// The take-off through the real program on trace ports, around an overheating: it
+// pulses once the heating is permitted and the packing is warm, opens nothing from the
+// overheated boundary on, not even when the dephlegmator has cooled and the law would
+// open, and pulses again only at the warm boundary after the operator's re-permit; the
+// log says when, and counts nothing meanwhile.
+TEST_F(WindowProgramTest, TheTakeOffStaysClosedFromTheCutUntilAWarmBoundaryAfterTheRePermit) {
+    const fs::path heater = dir_ / "heater.txt";
+    const fs::path valve = dir_ / "trace.txt";
+    Start("1", false, {"--heater", "trace:" + heater.string()});
+    WaitUntilStarted(dir_);
+    const auto heaterEndsWith = [&](const char* level) {
+        return WaitFor([&] { return ReadFile(heater).ends_with(level); }, 25s);
+    };
+    const auto openings = [&] { return TracePulses(ReadFile(valve)).size(); };
+    // Two more periods written: the boundary's own included, whatever it gave.
+    const auto twoPeriodsOn = [&] {
+        const std::size_t lines = Split(ReadFile(valve), "\n").size();
+        return WaitFor([&] { return Split(ReadFile(valve), "\n").size() >= lines + 2; }, 10s);
+    };
+    ClickHeater();
+    ASSERT_TRUE(heaterEndsWith(" 1\n")) << ProgramStderr(dir_);
+    WriteSensorFile(dir_);  // 713 ms
+    ASSERT_TRUE(WaitFor([&] { return openings() > 0; }, 25s)) << ProgramStderr(dir_);
+
+    WriteFile(dir_ / "temp.txt", "12:00:01     85.00     78.00     21.0\r\n");
+    ASSERT_TRUE(heaterEndsWith(" 0\n")) << ProgramStderr(dir_);
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(valve).ends_with(" 0\n"); }, 5s));
+    const std::size_t beforeTheCut = openings();
+    WriteSensorFile(dir_);  // cooled: the law would open 713 ms
+    ASSERT_TRUE(WaitFor([&] { return ProgramStderr(dir_).find("устранено: перегрев") != std::string::npos; },
+                        25s))
+        << ProgramStderr(dir_);
+    ASSERT_TRUE(twoPeriodsOn());
+    EXPECT_EQ(openings(), beforeTheCut) << ReadFile(valve);
+
+    ClickHeater();
+    ASSERT_TRUE(heaterEndsWith(" 1\n")) << ProgramStderr(dir_);
+    WriteSensorFile(dir_);
+    EXPECT_TRUE(WaitFor([&] { return openings() > beforeTheCut; }, 25s)) << "warm again: " << ProgramStderr(dir_);
+
+    ASSERT_TRUE(TerminatesCleanly(std::exchange(program_, -1))) << ProgramStderr(dir_);
+    LogReader log;
+    log.Feed(ReadFile(dir_ / "mylog.log"));
+    std::vector<std::string> kinds;
+    for (const LogEvent& event : log.Events()) kinds.push_back(event.kindName);
+    EXPECT_EQ(kinds, (std::vector<std::string>{"heater-hold", "heater-on", "heater-hold-end", "overheat",
+                                               "heater-off", "heater-hold", "overheat-end", "heater-on",
+                                               "heater-hold-end", "heater-off"}));
+    // The records of the overheated and the cooled boundary: nothing open, nothing counted.
+    const std::vector<LogEntry>& records = log.Records();
+    ASSERT_GE(records.size(), 5u);
+    const LogEntry& overheated = records[records.size() - 4];
+    const LogEntry& cooled = records[records.size() - 3];
+    EXPECT_EQ(overheated.openTimePerCycle, 0);
+    EXPECT_EQ(cooled.openTimePerCycle, 0);
+    EXPECT_EQ(cooled.totalVolume, overheated.totalVolume);
+    EXPECT_EQ(records[records.size() - 2].totalVolume, overheated.totalVolume) << "the re-permit's cycle";
 }
 
 // «Запомнить» through the real program: after a boundary whose packing averaged
@@ -314,7 +376,7 @@ TEST_F(WindowProgramTest, RememberSetsThePackingThresholdFromTheColumnAtTheClick
     };
     writeSensorFile();
     ASSERT_TRUE(WaitFor([&] { return recordsOfThePacking() == 1; }, 25s)) << ProgramStderr(dir_);
-    EXPECT_EQ(LoadSettings(dir_).referencePressure, 1013.2) << "the first fresh pressure";
+    EXPECT_EQ(LoadSettings(dir_).settings.referencePressure, 1013.2) << "the first fresh pressure";
 
     // A fall of 10 hPa within the minute is no weather: told at the next boundary, by
     // which the program has read it.
@@ -327,7 +389,7 @@ TEST_F(WindowProgramTest, RememberSetsThePackingThresholdFromTheColumnAtTheClick
     ASSERT_TRUE(WaitFor([&] { return recordsOfThePacking() == 2; }, 5s)) << "the button's average";
     // The button lies at the right of the frame's third row.
     x_->Click(207, 621 + 64);
-    ASSERT_TRUE(WaitFor([&] { return LoadSettings(dir_).referencePressure == 1003.2; }, 5s))
+    ASSERT_TRUE(WaitFor([&] { return LoadSettings(dir_).settings.referencePressure == 1003.2; }, 5s))
         << ReadFile(dir_ / kSettingsFileName);
 
     ASSERT_TRUE(TerminatesCleanly(std::exchange(program_, -1))) << ProgramStderr(dir_);
@@ -342,7 +404,7 @@ TEST_F(WindowProgramTest, RememberSetsThePackingThresholdFromTheColumnAtTheClick
 TEST_F(WindowProgramTest, LosingTheDisplayWithdrawsTheHeatingPermit) {
     const fs::path heater = dir_ / "heater.txt";
     Start("1", false, {"--heater", "trace:" + heater.string()});
-    x_->Click(30, 621 + 14 + 8);
+    ClickHeater();
     ASSERT_TRUE(WaitFor([&] { return ReadFile(heater).ends_with(" 1\n"); }, 10s)) << ProgramStderr(dir_);
 
     kill(std::exchange(server_.pid, -1), SIGKILL);

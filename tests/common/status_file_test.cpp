@@ -8,11 +8,13 @@
 
 #include "common/status_file.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {
 
 using namespace otbor;
+using otbor::testing::FileSizeLimit;
 using otbor::testing::ReadFile;
 using otbor::testing::ScratchDirectory;
 using otbor::testing::WriteFile;
@@ -88,6 +90,25 @@ TEST(StatusFile, ItIsReplacedWholeAndOnlyItStays) {
     const auto problem = WriteStatusFile(directory / "missing", Full());
     ASSERT_TRUE(problem);
     EXPECT_NE(problem->find("status.json"), std::string::npos);
+}
+
+// A write cut short (the disk full half-way) is told and never takes the place of the
+// good file: a reader goes on finding the last whole snapshot.
+TEST(StatusFile, AWriteCutShortLeavesTheGoodFileInPlace) {
+    ScratchDirectory directory;
+    ASSERT_FALSE(WriteStatusFile(directory.Path(), Full()));
+    const std::string good = ReadFile(directory / kStatusFileName);
+    StatusSnapshot later = Full();
+    later.packingC = 79;
+    std::optional<std::string> problem;
+    {
+        const FileSizeLimit limit(good.size() / 2);
+        problem = WriteStatusFile(directory.Path(), later);
+    }
+    ASSERT_TRUE(problem);
+    EXPECT_NE(problem->find("файл слишком велик"), std::string::npos) << *problem;
+    EXPECT_EQ(ReadFile(directory / kStatusFileName), good);
+    EXPECT_FALSE(std::filesystem::exists(directory / "status.json.tmp"));
 }
 
 }  // namespace

@@ -54,8 +54,9 @@ protected:
 
     void WriteSensorFile(std::string_view contents) { testing::WriteFile(sensorFile_, contents); }
 
-    double Evaluate() {
-        const CycleEvaluation cycle = EvaluateCycle(state_, sensorFile_, kept_, identify_);
+    double Evaluate(double packingThresholdShift = 0) {
+        const CycleEvaluation cycle =
+            EvaluateCycle(state_, sensorFile_, kept_, identify_, packingThresholdShift);
         report_ = cycle.sensors;
         return cycle.openTime;
     }
@@ -226,9 +227,27 @@ TEST_F(EvaluateCycleTest, AFieldWithADecimalCommaIsNoReading) {
          129.72, Channel::kDephlegmator, "70.1"},
         {{"commas that are no decimal number read as before",
           LoggerLine("70", "78.15,") + "\r\n" + LoggerLine("70", ",78.15") + "\r\n" +
-              LoggerLine("1,2,3", "78.15") + "\r\n",
+              LoggerLine("1, ,3", "78.15") + "\r\n",
           "70", "78.15", "55.5"},
          129.72, std::nullopt, ""},
+        {{"a sign, a tab or a unit around the comma: no packing data",
+          LoggerLine("70", "+77,90") + "\r\n" + LoggerLine("70", "\t77,90") + "\r\n" +
+              LoggerLine("70", "77,90C") + "\r\n" + LoggerLine("70", "77,90°") + "\r\n" +
+              LoggerLine("70", "7 7,90") + "\r\n" + LoggerLine("70", "77,9,0") + "\r\n",
+          "70", "0", "55.5"},
+         0, Channel::kPacking, "+77.90"},
+        {{"two commas in the dephlegmator's field",
+          LoggerLine("1,2,3", "78.15") + "\r\n" + LoggerLine("70", "78.15") + "\r\n", "70",
+          "78.15", "55.5"},
+         129.72, Channel::kDephlegmator, "1.2"},
+        {{"a comma in the last third field: written as a field without a number",
+          LoggerLine("70", "78.15", "21.0") + "\r\n" + LoggerLine("70", "78.15", "21,5") + "\r\n",
+          "70", "78.15", "0"},
+         129.72, Channel::kThird, "21.5"},
+        {{"a comma in an earlier third field: told, the last one shown",
+          LoggerLine("70", "78.15", "21,5") + "\r\n" + LoggerLine("70", "78.15", "22.0") + "\r\n",
+          "70", "78.15", "22"},
+         129.72, Channel::kThird, "21.5"},
     };
     for (const auto& c : cases) {
         EXPECT_NEAR(EvaluateCase(c.file), c.openTime, 0.005) << c.file.name;
@@ -240,7 +259,8 @@ TEST_F(EvaluateCycleTest, AFieldWithADecimalCommaIsNoReading) {
     }
 }
 
-// More than 3 °C below the threshold of 78 with the dephlegmator at or below its own.
+// More than 3 °C below the threshold of 78, as the pressure corrects it, with the
+// dephlegmator at or below its own.
 TEST_F(EvaluateCycleTest, TellsOfAPackingFarBelowItsThreshold) {
     state_.T2[1] = "78";
     state_.T2[2] = "78";
@@ -248,14 +268,17 @@ TEST_F(EvaluateCycleTest, TellsOfAPackingFarBelowItsThreshold) {
         const char* dephlegmator;
         const char* packing;
         bool farBelow;
+        double shift = 0;
     } cases[] = {
         {"30", "25", true}, {"30", "74.999", true}, {"30", "75", false},
         {"78", "25", true}, {"78.001", "25", false},  // the dephlegmator's stop comes first
+        {"30", "74.5", false, -1},  // 2.5 °C under 77
+        {"30", "75.5", true, +1},   // 3.5 °C under 79
     };
     for (const auto& c : cases) {
         WriteSensorFile(LoggerLine(c.dephlegmator, c.packing) + "\r\n");
-        Evaluate();
-        EXPECT_EQ(report_.packingFarBelowThreshold, c.farBelow) << c.dephlegmator << " " << c.packing;
+        Evaluate(c.shift);
+        EXPECT_EQ(report_.packingFarBelowThreshold, c.farBelow) << c.dephlegmator << " " << c.packing << " " << c.shift;
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace otbor {
 namespace {
 
@@ -74,6 +76,66 @@ TEST(PressureCorrectorTest, TheReferenceIsTheFirstFreshPressureUntilTheOperatorS
     EXPECT_EQ(corrector.Judge(78.0, kNow + 100, kCycle).shift, 0);
     EXPECT_FALSE(corrector.TakeReference(kNow + 200, kCycle)) << "no fresh pressure to take";
     EXPECT_EQ(corrector.Reference(), 1010.0);
+}
+
+// Nothing that cannot be right moves the threshold: a reference outside 800..1100 hPa or
+// no number is none, so that the first fresh pressure becomes it; a reading whose
+// pressure is no number, or whose time no reading can have, is as none; a threshold
+// that is no number is not corrected. Every correction given is a finite number.
+TEST(PressureCorrectorTest, InputThatCannotBeRightIsRefused) {
+    constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    for (const double reference : {-1013.0, 700.0, 799.99, 1100.01, kNan, kInfinity, -kInfinity}) {
+        PressureCorrector corrector(reference);
+        EXPECT_EQ(corrector.Reference(), std::nullopt) << reference;
+        corrector.Observe(PressureReading{1003.2, kNow - 2});
+        const ThresholdCorrection correction = corrector.Judge(78.0, kNow, kCycle);
+        EXPECT_EQ(correction.state, State::kApplied) << reference;
+        EXPECT_EQ(correction.shift, 0) << reference;
+        EXPECT_EQ(corrector.Reference(), 1003.2) << reference;
+    }
+
+    const PressureReading good{1003.2, kNow - 10};
+    const PressureReading unusable[] = {
+        {kNan, kNow - 2},
+        {kInfinity, kNow - 2},
+        {1013.2, std::numeric_limits<long long>::min() + 1},
+        {1013.2, std::numeric_limits<long long>::max()},
+        {1013.2, 0},
+        {1013.2, -kNow},
+    };
+    for (const PressureReading& reading : unusable) {
+        PressureCorrector alone(1013.2);
+        alone.Observe(reading);
+        EXPECT_EQ(alone.Judge(78.0, kNow, kCycle).state, State::kNoBarometer)
+            << reading.hectopascals << " " << reading.utcSeconds;
+
+        PressureCorrector after(1013.2);
+        after.Observe(good);
+        after.Observe(reading);
+        const ThresholdCorrection correction = after.Judge(78.0, kNow, kCycle);
+        EXPECT_EQ(correction.pressure, good) << reading.hectopascals << " " << reading.utcSeconds;
+        EXPECT_NEAR(correction.shift, -0.2636, 5e-4) << reading.hectopascals << " " << reading.utcSeconds;
+    }
+
+    PressureCorrector corrector(1013.2);
+    corrector.Observe(good);
+    const ThresholdCorrection noThreshold = corrector.Judge(kNan, kNow, kCycle);
+    EXPECT_EQ(noThreshold.state, State::kBeyondLimit);
+    EXPECT_EQ(noThreshold.shift, 0);
+}
+
+// Only a plausible pressure is taken for the threshold the operator sets now.
+TEST(PressureCorrectorTest, AnImplausiblePressureIsNoReferenceWhenTheOperatorSetsTheThreshold) {
+    PressureCorrector corrector(1013.2);
+    for (const double hectopascals : {700.0, 1100.5}) {
+        corrector.Observe(PressureReading{hectopascals, kNow});
+        EXPECT_FALSE(corrector.TakeReference(kNow, kCycle)) << hectopascals;
+        EXPECT_EQ(corrector.Reference(), 1013.2) << hectopascals;
+    }
+    corrector.Observe(PressureReading{1100.0, kNow + 100});
+    EXPECT_TRUE(corrector.TakeReference(kNow + 100, kCycle));
+    EXPECT_EQ(corrector.Reference(), 1100.0);
 }
 
 }  // namespace

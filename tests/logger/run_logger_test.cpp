@@ -321,6 +321,26 @@ TEST_F(BarometerTest, IsFoundByItselfOrByItsNameOrFolder) {
     EXPECT_EQ(BarometerListing({}), "");
 }
 
+// Only the whole of a finite number that lies within 800..1100 hPa is a pressure.
+TEST_F(BarometerTest, OnlyAWholePlausibleNumberIsAPressure) {
+    using Fault = BarometerReading::Fault;
+    const fs::path device = AddDevice("iio:device0", "bmp280", "101.325000");
+    const Barometer barometer = IioDevices(iio_).Barometers().front();
+    const struct {
+        const char* kPa;
+        Fault fault;
+    } cases[] = {
+        {"101.325000", Fault::kNone}, {"80.0", Fault::kNone},          {"110.0", Fault::kNone},
+        {"110.001", Fault::kOutOfRange}, {"79.999", Fault::kOutOfRange}, {"1013.25", Fault::kOutOfRange},
+        {"101.3abc", Fault::kMalformed}, {"101.3 1", Fault::kMalformed}, {"101,3", Fault::kMalformed},
+        {"nan", Fault::kMalformed},      {"inf", Fault::kMalformed},     {"", Fault::kMalformed},
+    };
+    for (const auto& c : cases) {
+        testing::WriteFile(device / "in_pressure_input", std::string(c.kPa) + "\n");
+        EXPECT_EQ(ReadBarometer(barometer).fault, c.fault) << c.kPa;
+    }
+}
+
 // Each line's pressure replaces the file beside the sensor file; a reading that fails
 // or lies outside 800..1100 hPa is told once, not written, and its end told once.
 TEST_F(BarometerTest, EachLinesPressureIsKeptAndItsFaultsToldOnce) {

@@ -1,0 +1,36 @@
+#include "app/pressure_reports.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace otbor {
+namespace {
+
+// A correction refused as beyond the limit says by how much, or that it cannot be
+// computed at all (a threshold that is no number), never "nan".
+TEST(PressureReportsTest, ACorrectionBeyondTheLimitSaysWhy) {
+    const struct {
+        double wouldShift;
+        const char* why;
+    } cases[] = {
+        {-1.34, "поправка −1.34 °C больше допустимой ±1 °C"},
+        {std::numeric_limits<double>::quiet_NaN(), "поправку не вычислить"},
+    };
+    for (const auto& c : cases) {
+        ThresholdCorrection correction;
+        correction.state = ThresholdCorrection::State::kBeyondLimit;
+        correction.pressure = PressureReading{963.2, 1766671200};
+        correction.reference = 1013.2;
+        correction.wouldShift = c.wouldShift;
+        OperatorProblems problems;
+        ShowPressureCorrection(correction, problems);
+        ASSERT_EQ(problems.Current().size(), 1u) << c.why;
+        EXPECT_EQ(problems.Current().front().detail.toStdString(),
+                  std::string("Порог насадки без поправки на давление: ") + c.why +
+                      " (давление 963.2 гПа, при уставке — 1013.2 гПа).");
+    }
+}
+
+}  // namespace
+}  // namespace otbor
