@@ -41,8 +41,8 @@ void OnSignal(int) {
 
 }  // namespace
 
-// Held back from this thread only while the handler is put in place, so that none comes
-// half way; there is no other thread yet.
+// Held back from this thread only while the handler is put in place, so that one that
+// waits (left blocked by the starter) comes in once the handler is there.
 void CatchTerminationSignals(const char* program) {
     if (signalPipe[0] >= 0) return;
     const sigset_t set = TerminationSet();
@@ -67,11 +67,9 @@ bool TerminationSignalPending() { return signalCame; }
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
     if (signalPipe[0] < 0) return;
-    notifier_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::Drain);
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &TerminationSignals::Drain);
 }
-
-TerminationSignals::~TerminationSignals() { delete notifier_; }
 
 void TerminationSignals::Drain() {
     char bytes[16];

@@ -2,8 +2,6 @@
 
 #include <QObject>
 
-class QSocketNotifier;
-
 namespace otbor {
 
 // Catches SIGTERM, SIGINT and SIGHUP from here on: each one puts a byte into a pipe
@@ -33,15 +31,12 @@ class TerminationSignals : public QObject {
 
 public:
     explicit TerminationSignals(QObject* parent = nullptr);
-    ~TerminationSignals() override;
 
 signals:
     void received();
 
 private:
     void Drain();
-
-    QSocketNotifier* notifier_ = nullptr;
 };
 
 }  // namespace otbor
