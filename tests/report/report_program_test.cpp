@@ -11,13 +11,17 @@
 
 #include <signal.h>
 #include <string.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "common/descriptor_limit.h"
 #include "storage/log_record.h"
+#include "tests/support/closed_descriptors.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
 
@@ -29,10 +33,12 @@ struct Outcome {
     std::string standardError;
 };
 
-// Without a display unless `display` names one.
+// Without a display unless `display` names one; `inChild` runs in the new process just
+// before the program.
 Outcome RunReport(const std::filesystem::path& folder, const QStringList& arguments,
-                  const QString& display = {}) {
+                  const QString& display = {}, const std::function<void()>& inChild = {}) {
     QProcess process;
+    if (inChild) process.setChildProcessModifier(inChild);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(variable);
     if (!display.isEmpty()) environment.insert("DISPLAY", display);
@@ -66,6 +72,19 @@ TEST(ReportProgramTest, WritesTheFilesWithoutADisplayAndCountsTheLinesItSkipped)
     EXPECT_NE(csv.find("правка руками"), std::string::npos);
     // The header, two records and the line break that starts the note.
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 4);
+}
+
+TEST(ReportProgramTest, TooFewDescriptorsAllowedAreRefusedBeforeAnythingIsWritten) {
+    const testing::ScratchDirectory dir;
+    testing::WriteFile(dir / "mylog.log", Record("00:00:13"));
+    const rlimit limit{kReportDescriptors - 1, kReportDescriptors - 1};
+    const Outcome outcome =
+        RunReport(dir.Path(), {"--csv", "ход.csv"}, {}, [limit] { setrlimit(RLIMIT_NOFILE, &limit); });
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(outcome.standardError.starts_with("otbor-report: можно открыть не больше " +
+                                                  std::to_string(kReportDescriptors - 1) + " файлов сразу"))
+        << outcome.standardError;
+    EXPECT_FALSE(std::filesystem::exists(dir / "ход.csv"));
 }
 
 // Whatever the reader makes of a line of NULs or of random bytes, what reaches the
@@ -215,19 +234,25 @@ bool WatchesFiles(qint64 pid) {
     return false;
 }
 
+// The window offscreen in `dir`, once it follows the log there; `inChild` runs in the new
+// process just before the program.
+bool StartWindow(QProcess& process, const std::filesystem::path& dir, const std::function<void()>& inChild = {}) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(QString::fromStdString(dir.string()));
+    if (inChild) process.setChildProcessModifier(inChild);
+    process.start(OTBOR_REPORT_BINARY, {});
+    return process.waitForStarted() && QTest::qWaitFor([&] { return WatchesFiles(process.processId()); }, 20000);
+}
+
 class ReportSignalTest : public ::testing::TestWithParam<int> {};
 
 // A logout sends SIGHUP or SIGTERM, a terminal SIGINT: the window ends as when closed.
 TEST_P(ReportSignalTest, TheWindowEndsWithStatusZero) {
     const testing::ScratchDirectory dir;
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(QString::fromStdString(dir.Path().string()));
-    process.start(OTBOR_REPORT_BINARY, {});
-    ASSERT_TRUE(process.waitForStarted());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return WatchesFiles(process.processId()); }, 20000));
+    ASSERT_TRUE(StartWindow(process, dir.Path()));
 
     ::kill(static_cast<pid_t>(process.processId()), GetParam());
     ASSERT_TRUE(process.waitForFinished(20000));
@@ -237,6 +262,26 @@ TEST_P(ReportSignalTest, TheWindowEndsWithStatusZero) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, ReportSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+// Started with standard descriptors closed, the window must not give their numbers to
+// what it opens (the log it follows, Qt's own wake-up pipes), or its stderr would write
+// into them; it still ends as asked.
+TEST(ReportProgramTest, WithStandardDescriptorsClosedTheWindowRunsWithNothingOnThem) {
+    for (const testing::ClosedDescriptors& closed : testing::kClosedDescriptors) {
+        SCOPED_TRACE(closed.name);
+        const testing::ScratchDirectory dir;
+        QProcess process;
+        ASSERT_TRUE(StartWindow(process, dir.Path(), [&] { testing::CloseDescriptors(closed.descriptors); }));
+        for (const int descriptor : closed.descriptors) {
+            EXPECT_EQ(testing::DescriptorTarget(static_cast<pid_t>(process.processId()), descriptor), "/dev/null")
+                << descriptor;
+        }
+        process.terminate();
+        ASSERT_TRUE(process.waitForFinished(20000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+    }
+}
 
 }  // namespace
 }  // namespace otbor
