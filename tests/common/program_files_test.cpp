@@ -25,6 +25,7 @@
 #include "sim/whole_file.h"
 #include "storage/calibration_file.h"
 #include "storage/hang_record.h"
+#include "storage/run_program_file.h"
 #include "storage/sensor_position_file.h"
 #include "storage/settings_file.h"
 #include "storage/state_file.h"
@@ -123,6 +124,12 @@ const FileKind kFileKinds[] = {
      [](const fs::path& directory) {
          Reading reading;
          reading.taken = LoadHangRecord(directory, &reading.said).has_value();
+         return reading;
+     }},
+    {"the run program's record", kRunProgramFileName, true, false,
+     [](const fs::path& directory) {
+         Reading reading;
+         reading.taken = LoadRunRecord(directory, &reading.said).has_value();
          return reading;
      }},
     {"the sensor file", "temp.txt", false, true,
