@@ -84,6 +84,7 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
                     [this](bool permitted) { valveDriver_.SetHeater(permitted); },
                     [this](LogEventKind kind, const std::string& text) { LogEvent(kind, text); }),
       sensorPosition_(workingDirectory_, options.sensorFile),
+      phoneStop_(workingDirectory_),
       startSettings_(LoadSettings(workingDirectory_)),
       settings_(startSettings_.settings),
       pressureFile_(PressureFileBeside(options.sensorFile)),
@@ -92,7 +93,8 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
                        workingDirectory_ / kAlarmSoundFile, &sensorPosition_,
                        calibration_.calibration ? calibration_.calibration->flow : ValveFlow{},
                        [this] { return settings_.waitForWarmUp; },
-                       [this] { return CorrectPackingThreshold(); }}),
+                       [this] { return CorrectPackingThreshold(); },
+                       [this] { return takeOffStopped_; }}),
       sleepGuard_(QDBusConnection::systemBus()) {
     periodTimer_.Start();
     WatchTheCooling();
@@ -127,6 +129,7 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
     connect(&window_, &OperatorWindow::HeaterClicked, this, [this](bool checked) {
         if (checked) {
             heaterPermit_.Give();
+            if (heaterPermit_.Permitted()) takeOffStopped_ = false;
         } else {
             heaterPermit_.TakeBack();
         }
@@ -135,6 +138,7 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
         window_.ShowHeater(heaterPermit_.Wired(), heaterPermit_.Permitted());
     });
     connect(&window_, &OperatorWindow::AlarmClicked, &status_, &StatusReport::WriteSoon);
+    connect(&phoneStop_, &PhoneStopWatch::Pressed, this, &Session::StopFromPhone);
     connect(&terminationSignals_, &TerminationSignals::received, &window_, &QWidget::close);
     // A session that ends without closing the window still saves and closes the valve.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Session::ShutDown);
@@ -188,6 +192,7 @@ void Session::Start() {
     ReportCalibration();
     WarnOfModemManager();
     sleepGuard_.Start();
+    phoneStop_.Start();
     window_.show();
     status_.WriteSoon();  // once the event loop runs, so that the first tick waits for nothing
     windowWatch_ = std::make_unique<DestroyedWindowWatch>(window_);
@@ -197,6 +202,7 @@ void Session::Start() {
 
 // The siren's count of periods runs first, so that an episode's start is one siren.
 void Session::RunPeriodTick(PeriodGrid::Clock::time_point periodStart) {
+    phoneStop_.Look();
     overheatAlarm_.AtPeriod();
     const bool boundary = ticker_.IsCycleBoundary();
     const bool heldForWarmUp = ticker_.HeldForWarmUp();
@@ -356,6 +362,28 @@ void Session::ShutDown() {
     alarm_.Stop();  // never waits for the sound
     overheatAlarm_.Stop();
     window_.ShowState();
+}
+
+// Only where the heater's output is wired: there alone the phone shows the button, and
+// a take-off stopped without the heating would have nothing that lets it go on.
+void Session::StopFromPhone() {
+    if (shutDown_) return;
+    if (!heaterPermit_.Wired()) {
+        LogEvent(LogEventKind::HeaterStopped,
+                 "остановка с телефона не выполнена: у otbor нет выхода нагрева (--heater)");
+        return;
+    }
+    takeOffStopped_ = true;
+    ticker_.HoldPulsesUntilBoundary();
+    if (heaterPermit_.Permitted()) {
+        heaterPermit_.Withdraw(QStringLiteral("остановлено с телефона; отбор закрыт, пока нагрев не "
+                                              "разрешён снова"));
+    } else {
+        LogEvent(LogEventKind::HeaterStopped,
+                 "остановлено с телефона: нагрев уже был выключен; отбор закрыт, пока нагрев не разрешён снова");
+    }
+    window_.ShowState();
+    status_.WriteSoon();
 }
 
 // Returns once the heater's line is written off, the valve being shut already: its

@@ -14,6 +14,7 @@
 #include "app/operator_alarm.h"
 #include "app/operator_problems.h"
 #include "app/overheat_alarm.h"
+#include "app/phone_stop_watch.h"
 #include "app/status_report.h"
 #include "common/destroyed_window_watch.h"
 #include "common/sleep_guard.h"
@@ -72,6 +73,11 @@ public:
     // The display has gone: nothing may change the window from now on.
     void LoseWindow();
 
+    // The phone's button «Остановить нагрев и отбор»: the heating permit withdrawn and
+    // the take-off closed until the operator gives the permit again. It can only stop:
+    // nothing else of the state changes. The one way in for a stop from outside.
+    void StopFromPhone();
+
     // What the program ends with: 1 when the last save failed, so that whoever started
     // it learns that the state on the disk is not the last one; 0 otherwise.
     int ExitStatus() const { return lastSaveFailed_ ? 1 : 0; }
@@ -124,6 +130,8 @@ private:
     ValveDriver valveDriver_;
     HeaterPermit heaterPermit_;
     SensorPositionFile sensorPosition_;
+    PhoneStopWatch phoneStop_;
+    bool takeOffStopped_ = false;  // by the phone, until the permit is given again
     const LoadedSettings startSettings_;  // what the start found in the settings file
     OperatorSettings settings_;
     const std::filesystem::path pressureFile_;

@@ -51,7 +51,8 @@ void PeriodTicker::SetCycleOpenTime() {
     lastSensorReport_ = cycle.sensors;
     heldForWarmUp_ = cycle.sensors.packingFarBelowThreshold && wiring_.waitForWarmUp &&
                      wiring_.waitForWarmUp();
-    const double open = heldForWarmUp_ ? 0 : RoundHalfEven(cycle.openTime, 0);
+    const bool stopped = wiring_.takeOffStopped && wiring_.takeOffStopped();
+    const double open = heldForWarmUp_ || stopped ? 0 : RoundHalfEven(cycle.openTime, 0);
     state_.otkr = NumberText(open);
     pulseLength_ = static_cast<int>(open);
 }

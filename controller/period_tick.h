@@ -36,6 +36,9 @@ struct TickWiring {
     // Asked at each boundary: how far the air's pressure moves the packing threshold, °C.
     // None without a barometer.
     std::function<double()> packingThresholdShift = {};
+    // While it says so, every cycle's open time is 0: the take-off was stopped from
+    // outside (the phone's button). Never without it.
+    std::function<bool()> takeOffStopped = {};
 };
 
 // The controller's main loop: the period timer calls PeriodTick every 2500 ms, and each
