@@ -7,10 +7,18 @@
 namespace otbor::mqtt {
 namespace {
 
+constexpr std::string_view kStageEventKind = "stage";
+constexpr std::string_view kRed = "red";
+
 const StatusProblem* FindProblem(const StatusSnapshot& snapshot, std::string_view kind) {
     const auto found = std::find_if(snapshot.problems.begin(), snapshot.problems.end(),
                                     [&](const StatusProblem& problem) { return problem.kind == kind; });
     return found == snapshot.problems.end() ? nullptr : &*found;
+}
+
+bool HasEventOfItsOwn(std::string_view kind) {
+    return std::any_of(kEventKinds.begin(), kEventKinds.end(),
+                       [&](const EventKind& event) { return event.problem == kind; });
 }
 
 StatusEvent AlarmEvent(const StatusSnapshot& snapshot) {
@@ -20,6 +28,18 @@ StatusEvent AlarmEvent(const StatusSnapshot& snapshot) {
             "отобрано " + collected + " мл из " + volume + " мл будильника"};
 }
 
+void AddAppeared(const EventKind& kind, const StatusSnapshot& before, const StatusSnapshot& after,
+                 std::vector<StatusEvent>& events) {
+    for (const StatusProblem& problem : after.problems) {
+        const bool ofKind = kind.source == EventSource::kProblem
+                                ? problem.kind == *kind.problem
+                                : problem.colour == kRed && !HasEventOfItsOwn(problem.kind);
+        if (ofKind && FindProblem(before, problem.kind) == nullptr) {
+            events.push_back({std::string(kind.type), after.time, problem.text, problem.detail});
+        }
+    }
+}
+
 }  // namespace
 
 std::vector<StatusEvent> EventsBetween(const std::optional<StatusSnapshot>& before,
@@ -27,16 +47,43 @@ std::vector<StatusEvent> EventsBetween(const std::optional<StatusSnapshot>& befo
     std::vector<StatusEvent> events;
     if (!before) return events;
     for (const EventKind& kind : kEventKinds) {
-        if (!kind.problem) {
+        switch (kind.source) {
+        case EventSource::kAlarm:
             if (after.alarm.reached && !before->alarm.reached) events.push_back(AlarmEvent(after));
-            continue;
-        }
-        const StatusProblem* problem = FindProblem(after, *kind.problem);
-        if (problem != nullptr && FindProblem(*before, *kind.problem) == nullptr) {
-            events.push_back({std::string(kind.type), after.time, problem->text, problem->detail});
+            break;
+        case EventSource::kProblem:
+        case EventSource::kOtherRedProblem:
+            AddAppeared(kind, *before, after, events);
+            break;
+        case EventSource::kJar:
+        case EventSource::kLost:
+            break;
         }
     }
     return events;
+}
+
+// The stage's event reads "<name>: <why it began>"; the jar is named by the stage.
+std::optional<StatusEvent> JarChangeOf(const LogEvent& event, const QDateTime& time) {
+    if (event.kindName != kStageEventKind) return std::nullopt;
+    const std::size_t colon = event.text.find(':');
+    const std::string stage = event.text.substr(0, colon);
+    std::string why = colon == std::string::npos ? "" : event.text.substr(colon + 1);
+    why.erase(0, std::min(why.find_first_not_of(' '), why.size()));
+    for (const char* takingOff : {"Головы", "Тело", "Хвосты"}) {
+        if (stage != takingOff) continue;
+        const std::string jar = QString::fromStdString(stage).toLower().toStdString();
+        return StatusEvent{"jar_change", time, "Новая банка: " + jar,
+                           "начался этап «" + stage + "»" + (why.empty() ? "" : " (" + why + ")") +
+                               ": поставьте банку «" + jar + "»"};
+    }
+    return std::nullopt;
+}
+
+StatusEvent EventsLost(std::size_t count, const QDateTime& time) {
+    return {"events_lost", time, "Потеряно событий: " + std::to_string(count),
+            "пока не было связи с брокером, накопилось слишком много событий; " + std::to_string(count) +
+                " самых старых не отправлено"};
 }
 
 }  // namespace otbor::mqtt

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <atomic>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -153,7 +154,7 @@ TEST_F(MqttRun, DiscoveryConfigsAreJsonWithWhatHomeAssistantRequires) {
     Write(Running(78.2));
     const auto live = Subscribe("homeassistant/#");
     const auto program = StartMqtt(Arguments());
-    const mqtt::Identity identity{kPrefix, mqtt::NodeOf(kPrefix), "", ""};
+    const mqtt::Identity identity{kPrefix, mqtt::NodeOf(kPrefix), mqtt::ColumnOf(kPrefix), "", ""};
     const auto configs = mqtt::DiscoveryMessages(identity, Running(78.2));
     ASSERT_TRUE(live->WaitFor([&](const ReceivedMessage&) { return live->Messages().size() >= configs.size(); }))
         << program->Stderr();
@@ -191,6 +192,40 @@ TEST_F(MqttRun, DiscoveryConfigsAreJsonWithWhatHomeAssistantRequires) {
         }
     }
     EXPECT_EQ(components, (std::set<std::string>{"binary_sensor", "event", "sensor"}));
+}
+
+// The ids Home Assistant keeps its entities by come out the same at every start, from
+// the same data directory with the default topics.
+TEST_F(MqttRun, TheEntitiesIdsAreTheSameAtEveryStart) {
+    StartBroker();
+    StatusSnapshot snapshot = Running(78.2);
+    snapshot.heaterPermitted = false;
+    Write(snapshot);
+    const auto idsOfAStart = [&] {
+        const auto live = Subscribe("homeassistant/#");
+        std::vector<std::string> arguments = Arguments();
+        arguments.resize(arguments.size() - 2);  // without --topic-prefix
+        const auto program = StartMqtt(arguments);
+        std::map<std::string, std::pair<QString, QString>> ids;
+        const std::size_t expected = mqtt::DiscoveryMessages({}, snapshot).size();
+        const auto published = [&] {
+            std::vector<ReceivedMessage> messages = live->Messages();
+            std::erase_if(messages, [](const ReceivedMessage& m) { return m.retained; });  // of the start before
+            return messages;
+        };
+        EXPECT_TRUE(live->WaitFor([&](const ReceivedMessage&) { return published().size() >= expected; }))
+            << program->Stderr();
+        for (const ReceivedMessage& message : published()) {
+            const QJsonObject config = JsonOf(message.payload);
+            ids[message.topic] = {config["unique_id"].toString(), config["default_entity_id"].toString()};
+        }
+        program->Signal(SIGTERM);
+        EXPECT_EQ(program->ExitStatus(), 0);
+        return ids;
+    };
+    const auto first = idsOfAStart();
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(idsOfAStart(), first);
 }
 
 TEST_F(MqttRun, HomeAssistantBackOnlineGetsTheConfigsAgain) {
