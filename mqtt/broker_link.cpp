@@ -24,10 +24,8 @@ constexpr std::chrono::seconds kReachLimit{3};
 // CONNACK's "server unavailable": a broker that is starting or going down.
 constexpr int kServerUnavailable = 3;
 
-std::string TlsHint(const std::string& libraryError) {
-    std::string text =
-        "сертификат брокера не подтверждён удостоверяющим центром из --tls-ca, выдан не на этот "
-        "адрес, или брокер не принял сертификат клиента";
+std::string InterruptedHandshake(const std::string& libraryError) {
+    std::string text = "брокер прервал рукопожатие";
     if (!libraryError.empty()) text += " (" + libraryError + ")";
     return text;
 }
@@ -195,7 +193,7 @@ BrokerLink::Failure BrokerLink::WhyLost(int code, int connectErrno, bool wasAcce
         return {"refused", refusal, RetryDelay::Failure::kRefused};
     }
     const bool tlsFailed = code == MOSQ_ERR_TLS || (!wasAccepted && !settings_.tlsCa.empty() && !libraryError_.empty());
-    if (tlsFailed) return {"tls", TlsFailure(), RetryDelay::Failure::kRefused};
+    if (tlsFailed) return TlsFailure();
     switch (code) {
     case MOSQ_ERR_EAI:
         return {"unreachable", "адрес " + settings_.host + " не найден"};
@@ -209,10 +207,14 @@ BrokerLink::Failure BrokerLink::WhyLost(int code, int connectErrno, bool wasAcce
 }
 
 // The library's own words say only that the handshake failed; a handshake of our own
-// tells why, once for each time the failure is told.
-std::string BrokerLink::TlsFailure() {
-    const std::optional<std::string> cause = toldState_ == "tls" ? std::nullopt : TlsFailureCause(settings_);
-    return "не установлено TLS-соединение: " + cause.value_or(TlsHint(libraryError_));
+// tells why. One that names no cause is a broker that hung up meanwhile (it is going
+// down or coming up), and is tried again soon.
+BrokerLink::Failure BrokerLink::TlsFailure() {
+    const std::string failed = "не установлено TLS-соединение: ";
+    if (const std::optional<std::string> cause = TlsFailureCause(settings_)) {
+        return {"tls", failed + *cause, RetryDelay::Failure::kRefused};
+    }
+    return {"tls-interrupted", failed + InterruptedHandshake(libraryError_)};
 }
 
 // Said once: the password then crosses the network as it is, for anyone on it to read.

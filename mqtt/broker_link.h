@@ -80,7 +80,7 @@ private:
     // when it ended by Close(), else why it failed.
     std::optional<Failure> Serve();
     Failure WhyLost(int code, int connectErrno, bool wasAccepted);
-    std::string TlsFailure();
+    Failure TlsFailure();
     void WarnOfPlainPassword(mosquitto* client);
     // Says `line` when the connection's state is no longer `state`.
     void Tell(const std::string& state, const std::string& line);

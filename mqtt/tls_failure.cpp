@@ -20,6 +20,14 @@ constexpr std::chrono::seconds kConnectLimit{3};
 // client has finished its part of the handshake.
 constexpr std::chrono::milliseconds kAnswerLimit{2000};
 
+// What the verification of the broker's chain found first, as its callback notes it:
+// after a failed handshake the library keeps no certificate to ask.
+struct Verdict {
+    long error = X509_V_OK;
+    std::string notBefore, notAfter;  // of the certificate at fault
+};
+thread_local Verdict* verdictOfThisHandshake = nullptr;
+
 using Context = std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)>;
 using Session = std::unique_ptr<SSL, decltype(&SSL_free)>;
 
@@ -36,20 +44,29 @@ std::string DateOf(const ASN1_TIME* time) {
     return text;
 }
 
-std::string BrokerCertificateFailure(long verdict, X509* certificate, const BrokerSettings& settings) {
-    switch (verdict) {
+int NoteVerdict(int verified, X509_STORE_CTX* store) {
+    if (verified == 0 && verdictOfThisHandshake != nullptr && verdictOfThisHandshake->error == X509_V_OK) {
+        verdictOfThisHandshake->error = X509_STORE_CTX_get_error(store);
+        const X509* certificate = X509_STORE_CTX_get_current_cert(store);
+        if (certificate != nullptr) {
+            verdictOfThisHandshake->notBefore = DateOf(X509_get0_notBefore(certificate));
+            verdictOfThisHandshake->notAfter = DateOf(X509_get0_notAfter(certificate));
+        }
+    }
+    return verified;
+}
+
+std::string BrokerCertificateFailure(const Verdict& verdict, const BrokerSettings& settings) {
+    switch (verdict.error) {
     case X509_V_ERR_HOSTNAME_MISMATCH:
     case X509_V_ERR_IP_ADDRESS_MISMATCH:
         return "сертификат брокера выдан не на адрес " + settings.host +
                " (--broker): подключайтесь по имени или адресу, что в сертификате, или выпустите "
                "сертификат на этот адрес";
     case X509_V_ERR_CERT_HAS_EXPIRED:
-        return "срок сертификата брокера истёк " + DateOf(certificate ? X509_get0_notAfter(certificate) : nullptr) +
-               ": выпустите брокеру новый";
+        return "срок сертификата брокера истёк " + verdict.notAfter + ": выпустите брокеру новый";
     case X509_V_ERR_CERT_NOT_YET_VALID:
-        return "сертификат брокера действует только с " +
-               DateOf(certificate ? X509_get0_notBefore(certificate) : nullptr) +
-               ": проверьте часы этого компьютера";
+        return "сертификат брокера действует только с " + verdict.notBefore + ": проверьте часы этого компьютера";
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
     case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
@@ -60,7 +77,7 @@ std::string BrokerCertificateFailure(long verdict, X509* certificate, const Brok
         return "сертификат брокера подписан не удостоверяющим центром из " + settings.tlsCa +
                " (--tls-ca): укажите сертификат центра, подписавшего сертификат брокера";
     default:
-        return "сертификат брокера не прошёл проверку (код проверки OpenSSL " + std::to_string(verdict) + ")";
+        return "сертификат брокера не прошёл проверку (код проверки OpenSSL " + std::to_string(verdict.error) + ")";
     }
 }
 
@@ -132,7 +149,7 @@ std::optional<std::string> TlsFailureCause(const BrokerSettings& settings) {
     ERR_clear_error();
     const Context context(SSL_CTX_new(TLS_client_method()), &SSL_CTX_free);
     if (!context) return std::nullopt;
-    SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, nullptr);
+    SSL_CTX_set_verify(context.get(), SSL_VERIFY_PEER, NoteVerdict);
     if (auto problem = LoadFiles(context.get(), settings)) return problem;
     const Session session(SSL_new(context.get()), &SSL_free);
     if (!session) return std::nullopt;
@@ -146,14 +163,11 @@ std::optional<std::string> TlsFailureCause(const BrokerSettings& settings) {
     if (connection.descriptor < 0) return std::nullopt;
     LimitWaits(connection.descriptor, kConnectLimit);
     SSL_set_fd(session.get(), connection.descriptor);
+    Verdict verdict;
+    verdictOfThisHandshake = &verdict;
     const bool shookHands = SSL_connect(session.get()) == 1;
-    const long verdict = SSL_get_verify_result(session.get());
-    if (verdict != X509_V_OK) {
-        X509* certificate = SSL_get1_peer_certificate(session.get());
-        std::string failure = BrokerCertificateFailure(verdict, certificate, settings);
-        X509_free(certificate);
-        return failure;
-    }
+    verdictOfThisHandshake = nullptr;
+    if (verdict.error != X509_V_OK) return BrokerCertificateFailure(verdict, settings);
     const unsigned long error =
         shookHands ? AlertAfterHandshake(session.get(), connection.descriptor) : ERR_peek_last_error();
     ERR_clear_error();
