@@ -99,7 +99,7 @@ void BrokerLink::Run() {
         const std::optional<Failure> failure = Serve();
         if (!failure) return;
         TellLost(*failure);
-        WaitUntil(started + delay.After(failure->kind));
+        WaitUntil(started + delay.After(failure->kind, failure->wasConnected));
         const std::lock_guard lock(mutex_);
         if (closing_) return;
     }
@@ -177,7 +177,9 @@ std::optional<BrokerLink::Failure> BrokerLink::Serve() {
     }
     mosquitto_destroy(client);
     if (closing) return std::nullopt;
-    return WhyLost(code, connectErrno, wasAccepted);
+    Failure failure = WhyLost(code, connectErrno, wasAccepted);
+    failure.wasConnected = wasAccepted;
+    return failure;
 }
 
 BrokerLink::Failure BrokerLink::WhyLost(int code, int connectErrno, bool wasAccepted) {

@@ -71,6 +71,7 @@ private:
         std::string state;
         std::string text;
         RetryDelay::Failure kind = RetryDelay::Failure::kUnreachable;
+        bool wasConnected = false;  // the broker had accepted the connection lost
     };
 
     void Run();

@@ -4,7 +4,8 @@
 
 namespace otbor::mqtt {
 
-std::chrono::seconds RetryDelay::After(Failure failure) {
+std::chrono::seconds RetryDelay::After(Failure failure, bool wasConnected) {
+    if (wasConnected) next_ = kFirst;
     const std::chrono::seconds longest =
         failure == Failure::kUnreachable ? kLongestUnreachable : kLongestRefused;
     const std::chrono::seconds delay = std::min(next_, longest);

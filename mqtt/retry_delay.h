@@ -20,9 +20,9 @@ public:
     static constexpr std::chrono::seconds kLongestUnreachable{5};
     static constexpr std::chrono::seconds kLongestRefused{60};
 
-    // The delay after a failed attempt, from that attempt's start.
-    std::chrono::seconds After(Failure failure);
-    void Connected() { next_ = kFirst; }
+    // The delay after an attempt that ended in `failure`, from that attempt's start;
+    // `wasConnected` when the broker had accepted it before it was lost.
+    std::chrono::seconds After(Failure failure, bool wasConnected);
 
 private:
     std::chrono::seconds next_ = kFirst;

@@ -13,8 +13,12 @@ namespace {
 using otbor::mqtt::RetryDelay;
 using Failure = RetryDelay::Failure;
 
-// A failure, or (nullopt) a connection the broker accepted.
-using Step = std::optional<Failure>;
+// An attempt that failed, or one the broker had accepted before it was lost.
+struct Step {
+    Step(Failure failure, bool wasConnected = false) : failure(failure), wasConnected(wasConnected) {}
+    Failure failure;
+    bool wasConnected;
+};
 
 TEST(RetryDelay, GrowsCappedByTheFailureAndStartsAgainAfterAConnection) {
     constexpr auto kUnreachable = Failure::kUnreachable;
@@ -31,7 +35,7 @@ TEST(RetryDelay, GrowsCappedByTheFailureAndStartsAgainAfterAConnection) {
         {"a refusal grows up to a minute",
          {kRefused, kRefused, kRefused, kRefused, kRefused, kRefused, kRefused, kRefused},
          {1, 2, 4, 8, 16, 32, 60, 60}},
-        {"a connection starts the count again", {kRefused, kRefused, kRefused, std::nullopt, kRefused, kRefused},
+        {"a connection starts the count again", {kRefused, kRefused, kRefused, {kUnreachable, true}, kUnreachable},
          {1, 2, 4, 1, 2}},
         {"a broker back after refusals is still tried soon", {kRefused, kRefused, kRefused, kRefused, kUnreachable},
          {1, 2, 4, 8, 5}},
@@ -41,11 +45,7 @@ TEST(RetryDelay, GrowsCappedByTheFailureAndStartsAgainAfterAConnection) {
         RetryDelay delay;
         std::vector<int> seconds;
         for (const Step& step : c.steps) {
-            if (!step) {
-                delay.Connected();
-                continue;
-            }
-            seconds.push_back(static_cast<int>(delay.After(*step).count()));
+            seconds.push_back(static_cast<int>(delay.After(step.failure, step.wasConnected).count()));
         }
         EXPECT_EQ(seconds, c.seconds);
     }
