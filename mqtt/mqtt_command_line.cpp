@@ -27,9 +27,8 @@ constexpr int kPlainPort = 1883;
 constexpr int kTlsPort = 8883;
 
 // The settings, each an option of the command line and a name in the settings file.
-constexpr std::array<const char*, 9> kSettings = {"broker",   "username",  "password-file",
-                                                  "tls-ca",   "tls-cert",  "tls-key",
-                                                  "client-id", "topic-prefix", "name"};
+constexpr std::array<const char*, 9> kSettings = {"broker",  "username",  "password-file", "tls-ca", "tls-cert",
+                                                  "tls-key", "client-id", "topic-prefix",  "name"};
 
 std::string HelpText() {
     return std::string(
@@ -39,10 +38,10 @@ std::string HelpText() {
         "             [--client-id ID] [--topic-prefix ПРЕФИКС] [--name ИМЯ]\n"
         "Передаёт состояние otbor брокеру MQTT (например, Mosquitto) для Home Assistant\n"
         "или другого клиента MQTT на телефоне: показания, уставки, объёмы, проблемы и\n"
-        "будильник. Только читает файл состояния ") +
+        "будильник, и кнопку «Остановить нагрев и отбор». Читает файл состояния ") +
            kStatusFileName +
-           ", который пишет otbor;\n"
-           "с брокера ничего не доходит до клапана.\n"
+           ",\n"
+           "который пишет otbor; с брокера до otbor доходит только остановка.\n"
            "\n"
            "  --dir КАТАЛОГ          каталог данных otbor (по умолчанию рабочий)\n"
            "  --broker ХОСТ[:ПОРТ]   брокер (по умолчанию localhost, порт 1883, с TLS — 8883)\n"
@@ -51,7 +50,8 @@ std::string HelpText() {
            "                         другим не принимается\n"
            "  --tls-ca ФАЙЛ          сертификат удостоверяющего центра брокера: соединение по TLS\n"
            "  --tls-cert ФАЙЛ        сертификат клиента, если брокер его требует\n"
-           "  --tls-key ФАЙЛ         ключ сертификата клиента\n"
+           "  --tls-key ФАЙЛ         ключ сертификата клиента; доступный группе или другим\n"
+           "                         не принимается\n"
            "  --client-id ID         идентификатор клиента (по умолчанию свой для каталога)\n"
            "  --topic-prefix ПРЕФИКС начало тем (по умолчанию otbor/ИМЯ_КОМПЬЮТЕРА-ЧИСЛО,\n"
            "                         своё для компьютера и каталога)\n"

@@ -120,12 +120,9 @@ TEST_F(MqttRun, TheEntitiesIdsAreTheSameAtEveryStart) {
 
 TEST_F(MqttRun, HomeAssistantBackOnlineGetsTheConfigsAgain) {
     StartBroker();
-    Write(Running(78.2));
     const auto subscriber = Subscribe("homeassistant/#");
-    const auto program = StartMqtt(Arguments());
-    const std::string packing = "homeassistant/sensor/" + mqtt::NodeOf(kPrefix) + "/packing/config";
-    ASSERT_TRUE(subscriber->WaitFor([&](const ReceivedMessage& m) { return m.topic == packing; }))
-        << program->Stderr();
+    const auto program = StartWithConfigs(*subscriber);
+    const std::string packing = PackingConfigTopic();
     const std::size_t before = subscriber->On(packing).size();
     subscriber->Publish(mqtt::kHomeAssistantStatusTopic, "online");
     EXPECT_TRUE(subscriber->WaitFor([&](const ReceivedMessage&) { return subscriber->On(packing).size() > before; }));
@@ -187,11 +184,7 @@ TEST_F(MqttRun, AProblemGivesItsEventOnce) {
 
 TEST_F(MqttRun, ARestartedBrokerGetsEverythingAgain) {
     PrivateBroker& broker = StartBroker();
-    Write(Running(78.2));
-    const auto program = StartMqtt(Arguments());
-    ASSERT_TRUE(program->Said("соединено с брокером")) << program->Stderr();
-
-    broker.Stop();
+    const auto program = ConnectedThenCutOff(broker);
     ASSERT_TRUE(program->Said("нет связи с брокером")) << program->Stderr();
     ASSERT_TRUE(broker.Start());
     ASSERT_TRUE(program->Said("соединено с брокером", 2)) << program->Stderr();
@@ -212,11 +205,7 @@ TEST_F(MqttRun, EventsOfAnOutageFollowItInOrderWithTheirTimes) {
     PrivateBroker& broker = StartBroker(true);
     const std::string sessionId = "phone";
     Subscribe(Topic("event/#"), sessionId).reset();  // the broker keeps the phone's session
-    Write(Running(78.2));
-    const auto program = StartMqtt(Arguments());
-    ASSERT_TRUE(program->Said("соединено с брокером")) << program->Stderr();
-
-    broker.Stop();
+    const auto program = ConnectedThenCutOff(broker);
     ASSERT_TRUE(program->Said("нет связи с брокером")) << program->Stderr();
     const StatusSnapshot faulty = WithValveFault(Running(78.3));
     Write(faulty);
@@ -366,10 +355,7 @@ TEST_F(MqttRun, EachTlsRefusalNamesItsCause) {
 // return: a broker that cannot be reached is tried every five seconds at most.
 TEST_F(MqttRun, AfterALongOutageTheBrokerIsReachedWithinSecondsOfItsReturn) {
     PrivateBroker& broker = StartBroker();
-    Write(Running(78.2));
-    const auto program = StartMqtt(Arguments());
-    ASSERT_TRUE(program->Said("соединено с брокером")) << program->Stderr();
-    broker.Stop();
+    const auto program = ConnectedThenCutOff(broker);
     ASSERT_TRUE(program->Said("нет связи с брокером")) << program->Stderr();
     {
         // The port answers and hangs up, so that the attempts can be counted: two
@@ -388,12 +374,9 @@ TEST_F(MqttRun, AfterALongOutageTheBrokerIsReachedWithinSecondsOfItsReturn) {
 // seconds: 50 "online" give no more than the one at once and the one after the wait.
 TEST_F(MqttRun, HomeAssistantSayingOnlineOftenGetsTheConfigsSpacedOut) {
     StartBroker();
-    Write(Running(78.2));
     const auto subscriber = Subscribe("#");
-    const auto program = StartMqtt(Arguments());
-    const std::string packing = "homeassistant/sensor/" + mqtt::NodeOf(kPrefix) + "/packing/config";
-    ASSERT_TRUE(subscriber->WaitFor([&](const ReceivedMessage& m) { return m.topic == packing; }))
-        << program->Stderr();
+    const auto program = StartWithConfigs(*subscriber);
+    const std::string packing = PackingConfigTopic();
     const std::size_t before = subscriber->On(packing).size();
     for (int online = 0; online < 50; ++online) subscriber->Publish(mqtt::kHomeAssistantStatusTopic, "online");
     ASSERT_TRUE(subscriber->WaitFor([&](const ReceivedMessage&) { return subscriber->On(packing).size() > before; }));

@@ -78,12 +78,16 @@ TEST_F(MqttCommandLine, TlsTakesItsOwnPort) {
     EXPECT_EQ(std::get<MqttSettings>(bracketed).broker.port, 1999);
 }
 
+// What goes to the broker or the phone as text is checked as libmosquitto checks it, the
+// user name included, whether from the command line or from a file saved in another
+// encoding; every refusal quotes with nothing but readable text.
 TEST_F(MqttCommandLine, BadSettingsAreRefusedByName) {
     struct Case {
         QStringList arguments;
         std::string fileText;  // of otbor-mqtt.conf, when not empty
         std::string named;
     };
+    const std::string cp1251Name = "\xea\xee\xeb\xee\xed\xed\xe0";  // «колонна» in cp1251
     const Case cases[] = {
         {{"--broker", "host:0"}, "", "--broker"},
         {{"--broker", "host:http"}, "", "--broker"},
@@ -103,31 +107,6 @@ TEST_F(MqttCommandLine, BadSettingsAreRefusedByName) {
         {{}, "brokr = host\n", "«brokr»"},
         {{}, "broker host\n", "строка 1"},
         {{}, "broker = host:99999\n", "broker в "},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments.join(' ').toStdString() + " / " + c.fileText);
-        fs::remove(scratch_ / "otbor-mqtt.conf");
-        if (!c.fileText.empty()) WriteFile(scratch_ / "otbor-mqtt.conf", c.fileText);
-        const auto parsed = Parse(c.arguments);
-        ASSERT_TRUE(std::holds_alternative<EarlyExit>(parsed));
-        const EarlyExit& exit = std::get<EarlyExit>(parsed);
-        EXPECT_EQ(exit.status, 2);
-        EXPECT_NE(exit.text.find(c.named), std::string::npos) << exit.text;
-        EXPECT_TRUE(exit.text.starts_with("otbor-mqtt: ")) << exit.text;
-    }
-}
-
-// What goes to the broker or the phone as text is checked as libmosquitto checks it, the
-// user name included, whether from the command line or from a file saved in another
-// encoding; the refusal names the setting and quotes it with nothing but readable text.
-TEST_F(MqttCommandLine, TextThatTheLibraryWouldRefuseIsRefusedByName) {
-    struct Case {
-        QStringList arguments;
-        std::string fileText;
-        std::string named;
-    };
-    const std::string cp1251Name = "\xea\xee\xeb\xee\xed\xed\xe0";  // «колонна» in cp1251
-    const Case cases[] = {
         {{}, "username = " + cp1251Name + "\n", "имя пользователя «       » у username в "},
         {{"--username", "col\tumn"}, "", "имя пользователя «col umn» у --username: в нём управляющий символ"},
         {{"--username", QString::fromUtf8("\xef\xbf\xbd")}, "", "у --username: это не текст в кодировке UTF-8"},
@@ -148,6 +127,7 @@ TEST_F(MqttCommandLine, TextThatTheLibraryWouldRefuseIsRefusedByName) {
         const EarlyExit& exit = std::get<EarlyExit>(parsed);
         EXPECT_EQ(exit.status, 2);
         EXPECT_NE(exit.text.find(c.named), std::string::npos) << exit.text;
+        EXPECT_TRUE(exit.text.starts_with("otbor-mqtt: ")) << exit.text;
         EXPECT_EQ(QString::fromUtf8(exit.text).toUtf8().toStdString(), exit.text) << "valid UTF-8";
         EXPECT_EQ(exit.text.find('\t'), std::string::npos);
     }

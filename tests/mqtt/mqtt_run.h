@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/status_file.h"
+#include "mqtt/home_assistant.h"
 #include "tests/mqtt/mqtt_program.h"
 #include "tests/mqtt/mqtt_subscriber.h"
 #include "tests/mqtt/private_broker.h"
@@ -135,6 +136,28 @@ protected:
     }
 
     void Write(const StatusSnapshot& snapshot) const { ASSERT_FALSE(WriteStatusFile(dataDir_, snapshot)); }
+
+    // otbor-mqtt on a fresh status file, once it was connected to `broker` and the broker
+    // has gone away; the test waits for it to say so.
+    std::unique_ptr<MqttProgram> ConnectedThenCutOff(PrivateBroker& broker) {
+        Write(Running(78.2));
+        auto program = StartMqtt(Arguments());
+        EXPECT_TRUE(program->Said("соединено с брокером")) << program->Stderr();
+        broker.Stop();
+        return program;
+    }
+
+    static std::string PackingConfigTopic() {
+        return "homeassistant/sensor/" + mqtt::NodeOf(kPrefix) + "/packing/config";
+    }
+    // otbor-mqtt on a fresh status file, once `subscriber` has its first configs.
+    std::unique_ptr<MqttProgram> StartWithConfigs(const MqttSubscriber& subscriber) {
+        Write(Running(78.2));
+        auto program = StartMqtt(Arguments());
+        EXPECT_TRUE(subscriber.WaitFor([](const ReceivedMessage& m) { return m.topic == PackingConfigTopic(); }))
+            << program->Stderr();
+        return program;
+    }
 
     // Waits until the state topic shows `snapshot`, which also means that everything
     // written before it has been dealt with.

@@ -29,15 +29,32 @@ QJsonObject JsonOf(const std::string& payload) {
     return QJsonDocument::fromJson(QByteArray::fromStdString(payload)).object();
 }
 
-TEST(OtborWithMqtt, OtborsStateReachesTheBrokerAndItsEndSaysOffline) {
-    ScratchDirectory scratch;
-    PrivateBroker broker(scratch / "broker", BrokerOptions{});
-    ASSERT_TRUE(broker.Start()) << broker.Log();
-    const auto dir = scratch / "data";
-    std::filesystem::create_directories(dir);
+// A broker of the test's own and otbor's data directory.
+class OtborWithMqtt : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(broker.Start()) << broker.Log();
+        std::filesystem::create_directories(dir);
+    }
 
-    const pid_t otbor = StartProgram(dir);
-    ASSERT_TRUE(WaitFor([&] { return ReadStatusFile(dir).has_value(); }, 20s)) << ProgramStderr(dir);
+    // otbor with `options`, once it has written its first status file.
+    pid_t StartOtbor(const std::vector<std::string>& options = {}) {
+        const pid_t otbor = StartProgram(dir, nullptr, options);
+        EXPECT_TRUE(WaitFor([&] { return ReadStatusFile(dir).has_value(); }, 20s)) << ProgramStderr(dir);
+        return otbor;
+    }
+
+    std::vector<std::string> MqttArguments() const {
+        return {"--dir", dir.string(), "--broker", broker.Address(), "--topic-prefix", kPrefix};
+    }
+
+    ScratchDirectory scratch;
+    PrivateBroker broker{scratch / "broker", BrokerOptions{}};
+    const std::filesystem::path dir = scratch / "data";
+};
+
+TEST_F(OtborWithMqtt, OtborsStateReachesTheBrokerAndItsEndSaysOffline) {
+    const pid_t otbor = StartOtbor();
     const StatusSnapshot first = *ReadStatusFile(dir);
     EXPECT_TRUE(first.running);
     EXPECT_EQ(first.version, OTBOR_VERSION);
@@ -45,8 +62,7 @@ TEST(OtborWithMqtt, OtborsStateReachesTheBrokerAndItsEndSaysOffline) {
 
     const MqttSubscriber subscriber(broker.Port(), std::string(kPrefix) + "/#");
     ASSERT_TRUE(subscriber.Subscribed());
-    MqttProgram mqtt({"--dir", dir.string(), "--broker", broker.Address(), "--topic-prefix", kPrefix},
-                     scratch / "mqtt-stderr.txt");
+    MqttProgram mqtt(MqttArguments(), scratch / "mqtt-stderr.txt");
     const std::string availability = std::string(kPrefix) + "/availability";
     const std::string state = std::string(kPrefix) + "/state";
     ASSERT_TRUE(subscriber.WaitForPayload(availability, "online")) << mqtt.Stderr();
@@ -63,20 +79,13 @@ TEST(OtborWithMqtt, OtborsStateReachesTheBrokerAndItsEndSaysOffline) {
 // The phone's button through the real programs: the broker, otbor-mqtt, the data
 // directory and otbor with a heater output. Without a permit given the press still
 // closes the take-off and is logged; the heater's line stays at 0.
-TEST(OtborWithMqtt, APressOnThePhoneReachesOtbor) {
-    ScratchDirectory scratch;
-    PrivateBroker broker(scratch / "broker", BrokerOptions{});
-    ASSERT_TRUE(broker.Start()) << broker.Log();
-    const auto dir = scratch / "data";
-    std::filesystem::create_directories(dir);
+TEST_F(OtborWithMqtt, APressOnThePhoneReachesOtbor) {
     const auto heater = dir / "heater.txt";
-    const pid_t otbor = StartProgram(dir, nullptr, {"--heater", "trace:" + heater.string()});
-    ASSERT_TRUE(WaitFor([&] { return ReadStatusFile(dir).has_value(); }, 20s)) << ProgramStderr(dir);
+    const pid_t otbor = StartOtbor({"--heater", "trace:" + heater.string()});
 
     MqttSubscriber phone(broker.Port(), "homeassistant/button/#");
     ASSERT_TRUE(phone.Subscribed());
-    MqttProgram mqtt({"--dir", dir.string(), "--broker", broker.Address(), "--topic-prefix", kPrefix},
-                     scratch / "mqtt-stderr.txt");
+    MqttProgram mqtt(MqttArguments(), scratch / "mqtt-stderr.txt");
     const auto button = phone.WaitFor([](const ReceivedMessage& m) { return !m.payload.empty(); });
     ASSERT_TRUE(button) << mqtt.Stderr() << "the button is offered with a heater output";
     const std::string command = JsonOf(button->payload)["command_topic"].toString().toStdString();
