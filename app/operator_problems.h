@@ -17,8 +17,10 @@ enum class ProblemKind {
     kOverheat,          // the dephlegmator's average above its threshold: the cooling fails
     kValve,             // the valve is not driven though it should be: no port, a failed write
     kHeaterOff,         // the heating permit was withdrawn, or the heater's line cannot be written
+    kJarChange,         // the run program waits, the valve closed, for the next jar under it
     kValveLineChanged,  // another program changed the valve's line behind the program's back
-    kCrashGuard,        // nothing would close the valve if the program died
+    kCrashGuard,        // nothing would close the valve if the program died or hung
+    kHungStopped,       // the program hung at its last run, and its guard stopped it
     kSensorData,        // the last cycle had no valid reading of a channel
     kSensorNumbers,     // the sensor file holds numbers with a decimal comma: not counted
     kPressureRefused,   // the pressure moves too far or too fast: the threshold is uncorrected
@@ -33,6 +35,9 @@ enum class ProblemKind {
     kModemManager,      // ModemManager runs and may open the valve's serial port
     kSleep,             // the computer may go to sleep
     kSlept,             // the computer slept: no pulses until the next cycle boundary
+    kProgramPaused,     // the run program is paused, the valve closed, until the operator resumes it
+    kProgramRefused,    // the run program refused the operator's command, and why
+    kRunEnded,          // the run program has ended its run: the summary
 };
 
 // Red where take-off or its record is at risk, yellow where the operator should know but

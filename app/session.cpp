@@ -4,9 +4,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <utility>
 
+#include "app/crash_guard.h"
 #include "app/modem_manager.h"
 #include "app/pressure_reports.h"
 #include "app/sensor_problems.h"
@@ -14,14 +14,12 @@
 #include "app/valve_reports.h"
 #include "common/display.h"
 #include "common/realtime_priority.h"
-#include "controller/pressure_file.h"
 #include "controller/text_forms.h"
 #include "storage/state_file.h"
 
 namespace otbor {
 namespace {
 
-constexpr std::chrono::milliseconds kPeriod{2500};
 // How far ahead of its period a tick runs: far more than the window's thread, at an
 // ordinary priority, comes late on a busy computer, and than a boundary takes to read
 // an ordinary sensor file, so that the valve's thread starts the pulse on the grid.
@@ -34,8 +32,18 @@ std::chrono::milliseconds CycleLength(const ControlState& state) {
     return std::chrono::milliseconds(static_cast<long long>(periods * LenientNumber(state.cikl)));
 }
 
+ValveFlow FlowOf(const StoredCalibration& calibration) {
+    return calibration.calibration ? calibration.calibration->flow : ValveFlow{};
+}
+
 void PrintProblem(const std::string& problem) {
     std::fprintf(stderr, "otbor: %s\n", problem.c_str());
+}
+
+// A file that is there but cannot be read counts as absent; the operator is told why.
+void SayNotRead(const std::filesystem::path& file, const std::string& refusal,
+                const std::string& consequence) {
+    if (!refusal.empty()) PrintProblem(file.string() + " не читается: " + refusal + "; " + consequence);
 }
 
 // Qt ends the process with exit() from inside the event loop when the display goes
@@ -90,17 +98,28 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
       pressureFile_(PressureFileBeside(options.sensorFile)),
       pressure_(settings_.referencePressure),
       ticker_(state_, {valveDriver_, alarm_, [this] { SaveAndReport(); }, options.sensorFile,
-                       workingDirectory_ / kAlarmSoundFile, &sensorPosition_,
-                       calibration_.calibration ? calibration_.calibration->flow : ValveFlow{},
+                       workingDirectory_ / kAlarmSoundFile, &sensorPosition_, FlowOf(calibration_),
                        [this] { return settings_.waitForWarmUp; },
                        [this] { return CorrectPackingThreshold(); },
-                       [this] { return takeOffStopped_; }}),
+                       heater_ ? std::function<bool()>([this] { return heaterPermit_.Permitted(); })
+                               : std::function<bool()>(),
+                       [this](const CycleEvaluation& cycle, double law) { return program_.DrivesTheValve(cycle, law); }}),
+      program_({state_, ticker_, problems_, window_, heaterPermit_, workingDirectory_,
+                workingDirectory_ / kAlarmSoundFile,
+                [this](LogEventKind kind, const std::string& text) { LogEvent(kind, text); },
+                [this](const program::ProgramSettings& settings) {
+                    settings_.program = settings;
+                    SaveSettingsAndReport();
+                },
+                [this] { return FreshPressure(); }},
+               settings_.program, FlowOf(calibration_)),
       sleepGuard_(QDBusConnection::systemBus()) {
     periodTimer_.Start();
     WatchTheCooling();
     status_.AddOutputs([this](StatusSnapshot& snapshot) {
         if (heaterPermit_.Wired()) snapshot.heaterPermitted = heaterPermit_.Permitted();
         if (correction_.pressure) snapshot.pressureHpa = correction_.pressure->hectopascals;
+        program_.AddTo(snapshot);
     });
 
     connect(&problems_, &OperatorProblems::TitleChanged, &window_, &QWidget::setWindowTitle);
@@ -129,13 +148,15 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
     connect(&window_, &OperatorWindow::HeaterClicked, this, [this](bool checked) {
         if (checked) {
             heaterPermit_.Give();
-            if (heaterPermit_.Permitted()) takeOffStopped_ = false;
         } else {
             heaterPermit_.TakeBack();
         }
     });
     connect(&heaterPermit_, &HeaterPermit::Changed, &window_, [this] {
         window_.ShowHeater(heaterPermit_.Wired(), heaterPermit_.Permitted());
+    });
+    connect(&heaterPermit_, &HeaterPermit::Changed, this, [this] {
+        if (!heaterPermit_.Permitted()) HoldTakeOffForHeating();
     });
     connect(&window_, &OperatorWindow::AlarmClicked, &status_, &StatusReport::WriteSoon);
     connect(&phoneStop_, &PhoneStopWatch::Pressed, this, &Session::StopFromPhone);
@@ -173,19 +194,24 @@ Session::~Session() {
 
 void Session::Start() {
     DropReadingsBeforeStart();
-    const bool stateFileReadable =
-        std::ifstream(workingDirectory_ / kStateFileName, std::ios::binary).is_open();
-    if (stateFileReadable) {
-        LoadState(state_, workingDirectory_);
+    SayNotRead(workingDirectory_ / kSensorPositionFileName, sensorPosition_.LoadRefusal(),
+               "файл датчиков читается целиком");
+    std::string stateRefusal;
+    if (LoadState(state_, workingDirectory_, &stateRefusal)) {
         ReportSaveProblem(ProbeSave(workingDirectory_));
     } else {
+        SayNotRead(workingDirectory_ / kStateFileName, stateRefusal,
+                   "уставки взяты по умолчанию и сохраняются на его место");
         SaveAndReport();  // creates it at once
     }
+    ReportHangAtLastRun();
+    program_.RestoreKeptRun();
     ticker_.HoldPulsesUntilBoundary();  // a restored open time is not a pulse yet
+    HoldTakeOffForHeating();            // the heating is not permitted at a start
     window_.ShowState();
     window_.ShowHeater(heaterPermit_.Wired(), heaterPermit_.Permitted());
     window_.ShowWarmUpWait(settings_.waitForWarmUp);
-    pressure_.Observe(ReadPressureFile(pressureFile_));  // shown from the start
+    pressure_.Observe(ReadPressure());  // shown from the start
     ShowColumnReadings();
     ShowProblems();
     ReportStartSettings();
@@ -202,12 +228,17 @@ void Session::Start() {
 
 // The siren's count of periods runs first, so that an episode's start is one siren.
 void Session::RunPeriodTick(PeriodGrid::Clock::time_point periodStart) {
+    emit PeriodBegins();
     phoneStop_.Look();
     overheatAlarm_.AtPeriod();
     const bool boundary = ticker_.IsCycleBoundary();
     const bool heldForWarmUp = ticker_.HeldForWarmUp();
-    pressure_.Observe(ReadPressureFile(pressureFile_));
+    const bool heldForHeating = ticker_.HeldForHeating();
+    pressure_.Observe(ReadPressure());
+    program_.BeforeTick();
     ticker_.PeriodTick(periodStart);
+    ReportHeatingHold(heldForHeating);
+    program_.AfterTick(boundary);
     if (boundary) {
         problems_.Clear(ProblemKind::kSlept);
         ReportWarmUpWait(heldForWarmUp);
@@ -232,6 +263,7 @@ void Session::WatchTheCooling() {
         LogEvent(LogEventKind::DephlegmatorOverheated,
                  "средняя температура дефлегматора " + reading.average + " °C выше порога " +
                      reading.threshold + " °C, отбор остановлен");
+        program_.Overheated(reading);
     });
     dephlegmatorWatch_.OnOverheatEnded([this](const DephlegmatorReading& reading) {
         LogEvent(LogEventKind::DephlegmatorCooled,
@@ -256,7 +288,9 @@ void Session::DropReadingsBeforeStart() {
 
 void Session::ReportWarmUpWait(bool heldBefore) {
     const bool held = ticker_.HeldForWarmUp();
-    if (const auto& report = ticker_.LastSensorReport()) ShowPackingWarmUp(*report, held, problems_);
+    if (const auto& report = ticker_.LastSensorReport()) {
+        ShowPackingWarmUp(*report, held || ticker_.HeldForHeating(), problems_);
+    }
     if (held == heldBefore) return;
     if (held) {
         LogEvent(LogEventKind::WarmUpWaitStarted,
@@ -265,6 +299,38 @@ void Session::ReportWarmUpWait(bool heldBefore) {
     } else {
         LogEvent(LogEventKind::WarmUpWaitEnded, "ожидание прогрева колонны кончилось");
     }
+}
+
+// Nothing boils without the heating: the take-off is held from this very period on.
+void Session::HoldTakeOffForHeating() {
+    if (shutDown_) return;
+    const bool heldBefore = ticker_.HeldForHeating();
+    ticker_.HoldForHeating();
+    ReportHeatingHold(heldBefore);
+    window_.ShowState();
+    status_.WriteSoon();
+}
+
+void Session::ReportHeatingHold(bool heldBefore) {
+    const bool held = ticker_.HeldForHeating();
+    if (held == heldBefore) return;
+    if (held) {
+        LogEvent(LogEventKind::HeaterHold,
+                 "нагрев не разрешён: клапан закрыт, пока нагрев не разрешат и насадка не "
+                 "прогреется до 3 °C от порога");
+    } else {
+        LogEvent(LogEventKind::HeaterHoldEnded,
+                 "нагрев разрешён, насадка " + state_.T[2] + " °C прогрелась: отбор продолжается");
+    }
+}
+
+// What the run program compares its temperatures by: the last reading, where the
+// correction could judge it fresh, plausible and steady.
+std::optional<double> Session::FreshPressure() const {
+    using State = ThresholdCorrection::State;
+    const bool usable = correction_.state == State::kApplied || correction_.state == State::kBeyondLimit;
+    if (!usable || !correction_.pressure) return std::nullopt;
+    return correction_.pressure->hectopascals;
 }
 
 // Asked by the boundary's evaluation. The reference, once taken from the first fresh
@@ -311,6 +377,16 @@ void Session::ShowColumnReadings() {
     window_.OfferToRemember(offer.position.has_value(), offer.explained);
 }
 
+// Read every period; why it is not read is said when that begins, not every period.
+std::optional<PressureReading> Session::ReadPressure() {
+    std::string refusal;
+    std::optional<PressureReading> reading = ReadPressureFile(pressureFile_, &refusal);
+    if (const auto said = pressureRefusal_.Note(refusal)) {
+        SayNotRead(pressureFile_, *said, "давление из него не берётся");
+    }
+    return reading;
+}
+
 void Session::SaveSettingsAndReport() {
     if (const auto problem = SaveSettings(settings_, workingDirectory_)) {
         problems_.Set(ProblemKind::kSave, QStringLiteral("Ошибка сохранения"),
@@ -327,10 +403,21 @@ void Session::ReportStartSettings() {
 
 // An event that cannot be logged is a failed save for the operator; a logged one says
 // nothing of the state file's saves.
-void Session::LogEvent(LogEventKind kind, const std::string& text) {
-    if (const SaveProblem problem = LogEventNow(state_, workingDirectory_, kind, text)) {
-        ReportSaveProblem(problem);
-    }
+bool Session::LogEvent(LogEventKind kind, const std::string& text) {
+    const SaveProblem problem = LogEventNow(state_, workingDirectory_, kind, text);
+    if (problem) ReportSaveProblem(problem);
+    return !problem;
+}
+
+// The guard's record of a stop is kept until the log has its event, so that a log that
+// cannot be written is told of it at a later start.
+void Session::ReportHangAtLastRun() {
+    std::string refusal;
+    const std::optional<HangRecord> record = LoadHangRecord(workingDirectory_, &refusal);
+    SayNotRead(workingDirectory_ / kHangRecordFileName, refusal, "о зависании при прошлом запуске не сказано");
+    if (!record) return;
+    ShowHangAtLastRun(*record, problems_);
+    if (LogEvent(LogEventKind::StoppedHung, HangEventText(*record))) RemoveHangRecord(workingDirectory_);
 }
 
 void Session::SaveAndReport() {
@@ -357,15 +444,18 @@ void Session::ShutDown() {
     periodTimer_.Stop();
     ticker_.CloseValve();
     StopHeating(QStringLiteral("программа otbor завершается"));
+    emit OutputsShut();
     SaveAndReport();
+    program_.Keep();
     status_.WriteStopped();
     alarm_.Stop();  // never waits for the sound
     overheatAlarm_.Stop();
     window_.ShowState();
 }
 
-// Only where the heater's output is wired: there alone the phone shows the button, and
-// a take-off stopped without the heating would have nothing that lets it go on.
+// Only where the heater's output is wired: there alone the phone shows the button. The
+// withdrawal holds the take-off closed from this very period on (HoldTakeOffForHeating);
+// with the permit already off it is held already.
 void Session::StopFromPhone() {
     if (shutDown_) return;
     if (!heaterPermit_.Wired()) {
@@ -373,17 +463,12 @@ void Session::StopFromPhone() {
                  "остановка с телефона не выполнена: у otbor нет выхода нагрева (--heater)");
         return;
     }
-    takeOffStopped_ = true;
-    ticker_.HoldPulsesUntilBoundary();
+    program_.StoppedFromPhone();
     if (heaterPermit_.Permitted()) {
-        heaterPermit_.Withdraw(QStringLiteral("остановлено с телефона; отбор закрыт, пока нагрев не "
-                                              "разрешён снова"));
+        heaterPermit_.Withdraw(QStringLiteral("остановлено с телефона"));
     } else {
-        LogEvent(LogEventKind::HeaterStopped,
-                 "остановлено с телефона: нагрев уже был выключен; отбор закрыт, пока нагрев не разрешён снова");
+        LogEvent(LogEventKind::HeaterStopped, "остановлено с телефона: нагрев уже был выключен, отбор закрыт");
     }
-    window_.ShowState();
-    status_.WriteSoon();
 }
 
 // Returns once the heater's line is written off, the valve being shut already: its
@@ -399,7 +484,9 @@ void Session::OnSleepComing() {
     if (shutDown_) return;
     periodTimer_.Stop();
     ticker_.HoldPulsesUntilBoundary();
+    program_.SleepComing();
     StopHeating(QStringLiteral("компьютер засыпает, и otbor не следит за колонной"));
+    emit OutputsShut();
     SaveAndReport();
     window_.ShowState();
     ShowProblems();

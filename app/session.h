@@ -2,10 +2,12 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/command_line.h"
@@ -15,8 +17,10 @@
 #include "app/operator_problems.h"
 #include "app/overheat_alarm.h"
 #include "app/phone_stop_watch.h"
+#include "app/program_wiring.h"
 #include "app/status_report.h"
 #include "common/destroyed_window_watch.h"
+#include "common/refusal_once.h"
 #include "common/sleep_guard.h"
 #include "common/termination_signals.h"
 #include "common/wakeup_latency_limit.h"
@@ -24,6 +28,7 @@
 #include "controller/dephlegmator_watch.h"
 #include "controller/period_tick.h"
 #include "controller/pressure_correction.h"
+#include "controller/pressure_file.h"
 #include "devices/alsa_sound_player.h"
 #include "devices/valve_driver.h"
 #include "devices/valve_output.h"
@@ -43,6 +48,11 @@ class Session : public QObject {
     Q_OBJECT
 
 public:
+    static constexpr std::chrono::milliseconds kPeriod{2500};
+    // How long the event loop may give no sign of life before its guard takes it for
+    // hung: two periods and a second, so that one late or skipped tick is no hang.
+    static constexpr std::chrono::milliseconds kSilenceLimit = 2 * kPeriod + std::chrono::seconds(1);
+
     // `valve` and `heater` are the outputs the options name, already opened; `heater`
     // is null without one.
     Session(const Options& options, std::unique_ptr<ValveOutput> valve,
@@ -73,24 +83,38 @@ public:
     // The display has gone: nothing may change the window from now on.
     void LoseWindow();
 
-    // The phone's button «Остановить нагрев и отбор»: the heating permit withdrawn and
-    // the take-off closed until the operator gives the permit again. It can only stop:
-    // nothing else of the state changes. The one way in for a stop from outside.
+    // The phone's button «Остановить нагрев и отбор»: the heating permit withdrawn (and
+    // with it the take-off held closed until the operator permits again) and the run
+    // program paused. It can only stop: nothing else of the state changes. The one way
+    // in for a stop from outside.
     void StopFromPhone();
 
     // What the program ends with: 1 when the last save failed, so that whoever started
     // it learns that the state on the disk is not the last one; 0 otherwise.
     int ExitStatus() const { return lastSaveFailed_ ? 1 : 0; }
 
+signals:
+    // At every period tick, before its work: the event loop lives (the crash guard's
+    // heartbeat follows it).
+    void PeriodBegins();
+    // The valve is shut and the heating stopped for a sleep or the end, the periods
+    // stopped: nothing is at risk while the loop does not tick.
+    void OutputsShut();
+
 private:
+    void ReportHangAtLastRun();
     void DropReadingsBeforeStart();
     void ReportWarmUpWait(bool heldBefore);
-    void LogEvent(LogEventKind kind, const std::string& text);
+    void HoldTakeOffForHeating();
+    void ReportHeatingHold(bool heldBefore);
+    bool LogEvent(LogEventKind kind, const std::string& text);
     double CorrectPackingThreshold();
+    std::optional<double> FreshPressure() const;
     void ReportPressureCorrection();
     void TakeReferencePressure();
     void RememberPackingThreshold();
     void ShowColumnReadings();
+    std::optional<PressureReading> ReadPressure();
     void SaveSettingsAndReport();
     void ReportStartSettings();
     void SaveAndReport();
@@ -131,15 +155,16 @@ private:
     HeaterPermit heaterPermit_;
     SensorPositionFile sensorPosition_;
     PhoneStopWatch phoneStop_;
-    bool takeOffStopped_ = false;  // by the phone, until the permit is given again
     const LoadedSettings startSettings_;  // what the start found in the settings file
     OperatorSettings settings_;
     const std::filesystem::path pressureFile_;
+    RefusalOnce pressureRefusal_;
     PressureCorrector pressure_;
     ThresholdCorrection correction_;        // of the last boundary
     ThresholdCorrection loggedCorrection_;  // the last one the log was told of
     std::function<long long()> utcNow_ = [] { return static_cast<long long>(std::time(nullptr)); };
     PeriodTicker ticker_;
+    ProgramWiring program_;
     SleepGuard sleepGuard_;
     std::unique_ptr<DestroyedWindowWatch> windowWatch_;  // from the window's showing on
     bool shutDown_ = false;

@@ -16,7 +16,6 @@
 #include "column/scenarios.h"
 #include "controller/text_forms.h"
 #include "tests/support/closed_loop_run.h"
-#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -61,6 +60,30 @@ std::string Between(const std::optional<ModelTime>& from, const std::optional<Mo
 // The column's clock, "00:30:05", or a dash.
 std::string At(const std::optional<ModelTime>& time) { return time ? column::ClockText(*time) : "—"; }
 
+// What the controller counted and what really flowed from the period that began at
+// `from` to the run's end, ml.
+struct Volumes {
+    double counted = 0;
+    double flowed = 0;
+};
+
+std::optional<Volumes> VolumesFrom(const testing::ClosedLoopRun& run, const std::optional<ModelTime>& from) {
+    if (!from || run.periods.empty()) return std::nullopt;
+    Volumes before;
+    for (const testing::LoopPeriod& period : run.periods) {
+        if (period.start >= *from) break;
+        before = {period.countedMl, period.collectedMl};
+    }
+    const testing::LoopPeriod& last = run.periods.back();
+    return Volumes{last.countedMl - before.counted, last.collectedMl - before.flowed};
+}
+
+// "0.00 мл (вытекло 0.00 мл)", or a dash.
+std::string VolumesText(const std::optional<Volumes>& volumes) {
+    if (!volumes) return "—";
+    return Figure(volumes->counted, 2, "мл") + " (вытекло " + Figure(volumes->flowed, 2, "мл") + ")";
+}
+
 bool Within(const std::optional<ModelTime>& from, const std::optional<ModelTime>& to, double seconds) {
     return from && to && Seconds(*to - *from) <= seconds;
 }
@@ -72,9 +95,7 @@ bool PrintRuns(const column::ColumnSetup& setup, const std::string& title) {
     const double threshold = LenientNumber(ControlState{}.T2[1]);
     std::vector<testing::ClosedLoopRun> runs;
     for (const bool heater : {false, true}) {
-        const testing::ScratchDirectory scratch;
-        runs.push_back(
-            testing::RunColumnFor(setup, kSeed, scratch.Path(), failure.from + failure.lasting + kAfterTheFailure, heater));
+        runs.push_back(testing::RunColumnFor(setup, kSeed, failure.from + failure.lasting + kAfterTheFailure, heater));
     }
     const testing::ClosedLoopRun& without = runs[0];
     const testing::ClosedLoopRun& with = runs[1];
@@ -118,10 +139,16 @@ bool PrintRuns(const column::ColumnSetup& setup, const std::string& title) {
     table.Add("От истинной температуры выше порога до снятия разрешения",
               {"нет выхода", Between(withMoments.truePassed, with.heaterWithdrawnAt)}, trueTargetText,
               ReportTable::Judge(cutInTime));
+    // Nothing boils once the permit is withdrawn: the take-off stays closed from then on.
+    const std::optional<Volumes> afterTheCut = VolumesFrom(with, with.heaterWithdrawnAt);
+    const bool nothingCounted = afterTheCut && afterTheCut->counted == 0;
+    table.Add("Насчитано с первой границы выше порога (со снятия разрешения)",
+              {VolumesText(VolumesFrom(without, moments.firstBoundaryAbove)), VolumesText(afterTheCut)}, "0 мл",
+              ReportTable::Judge(nothingCounted));
     table.Add("Нагрев остановлен (истина имитации)",
               {At(without.truth.heatingStoppedAt), At(with.truth.heatingStoppedAt)});
     table.Print();
-    return lossMet && toldAtOnce && cutAtOnce && toldInTime && cutInTime;
+    return lossMet && toldAtOnce && cutAtOnce && toldInTime && cutInTime && nothingCounted;
 }
 
 }  // namespace

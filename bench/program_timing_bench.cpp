@@ -34,6 +34,7 @@
 #include "bench/report_table.h"
 #include "bench/sample_summary.h"
 #include "bench/trace_figures.h"
+#include "common/file_replacement.h"
 #include "devices/valve_driver.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/process_threads.h"
@@ -47,7 +48,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using testing::ReadFile;
 using testing::ScratchDirectory;
-using testing::WriteFile;
 
 // Dephlegmator 70 under its threshold of 78, packing exactly at its threshold of 78
 // with the tolerance 0.3: 713.47 ms, applied as 713, from the first cycle boundary on.
@@ -145,9 +145,7 @@ double Milliseconds(Clock::duration duration) {
 // readings go back at once, and whole, through a rename.
 void KeepSensorFile(const fs::path& file) {
     if (fs::exists(file)) return;
-    const fs::path fresh = file.string() + ".new";
-    WriteFile(fresh, kSensorReadings);
-    fs::rename(fresh, file);
+    ReplaceFile(file, kSensorReadings, Durability::kUnflushed);
 }
 
 // The program writes the closed level when it opens the port and again once its start is

@@ -1,13 +1,9 @@
 #include "common/phone_stop_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 
+#include "common/file_replacement.h"
+#include "common/small_file.h"
 #include "devices/system_error_text.h"
 
 namespace otbor {
@@ -24,36 +20,6 @@ std::string FileText(const std::filesystem::path& directory) {
     return "файл " + (directory / kPhoneStopFileName).string();
 }
 
-// The file's bytes; nothing without the file. It is opened without waiting for a writer
-// and without following a link, refused unless a regular file, and read up to a bound.
-std::variant<std::optional<std::string>, std::string> ReadBoundedFile(const std::filesystem::path& file) {
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0) {
-        if (errno == ENOENT) return std::optional<std::string>();
-        return errno == ELOOP ? "это символическая ссылка" : "не читается: " + SystemErrorText(errno);
-    }
-    struct stat status {};
-    std::string bytes(kLargestFile + 1, '\0');
-    std::size_t length = 0;
-    std::string refusal;
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        refusal = "это не обычный файл";
-    } else {
-        while (length < bytes.size()) {
-            const ssize_t read = ::read(descriptor, bytes.data() + length, bytes.size() - length);
-            if (read < 0 && errno == EINTR) continue;
-            if (read < 0) refusal = "не читается: " + SystemErrorText(errno);
-            if (read <= 0) break;
-            length += static_cast<std::size_t>(read);
-        }
-        if (length > kLargestFile) refusal = "он больше 16 КБ";
-    }
-    ::close(descriptor);
-    if (!refusal.empty()) return refusal;
-    bytes.resize(length);
-    return std::optional<std::string>(std::move(bytes));
-}
-
 }  // namespace
 
 bool IsPhoneStopMark(std::string_view mark) {
@@ -62,12 +28,12 @@ bool IsPhoneStopMark(std::string_view mark) {
 }
 
 std::variant<std::vector<std::string>, std::string> ReadPhoneStops(const std::filesystem::path& directory) {
-    auto read = ReadBoundedFile(directory / kPhoneStopFileName);
-    if (auto* refusal = std::get_if<std::string>(&read)) return FileText(directory) + " " + *refusal;
-    const std::optional<std::string>& bytes = std::get<0>(read);
+    // otbor-mqtt renames each new file into place, so a link there is someone else's.
+    const SmallFile read = ReadSmallFile(directory / kPhoneStopFileName, kLargestFile, Links::kRefuse);
     std::vector<std::string> marks;
-    if (!bytes) return marks;
-    std::string_view rest = *bytes;
+    if (read.Missing()) return marks;
+    if (!read.Read()) return FileText(directory) + " не читается: " + read.Refusal();
+    std::string_view rest = read.text;
     for (int number = 1; !rest.empty(); ++number) {
         const std::size_t end = rest.find('\n');
         if (end == std::string_view::npos) {
@@ -85,25 +51,14 @@ std::variant<std::vector<std::string>, std::string> ReadPhoneStops(const std::fi
     return marks;
 }
 
-// Created afresh beside the file and renamed over it, so that a reader meets the old
-// file or the new one whole, and nothing planted at the temporary name is followed.
+// Left to the system's own pace: a press lost by a power cut is no stop to make after it.
 std::optional<std::string> WritePhoneStops(const std::filesystem::path& directory,
                                            const std::vector<std::string>& marks) {
-    const std::filesystem::path file = directory / kPhoneStopFileName;
-    const std::filesystem::path temporary = directory / (std::string(kPhoneStopFileName) + ".new");
     std::string text = kComment;
     for (const std::string& mark : marks) text += std::string(kStopWord) + mark + "\n";
-    ::unlink(temporary.c_str());  // left by a program that was killed meanwhile
-    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (descriptor < 0) return FileText(directory) + " не записан: " + SystemErrorText(errno);
-    errno = 0;  // a short write sets none
-    const bool written = ::write(descriptor, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    const int writeError = errno == 0 ? ENOSPC : errno;
-    ::close(descriptor);
-    if (!written || std::rename(temporary.c_str(), file.c_str()) != 0) {
-        const int error = written ? errno : writeError;
-        ::unlink(temporary.c_str());
-        return FileText(directory) + " не записан: " + SystemErrorText(error);
+    if (const std::error_code error =
+            ReplaceFile(directory / kPhoneStopFileName, text, Durability::kUnflushed)) {
+        return FileText(directory) + " не записан: " + SystemErrorText(error.value());
     }
     return std::nullopt;
 }

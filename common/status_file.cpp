@@ -2,15 +2,13 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QFile>
 #include <QJsonObject>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <string_view>
+#include <system_error>
 
-#include <cerrno>
-#include <cstdio>
-
+#include "common/file_replacement.h"
+#include "common/small_file.h"
 #include "devices/system_error_text.h"
 
 namespace otbor {
@@ -91,6 +89,35 @@ void ForEachReadout(Snapshot& snapshot, Visit visit) {
     visit("pressure_hpa", snapshot.pressureHpa);
 }
 
+QJsonObject ProgramJson(const StatusProgram& program) {
+    QJsonObject json{{"stage", QString::fromStdString(program.stage)},
+                     {"paused", program.paused},
+                     {"waiting_for_jar", program.waitingForJar},
+                     {"stage_seconds", program.stageSeconds},
+                     {"ends", QString::fromStdString(program.ends)},
+                     {"progress", QString::fromStdString(program.progress)},
+                     {"heads_ml", program.headsMl},
+                     {"body_ml", program.bodyMl},
+                     {"tails_ml", program.tailsMl}};
+    if (!program.jar.empty()) json["jar"] = QString::fromStdString(program.jar);
+    return json;
+}
+
+std::optional<StatusProgram> ProgramOf(const QJsonValue& value) {
+    if (!value.isObject()) return std::nullopt;
+    const QJsonObject json = value.toObject();
+    return StatusProgram{TextAt(json, "stage"),
+                         json["paused"].toBool(),
+                         json["waiting_for_jar"].toBool(),
+                         json["stage_seconds"].toDouble(),
+                         TextAt(json, "ends"),
+                         TextAt(json, "progress"),
+                         TextAt(json, "jar"),
+                         json["heads_ml"].toDouble(),
+                         json["body_ml"].toDouble(),
+                         json["tails_ml"].toDouble()};
+}
+
 std::string WriteProblem(const std::filesystem::path& file, int errorNumber) {
     return "не записан файл состояния для других программ " + file.string() + ": " +
            SystemErrorText(errorNumber);
@@ -112,6 +139,7 @@ QByteArray StatusJson(const StatusSnapshot& snapshot) {
     });
     if (snapshot.dephlegmatorOverheated) json["dephlegmator_overheated"] = *snapshot.dephlegmatorOverheated;
     if (snapshot.heaterPermitted) json["heater_permitted"] = *snapshot.heaterPermitted;
+    if (snapshot.program) json["run_program"] = ProgramJson(*snapshot.program);
     return QJsonDocument(json).toJson(QJsonDocument::Indented);
 }
 
@@ -132,29 +160,27 @@ std::optional<StatusSnapshot> ReadStatusJson(const QByteArray& json) {
     snapshot.problems = ProblemsOf(object["problems"].toArray());
     snapshot.dephlegmatorOverheated = BoolAt(object, "dephlegmator_overheated");
     snapshot.heaterPermitted = BoolAt(object, "heater_permitted");
+    snapshot.program = ProgramOf(object["run_program"]);
     return snapshot;
 }
 
 std::optional<std::string> WriteStatusFile(const std::filesystem::path& directory,
                                            const StatusSnapshot& snapshot) {
     const std::filesystem::path file = directory / kStatusFileName;
-    const std::filesystem::path temporary = directory / (std::string(kStatusFileName) + ".new");
     const QByteArray json = StatusJson(snapshot);
-    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (descriptor < 0) return WriteProblem(file, errno);
-    errno = 0;  // a short write sets none
-    const bool written = ::write(descriptor, json.constData(), json.size()) == json.size();
-    const int writeError = errno;
-    ::close(descriptor);
-    if (!written) return WriteProblem(file, writeError == 0 ? ENOSPC : writeError);
-    if (std::rename(temporary.c_str(), file.c_str()) != 0) return WriteProblem(file, errno);
+    const std::error_code error =
+        ReplaceFile(file, std::string_view(json.constData(), static_cast<std::size_t>(json.size())),
+                    Durability::kUnflushed);
+    if (error) return WriteProblem(file, error.value());
     return std::nullopt;
 }
 
-std::optional<StatusSnapshot> ReadStatusFile(const std::filesystem::path& directory) {
-    QFile file(QString::fromStdString((directory / kStatusFileName).string()));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    return ReadStatusJson(file.readAll());
+std::optional<StatusSnapshot> ReadStatusFile(const std::filesystem::path& directory,
+                                             std::string* refusal) {
+    const SmallFile read = ReadSmallFile(directory / kStatusFileName, kStatusFileBound, Links::kFollow);
+    if (refusal != nullptr) *refusal = read.Refusal();
+    if (!read.Read()) return std::nullopt;
+    return ReadStatusJson(QByteArray::fromStdString(read.text));
 }
 
 }  // namespace otbor

@@ -90,9 +90,7 @@ struct SensorReadings {
 };
 
 bool PackingFarBelowThreshold(const ControlState& state, double packingThresholdShift) {
-    const bool dephlegmatorTooWarm = LenientNumber(state.T[1]) - LenientNumber(state.T2[1]) > 0;
-    const double threshold = LenientNumber(state.T2[2]) + packingThresholdShift;
-    return !dephlegmatorTooWarm && threshold - LenientNumber(state.T[2]) > kFarBelowThreshold;
+    return !DephlegmatorTooWarm(state) && !PackingNearThreshold(state, packingThresholdShift);
 }
 
 // The hyperbola of the law. Where it cannot be formed, with no tolerance or a zero
@@ -162,6 +160,11 @@ double OpenTime(const ControlState& state, double packingThresholdShift) {
 
 bool DephlegmatorTooWarm(const ControlState& state) {
     return LenientNumber(state.T[1]) - LenientNumber(state.T2[1]) > 0;
+}
+
+bool PackingNearThreshold(const ControlState& state, double packingThresholdShift) {
+    const double threshold = LenientNumber(state.T2[2]) + packingThresholdShift;
+    return threshold - LenientNumber(state.T[2]) <= kFarBelowThreshold;
 }
 
 }  // namespace otbor

@@ -53,4 +53,8 @@ double OpenTime(const ControlState& state, double packingThresholdShift = 0);
 // The law's own stop: the dephlegmator's average T(1) above its threshold T2(1).
 bool DephlegmatorTooWarm(const ControlState& state);
 
+// Whether the packing's average T(2) lies no more than 3 °C below its threshold T2(2),
+// corrected by `packingThresholdShift`: the column is warm enough for its take-off.
+bool PackingNearThreshold(const ControlState& state, double packingThresholdShift = 0);
+
 }  // namespace otbor

@@ -30,6 +30,7 @@ PeriodTicker::PeriodTicker(ControlState& state, TickWiring wiring)
 void PeriodTicker::PeriodTick(ValvePulses::Clock::time_point periodStart) {
     const bool boundary = IsCycleBoundary();
     const std::optional<KeptSensorFile> keptBefore = keptSensorFile_;
+    if (!HeatingPermitted()) KeepHeldForHeating();
     if (boundary) SetCycleOpenTime();
     GivePulse(periodStart);
     if (boundary) SaveCycle(keptBefore);
@@ -42,7 +43,8 @@ bool PeriodTicker::IsCycleBoundary() const {
     return LenientNumber(state_.T2[0]) <= Plain(state_.ciklov);
 }
 
-// The evaluation sets the open time of the coming cycle.
+// The evaluation sets the open time of the coming cycle, unless a hold keeps it at 0:
+// the column warms, or the heating has been off and the packing is not yet back.
 void PeriodTicker::SetCycleOpenTime() {
     state_.ciklov = "-1";
     const double shift = wiring_.packingThresholdShift ? wiring_.packingThresholdShift() : 0;
@@ -51,8 +53,15 @@ void PeriodTicker::SetCycleOpenTime() {
     lastSensorReport_ = cycle.sensors;
     heldForWarmUp_ = cycle.sensors.packingFarBelowThreshold && wiring_.waitForWarmUp &&
                      wiring_.waitForWarmUp();
-    const bool stopped = wiring_.takeOffStopped && wiring_.takeOffStopped();
-    const double open = heldForWarmUp_ || stopped ? 0 : RoundHalfEven(cycle.openTime, 0);
+    if (heldForHeating_ && HeatingPermitted() && cycle.sensors.packingReadings > 0 &&
+        PackingNearThreshold(state_, shift)) {
+        heldForHeating_ = false;
+    }
+    const double law = heldForWarmUp_ ? 0 : cycle.openTime;
+    const double driven = wiring_.drivesTheValve ? wiring_.drivesTheValve(cycle, law) : law;
+    const bool unsafe =
+        heldForHeating_ || !cycle.sensors.HasBothChannels() || DephlegmatorTooWarm(state_);
+    const double open = unsafe ? 0 : RoundHalfEven(driven, 0);
     state_.otkr = NumberText(open);
     pulseLength_ = static_cast<int>(open);
 }
@@ -104,6 +113,7 @@ double PeriodTicker::VolumeOfPulse(double milliseconds) const {
 // The alarm's count `volu` runs only while the alarm is on.
 void PeriodTicker::AccountVolumes() {
     const double periodVolume = VolumeOfPulse(pulseLength_);
+    lastPeriodVolume_ = periodVolume;
     counted_.clear();
     const auto count = [&](std::string ControlState::*volume) {
         std::string& text = state_.*volume;
@@ -152,11 +162,30 @@ void PeriodTicker::CloseValve() {
 void PeriodTicker::RecountCutPulse(double deliveredMs) {
     if (counted_.empty()) return;
     const double delivered = VolumeOfPulse(deliveredMs);
+    lastPeriodVolume_ = delivered;
     for (const CountedVolume& volume : counted_) {
         std::string& text = state_.*volume.text;
         if (text == volume.counted) text = RoundedText(delivered + LenientNumber(volume.before), 2);
     }
     SetRates(delivered);
+}
+
+bool PeriodTicker::HeatingPermitted() const {
+    return !wiring_.heatingPermitted || wiring_.heatingPermitted();
+}
+
+void PeriodTicker::HoldForHeating() {
+    if (!wiring_.heatingPermitted) return;
+    KeepHeldForHeating();
+    if (!wiring_.valve.TakeBackWaiting()) return;
+    RecountCutPulse(0);
+    counted_.clear();
+}
+
+void PeriodTicker::KeepHeldForHeating() {
+    heldForHeating_ = true;
+    pulseLength_ = 0;
+    state_.otkr = "0";
 }
 
 void PeriodTicker::HoldPulsesUntilBoundary() {

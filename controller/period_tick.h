@@ -36,9 +36,16 @@ struct TickWiring {
     // Asked at each boundary: how far the air's pressure moves the packing threshold, °C.
     // None without a barometer.
     std::function<double()> packingThresholdShift = {};
-    // While it says so, every cycle's open time is 0: the take-off was stopped from
-    // outside (the phone's button). Never without it.
-    std::function<bool()> takeOffStopped = {};
+    // With a heater output: whether its permit is given now. Nothing boils while it is
+    // not, so the take-off is held closed (see PeriodTicker::HoldForHeating). None
+    // without a heater output.
+    std::function<bool()> heatingPermitted = {};
+    // What drives the valve besides the law (a run program): told each boundary's
+    // evaluation and the law's open time for the coming cycle (ms, after the warm-up
+    // wait), it gives the cycle's open time. Whatever it gives, a cycle that cannot judge
+    // the column, whose dephlegmator is too warm or that is held for the heating stays
+    // shut. None: the law alone.
+    std::function<double(const CycleEvaluation& cycle, double lawOpenTime)> drivesTheValve = {};
 };
 
 // The controller's main loop: the period timer calls PeriodTick every 2500 ms, and each
@@ -77,8 +84,23 @@ public:
     // Whether the last boundary held the valve closed while the column warms.
     bool HeldForWarmUp() const { return heldForWarmUp_; }
 
+    // The heating permit is not given (withdrawn just now, or not yet given since the
+    // start): from this very period on no pulse opens, `otkr` shows 0 and nothing is
+    // counted; a pulse already open ends at its length, and one not yet started is taken
+    // back and uncounted. The hold lasts until a boundary finds the permit given and the
+    // packing near its threshold, as the warm-up wait judges it, whether or not the wait
+    // is ticked. Every tick asks the permit too. Nothing without a heater output.
+    void HoldForHeating();
+
+    // Whether the take-off is held closed for the heating.
+    bool HeldForHeating() const { return heldForHeating_; }
+
     // The pulse each period is given, whole milliseconds; 0 until a boundary sets one.
     int PulseLength() const { return pulseLength_; }
+
+    // What the valve delivered in the period of the last tick, ml: its pulse as counted,
+    // or what it delivered until CloseValve() cut it.
+    double LastPeriodVolume() const { return lastPeriodVolume_; }
 
     // What the last cycle boundary found in the sensor file; nothing before the first.
     const std::optional<SensorReport>& LastSensorReport() const { return lastSensorReport_; }
@@ -95,6 +117,8 @@ private:
     };
 
     void SetCycleOpenTime();
+    bool HeatingPermitted() const;
+    void KeepHeldForHeating();
     void GivePulse(ValvePulses::Clock::time_point periodStart);
     void SaveCycle(const std::optional<KeptSensorFile>& keptBefore);
     void KeepSensorPosition(const std::optional<KeptSensorFile>& before, SensorReport& report);
@@ -113,6 +137,8 @@ private:
     bool sensorPositionUnsaved_ = false;
     std::optional<SensorReport> lastSensorReport_;
     bool heldForWarmUp_ = false;
+    bool heldForHeating_ = false;
+    double lastPeriodVolume_ = 0;
 };
 
 }  // namespace otbor

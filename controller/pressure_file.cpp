@@ -1,19 +1,15 @@
 #include "controller/pressure_file.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "common/file_replacement.h"
+#include "common/small_file.h"
 #include "controller/reading_time.h"
 
 namespace otbor {
 namespace {
-
-constexpr std::size_t kLongestFile = 64;
 
 template <typename Number>
 bool ReadNumber(std::string_view& text, Number& number) {
@@ -38,14 +34,13 @@ std::filesystem::path PressureFileBeside(const std::filesystem::path& sensorFile
     return sensorFile.parent_path() / kPressureFileName;
 }
 
-std::optional<PressureReading> ReadPressureFile(const std::filesystem::path& file) {
-    std::ifstream input(file, std::ios::binary);
-    std::string content(kLongestFile + 1, '\0');
-    input.read(content.data(), static_cast<std::streamsize>(content.size()));
-    content.resize(static_cast<std::size_t>(input.gcount()));
-    if (content.size() > kLongestFile || !content.ends_with('\n')) return std::nullopt;
+std::optional<PressureReading> ReadPressureFile(const std::filesystem::path& file,
+                                               std::string* refusal) {
+    const SmallFile read = ReadSmallFile(file, kPressureFileBound, Links::kFollow);
+    if (refusal != nullptr) *refusal = read.Refusal();
+    if (!read.text.ends_with('\n')) return std::nullopt;
 
-    std::string_view text(content);
+    std::string_view text(read.text);
     PressureReading reading;
     if (!ReadNumber(text, reading.hectopascals) || !text.starts_with(' ')) return std::nullopt;
     text.remove_prefix(1);
@@ -57,18 +52,7 @@ std::optional<PressureReading> ReadPressureFile(const std::filesystem::path& fil
 }
 
 int ReplacePressureFile(const std::filesystem::path& file, const PressureReading& reading) {
-    const std::string line = PressureLine(reading);
-    std::filesystem::path fresh = file;
-    fresh += ".tmp";
-    std::FILE* out = std::fopen(fresh.c_str(), "we");
-    if (out == nullptr) return errno;
-    const bool written = std::fputs(line.c_str(), out) >= 0;
-    const int writeError = written ? 0 : errno;
-    if (std::fclose(out) != 0 && written) return errno;
-    if (!written) return writeError;
-    std::error_code error;
-    std::filesystem::rename(fresh, file, error);
-    return error.value();
+    return ReplaceFile(file, PressureLine(reading), Durability::kUnflushed).value();
 }
 
 }  // namespace otbor

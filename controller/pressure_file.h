@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 // The barometer's last reading, which the temperature logger keeps beside the sensor
 // file and the controller reads at each cycle boundary: one line, the pressure in hPa
@@ -32,13 +34,20 @@ struct PressureReading {
 // Where the pressure of the logger writing `sensorFile` is kept.
 std::filesystem::path PressureFileBeside(const std::filesystem::path& sensorFile);
 
+// One line is far shorter; a file beyond it is not read.
+inline constexpr std::size_t kPressureFileBound = 64;
+
 // The reading the file holds; nothing when it is missing or not of that form: a
 // pressure that is not a finite number, a time that is no reading's
-// (controller/reading_time.h), or anything more on the line is no reading.
-std::optional<PressureReading> ReadPressureFile(const std::filesystem::path& file);
+// (controller/reading_time.h), or anything more on the line is no reading. Nothing too
+// when the file is not read (a pipe, a device, a folder, beyond its bound): then
+// `refusal`, when given, is why, in Russian; it is empty otherwise.
+std::optional<PressureReading> ReadPressureFile(const std::filesystem::path& file,
+                                               std::string* refusal = nullptr);
 
-// Replaces the file with `reading` (a new file renamed over the old one). 0, or the
-// errno value of what failed.
+// Replaces the file with `reading` (a new file renamed over the old one, without waiting
+// for the disk: the next reading comes within seconds). 0, or the errno value of what
+// failed.
 int ReplacePressureFile(const std::filesystem::path& file, const PressureReading& reading);
 
 }  // namespace otbor

@@ -1,11 +1,12 @@
 #include "controller/sensor_file_reader.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+
+#include "common/small_file.h"
 
 namespace otbor {
 
@@ -22,38 +23,31 @@ SensorFileReader::SensorFileReader(const std::filesystem::path& path,
 // Opens the file only when it is a regular one, without waiting for a writer.
 bool SensorFileReader::Open(const IdentifyFile& identify) {
     using File = SensorReport::File;
-    const char* path = report_.path.c_str();
-    struct stat byPath {};
-    if (::stat(path, &byPath) != 0) {
-        const int error = errno;
-        Fail(error == ENOENT || error == ENOTDIR ? File::kMissing : File::kUnreadable, error);
+    const RegularFile opened = OpenRegularFile(report_.path, Links::kFollow);
+    switch (opened.outcome) {
+    case FileOutcome::kRead:
+        break;
+    case FileOutcome::kMissing:
+        Fail(File::kMissing, opened.error);
         return false;
-    }
-    if (!S_ISREG(byPath.st_mode)) {
+    case FileOutcome::kLink:
+    case FileOutcome::kNotRegular:
         Fail(File::kNotRegular, 0);
         return false;
-    }
-    const int descriptor = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0) {
-        const int error = errno;
-        Fail(error == ENOENT ? File::kMissing : File::kUnreadable, error);
+    case FileOutcome::kUnreadable:
+    case FileOutcome::kTooLarge:
+        Fail(File::kUnreadable, opened.error);
         return false;
     }
-    file_.reset(::fdopen(descriptor, "rb"));
+    file_.reset(::fdopen(opened.descriptor, "rb"));
     if (!file_) {
         const int error = errno;
-        ::close(descriptor);
+        ::close(opened.descriptor);
         Fail(File::kUnreadable, error);
         return false;
     }
-    struct stat opened {};
-    if (::fstat(descriptor, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-        file_.reset();
-        Fail(File::kNotRegular, 0);  // replaced between the two looks
-        return false;
-    }
-    identity_ = identify(descriptor, opened);
-    return SkipWhatWasCounted(opened.st_size);
+    identity_ = identify(opened.descriptor, opened.status);
+    return SkipWhatWasCounted(opened.status.st_size);
 }
 
 // A new file in the kept one's place may have its inode, even its length; its birth

@@ -18,6 +18,14 @@ void PulseSchedule::HoldClosed(Clock::time_point at) {
     closedLevelAt_ = closedLevelAt_ ? std::min(*closedLevelAt_, at) : at;
 }
 
+bool PulseSchedule::TakeBackWaiting() {
+    if (waiting_.empty()) return false;
+    const Clock::time_point start = waiting_.front().start;
+    waiting_.clear();
+    HoldClosed(start);
+    return true;
+}
+
 void PulseSchedule::Close() {
     pulseTakenBack_ = pulseTakenBack_ || !waiting_.empty();
     waiting_.clear();

@@ -41,6 +41,9 @@ public:
     // The closed level of a period without a pulse, written at `at` (at once when that
     // has passed).
     void HoldClosed(Clock::time_point at);
+    // Takes back every pulse not yet started, the first one's period keeping its closed
+    // level; a pulse on ends at its length. Whether one was taken back.
+    bool TakeBackWaiting();
     // Takes back every pulse not yet started; the next write is the closing one.
     void Close();
     // The heater's level from now on (1 permits heating); written as soon as no pulse is

@@ -64,6 +64,16 @@ void ValveDriver::HoldClosed(Clock::time_point at) {
     wake_.notify_one();
 }
 
+bool ValveDriver::TakeBackWaiting() {
+    bool takenBack = false;
+    {
+        const std::lock_guard lock(mutex_);
+        takenBack = schedule_.TakeBackWaiting();
+    }
+    wake_.notify_one();
+    return takenBack;
+}
+
 std::optional<ValveDriver::Clock::duration> ValveDriver::Close() {
     std::unique_lock lock(mutex_);
     schedule_.Close();

@@ -41,6 +41,7 @@ public:
 
     void Pulse(Clock::time_point start, Clock::duration length) override;
     void HoldClosed(Clock::time_point at) override;
+    bool TakeBackWaiting() override;
     std::optional<Clock::duration> Close() override;
 
     // Returns when every pulse given has ended and every write asked for is done.

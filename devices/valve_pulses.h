@@ -22,6 +22,10 @@ public:
     // never cut a pulse short.
     virtual void HoldClosed(Clock::time_point at) = 0;
 
+    // Takes back every pulse not yet started, its period keeping only the closed level;
+    // a pulse already on ends at its length. Whether a pulse was taken back.
+    virtual bool TakeBackWaiting() = 0;
+
     // Takes back every pulse not yet started and closes the valve; returns once the
     // closing write is done, the last write until a new pulse is given. How long the
     // valve had been open in the pulse it cut short (0 for a pulse taken back before it

@@ -8,7 +8,6 @@
 #include "common/termination_signals.h"
 #include "mqtt/broker_link.h"
 #include "mqtt/home_assistant.h"
-#include "mqtt/log_follower.h"
 #include "mqtt/mqtt_command_line.h"
 #include "mqtt/status_follower.h"
 #include "mqtt/status_publisher.h"
@@ -43,9 +42,8 @@ BrokerHandlers HandlersFor(StatusPublisher& publisher, StopButton& button, const
 int Run(const MqttSettings& settings, int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     otbor::TerminationSignals terminationSignals;
-    StatusFollower follower(settings.directory);
-    LogFollower log(settings.directory);
-    if (auto problem = follower.Start(); problem || (problem = log.Start())) {
+    StatusFollower follower(settings.directory, Say);
+    if (const auto problem = follower.Start()) {
         Say(*problem);
         return 1;
     }
@@ -58,9 +56,6 @@ int Run(const MqttSettings& settings, int argc, char* argv[]) {
                           {kHomeAssistantStatusTopic, stopTopic}, HandlersFor(publisher, button, stopTopic));
     link = &brokerLink;
     QObject::connect(&follower, &StatusFollower::Changed, &publisher, &StatusPublisher::OnSnapshot);
-    QObject::connect(&log, &LogFollower::EventRead, &publisher, [&publisher](const otbor::LogEvent& event) {
-        if (auto jar = JarChangeOf(event, QDateTime::currentDateTimeUtc())) publisher.OnEvent(*jar);
-    });
     QObject::connect(&terminationSignals, &otbor::TerminationSignals::received, &application,
                      &QCoreApplication::quit);
     publisher.Begin(follower.Read());

@@ -1,9 +1,8 @@
 #include "mqtt/settings_file.h"
 
-#include <cerrno>
-#include <fstream>
+#include <sstream>
 
-#include "devices/system_error_text.h"
+#include "common/small_file.h"
 
 namespace otbor::mqtt {
 namespace {
@@ -17,10 +16,10 @@ std::string Trimmed(const std::string& text) {
 }  // namespace
 
 std::variant<FileSettings, std::string> ReadSettingsFile(const std::filesystem::path& file) {
-    std::error_code missing;
-    if (!std::filesystem::exists(file, missing)) return FileSettings{};
-    std::ifstream in(file);
-    if (!in) return "файл настроек " + file.string() + " не читается: " + SystemErrorText(errno);
+    const SmallFile read = ReadSmallFile(file, kSmallFileBound, Links::kFollow);
+    if (read.Missing()) return FileSettings{};
+    if (!read.Read()) return "файл настроек " + file.string() + " не читается: " + read.Refusal();
+    std::istringstream in(read.text);
     FileSettings settings;
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {

@@ -7,7 +7,6 @@
 namespace otbor::mqtt {
 namespace {
 
-constexpr std::string_view kStageEventKind = "stage";
 constexpr std::string_view kRed = "red";
 
 const StatusProblem* FindProblem(const StatusSnapshot& snapshot, std::string_view kind) {
@@ -55,29 +54,11 @@ std::vector<StatusEvent> EventsBetween(const std::optional<StatusSnapshot>& befo
         case EventSource::kOtherRedProblem:
             AddAppeared(kind, *before, after, events);
             break;
-        case EventSource::kJar:
         case EventSource::kLost:
             break;
         }
     }
     return events;
-}
-
-// The stage's event reads "<name>: <why it began>"; the jar is named by the stage.
-std::optional<StatusEvent> JarChangeOf(const LogEvent& event, const QDateTime& time) {
-    if (event.kindName != kStageEventKind) return std::nullopt;
-    const std::size_t colon = event.text.find(':');
-    const std::string stage = event.text.substr(0, colon);
-    std::string why = colon == std::string::npos ? "" : event.text.substr(colon + 1);
-    why.erase(0, std::min(why.find_first_not_of(' '), why.size()));
-    for (const char* takingOff : {"Головы", "Тело", "Хвосты"}) {
-        if (stage != takingOff) continue;
-        const std::string jar = QString::fromStdString(stage).toLower().toStdString();
-        return StatusEvent{"jar_change", time, "Новая банка: " + jar,
-                           "начался этап «" + stage + "»" + (why.empty() ? "" : " (" + why + ")") +
-                               ": поставьте банку «" + jar + "»"};
-    }
-    return std::nullopt;
 }
 
 StatusEvent EventsLost(std::size_t count, const QDateTime& time) {

@@ -10,7 +10,6 @@
 
 #include "common/problem_kind_names.h"
 #include "common/status_file.h"
-#include "storage/log_event.h"
 
 namespace otbor::mqtt {
 
@@ -19,7 +18,6 @@ enum class EventSource {
     kAlarm,            // the alarm's volume reached
     kProblem,          // the problem kind `problem` appears
     kOtherRedProblem,  // any other red problem appears
-    kJar,              // the run program begins a stage that takes off into a new jar
     kLost,             // events of an outage were dropped, the oldest first
 };
 
@@ -38,8 +36,9 @@ inline constexpr std::array kEventKinds = {
     EventKind{"dephlegmator_overheating", "Событие: перегрев дефлегматора", EventSource::kProblem,
               kDephlegmatorOverheatingProblem},
     EventKind{"heater_cut", "Событие: нагрев выключен", EventSource::kProblem, kHeaterCutProblem},
+    EventKind{"jar_change", "Событие: смените ёмкость", EventSource::kProblem, kJarChangeProblem},
+    EventKind{"run_ended", "Событие: прогон окончен", EventSource::kProblem, kRunEndedProblem},
     EventKind{"red_problem", "Событие: другая красная проблема", EventSource::kOtherRedProblem},
-    EventKind{"jar_change", "Событие: новая банка", EventSource::kJar},
     EventKind{"events_lost", "Событие: события потеряны", EventSource::kLost},
 };
 
@@ -55,10 +54,6 @@ struct StatusEvent {
 // stands in the problem sensors.
 std::vector<StatusEvent> EventsBetween(const std::optional<StatusSnapshot>& before,
                                        const StatusSnapshot& after);
-
-// The jar the run program's `event` begins, when it is the start of a stage that takes
-// off («Головы», «Тело», «Хвосты»); `time` is when it was read.
-std::optional<StatusEvent> JarChangeOf(const LogEvent& event, const QDateTime& time);
 
 // The event that stands for `count` events dropped while the broker was away.
 StatusEvent EventsLost(std::size_t count, const QDateTime& time);

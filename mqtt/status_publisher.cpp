@@ -44,11 +44,6 @@ void StatusPublisher::OnSnapshot(const StatusSnapshot& snapshot) {
     SendPending();
 }
 
-void StatusPublisher::OnEvent(const StatusEvent& event) {
-    Queue(event);
-    SendPending();
-}
-
 void StatusPublisher::Queue(const StatusEvent& event) {
     pending_.push_back({event, EventMessage(identity_, event), std::nullopt});
     if (pending_.size() > kMostPendingEvents) DropOldest();

@@ -38,8 +38,6 @@ public:
     void Begin(const std::optional<StatusSnapshot>& snapshot);
 
     void OnSnapshot(const StatusSnapshot& snapshot);
-    // An event that comes from elsewhere than the status file (the run program's jars).
-    void OnEvent(const StatusEvent& event);
     void OnConnected();
     void OnDelivered(int id);
     void OnReceived(const BrokerMessage& message);

@@ -50,6 +50,10 @@ QString ReadOutText(const LogEntry& record, const ReportRow& row, const std::vec
         lines << "Клапан закрыт до следующей записи";
     else if (row.openTimePerPeriod)
         lines << QString("Открытие за период %1 мс").arg(*row.openTimePerPeriod, 0, 'f', 0);
+    if (row.shutFrom) {
+        lines << QString("Клапан закрыт с %1: %2")
+                     .arg(QString::fromStdString(OperatingTimeText(*row.shutFrom)), ClosureText(Closure::HeaterStopped));
+    }
     if (row.closure != Closure::None) lines << QString("Клапан закрыт: ") + ClosureText(row.closure);
     QString volume = QString("Объем всего %1 мл").arg(record.totalVolume, 0, 'f', 2);
     if (row.takeOffRate) volume += QString(", скорость %1 мл/ч").arg(*row.takeOffRate, 0, 'f', 1);

@@ -9,6 +9,7 @@
 
 #include "controller/text_forms.h"
 #include "report/corrected_threshold.h"
+#include "report/stage_bands.h"
 
 namespace otbor {
 namespace {
@@ -110,12 +111,10 @@ std::size_t RecordOf(const LogEvent& event, std::size_t records) {
     return event.recordsBefore > 0 ? std::min(event.recordsBefore, records) - 1 : 0;
 }
 
-// The records that lie between an event of `starts` and the next of `ends`, the ends
-// of the program's own waits: the reasons only its events give. `fromTheBoundary`: the
-// program decides the wait at a boundary and writes its event just after that
-// boundary's record, which is the first one held (and the end's the first one free).
-std::vector<bool> RecordsWithin(std::size_t records, const std::vector<LogEvent>& events, LogEventKind starts,
-                                LogEventKind ends, bool fromTheBoundary) {
+// The records the warm-up wait held: the program decides the wait at a boundary and
+// writes its event just after that boundary's record, which is the first one held (and
+// the end's the first one free).
+std::vector<bool> WarmUpWaits(std::size_t records, const std::vector<LogEvent>& events) {
     std::vector<bool> within(records, false);
     constexpr std::size_t kNotWaiting = std::numeric_limits<std::size_t>::max();
     std::size_t since = kNotWaiting;
@@ -123,15 +122,48 @@ std::vector<bool> RecordsWithin(std::size_t records, const std::vector<LogEvent>
         for (std::size_t i = from; i < std::min(to, within.size()); ++i) within[i] = true;
     };
     for (const LogEvent& event : events) {
-        const std::size_t at = fromTheBoundary ? RecordOf(event, records) : event.recordsBefore;
-        if (event.kind == starts && since == kNotWaiting) since = at;
-        if (event.kind == ends && since != kNotWaiting) {
+        const std::size_t at = RecordOf(event, records);
+        if (event.kind == LogEventKind::WarmUpWaitStarted && since == kNotWaiting) since = at;
+        if (event.kind == LogEventKind::WarmUpWaitEnded && since != kNotWaiting) {
             mark(since, at);
             since = kNotWaiting;
         }
     }
     if (since != kNotWaiting) mark(since, records);
     return within;
+}
+
+// The records the heating's hold kept shut, and why. The hold starts just after the
+// record of the boundary or the cycle in which the permit went ("heater-hold"), and
+// ends just after the boundary's that found the packing warm again ("heater-hold-end").
+// Until the operator permits again ("heater-on", written within a cycle, so the record
+// before it is still one of the heating off) the heating was off; after it the column
+// was warming, until a new withdrawal ("heater-off") makes it off again from the
+// record it follows.
+std::vector<Closure> HeatingHolds(std::size_t records, const std::vector<LogEvent>& events) {
+    std::vector<Closure> held(records, Closure::None);
+    Closure why = Closure::None;  // of the stretch since `since`; None: no hold
+    std::size_t since = 0;
+    const auto stretch = [&](std::size_t to, Closure next) {
+        for (std::size_t i = since; i < std::min(to, records); ++i) held[i] = why;
+        since = to;
+        why = next;
+    };
+    for (const LogEvent& event : events) {
+        const std::size_t boundary = RecordOf(event, records);
+        if (event.kind == LogEventKind::HeaterHold && why == Closure::None) {
+            since = boundary;
+            why = Closure::HeaterStopped;
+        } else if (event.kind == LogEventKind::HeaterPermitted && why == Closure::HeaterStopped) {
+            stretch(event.recordsBefore, Closure::WarmUpWait);
+        } else if (event.kind == LogEventKind::HeaterStopped && why == Closure::WarmUpWait) {
+            stretch(boundary, Closure::HeaterStopped);
+        } else if (event.kind == LogEventKind::HeaterHoldEnded && why != Closure::None) {
+            stretch(boundary, Closure::None);
+        }
+    }
+    stretch(records, Closure::None);
+    return held;
 }
 
 
@@ -157,11 +189,25 @@ std::vector<double> ThresholdShifts(const std::vector<LogEntry>& records, const 
     return shifts;
 }
 
-// In the order the controller tests them: the first that holds shut the valve.
-Closure ClosureOf(const LogEntry& record, double packingThreshold, bool heaterStopped, bool warmingUp) {
+// The stage of the band the row falls in, the later one where two meet.
+std::string StageAt(const std::vector<StageBand>& bands, const ReportRow& row) {
+    std::string stage;
+    for (const StageBand& band : bands) {
+        if (band.run == row.run && band.from <= row.seconds && row.seconds <= band.to) stage = band.stage;
+    }
+    return stage;
+}
+
+// In the order the controller tests them: the first that holds shut the valve. An open
+// time the record announces is no closure, whatever else it says; while the run program
+// drives the valve, the law's own reasons are not its.
+Closure ClosureOf(const LogEntry& record, double packingThreshold, Closure heatingHold, bool warmingUp,
+                  bool programDrives) {
+    if (record.openTimePerCycle != 0) return Closure::None;
     if (record.dephlegmator == 0 || record.packing == 0) return Closure::NoSensorData;
     if (record.dephlegmator > record.dephlegmatorThreshold) return Closure::DephlegmatorAbove;
-    if (heaterStopped) return Closure::HeaterStopped;
+    if (heatingHold != Closure::None) return heatingHold;
+    if (programDrives) return Closure::ProgramHeld;
     if (warmingUp) return Closure::WarmUpWait;
     if (record.packing - packingThreshold > record.tolerance) return Closure::PackingAbove;
     return Closure::None;
@@ -183,19 +229,27 @@ void AccountSincePrevious(const std::vector<LogEntry>& records, std::vector<Repo
     rows[i - 1].shutUntilNext = volume == 0;
 }
 
+// A hold that began within a cycle of pulses shuts the rest of it.
+void MarkHoldsWithinCycles(const std::vector<LogEntry>& records, std::vector<ReportRow>& rows,
+                           const std::vector<LogEvent>& events) {
+    for (const ReportEvent& placed : PlaceEvents(records, rows, events)) {
+        if (events[placed.event].kind != LogEventKind::HeaterHold) continue;
+        ReportRow& row = rows[RecordOf(events[placed.event], rows.size())];
+        const bool pulsing = records[row.record].openTimePerCycle != 0 && !row.shutUntilNext;
+        if (pulsing && placed.run == row.run && placed.seconds > row.seconds) row.shutFrom = placed.seconds;
+    }
+}
+
 }  // namespace
 
 std::vector<ReportRow> BuildReportRows(const std::vector<LogEntry>& records, const std::vector<LogEvent>& events) {
     std::vector<ReportRow> rows;
     rows.reserve(records.size());
     PlaceOnTimeAxis(records, rows);
-    const std::vector<bool> heaterStopped =
-        RecordsWithin(records.size(), events, LogEventKind::HeaterStopped, LogEventKind::HeaterPermitted,
-                      false);
-    const std::vector<bool> warmingUp =
-        RecordsWithin(records.size(), events, LogEventKind::WarmUpWaitStarted, LogEventKind::WarmUpWaitEnded,
-                      true);
+    const std::vector<Closure> heatingHolds = HeatingHolds(records.size(), events);
+    const std::vector<bool> warmingUp = WarmUpWaits(records.size(), events);
     const std::vector<double> shifts = ThresholdShifts(records, rows, events);
+    const std::vector<StageBand> bands = StageBands(records, rows, events);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         ReportRow& row = rows[i];
         const LogEntry& record = records[i];
@@ -205,9 +259,12 @@ std::vector<ReportRow> BuildReportRows(const std::vector<LogEntry>& records, con
         else if (row.periodsPerCycle)
             row.openTimePerPeriod = record.openTimePerCycle / *row.periodsPerCycle;
         row.packingThreshold = record.packingThreshold + shifts[i];
-        row.closure = ClosureOf(record, row.packingThreshold, heaterStopped[i], warmingUp[i]);
+        row.stage = StageAt(bands, row);
+        row.closure =
+            ClosureOf(record, row.packingThreshold, heatingHolds[i], warmingUp[i], !row.stage.empty());
         AccountSincePrevious(records, rows, i);
     }
+    MarkHoldsWithinCycles(records, rows, events);
     return rows;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "storage/log_reader.h"
@@ -13,14 +14,18 @@ namespace otbor {
 
 inline constexpr double kPeriodSeconds = 2.5;
 
-// Why the controller kept the valve shut for the coming cycle.
+// Why the controller kept the valve shut for the coming cycle. A record whose open time
+// is not 0 announces pulses, and is never a closure.
 enum class Closure {
     None,
     NoSensorData,       // a channel without a valid reading (its average written as 0)
     DephlegmatorAbove,  // T(1) above its threshold
-    HeaterStopped,      // between the events "heater-off" and "heater-on"
-    WarmUpWait,         // between the events "warm-up-wait" and "warm-up-wait-end"
+    HeaterStopped,      // held for the heating ("heater-hold") while its permit was off
+    // Between the events "warm-up-wait" and "warm-up-wait-end", or held for the heating
+    // after the permit came back ("heater-on") until the packing was warm ("heater-hold-end").
+    WarmUpWait,
     PackingAbove,       // T(2) above its threshold plus the tolerance
+    ProgramHeld,        // the run program held it shut (a stage that takes nothing off, a pause, its guard)
 };
 
 struct ReportRow {
@@ -42,10 +47,16 @@ struct ReportRow {
     // announced: the program was closed, or asleep, or kept the valve shut after a start
     // or a wake until the next cycle boundary.
     bool shutUntilNext = false;
+    // The heating's hold began within the cycle this record opened (operating time, s):
+    // from then on no pulse opened until the next record.
+    std::optional<double> shutFrom;
     Closure closure = Closure::None;
     // The threshold the packing law compared T(2) with: the record's field 5, corrected
     // for the pressure as the events "pressure-correction" say.
     double packingThreshold = 0;
+    // The run program's stage the record falls in (the boundary's record at a stage's
+    // start is the new stage's, whose open time it carries); empty outside a run.
+    std::string stage;
 };
 
 // One of the program's events placed on a run's time axis.

@@ -1,9 +1,5 @@
 #include "sim/trace_follower.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <utility>
 
 #include "devices/trace_line.h"
@@ -18,61 +14,15 @@ std::string RefusalOf(std::string_view line) {
            "записанный байт)";
 }
 
-// Whether the file's last byte ends a line.
-bool EndsLine(int fd, off_t size) {
-    char last = 0;
-    return size == 0 || (::pread(fd, &last, 1, size - 1) == 1 && last == '\n');
-}
-
 }  // namespace
 
-TraceFollower::TraceFollower(std::filesystem::path file) : file_(std::move(file)) {
-    const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat status {};
-    if (fd >= 0 && ::fstat(fd, &status) == 0) {
-        inode_ = status.st_ino;
-        offset_ = static_cast<std::uintmax_t>(status.st_size);
-        // Whatever is left of a line cut at the start is not a whole line: skip to the next.
-        skipCutLine_ = !EndsLine(fd, status.st_size);
-    }
-    if (fd >= 0) ::close(fd);
-}
-
-void TraceFollower::StartAgainFromTheBeginning() {
-    offset_ = 0;
-    partialLine_.clear();
-    skipCutLine_ = false;
-    lastSeconds_.reset();
-}
+TraceFollower::TraceFollower(std::filesystem::path file) : lines_(std::move(file)) {}
 
 TraceNews TraceFollower::ReadNew() {
     TraceNews news;
-    const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (inode_) StartAgainFromTheBeginning();
-        inode_.reset();
-        return news;
-    }
-    struct stat status {};
-    ::fstat(fd, &status);
-    if (!inode_ || *inode_ != status.st_ino || static_cast<std::uintmax_t>(status.st_size) < offset_) {
-        StartAgainFromTheBeginning();
-        inode_ = status.st_ino;
-    }
-    std::string text;
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = ::pread(fd, buffer, sizeof buffer, static_cast<off_t>(offset_))) > 0) {
-        text.append(buffer, static_cast<std::size_t>(got));
-        offset_ += static_cast<std::uintmax_t>(got);
-    }
-    ::close(fd);
-
-    text.insert(0, partialLine_);
-    std::size_t start = 0;
-    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-        if (std::exchange(skipCutLine_, false)) continue;
-        const std::string_view lineText = std::string_view(text).substr(start, end - start);
+    const AppendedLines::News added = lines_.ReadNew();
+    if (added.readAfresh) lastSeconds_.reset();
+    for (const std::string& lineText : added.lines) {
         const std::optional<TraceLine> line = ParseTraceLine(lineText);
         if (!line) {
             news.refusals.push_back(RefusalOf(lineText));
@@ -82,7 +32,6 @@ TraceNews TraceFollower::ReadNew() {
         lastSeconds_ = line->seconds;
         news.edges.push_back({line->seconds, line->value != 0, newRun});
     }
-    partialLine_ = text.substr(start);
     return news;
 }
 

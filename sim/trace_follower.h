@@ -1,12 +1,11 @@
 #pragma once
 
-#include <sys/types.h>
-
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "sim/appended_lines.h"
 
 namespace otbor::sim {
 
@@ -35,13 +34,7 @@ public:
     TraceNews ReadNew();
 
 private:
-    void StartAgainFromTheBeginning();
-
-    std::filesystem::path file_;
-    std::optional<ino_t> inode_;  // of the file being followed; nothing while there is none
-    std::uintmax_t offset_ = 0;
-    std::string partialLine_;
-    bool skipCutLine_ = false;  // the first line read is what was left of one cut at the start
+    AppendedLines lines_;
     std::optional<double> lastSeconds_;
 };
 

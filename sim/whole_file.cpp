@@ -1,22 +1,16 @@
 #include "sim/whole_file.h"
 
-#include <cerrno>
-#include <fstream>
+#include "common/file_replacement.h"
 
 namespace otbor::sim {
 
 namespace fs = std::filesystem;
 
+// Its files are read again within a second, so nothing waits for the disk.
 void WriteWhole(const fs::path& file, const std::string& text) {
-    const fs::path part = file.string() + ".part";
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out.flush()) {
-            throw fs::filesystem_error("не удалось записать", part, std::error_code(errno ? errno : EIO, std::generic_category()));
-        }
+    if (const std::error_code error = ReplaceFile(file, text, Durability::kUnflushed)) {
+        throw fs::filesystem_error("не удалось записать", file, error);
     }
-    fs::rename(part, file);
 }
 
 }  // namespace otbor::sim

@@ -6,7 +6,8 @@
 namespace otbor::sim {
 
 // Replaces `file` with `text` whole (a sibling written, then renamed over it), so that a
-// reader never sees half of it. Throws filesystem_error when it cannot.
+// reader never sees half of it (common/file_replacement.h). Throws filesystem_error when
+// it cannot.
 void WriteWhole(const std::filesystem::path& file, const std::string& text);
 
 }  // namespace otbor::sim

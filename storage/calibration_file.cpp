@@ -1,12 +1,10 @@
 #include "storage/calibration_file.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
-#include "devices/system_error_text.h"
+#include "common/small_file.h"
 #include "storage/durable_directory.h"
 #include "storage/quoted_excerpt.h"
 
@@ -19,8 +17,6 @@ constexpr char kPointKey[] = "point";
 constexpr char kHeader[] =
     "# Калибровка клапана отбора: расход, мл/мс; мёртвое время, мс; измерения: время\n"
     "# открытия, мс; объём, мл; импульсов. Пишется программой otbor-calibrate.\n";
-// The file holds a few lines; anything much bigger is not one of them.
-constexpr std::streamsize kLargestFile = 64 * 1024;
 
 // Without an exponent, as a reader of the file expects a flow to look.
 std::string ExactText(double value) {
@@ -121,20 +117,13 @@ std::string CalibrationText(const Calibration& calibration) {
 
 StoredCalibration ReadCalibration(const std::filesystem::path& directory) {
     const std::filesystem::path file = directory / kCalibrationFileName;
-    std::ifstream input(file, std::ios::binary);
-    if (!input.is_open()) {
-        if (errno == ENOENT) return {};
-        return {std::nullopt, "калибровку клапана " + file.string() + " не удалось прочитать: " +
-                                  SystemErrorText(errno)};
+    const SmallFile read = ReadSmallFile(file, kSmallFileBound, Links::kRefuse);
+    if (read.Missing()) return {};
+    if (!read.Read()) {
+        return {std::nullopt,
+                "калибровку клапана " + file.string() + " не удалось прочитать: " + read.Refusal()};
     }
-    std::string text(kLargestFile + 1, '\0');
-    input.read(text.data(), static_cast<std::streamsize>(text.size()));
-    if (input.bad()) {
-        return {std::nullopt, "калибровку клапана " + file.string() + " не удалось прочитать"};
-    }
-    if (input.gcount() > kLargestFile) return Damaged(file, "файл слишком велик");
-    text.resize(static_cast<std::size_t>(input.gcount()));
-    std::istringstream lines(text);
+    std::istringstream lines(read.text);
     return ParseCalibration(file, lines);
 }
 

@@ -8,6 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "common/file_replacement.h"
+#include "storage/disk_wait.h"
+
 namespace otbor {
 namespace {
 
@@ -31,17 +34,6 @@ public:
 private:
     int fd;
 };
-
-std::error_code WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return LastError();
-        if (written == 0) return std::make_error_code(std::errc::io_error);
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return {};
-}
 
 // The status of file `name` in the directory, or nothing when there is none.
 std::optional<struct stat> StatusAt(int directory, const std::string& name, int flags) {
@@ -86,44 +78,23 @@ DurableDirectory::~DurableDirectory() {
 
 std::error_code DurableDirectory::Replace(const std::string& name, std::string_view content) {
     if (openError) return openError;
-
-    // A leftover temporary file comes from a save that died; it is removed first, so
-    // that whatever it is (even a link) is never written through.
-    const std::string temporary = name + ".tmp";
-    ::unlinkat(descriptor, temporary.c_str(), 0);
-    std::error_code error;
-    {
-        const Descriptor file(::openat(descriptor, temporary.c_str(),
-                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                       kNewFileMode));
-        if (!file.valid()) return LastError();
-        error = WriteAndFlush(file.get(), content);
-    }
-    if (!error && ::renameat(descriptor, temporary.c_str(), descriptor, name.c_str()) != 0) {
-        error = LastError();
-    }
-    if (error) {
-        ::unlinkat(descriptor, temporary.c_str(), 0);
-        return error;
-    }
-    return FlushDirectory();
+    const DiskWait wait;
+    return ReplaceFileAt(descriptor, name, content, Durability::kOnDisk);
 }
 
 std::error_code DurableDirectory::Remove(const std::string& name) {
     if (openError) return openError;
+    const DiskWait wait;
     if (::unlinkat(descriptor, name.c_str(), 0) != 0) return LastError();
     return FlushDirectory();
 }
 
-// A rename or a removal reaches the disk only with the directory. Some file systems
-// cannot flush a directory (EINVAL); they have nothing to flush.
-std::error_code DurableDirectory::FlushDirectory() const {
-    if (::fsync(descriptor) != 0 && errno != EINVAL) return LastError();
-    return {};
-}
+// A removal reaches the disk only with the directory.
+std::error_code DurableDirectory::FlushDirectory() const { return otbor::FlushDirectory(descriptor); }
 
 std::error_code DurableDirectory::Append(const std::string& name, std::string_view text) {
     if (openError) return openError;
+    const DiskWait wait;
 
     const Descriptor file(::openat(descriptor, name.c_str(),
                                    O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, kNewFileMode));

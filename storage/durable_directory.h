@@ -8,7 +8,8 @@
 namespace otbor {
 
 // A directory opened for writing files in it so that a crash, a kill or a power cut
-// never leaves a file half written.
+// never leaves a file half written. Each write, which waits for the disk, is told to
+// the watcher of disk waits (storage/disk_wait.h).
 class DurableDirectory {
 public:
     explicit DurableDirectory(const std::filesystem::path& path);
@@ -20,8 +21,8 @@ public:
     std::error_code OpenError() const { return openError; }
 
     // Replaces file `name` by `content`: at every moment `name` is either the old or
-    // the new complete file. The new content is written to "<name>.tmp" first; a kill
-    // may leave that file behind, and the next replace writes over it.
+    // the new complete file, on the disk too (common/file_replacement.h). A kill may
+    // leave "<name>.tmp" behind; the next replace removes it first.
     std::error_code Replace(const std::string& name, std::string_view content);
 
     // Appends `text` to file `name` (created when missing) in one write and flushes it

@@ -10,7 +10,7 @@
 namespace otbor {
 namespace {
 
-constexpr std::array<std::pair<LogEventKind, std::string_view>, 8> kKindNames = {{
+constexpr std::array<std::pair<LogEventKind, std::string_view>, 15> kKindNames = {{
     {LogEventKind::DephlegmatorOverheated, "overheat"},
     {LogEventKind::DephlegmatorCooled, "overheat-end"},
     {LogEventKind::HeaterStopped, "heater-off"},
@@ -19,6 +19,13 @@ constexpr std::array<std::pair<LogEventKind, std::string_view>, 8> kKindNames = 
     {LogEventKind::WarmUpWaitStarted, "warm-up-wait"},
     {LogEventKind::WarmUpWaitEnded, "warm-up-wait-end"},
     {LogEventKind::PressureCorrection, "pressure-correction"},
+    {LogEventKind::HeaterHold, "heater-hold"},
+    {LogEventKind::HeaterHoldEnded, "heater-hold-end"},
+    {LogEventKind::StoppedHung, "hung"},
+    {LogEventKind::Stage, "stage"},
+    {LogEventKind::ProgramPaused, "program-pause"},
+    {LogEventKind::ProgramResumed, "program-resume"},
+    {LogEventKind::ProgramStopped, "program-stop"},
 }};
 
 LogEventKind KindOfName(std::string_view name) {

@@ -2,19 +2,18 @@
 
 #include <array>
 #include <charconv>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "common/small_file.h"
 #include "storage/durable_directory.h"
 
 namespace otbor {
 namespace {
 
 constexpr std::string_view kFirstLine = "otbor: read position of a sensor file that cannot be deleted";
-constexpr std::size_t kMaxFileSize = 64 * 1024;  // far beyond what Save writes
 
 constexpr std::array<std::pair<KeptSensorFile::Ending, std::string_view>, 3> kEndings{{
     {KeptSensorFile::Ending::kLineEnd, "line-end"},
@@ -148,12 +147,10 @@ SensorPositionFile::SensorPositionFile(std::filesystem::path directory,
     : directory_(std::move(directory)), sensorFile_(std::move(sensorFile)) {}
 
 std::optional<KeptSensorFile> SensorPositionFile::Load() {
-    std::ifstream input(directory_ / kSensorPositionFileName, std::ios::binary);
-    std::string text(kMaxFileSize + 1, '\0');
-    input.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(input.gcount()));
-    if (text.size() > kMaxFileSize) return std::nullopt;
-    return ReadPositionText(text, sensorFile_);
+    const SmallFile read =
+        ReadSmallFile(directory_ / kSensorPositionFileName, kSmallFileBound, Links::kRefuse);
+    loadRefusal_ = read.Refusal();
+    return ReadPositionText(read.text, sensorFile_);
 }
 
 // Forgetting a position is as crash-safe as keeping one: a power cut never brings back

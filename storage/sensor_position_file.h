@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "controller/sensor_position_store.h"
 
@@ -20,9 +21,15 @@ public:
     std::optional<KeptSensorFile> Load() override;
     int Save(const std::optional<KeptSensorFile>& kept) override;
 
+    // Why the last Load found a file there but did not read it (a pipe, a device, a
+    // folder, a link, beyond 64 KB, unreadable), in Russian; empty when it read it or
+    // found none.
+    const std::string& LoadRefusal() const { return loadRefusal_; }
+
 private:
     std::filesystem::path directory_;
     std::filesystem::path sensorFile_;
+    std::string loadRefusal_;
 };
 
 }  // namespace otbor

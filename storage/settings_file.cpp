@@ -1,12 +1,8 @@
 #include "storage/settings_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 
+#include "common/small_file.h"
 #include "controller/pressure_file.h"
 #include "controller/text_forms.h"
 #include "devices/system_error_text.h"
@@ -14,12 +10,10 @@
 #include "storage/note_text.h"
 #include "storage/quoted_excerpt.h"
 #include "storage/set_aside.h"
+#include "program/program_settings.h"
 
 namespace otbor {
 namespace {
-
-// The file holds a few short lines; anything much bigger is not one of them.
-constexpr std::size_t kLargestFile = 64 * 1024;
 
 bool TakeWaitForWarmUp(OperatorSettings& settings, std::string_view value) {
     if (value != "0" && value != "1") return false;
@@ -65,6 +59,33 @@ bool IsSettingName(std::string_view name) {
 
 bool IsBlankLine(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
 
+std::string RefusalText(std::string_view calledByTheOperator, std::string_view name,
+                        std::string_view value, std::string_view whenRefused) {
+    return std::string(calledByTheOperator) + " " + std::string(name) + "=" + QuotedExcerpt(value) +
+           " — " + std::string(whenRefused);
+}
+
+// A run program's setting keeps its default when its value is refused.
+std::string ProgramWhenRefused(const program::Setting& setting) {
+    const std::string kept =
+        ": действует значение по умолчанию " + program::ValueText(program::ProgramSettings{}, setting);
+    switch (setting.kind) {
+    case program::Setting::Kind::kSwitch: return "не 0 и не 1" + kept;
+    case program::Setting::Kind::kChoice: {
+        std::string words;
+        for (const auto& [word, shown] : setting.choices) words += (words.empty() ? "" : ", ") + std::string(word);
+        return "не одно из слов " + words + kept;
+    }
+    case program::Setting::Kind::kNumber: break;
+    }
+    const auto shown = [&setting](double value) {
+        program::ProgramSettings bound;
+        bound.*setting.number = value;
+        return program::ValueText(bound, setting);
+    };
+    return "не число от " + shown(setting.low) + " до " + shown(setting.high) + kept;
+}
+
 // Takes one line; why it makes the text no settings, or nothing.
 std::optional<std::string> TakeLine(std::string_view line, SettingsReading& reading) {
     if (!IsNoteLine(line)) return "в нём не текст";
@@ -75,52 +96,25 @@ std::optional<std::string> TakeLine(std::string_view line, SettingsReading& read
     }
     const std::string_view name = line.substr(0, equals);
     const std::string_view value = line.substr(equals + 1);
-    const Setting* setting = SettingNamed(name);
-    if (setting && !setting->take(reading.settings, value)) {
-        reading.refused.push_back(std::string(setting->calledByTheOperator) + " " + std::string(name) +
-                                  "=" + QuotedExcerpt(value) + " — " +
-                                  std::string(setting->whenRefused));
+    if (const Setting* setting = SettingNamed(name)) {
+        if (!setting->take(reading.settings, value)) {
+            reading.refused.push_back(RefusalText(setting->calledByTheOperator, name, value,
+                                                  setting->whenRefused));
+        }
+    } else if (const program::Setting* setting = program::FindSetting(name)) {
+        if (!program::SetFromText(reading.settings.program, *setting, value)) {
+            reading.refused.push_back(RefusalText("«" + std::string(setting->label) + "»", name,
+                                                  value, ProgramWhenRefused(*setting)));
+        }
     }
     return std::nullopt;
 }
 
-// The file's bytes, or why it cannot be read as settings; nothing at all when there is
-// no file. Neither a pipe nor a device is waited for or read, nor a link followed.
-struct FileBytes {
-    std::optional<std::string> bytes;
-    std::optional<std::string> refused;
-};
-
-FileBytes ReadFromDescriptor(int descriptor) {
-    struct stat status {};
-    if (::fstat(descriptor, &status) != 0) return {{}, "не читается: " + SystemErrorText(errno)};
-    if (S_ISDIR(status.st_mode)) return {{}, "это каталог"};
-    if (!S_ISREG(status.st_mode)) return {{}, "это не обычный файл, а канал или устройство"};
-    std::string bytes(kLargestFile + 1, '\0');
-    std::size_t length = 0;
-    while (length < bytes.size()) {
-        const ssize_t read = ::read(descriptor, bytes.data() + length, bytes.size() - length);
-        if (read < 0 && errno == EINTR) continue;
-        if (read < 0) return {{}, "не читается: " + SystemErrorText(errno)};
-        if (read == 0) break;
-        length += static_cast<std::size_t>(read);
-    }
-    if (length > kLargestFile) return {{}, "он больше 64 КБ"};
-    bytes.resize(length);
-    return {std::move(bytes), {}};
-}
-
-FileBytes ReadSettingsFile(const std::filesystem::path& file) {
-    const int descriptor =
-        ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0) {
-        if (errno == ENOENT) return {};
-        if (errno == ELOOP) return {{}, "это символическая ссылка"};
-        return {{}, "не читается: " + SystemErrorText(errno)};
-    }
-    FileBytes read = ReadFromDescriptor(descriptor);
-    ::close(descriptor);
-    return read;
+// Why a file that is there was not read, as the reason in brackets after "не читается
+// как настройки".
+std::string WhyNotRead(const SmallFile& read) {
+    if (read.outcome == FileOutcome::kUnreadable) return "не читается: " + read.Refusal();
+    return read.Refusal();
 }
 
 std::string RefusedDetail(const std::filesystem::path& file, const std::vector<std::string>& refused) {
@@ -156,6 +150,9 @@ std::string SettingsText(const OperatorSettings& settings) {
                               .ptr;
         text += "reference-pressure-hpa=" + std::string(number, end) + "\n";
     }
+    for (const program::Setting& setting : program::Settings()) {
+        text += std::string(setting.name) + "=" + program::ValueText(settings.program, setting) + "\n";
+    }
     return text;
 }
 
@@ -173,10 +170,10 @@ SettingsReading ReadSettingsText(std::string_view text) {
 
 LoadedSettings LoadSettings(const std::filesystem::path& directory) {
     const std::filesystem::path file = directory / kSettingsFileName;
-    const FileBytes read = ReadSettingsFile(file);
-    if (read.refused) return {{}, SetAsideDetail(file, *read.refused)};
-    if (!read.bytes) return {};
-    SettingsReading reading = ReadSettingsText(*read.bytes);
+    const SmallFile read = ReadSmallFile(file, kSmallFileBound, Links::kRefuse);
+    if (read.Missing()) return {};
+    if (!read.Read()) return {{}, SetAsideDetail(file, WhyNotRead(read))};
+    SettingsReading reading = ReadSettingsText(read.text);
     if (reading.notSettings) return {{}, SetAsideDetail(file, *reading.notSettings)};
     if (!reading.refused.empty()) return {reading.settings, RefusedDetail(file, reading.refused)};
     return {reading.settings, std::nullopt};

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "program/program_settings.h"
+
 // The operator's settings that the state file has no line for, kept beside it in a
 // file of their own so that the state file's thirteen lines stay as they are.
 //
@@ -26,6 +28,8 @@ struct OperatorSettings {
     // The pressure, hPa, at which the operator last set the packing threshold: within
     // 800..1100, kept as exactly as it was read.
     std::optional<double> referencePressure;
+    // The run program's, each under its name of program::Settings().
+    program::ProgramSettings program;
 
     bool operator==(const OperatorSettings&) const = default;
 };
@@ -51,7 +55,8 @@ struct LoadedSettings {
 };
 
 // The settings in `directory`; the defaults without a file. A file that cannot be read
-// as settings (not a regular file, a link, unreadable, too big, or no settings text) is
+// as settings (not a regular file, a link, unreadable, beyond 64 KB: common/small_file.h;
+// or no settings text) is
 // set aside as settings.txt.bad (storage/set_aside.h), so that nothing of it is lost
 // and the next save writes a good one, and the defaults are used.
 LoadedSettings LoadSettings(const std::filesystem::path& directory);

@@ -1,7 +1,8 @@
 #include "storage/state_file.h"
 
-#include <fstream>
+#include <sstream>
 
+#include "common/small_file.h"
 #include "devices/system_error_text.h"
 #include "storage/durable_directory.h"
 #include "storage/log_record.h"
@@ -57,9 +58,13 @@ SaveProblem ProbeSave(const std::filesystem::path& directory) {
                        true);
 }
 
-void LoadState(ControlState& state, const std::filesystem::path& directory) {
-    std::ifstream input(directory / kStateFileName, std::ios::binary);
+bool LoadState(ControlState& state, const std::filesystem::path& directory, std::string* refusal) {
+    const SmallFile read = ReadSmallFile(directory / kStateFileName, kSmallFileBound, Links::kRefuse);
+    if (refusal != nullptr) *refusal = read.Refusal();
+    if (!read.Read()) return false;
+    std::istringstream input(read.text);
     ApplyStateFile(state, input);
+    return true;
 }
 
 }  // namespace otbor

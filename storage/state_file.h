@@ -34,6 +34,10 @@ SaveProblem ProbeSave(const std::filesystem::path& directory);
 
 // Restores the setpoints and statistics from the state file in `directory`. A line
 // that cannot be applied leaves its field as it was; loading goes on with the next.
-void LoadState(ControlState& state, const std::filesystem::path& directory);
+// Whether the file was read: false when it is missing or not read (a pipe, a device,
+// a folder, a link, beyond 64 KB, unreadable), and then `refusal`, when given, is why,
+// in Russian (empty when it is missing).
+bool LoadState(ControlState& state, const std::filesystem::path& directory,
+               std::string* refusal = nullptr);
 
 }  // namespace otbor

@@ -1,5 +1,6 @@
 #include "app/overheat_alarm.h"
 
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -129,6 +130,21 @@ TEST_F(OverheatAlarmTest, ASirenThatCannotPlayIsSaidInTheDetailUntilOnePlays) {
     Periods(4);
     alarm_.TellOutcome(SoundOutcome::kPlayed);
     EXPECT_EQ(Detail().find("не воспроизводится"), std::string::npos) << Detail();
+}
+
+// A sound server that has stopped answering tells nothing: a siren without an answer in
+// its length and the outcome's limit is said as one that cannot play.
+TEST_F(OverheatAlarmTest, ASirenWithoutAnAnswerIsSaidInTheDetail) {
+    Boundary("85");
+    ASSERT_EQ(sound_.given, Given{"tone"});
+    EXPECT_EQ(Detail().find("не воспроизводится"), std::string::npos) << "not before its time";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Detail().find("Звук перегрева не воспроизводится: звуковое устройство не отвечает.") !=
+                   std::string::npos;
+        },
+        60000))
+        << Detail();
 }
 
 }  // namespace

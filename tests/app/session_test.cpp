@@ -1,4 +1,5 @@
 #include "app/session.h"
+#include "window/program_frame.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -17,15 +18,20 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 #include "common/phone_stop_file.h"
 #include "common/status_file.h"
 #include "controller/text_forms.h"
 #include "devices/sound_samples.h"
+#include "devices/trace_line.h"
+#include "devices/trace_output.h"
 #include "storage/calibration_file.h"
+#include "storage/hang_record.h"
 #include "controller/pressure_file.h"
 #include "storage/log_reader.h"
 #include "storage/settings_file.h"
@@ -634,6 +640,33 @@ TEST_F(SessionTest, ReadingsFromBeforeTheStartOpenNothing) {
     EXPECT_EQ(Shown("otkr"), "713");
 }
 
+// The guard's record of a stop as hung is told at the next start: in the log once, and
+// in the strip until the operator's «Понятно» beside it.
+TEST_F(SessionTest, AStopByTheGuardIsToldAtTheNextStartUntilTheOperatorHasReadIt) {
+    ASSERT_FALSE(SaveHangRecord({"2025-05-12 14:03:27", 6, false}, dir_.Path()));
+    StartSession();
+    EXPECT_TRUE(HasProblem(ProblemKind::kHungStopped));
+    EXPECT_TRUE(Title().starts_with("Программа зависала")) << Title();
+    LogReader reader;
+    reader.Feed(ReadFile(dir_ / kLogFileName));
+    ASSERT_EQ(reader.Events().size(), 1u) << ReadFile(dir_ / kLogFileName);
+    EXPECT_EQ(reader.Events()[0].kindName, "hung");
+    EXPECT_NE(reader.Events()[0].text.find("2025-05-12 14:03:27"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir_ / kHangRecordFileName)) << "told once";
+
+    Find<QPushButton>("ProblemAction")->click();
+    EXPECT_TRUE(WaitForDelivery([&] { return !HasProblem(ProblemKind::kHungStopped); }));
+}
+
+// A log that cannot take the event keeps the record, so that a later start tells it.
+TEST_F(SessionTest, AStopThatCannotBeLoggedIsKeptForALaterStart) {
+    ASSERT_FALSE(SaveHangRecord({"2025-05-12 14:03:27", 6, false}, dir_.Path()));
+    fs::create_directory(dir_ / kLogFileName);
+    StartSession();
+    EXPECT_TRUE(HasProblem(ProblemKind::kHungStopped));
+    EXPECT_TRUE(fs::exists(dir_ / kHangRecordFileName));
+}
+
 // An undeletable file is taken as read up to its size at the start, whatever position
 // the last run kept.
 TEST_F(SessionTest, AnUndeletableFilesOldLinesAreTakenAsRead) {
@@ -1022,7 +1055,7 @@ TEST_F(SessionTest, AnOverheatingSoundsUntilSilencedAndStaysUntilTheDephlegmator
     ASSERT_NE(silence, nullptr);
     EXPECT_EQ(silence->accessibleName(), "Выключить звук перегрева дефлегматора");
     ASSERT_TRUE(QTest::qWaitForWindowActive(&session_->Window()));
-    Find<QPushButton>("Remember")->setFocus();  // the window's last control
+    Find<QPushButton>("ProgramSettings")->setFocus();  // the window's last control
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), silence) << "Tab goes on to the button";
     QTest::keyClick(silence, Qt::Key_Space);
@@ -1068,10 +1101,10 @@ public:
 // window's control cannot give it again.
 class HeaterSessionTest : public SessionTest {
 protected:
-    void StartWithHeater() {
+    void StartWithHeater(const char* valvePort = "none") {
         auto heater = std::make_unique<WatchedHeater>();
         heater_ = heater.get();
-        CreateSession("none", nullptr, {}, std::move(heater));
+        CreateSession(valvePort, nullptr, {}, std::move(heater));
         session_->Start();
         ASSERT_TRUE(WaitForDelivery([&] { return heater_->level == 0; })) << "off at the start";
         ASSERT_FALSE(Find<QCheckBox>("Heater")->isChecked());
@@ -1086,8 +1119,12 @@ protected:
                WaitForDelivery([&] { return heater_->level == 1; });
     }
 
+    // The timing thread may write a changed line off before the loop hears of it: the
+    // withdrawal is done once its reason is shown too.
     bool WithdrawnFor(const std::string& reason) {
-        const bool off = WaitForDelivery([&] { return heater_->level == 0; });
+        const bool off = WaitForDelivery([&] {
+            return heater_->level == 0 && ProblemDetail().find(reason) != std::string::npos;
+        });
         const std::string detail = ProblemDetail();
         EXPECT_NE(detail.find(reason), std::string::npos) << detail;
         EXPECT_NE(ReadFile(dir_ / kLogFileName).find(" heater-off " + reason), std::string::npos)
@@ -1133,6 +1170,127 @@ TEST_F(HeaterSessionTest, AnOverheatedDephlegmatorWithdrawsThePermitUntilItCools
     EXPECT_TRUE(Give());
     EXPECT_FALSE(HasProblem(ProblemKind::kHeaterOff));
     EXPECT_NE(ReadFile(dir_ / kLogFileName).find(" heater-on "), std::string::npos);
+}
+
+// Nothing boils while the heating is not permitted: the take-off is closed from the
+// start, and from the very period of a withdrawal, nothing counted, as the warm-up wait
+// closes it; permitted again, it waits for a boundary that finds the packing within
+// 3 °C of its threshold, «Ждать прогрева колонны» unticked.
+TEST_F(HeaterSessionTest, TheTakeOffIsClosedWhileTheHeatingIsNotPermittedAndUntilTheColumnIsWarm) {
+    const fs::path trace = dir_ / "trace.txt";
+    StartWithHeater(("trace:" + trace.string()).c_str());
+    const char* warm = "12:00:00     70.000    78.000    20.000";
+    WriteSensorLine(warm);
+    RunCycle();
+    EXPECT_EQ(Shown("otkr"), "0") << "not permitted since the start";
+    EXPECT_EQ(Shown("ml"), "0");
+
+    ASSERT_TRUE(Give());
+    WriteSensorLine("12:00:00     70.000    74.900    20.000");
+    RunCycle();
+    EXPECT_EQ(Shown("otkr"), "0") << "permitted, but the packing is cold";
+    EXPECT_EQ(Shown("ml"), "0");
+    const auto problems = session_->Problems().Current();
+    EXPECT_TRUE(std::ranges::any_of(problems, [](const ShownProblem& problem) {
+        return problem.title == "Насадка намного ниже порога" && problem.detail.contains("Клапан закрыт");
+    })) << "told as closed, not as opened fully";
+    EXPECT_TRUE(testing::TracePulses(ReadFile(trace)).empty());
+    WriteSensorLine(warm);
+    RunCycle();
+    EXPECT_EQ(Shown("otkr"), "713") << "warm again";
+    ASSERT_TRUE(TraceOpened(trace));
+
+    session_->RunPeriodTick();
+    Find<QCheckBox>("Heater")->click();  // withdrawn within the cycle
+    EXPECT_EQ(Shown("otkr"), "0") << "at once";
+    ASSERT_TRUE(TraceEndsClosed(trace));
+    const std::size_t openings = testing::TracePulses(ReadFile(trace)).size();
+    const std::string counted = Shown("ml");
+    WriteSensorLine(warm);
+    RunCycle();
+    EXPECT_EQ(Shown("otkr"), "0");
+    EXPECT_EQ(Shown("ml"), counted) << "nothing counted from the withdrawal on";
+    ASSERT_TRUE(TraceEndsClosed(trace));
+    EXPECT_EQ(testing::TracePulses(ReadFile(trace)).size(), openings) << ReadFile(trace);
+
+    LogReader log;
+    log.Feed(ReadFile(dir_ / kLogFileName));
+    std::vector<LogEventKind> kinds;
+    for (const LogEvent& event : log.Events()) kinds.push_back(event.kind);
+    EXPECT_EQ(kinds, (std::vector{LogEventKind::HeaterHold, LogEventKind::HeaterPermitted,
+                                  LogEventKind::HeaterHoldEnded, LogEventKind::HeaterStopped,
+                                  LogEventKind::HeaterHold}));
+    ASSERT_GE(log.Records().size(), 4u);
+    EXPECT_EQ(log.Records().back().openTimePerCycle, 0) << "the held cycle's record: 0000";
+}
+
+// A boundary without a valid dephlegmator reading ends no overheating, so the permit
+// stays refused while the episode lasts.
+TEST_F(HeaterSessionTest, ABoundaryWithoutADephlegmatorReadingKeepsTheOverheatingsCause) {
+    StartWithHeater();
+    ASSERT_TRUE(Give());
+    WriteSensorLine("12:00:00     85.000    78.000    20.000");
+    RunCycle();
+    ASSERT_TRUE(WithdrawnFor("перегрев дефлегматора"));
+    WriteSensorLine("12:00:00      5.000    78.000    20.000");  // a dephlegmator not read
+    RunCycle();
+    EXPECT_FALSE(Give());
+    EXPECT_NE(ProblemDetail().find("Нагрев не разрешён: перегрев дефлегматора не кончился"), std::string::npos)
+        << ProblemDetail();
+}
+
+// The phone's stop pauses a run in progress as well, and it goes on only by the
+// operator's hand in the window.
+TEST_F(HeaterSessionTest, APressOnThePhonePausesTheRunProgram) {
+    StartWithHeater();
+    WriteSensorLine("12:00:00     70.000    78.200    90.000");
+    RunCycle();
+    ASSERT_TRUE(Give());
+    emit session_->Window().Program().StartAsked(3);  // «с тела»
+    ASSERT_EQ(Find<QPushButton>("ProgramMain")->text(), QStringLiteral("Пауза"));
+
+    ASSERT_FALSE(WritePhoneStops(dir_.Path(), {"press-1"}));
+    session_->RunPeriodTick();
+    EXPECT_TRUE(WithdrawnFor("остановлено с телефона"));
+    EXPECT_TRUE(HasProblem(ProblemKind::kProgramPaused));
+    EXPECT_NE(ReadFile(dir_ / kLogFileName).find(" program-pause остановлено с телефона"), std::string::npos)
+        << ReadFile(dir_ / kLogFileName);
+    EXPECT_EQ(Find<QPushButton>("ProgramMain")->text(), QStringLiteral("Продолжить"));
+}
+
+// The run program in the session: paused by an overheating, told in the strip and the
+// log; at its «Конец» it withdraws the heating permit, which it never gives.
+TEST_F(HeaterSessionTest, TheRunProgramPausesAtAnOverheatingAndWithdrawsThePermitAtItsEnd) {
+    StartWithHeater();
+    WriteSensorLine("12:00:00     70.000    78.200    90.000");
+    RunCycle();
+    ASSERT_TRUE(Give());
+    ProgramFrame& frame = session_->Window().Program();
+    emit frame.StartAsked(3);  // «с тела»
+    ASSERT_NE(ReadFile(dir_ / kLogFileName).find(" stage Тело: прогон начат оператором с этой стадии"),
+              std::string::npos)
+        << ReadFile(dir_ / kLogFileName);
+    EXPECT_EQ(Find<QPushButton>("ProgramMain")->text(), QStringLiteral("Пауза"));
+
+    WriteSensorLine("12:00:00     85.000    78.200    90.000");
+    RunCycle();
+    EXPECT_TRUE(HasProblem(ProblemKind::kProgramPaused));
+    EXPECT_NE(ReadFile(dir_ / kLogFileName).find(" program-pause перегрев дефлегматора: среднее за цикл 85 °C"),
+              std::string::npos)
+        << ReadFile(dir_ / kLogFileName);
+    EXPECT_EQ(Find<QPushButton>("ProgramMain")->text(), QStringLiteral("Продолжить"));
+    EXPECT_EQ(Shown("otkr"), "0");
+
+    WriteSensorLine("12:00:00     70.000    78.200    90.000");
+    RunCycle();
+    ASSERT_TRUE(Give());
+    emit frame.NextAsked();  // to the tails' jar
+    EXPECT_TRUE(HasProblem(ProblemKind::kJarChange));
+    emit frame.NextAsked();  // the jar changed: the tails
+    emit frame.NextAsked();  // their end
+    EXPECT_TRUE(WithdrawnFor("прогон окончен"));
+    EXPECT_TRUE(HasProblem(ProblemKind::kRunEnded));
+    EXPECT_FALSE(HasProblem(ProblemKind::kJarChange));
 }
 
 TEST_F(HeaterSessionTest, TwoBoundariesWithoutADephlegmatorReadingWithdrawThePermit) {
@@ -1257,6 +1415,35 @@ TEST_F(HeaterSessionTest, ClosingTheWindowWithdrawsThePermit) {
     EXPECT_EQ(heater_->level, 0) << "written before the close returns";
     EXPECT_NE(ReadFile(dir_ / kLogFileName).find(" heater-off программа otbor завершается"),
               std::string::npos);
+}
+
+// The period timer runs each tick well ahead of its period, and the tick hands the valve
+// the period's start: the valve's thread, not the window's, begins the period, and the
+// tick's work (a boundary's sensor file and save) is done before it. The period's first
+// write comes most of the lead after the tick has ended; the best of a few ticks is
+// judged, so that a loaded computer's late tick does not count.
+TEST_F(SessionTest, ATickEndsWellBeforeThePeriodItGivesTheValve) {
+    using Clock = std::chrono::steady_clock;
+    const fs::path trace = dir_ / "trace.txt";
+    const Clock::time_point origin = Clock::now();
+    CreateSession(("trace:" + trace.string()).c_str(), std::make_unique<TraceOutput>(trace, origin));
+    session_->Start();
+    Clock::duration best{};
+    for (int tick = 0; tick < 8 && best <= std::chrono::milliseconds(50); ++tick) {
+        const std::string period = Shown("ciklov");
+        const std::size_t writes = testing::Split(ReadFile(trace), "\n").size();
+        while (Shown("ciklov") == period) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const Clock::time_point tickEnded = Clock::now();
+        ASSERT_TRUE(WaitForDelivery([&] { return testing::Split(ReadFile(trace), "\n").size() > writes; }));
+        const auto lines = testing::Split(ReadFile(trace), "\n");
+        const std::optional<TraceLine> written = ParseTraceLine(lines[writes]);
+        ASSERT_TRUE(written) << ReadFile(trace);
+        const Clock::time_point periodBegan =
+            origin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(written->seconds));
+        best = std::max(best, periodBegan - tickEnded);
+    }
+    EXPECT_GT(best, std::chrono::milliseconds(50))
+        << std::chrono::duration<double, std::milli>(best).count() << " ms";
 }
 
 // The status file is there from the first turn of the event loop, follows every tick and

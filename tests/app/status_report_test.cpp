@@ -43,6 +43,35 @@ TEST(StatusReportTest, TheSnapshotHoldsTheReadoutsTheAlarmAndTheProblems) {
     EXPECT_FALSE(snapshot.heaterPermitted);
 }
 
+// The alarm's volume collected says nothing while the alarm is off.
+TEST(StatusReportTest, TheAlarmIsReachedOnlyWhileItIsOn) {
+    ControlState state;
+    state.volu = "600";  // over the 500 mL of the setting
+    for (const bool on : {true, false}) {
+        state.Che = on;
+        EXPECT_EQ(SnapshotOf(state, OperatorProblems(), 2500ms).alarm.reached, on) << on;
+    }
+}
+
+// What the session alone knows, the heater's permit and the pressure, is in the last
+// snapshot too.
+TEST(StatusReportTest, TheLastSnapshotKeepsTheHeaterAndThePressure) {
+    testing::ScratchDirectory directory;
+    ControlState state;
+    OperatorProblems problems;
+    StatusReport report(state, problems, directory.Path(), 2500ms);
+    report.AddOutputs([](StatusSnapshot& snapshot) {
+        snapshot.heaterPermitted = false;
+        snapshot.pressureHpa = 1003.2;
+    });
+    report.WriteStopped();
+    const auto last = ReadStatusFile(directory.Path());
+    ASSERT_TRUE(last);
+    EXPECT_FALSE(last->running);
+    EXPECT_EQ(last->heaterPermitted, false);
+    EXPECT_EQ(last->pressureHpa, 1003.2);
+}
+
 TEST(StatusReportTest, EveryKindHasANameAPhoneKnows) {
     OperatorProblems problems;
     for (int kind = 0; kind <= static_cast<int>(ProblemKind::kSlept); ++kind) {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -23,6 +24,7 @@
 
 #include "controller/pressure_file.h"
 #include "storage/log_reader.h"
+#include "storage/run_program_file.h"
 #include "storage/settings_file.h"
 #include "tests/app/program_under_test.h"
 #include "tests/support/boxed_text.h"
@@ -30,6 +32,7 @@
 #include "tests/support/file_contents.h"
 #include "tests/support/private_x_server.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/trace_pulses.h"
 #include "tests/support/wait_for.h"
 #include "tests/support/x_window_driver.h"
 
@@ -97,6 +100,10 @@ protected:
         for (int y = 0; y < picture.height(); ++y) rows += InStrip(picture, y) ? 1 : 0;
         return rows;
     }
+
+    // The operator's click on «Нагрев разрешён»: its check box lies 8 pixels in, 14 down
+    // in the frame under the 621-pixel layout.
+    void ClickHeater() { x_->Click(30, 621 + 14 + 8); }
 
     static int StripTop(const QImage& picture) {
         int y = 0;
@@ -265,9 +272,7 @@ TEST_F(WindowProgramTest, TheHeatingPermitIsOffAtStartGivenByAClickAndWithdrawnW
     ASSERT_TRUE(endsWith(" 0\n")) << "off at the start";
     EXPECT_EQ(ReadFile(heater).find(" 1\n"), std::string::npos);
 
-    // The check box lies 8 pixels in, 14 down in the frame under the 621-pixel layout.
-    const auto clickHeater = [&] { x_->Click(30, 621 + 14 + 8); };
-    clickHeater();
+    ClickHeater();
     ASSERT_TRUE(endsWith(" 1\n")) << ProgramStderr(dir_);
 
     WriteFile(dir_ / "temp.txt", "12:00:01     85.00     78.10     21.0\r\n");
@@ -283,12 +288,71 @@ TEST_F(WindowProgramTest, TheHeatingPermitIsOffAtStartGivenByAClickAndWithdrawnW
     ASSERT_TRUE(WaitFor([&] { return ProgramStderr(dir_).find("устранено: перегрев") != std::string::npos; },
                         25s))
         << ProgramStderr(dir_);
-    clickHeater();
+    ClickHeater();
     ASSERT_TRUE(endsWith(" 1\n")) << ProgramStderr(dir_);
 
     EXPECT_TRUE(TerminatesCleanly(std::exchange(program_, -1))) << ProgramStderr(dir_);
     EXPECT_TRUE(ReadFile(heater).ends_with(" 0\n")) << "off at the end";
     EXPECT_TRUE(logged(" heater-off программа otbor завершается")) << ReadFile(dir_ / "mylog.log");
+}
+
+// The take-off through the real program on trace ports, around an overheating: it
+// pulses once the heating is permitted and the packing is warm, opens nothing from the
+// overheated boundary on, not even when the dephlegmator has cooled and the law would
+// open, and pulses again only at the warm boundary after the operator's re-permit; the
+// log says when, and counts nothing meanwhile.
+TEST_F(WindowProgramTest, TheTakeOffStaysClosedFromTheCutUntilAWarmBoundaryAfterTheRePermit) {
+    const fs::path heater = dir_ / "heater.txt";
+    const fs::path valve = dir_ / "trace.txt";
+    Start("1", false, {"--heater", "trace:" + heater.string()});
+    WaitUntilStarted(dir_);
+    const auto heaterEndsWith = [&](const char* level) {
+        return WaitFor([&] { return ReadFile(heater).ends_with(level); }, 25s);
+    };
+    const auto openings = [&] { return TracePulses(ReadFile(valve)).size(); };
+    // Two more periods written: the boundary's own included, whatever it gave.
+    const auto twoPeriodsOn = [&] {
+        const std::size_t lines = Split(ReadFile(valve), "\n").size();
+        return WaitFor([&] { return Split(ReadFile(valve), "\n").size() >= lines + 2; }, 10s);
+    };
+    ClickHeater();
+    ASSERT_TRUE(heaterEndsWith(" 1\n")) << ProgramStderr(dir_);
+    WriteSensorFile(dir_);  // 713 ms
+    ASSERT_TRUE(WaitFor([&] { return openings() > 0; }, 25s)) << ProgramStderr(dir_);
+
+    WriteFile(dir_ / "temp.txt", "12:00:01     85.00     78.00     21.0\r\n");
+    ASSERT_TRUE(heaterEndsWith(" 0\n")) << ProgramStderr(dir_);
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(valve).ends_with(" 0\n"); }, 5s));
+    const std::size_t beforeTheCut = openings();
+    WriteSensorFile(dir_);  // cooled: the law would open 713 ms
+    ASSERT_TRUE(WaitFor([&] { return ProgramStderr(dir_).find("устранено: перегрев") != std::string::npos; },
+                        25s))
+        << ProgramStderr(dir_);
+    ASSERT_TRUE(twoPeriodsOn());
+    EXPECT_EQ(openings(), beforeTheCut) << ReadFile(valve);
+
+    ClickHeater();
+    ASSERT_TRUE(heaterEndsWith(" 1\n")) << ProgramStderr(dir_);
+    WriteSensorFile(dir_);
+    EXPECT_TRUE(WaitFor([&] { return openings() > beforeTheCut; }, 25s)) << "warm again: " << ProgramStderr(dir_);
+
+    ASSERT_TRUE(TerminatesCleanly(std::exchange(program_, -1))) << ProgramStderr(dir_);
+    LogReader log;
+    log.Feed(ReadFile(dir_ / "mylog.log"));
+    std::vector<std::string> kinds;
+    for (const LogEvent& event : log.Events()) kinds.push_back(event.kindName);
+    EXPECT_EQ(kinds, (std::vector<std::string>{"heater-hold", "heater-on", "heater-hold-end", "overheat",
+                                               "heater-off", "heater-hold", "overheat-end", "heater-on",
+                                               "heater-hold-end", "heater-off"}));
+    // The records of the overheated and the cooled boundary: nothing open, nothing counted.
+    const std::vector<LogEntry>& records = log.Records();
+    ASSERT_GE(records.size(), 5u);
+    const LogEntry& overheated = records[records.size() - 4];
+    const LogEntry& cooled = records[records.size() - 3];
+    EXPECT_EQ(overheated.openTimePerCycle, 0);
+    EXPECT_EQ(cooled.openTimePerCycle, 0);
+    EXPECT_EQ(cooled.totalVolume, overheated.totalVolume);
+    EXPECT_EQ(records[records.size() - 2].totalVolume, overheated.totalVolume) << "the re-permit's cycle";
 }
 
 // «Запомнить» through the real program: after a boundary whose packing averaged
@@ -342,7 +406,7 @@ TEST_F(WindowProgramTest, RememberSetsThePackingThresholdFromTheColumnAtTheClick
 TEST_F(WindowProgramTest, LosingTheDisplayWithdrawsTheHeatingPermit) {
     const fs::path heater = dir_ / "heater.txt";
     Start("1", false, {"--heater", "trace:" + heater.string()});
-    x_->Click(30, 621 + 14 + 8);
+    ClickHeater();
     ASSERT_TRUE(WaitFor([&] { return ReadFile(heater).ends_with(" 1\n"); }, 10s)) << ProgramStderr(dir_);
 
     kill(std::exchange(server_.pid, -1), SIGKILL);
@@ -353,6 +417,79 @@ TEST_F(WindowProgramTest, LosingTheDisplayWithdrawsTheHeatingPermit) {
     EXPECT_NE(ReadFile(dir_ / "mylog.log").find(" heater-off программа otbor завершается"),
               std::string::npos);
     EXPECT_NE(ProgramStderr(dir_).find("дисплей пропал"), std::string::npos) << ProgramStderr(dir_);
+}
+
+// A short run program through the real program, its valve a trace: a minute's
+// stabilisation (the packing held that long) and 5 ml of heads, kept at its start from before a restart and so
+// paused, resumed by a click, the jar change confirmed by a click, on to the body. The
+// logger's lines come as a column at rest gives them: the packing steady at 78.2 °C, the
+// still at 90 °C. (The start menu is a popup, which the X driver's clicks cannot reach:
+// the window's tests start a run through it by the keyboard.)
+TEST_F(WindowProgramTest, AShortRunGoesFromTheStartThroughTheHeadsAndTheJarChangeIntoTheBody) {
+    const program::ProgramSettings quick = [] {
+        program::ProgramSettings settings;
+        settings.stabilisationMinutes = 0;
+        settings.steadyMinutes = 1;
+        settings.headsMeasure = program::HeadsMeasure::kMillilitres;
+        settings.headsMl = 5;
+        settings.headsRateMlH = 1000;
+        return settings;
+    }();
+    OperatorSettings settings;
+    settings.program = quick;
+    ASSERT_EQ(SaveSettings(settings, dir_), std::nullopt);
+    program::RunRecord atTheStart;
+    atTheStart.stages = {{program::Stage::kWarmUp, 0}};
+    ASSERT_EQ(SaveRunRecord(atTheStart, dir_), std::nullopt);
+    Start("1");
+    WaitUntilStarted(dir_);
+    auto lastLine = std::chrono::steady_clock::now() - 1h;
+    const auto feed = [&] {
+        if (std::chrono::steady_clock::now() - lastLine < 1s) return;
+        lastLine = std::chrono::steady_clock::now();
+        std::ofstream(dir_ / "temp.txt", std::ios::app) << "12:00:01     30.00     78.20     90.0\r\n";
+    };
+    const auto logged = [&](const std::string& what, std::chrono::seconds limit) {
+        return WaitFor([&] {
+            feed();
+            return ReadFile(dir_ / "mylog.log").find(what) != std::string::npos;
+        }, limit);
+    };
+    ASSERT_TRUE(logged(" program-pause otbor перезапущен: прогон на стадии «Прогрев»", 10s)) << ProgramStderr(dir_);
+    const auto records = [&] {
+        LogReader log;
+        log.Feed(ReadFile(dir_ / "mylog.log"));
+        return log.Records().size();
+    };
+    ASSERT_TRUE(WaitFor([&] {
+        feed();
+        return records() >= 2;  // the start's, and a boundary's that judged the column
+    }, 25s)) << ProgramStderr(dir_);
+    // «Продолжить» in the third row of the frame under the column's.
+    const int buttons = 621 + 81 + 64;
+    x_->Click(50, buttons);
+    ASSERT_TRUE(logged(" program-resume прогон продолжен оператором", 10s)) << ProgramStderr(dir_);
+    ASSERT_TRUE(logged(" stage Стабилизация: пар дошёл до насадки", 25s)) << ReadFile(dir_ / "mylog.log");
+    const std::size_t pulsesBefore = TracePulses(ReadFile(dir_ / "trace.txt")).size();
+    ASSERT_TRUE(logged(" stage Головы: насадка неизменна", 90s)) << ReadFile(dir_ / "mylog.log");
+    EXPECT_EQ(TracePulses(ReadFile(dir_ / "trace.txt")).size(), pulsesBefore) << "no pulse while stabilising";
+    ASSERT_TRUE(logged(" stage Смените ёмкость: тело: отобрано голов", 40s)) << ReadFile(dir_ / "mylog.log");
+    const std::size_t headsPulses = TracePulses(ReadFile(dir_ / "trace.txt")).size();
+    EXPECT_GT(headsPulses, pulsesBefore) << "the heads were taken off";
+    ASSERT_TRUE(WaitFor([&] { return ProgramStderr(dir_).find("Смените ёмкость: тело: клапан закрыт") != std::string::npos; }, 5s))
+        << ProgramStderr(dir_);
+    // The jar is confirmed with the same button, now «Ёмкость сменена».
+    x_->Click(50, buttons);
+    ASSERT_TRUE(logged(" stage Тело: ёмкость сменена оператором", 10s)) << ReadFile(dir_ / "mylog.log");
+    ASSERT_TRUE(WaitFor([&] {
+        feed();
+        return TracePulses(ReadFile(dir_ / "trace.txt")).size() > headsPulses + 2;
+    }, 40s)) << "the body is taken off";
+    const std::optional<program::RunRecord> kept = LoadRunRecord(dir_);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->stage, program::Stage::kBody);
+    EXPECT_GE(kept->headsMl, 5);
+    EXPECT_NE(ReadFile(dir_ / "status.json").find("\"stage\": \"Тело\""), std::string::npos) << ReadFile(dir_ / "status.json");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <functional>
 #include <variant>
 
+#include "common/file_replacement.h"
 #include "common/phone_stop_file.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
@@ -37,7 +38,7 @@ TEST(PhoneStopFile, WhatIsWrittenReadsBackTheLatestFirst) {
 TEST(PhoneStopFile, APlantedLinkAtTheTemporaryNameIsNotFollowed) {
     const ScratchDirectory dir;
     WriteFile(dir / "target", "kept\n");
-    fs::create_symlink(dir / "target", dir / (std::string(kPhoneStopFileName) + ".new"));
+    fs::create_symlink(dir / "target", dir / (std::string(kPhoneStopFileName) + std::string(kTemporarySuffix)));
     ASSERT_FALSE(WritePhoneStops(dir.Path(), {"mark"}));
     EXPECT_EQ(ReadFile(dir / "target"), "kept\n");
     EXPECT_EQ(std::get<Marks>(ReadPhoneStops(dir.Path())), Marks{"mark"});
@@ -59,7 +60,7 @@ TEST(PhoneStopFile, AnythingButPressesIsRefusedAndSaysWhy) {
         {"a FIFO", [](const fs::path& f) { ::mkfifo(f.c_str(), 0600); }, "не обычный файл"},
         {"a directory", [](const fs::path& f) { fs::create_directory(f); }, "не обычный файл"},
         {"a link", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, "символическая ссылка"},
-        {"oversized", [](const fs::path& f) { WriteFile(f, std::string(20000, '#') + "\n"); }, "больше 16 КБ"},
+        {"oversized", [](const fs::path& f) { WriteFile(f, std::string(20000, '#') + "\n"); }, "слишком велик"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

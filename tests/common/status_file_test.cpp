@@ -8,11 +8,13 @@
 
 #include "common/status_file.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {
 
 using namespace otbor;
+using otbor::testing::FileSizeLimit;
 using otbor::testing::ReadFile;
 using otbor::testing::ScratchDirectory;
 using otbor::testing::WriteFile;
@@ -38,6 +40,8 @@ TEST(StatusFile, WhatIsWrittenIsReadBack) {
     optional.dephlegmatorOverheated = true;
     optional.heaterPermitted = false;
     optional.pressureHpa = 1013.2;
+    optional.program = StatusProgram{"Смените ёмкость: тело", false, true, 95, "подтверждение оператора", "ждёт 1:35",
+                                     "", 60.5, 0, 0};
     for (const StatusSnapshot& written : {Full(), optional}) {
         const auto read = ReadStatusJson(StatusJson(written));
         ASSERT_TRUE(read);
@@ -55,12 +59,19 @@ TEST(StatusFile, WhatIsWrittenIsReadBack) {
         EXPECT_EQ(read->dephlegmatorOverheated, written.dephlegmatorOverheated);
         EXPECT_EQ(read->heaterPermitted, written.heaterPermitted);
         EXPECT_EQ(read->pressureHpa, written.pressureHpa);
+        EXPECT_EQ(read->program, written.program);
     }
+    // The run program's run has a member of its own: "program" names the program.
+    const QJsonObject json = QJsonDocument::fromJson(StatusJson(optional)).object();
+    EXPECT_EQ(json["program"].toString(), "otbor");
+    EXPECT_EQ(json["run_program"]["stage"].toString(), QStringLiteral("Смените ёмкость: тело"));
+    EXPECT_FALSE(json["run_program"].toObject().contains("jar")) << "between the jars";
 }
 
 TEST(StatusFile, MembersAnInstallationHasNotAreAbsent) {
     const QJsonObject json = QJsonDocument::fromJson(StatusJson(Full())).object();
-    for (const char* key : {"dephlegmator_overheated", "heater_permitted", "pressure_hpa", "packing_threshold_c"}) {
+    for (const char* key : {"dephlegmator_overheated", "heater_permitted", "pressure_hpa", "packing_threshold_c",
+                            "run_program"}) {
         EXPECT_FALSE(json.contains(key)) << key;
     }
     EXPECT_EQ(json["program"].toString(), "otbor");
@@ -88,6 +99,25 @@ TEST(StatusFile, ItIsReplacedWholeAndOnlyItStays) {
     const auto problem = WriteStatusFile(directory / "missing", Full());
     ASSERT_TRUE(problem);
     EXPECT_NE(problem->find("status.json"), std::string::npos);
+}
+
+// A write cut short (the disk full half-way) is told and never takes the place of the
+// good file: a reader goes on finding the last whole snapshot.
+TEST(StatusFile, AWriteCutShortLeavesTheGoodFileInPlace) {
+    ScratchDirectory directory;
+    ASSERT_FALSE(WriteStatusFile(directory.Path(), Full()));
+    const std::string good = ReadFile(directory / kStatusFileName);
+    StatusSnapshot later = Full();
+    later.packingC = 79;
+    std::optional<std::string> problem;
+    {
+        const FileSizeLimit limit(good.size() / 2);
+        problem = WriteStatusFile(directory.Path(), later);
+    }
+    ASSERT_TRUE(problem);
+    EXPECT_NE(problem->find("файл слишком велик"), std::string::npos) << *problem;
+    EXPECT_EQ(ReadFile(directory / kStatusFileName), good);
+    EXPECT_FALSE(std::filesystem::exists(directory / "status.json.tmp"));
 }
 
 }  // namespace

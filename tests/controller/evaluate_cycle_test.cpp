@@ -54,8 +54,9 @@ protected:
 
     void WriteSensorFile(std::string_view contents) { testing::WriteFile(sensorFile_, contents); }
 
-    double Evaluate() {
-        const CycleEvaluation cycle = EvaluateCycle(state_, sensorFile_, kept_, identify_);
+    double Evaluate(double packingThresholdShift = 0) {
+        const CycleEvaluation cycle =
+            EvaluateCycle(state_, sensorFile_, kept_, identify_, packingThresholdShift);
         report_ = cycle.sensors;
         return cycle.openTime;
     }
@@ -258,7 +259,8 @@ TEST_F(EvaluateCycleTest, AFieldWithADecimalCommaIsNoReading) {
     }
 }
 
-// More than 3 °C below the threshold of 78 with the dephlegmator at or below its own.
+// More than 3 °C below the threshold of 78, as the pressure corrects it, with the
+// dephlegmator at or below its own.
 TEST_F(EvaluateCycleTest, TellsOfAPackingFarBelowItsThreshold) {
     state_.T2[1] = "78";
     state_.T2[2] = "78";
@@ -266,14 +268,17 @@ TEST_F(EvaluateCycleTest, TellsOfAPackingFarBelowItsThreshold) {
         const char* dephlegmator;
         const char* packing;
         bool farBelow;
+        double shift = 0;
     } cases[] = {
         {"30", "25", true}, {"30", "74.999", true}, {"30", "75", false},
         {"78", "25", true}, {"78.001", "25", false},  // the dephlegmator's stop comes first
+        {"30", "74.5", false, -1},  // 2.5 °C under 77
+        {"30", "75.5", true, +1},   // 3.5 °C under 79
     };
     for (const auto& c : cases) {
         WriteSensorFile(LoggerLine(c.dephlegmator, c.packing) + "\r\n");
-        Evaluate();
-        EXPECT_EQ(report_.packingFarBelowThreshold, c.farBelow) << c.dephlegmator << " " << c.packing;
+        Evaluate(c.shift);
+        EXPECT_EQ(report_.packingFarBelowThreshold, c.farBelow) << c.dephlegmator << " " << c.packing << " " << c.shift;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <utility>
@@ -144,6 +145,86 @@ TEST_F(PeriodTickTest, ABoundarySetsThePulseOfTheComingCycle) {
     ticker_.PeriodTick();  // every following period of the cycle pulses the same
     expected.push_back("pulse 713");
     EXPECT_EQ(pulses_.given, expected);
+}
+
+// A ticker wired to a heater output, whose permit and barometer shift the test sets.
+class HeatingHoldTest : public PeriodTickTest {
+protected:
+    // One whole cycle whose readings the next boundary judges; what the boundary set.
+    std::string CycleOf(double packing) {
+        WriteSensorFile(70, packing);
+        do heated_.PeriodTick();
+        while (state_.ciklov != "0");
+        return state_.otkr;
+    }
+
+    bool permitted_ = false;
+    double shift_ = 0;
+    PeriodTicker heated_{state_,
+                         {.valve = pulses_,
+                          .sound = sound_,
+                          .saveAndLog = [this] { saved_.push_back(state_); },
+                          .sensorFile = dir_ / "temp.txt",
+                          .alarmSound = "18.WAV",
+                          .packingThresholdShift = [this] { return shift_; },
+                          .heatingPermitted = [this] { return permitted_; }}};
+};
+
+// Held from the start while the permit is not given, and after it is given until a
+// boundary finds the packing no more than 3 °C under its corrected threshold of 78.
+TEST_F(HeatingHoldTest, WithoutThePermitNothingOpensUntilTheColumnIsWarmAgain) {
+    EXPECT_EQ(CycleOf(78), "0") << "not permitted: a warm packing opens nothing";
+    EXPECT_TRUE(heated_.HeldForHeating());
+    permitted_ = true;
+    EXPECT_EQ(CycleOf(74.999), "0") << "permitted, but the packing is still cold";
+    EXPECT_EQ(state_.ml, "0");
+    EXPECT_EQ(pulses_.given, Times(12, "closed"));
+    EXPECT_EQ(CycleOf(75), "750") << "3 °C below: the law again";
+    EXPECT_FALSE(heated_.HeldForHeating());
+
+    const struct {
+        double shift;
+        double packing;
+        const char* otkr;
+    } corrected[] = {
+        {-1, 74.5, "750"},  // 2.5 °C under 77
+        {+1, 75.5, "0"},    // 3.5 °C under 79
+    };
+    for (const auto& c : corrected) {
+        permitted_ = false;
+        heated_.PeriodTick();
+        ASSERT_TRUE(heated_.HeldForHeating());
+        permitted_ = true;
+        shift_ = c.shift;
+        EXPECT_EQ(CycleOf(c.packing), c.otkr) << c.shift;
+    }
+}
+
+// A withdrawal between ticks holds the take-off from the very period: the pulse not yet
+// started is taken back and uncounted, one already open delivers and counts.
+TEST_F(HeatingHoldTest, AWithdrawalStopsTheTakeOffWithinItsPeriod) {
+    permitted_ = true;
+    ASSERT_EQ(CycleOf(78), "713");
+    for (const bool started : {false, true}) {
+        permitted_ = true;
+        CycleOf(78);
+        const std::string before = state_.ml;
+        heated_.PeriodTick();
+        ASSERT_EQ(pulses_.given.back(), "pulse 713");
+        const std::string counted = state_.ml;
+        pulses_.waiting = !started;
+        permitted_ = false;
+        heated_.HoldForHeating();
+        EXPECT_EQ(pulses_.given.back(), "take back");
+        EXPECT_EQ(state_.otkr, "0");
+        EXPECT_EQ(state_.ml, started ? counted : before) << started;
+        const std::string held = state_.ml;
+        pulses_.given.clear();
+        heated_.PeriodTick();
+        EXPECT_EQ(pulses_.given, Given{"closed"});
+        EXPECT_EQ(state_.ml, held) << started;
+        EXPECT_EQ(state_.otb, "0");
+    }
 }
 
 // With the valve shut for the cycle every period still writes the closed level, so that
@@ -385,6 +466,42 @@ TEST_F(PeriodTickTest, APulseCutShortCountsWhatTheValveDelivered) {
         pulses_.cutMs = 100;
         ticker_.CloseValve();
         EXPECT_EQ(state_.ml, c.volume) << "a second close recounts nothing";
+    }
+}
+
+// Whatever drives the valve besides the law is asked at every boundary with the law's
+// open time, and never opens a cycle that cannot judge the column or whose dephlegmator
+// is too warm.
+TEST_F(PeriodTickTest, WhatDrivesTheValveGivesTheCycleItsOpenTimeWithinTheInterlocks) {
+    const struct {
+        const char* name;
+        double dephlegmator, packing;
+        bool writeFile;
+        int law;     // what the law gives the cycle
+        int driven;  // what the cycle gets
+    } cases[] = {
+        {"the column judged", 70, 78.15, true, 130, 400},
+        {"the dephlegmator too warm", 85, 77, true, 0, 0},
+        {"no packing reading", 70, 0, true, 0, 0},
+        {"no sensor file", 70, 78, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlState state;
+        std::vector<long> asked;  // the law's open times, rounded as the tick rounds
+        PeriodTicker ticker(state, {pulses_, sound_, [] {}, dir_ / "temp.txt", "18.WAV", nullptr, {}, {}, {}, {},
+                                    [&](const CycleEvaluation&, double law) {
+                                        asked.push_back(std::lround(law));
+                                        return 400.0;
+                                    }});
+        if (c.writeFile) WriteSensorFile(c.dephlegmator, c.packing);
+        state.T2[0] = "0";
+        ticker.PeriodTick();
+        EXPECT_EQ(asked, std::vector<long>{c.law});
+        EXPECT_EQ(ticker.PulseLength(), c.driven);
+        EXPECT_EQ(state.otkr, std::to_string(c.driven));
+        EXPECT_NEAR(ticker.LastPeriodVolume(), ValveFlow{}.VolumeOfPulse(c.driven), 1e-12);
+        std::filesystem::remove(dir_ / "temp.txt");
     }
 }
 

@@ -16,7 +16,7 @@ using Clock = PulseSchedule::Clock;
 // made, and what the port is written then.
 struct Order {
     long at;
-    enum { kPulse, kClosed, kClose, kHeaterOn, kHeaterOff } what;
+    enum { kPulse, kClosed, kClose, kTakeBack, kHeaterOn, kHeaterOff } what;
     long startMs = 0;  // kPulse and kClosed: the period's start
     long lengthMs = 0;
 };
@@ -73,6 +73,7 @@ void PulseScheduleTest::RunScript(const Script& script, bool withHeater) {
             break;
         case Order::kClosed: schedule_.HoldClosed(At(order.startMs)); break;
         case Order::kClose: schedule_.Close(); break;
+        case Order::kTakeBack: schedule_.TakeBackWaiting(); break;
         case Order::kHeaterOn: schedule_.SetHeater(true); break;
         case Order::kHeaterOff: schedule_.SetHeater(false); break;
         }
@@ -125,6 +126,12 @@ TEST_F(PulseScheduleTest, OrdersAreWrittenWholeAndInOrder) {
          {{2400, Order::kPulse, 2500, 713}, {2450, Order::kClose}},
          {"2450:0"},
          0},
+        {"a pulse taken back before its start leaves its period the closed level",
+         {{2400, Order::kPulse, 2500, 713}, {2450, Order::kTakeBack}},
+         {"?2500:0"}},
+        {"a take-back lets the pulse on end at its length",
+         {{0, Order::kPulse, 0, 713}, {300, Order::kTakeBack}, {2400, Order::kClosed, 2500}},
+         {"?0:1", "713:0", "?2500:0"}},
     };
     for (const Script& script : scripts) RunScript(script, false);
 }
@@ -170,6 +177,16 @@ TEST_F(PulseScheduleTest, ALateCloseCountsNoMoreThanThePulse) {
     schedule_.Close();
     ASSERT_TRUE(schedule_.TakeDue(At(900)).has_value());
     EXPECT_EQ(*schedule_.LastCutPulse(), 700ms);
+}
+
+// Only a pulse that has not opened is taken back: one already on delivers, and counts.
+TEST_F(PulseScheduleTest, ATakeBackSaysWhetherAPulseWasWaiting) {
+    schedule_.AddPulse(At(100), 700ms);
+    EXPECT_TRUE(schedule_.TakeBackWaiting());
+    EXPECT_FALSE(schedule_.TakeBackWaiting()) << "nothing left";
+    schedule_.AddPulse(At(2500), 700ms);
+    RunUntil(2500);
+    EXPECT_FALSE(schedule_.TakeBackWaiting()) << "the pulse is on";
 }
 
 // The close is counted from the moment the valve really opened, not from when the

@@ -13,7 +13,6 @@
 #include <QJsonObject>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <atomic>
@@ -294,6 +293,38 @@ TEST_F(MqttRun, AttemptsThatFailAlikeAreToldOnce) {
     EXPECT_TRUE(program->Running());
 }
 
+// A pipe where the status file lies (otbor gone, someone's mkfifo) is told once and
+// passed over: the program goes on following the directory, takes the next file otbor
+// writes, and ends on SIGTERM as ever.
+TEST_F(MqttRun, APipeAtTheStatusFileIsToldOnceAndPassedOver) {
+    StartBroker();
+    const auto subscriber = Subscribe(Topic("availability"));
+    ASSERT_EQ(mkfifo((dataDir_ / kStatusFileName).c_str(), 0600), 0);
+    const auto program = StartMqtt(Arguments());
+    const std::string refusal = "otbor-mqtt: файл состояния " + (dataDir_ / kStatusFileName).string() +
+                                " не читается: это канал (FIFO), а не обычный файл";
+    ASSERT_TRUE(program->Said(refusal)) << program->Stderr();
+
+    Write(Running(78.2));  // renamed over the pipe
+    EXPECT_TRUE(subscriber->WaitForPayload(Topic("availability"), "online")) << program->Stderr();
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->ExitStatus(), 0) << program->Stderr();
+    EXPECT_EQ(program->Times(refusal), 1) << program->Stderr();
+}
+
+// A password file that is a pipe ends the start at once, as any other that cannot be read.
+TEST_F(MqttRun, APipeAsThePasswordFileEndsTheStartWithStatusTwo) {
+    const fs::path pipe = scratch_ / "password-pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const auto program =
+        StartMqtt({"--dir", dataDir_.string(), "--username", kUser, "--password-file", pipe.string()});
+    EXPECT_EQ(program->ExitStatus(), 2);
+    EXPECT_NE(program->Stderr().find("файл пароля " + pipe.string() +
+                                     " не читается: это канал (FIFO), а не обычный файл"),
+              std::string::npos)
+        << program->Stderr();
+}
+
 // The program itself, not only its parser, ends with status 2 and the line, before it
 // reaches for any broker.
 TEST_F(MqttRun, ABadSettingEndsTheProgramWithStatusTwo) {
@@ -400,17 +431,6 @@ TEST_F(MqttRun, AnEventIsNotKeptForASubscriberThatComesLater) {
     ASSERT_TRUE(later->WaitFor([](const ReceivedMessage& m) { return m.topic == Topic("test/after"); }));
     EXPECT_FALSE(later->On(Topic("state")).empty()) << "what the broker keeps did come";
     EXPECT_TRUE(later->On(Topic("event/valve_fault")).empty()) << "the event was kept";
-}
-
-// The run program's stage line in otbor's log is a new jar on the phone.
-TEST_F(MqttRun, AStageOfTheRunProgramInTheLogIsANewJar) {
-    WriteFile(dataDir_ / "mylog.log", "#! 00:00:05 stage Прогрев: начало\r\n");
-    const auto [subscriber, program] = StartOnline(std::string(kPrefix) + "/#");
-    std::ofstream(dataDir_ / "mylog.log", std::ios::app) << "#! 01:10:00 stage Тело: головы отобраны\r\n";
-    const auto jar = subscriber->WaitFor([](const ReceivedMessage& m) { return m.topic == Topic("event/jar_change"); });
-    ASSERT_TRUE(jar) << program->Stderr();
-    EXPECT_EQ(JsonOf(jar->payload)["text"].toString(), "Новая банка: тело");
-    EXPECT_EQ(subscriber->On(Topic("event/jar_change")).size(), 1u) << "the log's old lines are no news";
 }
 
 }  // namespace

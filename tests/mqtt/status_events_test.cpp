@@ -51,6 +51,9 @@ TEST(StatusEvents, OnlyWhatAppearsIsAnEvent) {
         {"a red problem with an event of its own is not told twice", WithProblems({}),
          WithProblems({"dephlegmator_overheating"}), {"dephlegmator_overheating"}},
         {"a yellow problem is no event", WithProblems({}), WithProblems({"slept"}), {}},
+        {"a jar change that waits, and the run's end", WithProblems({"jar_change"}), WithProblems({"run_ended"}),
+         {"run_ended"}},
+        {"each jar change is an event of its own", WithProblems({}), WithProblems({"jar_change"}), {"jar_change"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -65,35 +68,6 @@ TEST(StatusEvents, AnEventCarriesItsProblemAndTime) {
     EXPECT_EQ(events[0].time, after.time);
     EXPECT_EQ(events[0].text, "valve text");
     EXPECT_EQ(events[0].detail, "valve detail");
-}
-
-// The run program's stage lines: a new jar at each stage that takes off, named by it.
-TEST(StatusEvents, AStageThatTakesOffBeginsAJar) {
-    struct Case {
-        const char* line;
-        std::optional<std::string> text;
-    };
-    const Case cases[] = {
-        {"#! 01:10:00 stage Головы: колонна прогрета", "Новая банка: головы"},
-        {"#! 02:40:00 stage Тело: головы отобраны", "Новая банка: тело"},
-        {"#! 05:00:00 stage Хвосты: температура насадки растёт", "Новая банка: хвосты"},
-        {"#! 00:00:10 stage Прогрев: начало", std::nullopt},
-        {"#! 00:30:00 stage Стабилизация: колонна работает на себя", std::nullopt},
-        {"#! 01:10:00 heater-off Тело: не этап", std::nullopt},
-    };
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.line);
-        const auto event = ReadLogEventLine(c.line);
-        ASSERT_TRUE(event);
-        const auto jar = JarChangeOf(*event, now);
-        ASSERT_EQ(jar.has_value(), c.text.has_value());
-        if (!jar) continue;
-        EXPECT_EQ(jar->type, "jar_change");
-        EXPECT_EQ(jar->text, *c.text);
-        EXPECT_EQ(jar->time, now);
-        EXPECT_NE(jar->detail.find("поставьте банку"), std::string::npos) << jar->detail;
-    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QXYSeries>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
@@ -351,42 +352,69 @@ TEST(ReportChartRangeTest, TheDefaultRangeShowsTheRegulation) {
 }
 
 // The program's events mark the chart with their few words, and every closed cycle's
-// reason has marks of its own; the read-out says both.
+// reason has marks of its own; the read-out says both. The heating's permit, withdrawn
+// two periods into a cycle of pulses, shuts the valve from then on: the step falls to 0
+// at its event and a mark says why, while the record of that cycle, which opened, is
+// never marked closed.
 TEST(ReportChartEventTest, EventsAndEveryClosureReasonAreMarked) {
     const testing::ScratchDirectory dir;
     testing::FastController column(dir / "temp.txt");
     for (int i = 0; i < 6 * 3; ++i) column.Period(60, 78.1);
     for (int i = 0; i < 6 * 2; ++i) column.Period(60, 78.5);  // above threshold and tolerance
-    for (int i = 0; i < 6 * 3; ++i) column.Period(60, 78.1);
+    for (int i = 0; i < 6 * 3 + 2; ++i) column.Period(60, 78.1);
     const std::size_t before = column.Log().size();
-    for (int i = 0; i < 6 * 2; ++i) column.Period(60, 78.1);  // the heater stopped meanwhile
-    const std::string log = column.Log().substr(0, before) + "#! 00:01:20 heater-off Перегрев держится\r\n" +
-                            column.Log().substr(before);
+    column.WithdrawHeaterPermit();  // at 00:02:05
+    for (int i = 0; i < 10; ++i) column.Period(60, 78.1);
+    const std::string log = column.Log().substr(0, before) + "#! 00:02:05 heater-off нагрев выключен оператором\r\n" +
+                            "#! 00:02:05 heater-hold нагрев не разрешён\r\n" + column.Log().substr(before);
     LogReader reader;
     reader.Feed(log);
     reader.Finish();
-    ASSERT_EQ(reader.Events().size(), 1u);
+    ASSERT_EQ(reader.Events().size(), 2u);
     const std::vector<ReportRow> rows = BuildReportRows(reader.Records(), reader.Events());
     ChartExtras extras;
     extras.events = ChartEventsOfRun(reader, rows, rows, {});
-    ASSERT_EQ(extras.events.size(), 1u);
+    ASSERT_EQ(extras.events.size(), 2u);
     ReportChart chart;
     chart.Show(reader.Records(), rows, "", extras);
 
     std::map<std::string, qsizetype> marks;
+    const ReportRow& cut = rows[rows.size() - 3];
+    // A run this short is drawn in minutes.
+    const auto at = [](const QXYSeries* series, double seconds, std::optional<double> value = std::nullopt) {
+        return std::ranges::any_of(series->points(), [&](const QPointF& point) {
+            return std::abs(point.x() * 60 - seconds) < 1e-6 && (!value || point.y() == *value);
+        });
+    };
     for (QAbstractSeries* series : chart.AllSeries()) {
-        if (series->name().startsWith("Закрыт:")) marks[series->name().toStdString()] = qobject_cast<QXYSeries*>(series)->count();
+        const auto* points = qobject_cast<QXYSeries*>(series);
+        if (series->name() == "Открытие за период") {
+            EXPECT_TRUE(at(points, 125, 0)) << "the step falls at the withdrawal";
+        }
+        if (!series->name().startsWith("Закрыт:")) continue;
+        marks[series->name().toStdString()] = points->count();
+        for (const ReportRow& row : rows) {
+            const bool opened = reader.Records()[row.record].openTimePerCycle != 0;
+            EXPECT_FALSE(opened && at(points, row.seconds))
+                << series->name().toStdString() << " over a cycle that opened, at " << row.seconds;
+        }
+        if (series->name() == "Закрыт: нагрев выключен") {
+            EXPECT_TRUE(at(points, 125)) << "marked where it began";
+        }
     }
     EXPECT_EQ(marks, (std::map<std::string, qsizetype>{{"Закрыт: насадка выше порога и допуска", 2},
-                                                       {"Закрыт: нагрев выключен", 2}}));
+                                                       {"Закрыт: нагрев выключен", 3}}));
     const auto svg = dir / "ход.svg";
     ASSERT_EQ(WriteChartFile(chart, svg), std::nullopt);
     EXPECT_NE(SvgTexts(testing::ReadFile(svg)).find("нагрев выключен"), std::string::npos);
 
+    const QString cutReadOut = ReadOutText(reader.Records()[cut.record], cut, {});
+    EXPECT_NE(cutReadOut.indexOf("Клапан закрыт с 00:02:05: нагрев выключен"), -1) << cutReadOut.toStdString();
+    EXPECT_EQ(cutReadOut.indexOf("Клапан закрыт: "), -1) << cutReadOut.toStdString();
     const ReportRow& heaterOff = rows.back();
     const QString readOut = ReadOutText(reader.Records()[heaterOff.record], heaterOff, {&extras.events.front()});
     EXPECT_NE(readOut.indexOf("Клапан закрыт: нагрев выключен"), -1) << readOut.toStdString();
-    EXPECT_NE(readOut.indexOf("⚑ нагрев выключен: Перегрев держится"), -1) << readOut.toStdString();
+    EXPECT_NE(readOut.indexOf("⚑ нагрев выключен: нагрев выключен оператором"), -1) << readOut.toStdString();
 }
 
 TEST_F(ReportChartTest, AFileThatCannotBeWrittenIsReported) {

@@ -8,7 +8,9 @@
 #include "controller/commands.h"
 #include "controller/control_state.h"
 #include "controller/text_forms.h"
+#include "report/csv_table.h"
 #include "report/read_out.h"
+#include "storage/log_event.h"
 #include "storage/log_record.h"
 #include "tests/support/fast_controller.h"
 #include "tests/support/scratch_directory.h"
@@ -120,26 +122,55 @@ std::vector<LogEntry> CycleRecords(std::size_t count, double packing) {
     return records;
 }
 
-// The heater stopped and the warm-up wait are known from the program's events alone.
-// The heater: from the first record after its stop to the last before the permit. The
-// wait: decided at a boundary, whose record it follows, from that record on to the last
-// before the record its end follows.
+// The waits are known from the program's events alone, each decided at a boundary (or
+// within the cycle its record opened), whose record it follows: from that record on to
+// the last before the record its end follows. The heating's hold is the heating off
+// until the permit ("heater-on", within a cycle: its record is still off), the column
+// warming after it, off again from a new withdrawal's record. A record whose open time
+// is not 0 is never closed: its pulses ran until the hold began within its cycle.
 TEST(ReportRowsEventTest, TheProgramsWaitsNameTheCyclesTheyCover) {
-    std::vector<LogEntry> records = CycleRecords(8, kThreshold);
+    std::vector<LogEntry> records = CycleRecords(12, kThreshold);  // 15 s, 30 s, … 180 s
+    records[4].openTimePerCycle = 5 * 713;
+    for (std::size_t i = 5; i < records.size(); ++i) records[i].totalVolume = 2.08;  // record 4's pulses
     records[6].dephlegmator = kThreshold + 1;  // the records' own reason comes first
     const std::vector<LogEvent> events = {
-        EventAfter(2, "#! 00:00:20 warm-up-wait колонна прогревается"),
-        EventAfter(4, "#! 00:00:50 warm-up-wait-end"),
-        EventAfter(3, "#! 00:00:55 heater-on"),  // no stop before it: nothing to end
-        EventAfter(5, "#! 00:01:20 heater-off перегрев держится"),
-        EventAfter(5, "#! 00:01:20 heater-off ещё раз"),
+        EventAfter(2, "#! 00:00:30 warm-up-wait колонна прогревается"),
+        EventAfter(3, "#! 00:00:50 heater-on"),  // no hold before it: nothing to end
+        EventAfter(4, "#! 00:01:00 warm-up-wait-end"),
+        EventAfter(5, "#! 00:01:20 heater-off нагрев выключен оператором"),
+        EventAfter(5, "#! 00:01:20 heater-hold нагрев не разрешён"),
+        EventAfter(7, "#! 00:01:50 heater-hold ещё раз: ничего нового"),
+        EventAfter(8, "#! 00:02:05 heater-on"),
+        EventAfter(10, "#! 00:02:30 heater-off линия изменена"),
+        EventAfter(10, "#! 00:02:40 heater-on"),
+        EventAfter(12, "#! 00:03:00 heater-hold-end насадка прогрелась"),
     };
     const std::vector<ReportRow> rows = BuildReportRows(records, events);
-    const Closure expected[] = {Closure::None, Closure::WarmUpWait, Closure::WarmUpWait, Closure::None,
-                                Closure::None, Closure::HeaterStopped, Closure::DephlegmatorAbove,
-                                Closure::HeaterStopped};
+    const Closure expected[] = {Closure::None,          Closure::WarmUpWait,        Closure::WarmUpWait,
+                                Closure::None,          Closure::None,              Closure::HeaterStopped,
+                                Closure::DephlegmatorAbove, Closure::HeaterStopped, Closure::WarmUpWait,
+                                Closure::HeaterStopped, Closure::WarmUpWait,        Closure::None};
     ASSERT_EQ(rows.size(), std::size(expected));
-    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].closure, expected[i]) << i;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].closure, expected[i]) << i;
+        EXPECT_EQ(rows[i].shutFrom, i == 4 ? std::optional(80.0) : std::nullopt) << i;
+    }
+}
+
+// A log of the version that let the law open after the heater was cut names nothing
+// closed that opened: the 750 ms cycles after its "heater-off" are no closures.
+TEST(ReportRowsEventTest, ACycleThatOpenedIsNeverNamedClosed) {
+    std::vector<LogEntry> records = CycleRecords(4, kThreshold - 5);
+    for (LogEntry& record : records) record.openTimePerCycle = 5 * 750;
+    records[0].dephlegmator = kThreshold + 1;  // the law's own stop, as the record says
+    records[0].openTimePerCycle = 0;
+    const std::vector<LogEvent> events = {EventAfter(1, "#! 00:00:15 heater-off перегрев дефлегматора")};
+    const std::vector<ReportRow> rows = BuildReportRows(records, events);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].closure, Closure::DephlegmatorAbove);
+    for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i].closure, Closure::None) << i;
+    const std::string table = CsvTable(records, rows, CsvForm::Scripts, events);
+    EXPECT_EQ(table.find(",нагрев выключен,"), std::string::npos) << table;
 }
 
 // The law compared the packing with the threshold the events "pressure-correction" say,
@@ -152,6 +183,8 @@ TEST(ReportRowsEventTest, ThePressureCorrectedThresholdHoldsFromItsEventOn) {
     const std::vector<LogEvent> events = {
         EventAfter(2, "#! 00:00:30 pressure-correction 77.50 °C — порог насадки 78.0 °C с поправкой −0.50 °C на "
                       "давление 993.5 гПа (при уставке — 1013.0 гПа)"),
+        // Only a correction's text begins with the threshold.
+        EventAfter(2, "#! 00:00:31 future-kind 79.00 °C — событие более новой версии"),
         EventAfter(3, "#! 00:00:45 pressure-correction поправка непонятна"),
         EventAfter(4, "#! 00:01:00 pressure-correction 77.80 °C — порог насадки 78.0 °C с поправкой −0.20 °C на "
                       "давление 1005.3 гПа (при уставке — 1013.0 гПа)"),
@@ -336,6 +369,53 @@ TEST(ReportRowsRunTest, MidnightsAndRepeatedTimesKeepTheRun) {
     }
     EXPECT_FALSE(rows[5].takeOffRate);  // no time between the two
     EXPECT_EQ(rows[5].volumeSincePrevious, 0);
+}
+
+// The run program's stages from its `stage` events: each record carries the stage it
+// falls in, and while the program drives the valve a shut cycle is the program's, not the
+// law's; once it is stopped the law's reasons hold again.
+TEST_F(ReportRowsTest, RecordsCarryTheRunProgramsStageAndItsClosures) {
+    std::string events;  // the log with the event lines put where they were written
+    std::size_t written = 0;
+    const auto event = [&](LogEventKind kind, const std::string& text) {
+        events += column_.Log().substr(written);
+        written = column_.Log().size();
+        events += LogEventLine(column_.State().La, kind, text);
+    };
+    Periods(12);
+    event(LogEventKind::Stage, "Стабилизация: пар дошёл до насадки: 74.4 °C");
+    Periods(12, 60, kThreshold + 0.4);  // the valve shut, as the program holds it
+    event(LogEventKind::Stage, "Головы: насадка неизменна 10 мин после 30 мин на себя");
+    Periods(12);
+    event(LogEventKind::ProgramStopped, "прогон прекращён оператором");
+    Periods(12, 60, kThreshold + 0.4);
+    events += column_.Log().substr(written);
+
+    LogReader reader;
+    reader.Feed(events);
+    reader.Finish();
+    const std::vector<ReportRow> rows = BuildReportRows(reader.Records(), reader.Events());
+    ASSERT_EQ(rows.size(), 8u);
+    const struct {
+        const char* stage;
+        Closure closure;
+    } expected[] = {
+        {"", Closure::None},
+        {"", Closure::None},
+        {"Стабилизация", Closure::ProgramHeld},
+        {"Стабилизация", Closure::ProgramHeld},
+        {"Головы", Closure::None},
+        {"Головы", Closure::None},
+        {"", Closure::PackingAbove},
+        {"", Closure::PackingAbove},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].stage, expected[i].stage);
+        EXPECT_EQ(rows[i].closure, expected[i].closure);
+    }
+    const std::string csv = CsvTable(reader.Records(), rows, CsvForm::Scripts, reader.Events());
+    EXPECT_NE(csv.find(",Стабилизация\r\n"), std::string::npos) << csv;
 }
 
 }  // namespace

@@ -114,20 +114,24 @@ TEST(DemoTest, TheFourProgramsRunOnTheSimulatedColumnInTheDemoDirectoryAlone) {
         EXPECT_TRUE(fs::exists(demo / file)) << file;
     }
 
+    // Nothing boils without the heating's permit, which no one gave: the take-off is held
+    // closed, though the cold column's readings would open the valve fully, and nothing is
+    // counted.
     ASSERT_GE(records.size(), 3u);
     for (std::size_t i = 0; i < records.size(); ++i) {
         SCOPED_TRACE(records[i].operatingTime);
         EXPECT_GT(records[i].dephlegmator, 10);  // the logger's lines from the sensors
         EXPECT_GT(records[i].packing, 10);
-        EXPECT_GT(records[i].openTimePerCycle, 0);  // the column is cold: the longest opening
-        if (i > 0) {
-            EXPECT_GT(records[i].totalVolume, records[i - 1].totalVolume);
-        }
+        EXPECT_LT(records[i].packing, records[i].packingThreshold);
+        EXPECT_EQ(records[i].openTimePerCycle, 0);
+        EXPECT_EQ(records[i].totalVolume, 0);
     }
-    // The valve opened on the trace, and the simulation took the pulses.
-    EXPECT_NE(testing::ReadFile(demo / "klapan.txt").find(" 1\n"), std::string::npos);
+    EXPECT_NE(testing::ReadFile(demo / "mylog.log").find(" heater-hold "), std::string::npos);
+    const std::string valve = testing::ReadFile(demo / "klapan.txt");
+    EXPECT_NE(valve.find(" 0\n"), std::string::npos) << valve;
+    EXPECT_EQ(valve.find(" 1\n"), std::string::npos) << valve;
     const std::string truth = testing::ReadFile(demo / "sim.txt");
-    EXPECT_TRUE(std::regex_search(truth.substr(truth.rfind('\n', truth.size() - 2)), std::regex("импульсов [1-9]")))
+    EXPECT_TRUE(std::regex_search(truth.substr(truth.rfind('\n', truth.size() - 2)), std::regex("импульсов 0")))
         << truth;
 
     // The heater's permit goes through its trace to the simulation, off until the operator
@@ -144,7 +148,7 @@ TEST(DemoTest, TheFourProgramsRunOnTheSimulatedColumnInTheDemoDirectoryAlone) {
         EXPECT_EQ(truthRows[row][heating], "0") << row;
     }
 
-    // The report reads the same log: a row per record, the volume rising.
+    // The report reads the same log: a row per record, each cycle closed for the heating.
     QProcess report;
     report.start(OTBOR_REPORT_BINARY, {QString::fromStdString((demo / "mylog.log").string()), "--csv",
                                        QString::fromStdString((scratch / "run.csv").string()), "--csv-for-scripts"});
@@ -153,17 +157,15 @@ TEST(DemoTest, TheFourProgramsRunOnTheSimulatedColumnInTheDemoDirectoryAlone) {
     const std::vector<std::vector<std::string>> table = CsvRows(testing::ReadFile(scratch / "run.csv"));
     ASSERT_EQ(table.size(), Records(testing::ReadFile(demo / "mylog.log")).size() + 1);
     // The columns as the table orders them: T(2) is the sixth, the open time per period
-    // the twelfth, the total volume the fourteenth.
-    constexpr std::size_t packing = 5, openTime = 11, volume = 13;
-    // The start's record, then the cycles' (the close's may repeat the last volume).
+    // the twelfth, the valve's closure the sixteenth.
+    constexpr std::size_t packing = 5, openTime = 11, closure = 15;
+    // The start's record, then the cycles'.
     for (std::size_t row = 2; row < 2 + records.size(); ++row) {
-        ASSERT_GT(table[row].size(), volume);
+        ASSERT_GT(table[row].size(), closure);
         SCOPED_TRACE(row);
         EXPECT_GT(std::stod(table[row][packing]), 10);
-        EXPECT_EQ(table[row][openTime], "750");
-        if (row > 2) {
-            EXPECT_GT(std::stod(table[row][volume]), std::stod(table[row - 1][volume]));
-        }
+        EXPECT_EQ(table[row][openTime], "0");
+        EXPECT_EQ(table[row][closure], "нагрев выключен");
     }
 }
 

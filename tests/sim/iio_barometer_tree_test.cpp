@@ -26,7 +26,7 @@ TEST(IioBarometerTreeTest, TheLoggerFindsAndReadsItAndMissesItOnceGone) {
         ASSERT_TRUE(reading.Valid()) << logger::BarometerFaultText(reading);
         EXPECT_NEAR(reading.hectopascals, hPa, 1e-6);
     }
-    EXPECT_FALSE(fs::exists(dir / "iio" / "iio:device0" / "in_pressure_input.part"));
+    EXPECT_FALSE(fs::exists(dir / "iio" / "iio:device0" / "in_pressure_input.tmp"));
 
     const logger::Barometer last = devices.Barometers().at(0);
     tree.Remove();

@@ -66,7 +66,7 @@ TEST(SimProgramTest, WritesSensorsTheLoggerListsFollowsTheTraceAndEndsOnSigterm)
         << truth;
     // The earlier run's pulse is not the column's; the new run's is, to the microsecond.
     EXPECT_NE(truth.find("клапан: импульсов 1, открыт 200 мс\n"), std::string::npos) << truth;
-    EXPECT_NE(sim.readAllStandardError().toStdString().find("otbor-sim: сценарий normal; датчики в " + w1.string()),
+    EXPECT_NE(sim.readAllStandardError().toStdString().find("otbor-sim: сценарий normal, вариант default; датчики в " + w1.string()),
               std::string::npos);
     // Nothing reads a column that has stopped.
     const std::string afterwards = ListSensors(w1, iio);
@@ -95,7 +95,7 @@ TEST(SimProgramTest, FollowsTheHeatersTraceAndWritesTheTruthCsvAndTheSummary) {
                                  "--summary", QString::fromStdString(summary.string())});
     ASSERT_TRUE(sim.waitForStarted());
     // Heater, heating and still, of each row.
-    constexpr std::size_t heating = 12, still = 11;
+    constexpr std::size_t heating = 18, still = 17;
     ASSERT_TRUE(testing::WaitFor([&] { return CsvRows(testing::ReadFile(csv)).size() >= 2; }, 10s));
     std::ofstream(heater, std::ios::app) << "0.000100 1\n";
     ASSERT_TRUE(testing::WaitFor(
@@ -117,11 +117,40 @@ TEST(SimProgramTest, FollowsTheHeatersTraceAndWritesTheTruthCsvAndTheSummary) {
     // Not heated, the still cooled from its start; heated, it warms towards its boil.
     EXPECT_EQ(rows.front()[heating], "0");
     EXPECT_LE(std::stod(rows[1][still]), 78.0);
-    for (const auto& row : rows) EXPECT_EQ(row.size(), 27u);
+    for (const auto& row : rows) EXPECT_EQ(row.size(), 33u);
     const std::string text = testing::ReadFile(summary);
     EXPECT_NE(text.find("\nТело: 0.0 мл"), std::string::npos) << text;
     EXPECT_NE(text.find("\nНагрев остановлен: нет\n"), std::string::npos) << text;
-    EXPECT_FALSE(fs::exists(summary.string() + ".part"));
+    EXPECT_FALSE(fs::exists(summary.string() + ".tmp"));
+}
+
+// A stage of the run program in otbor's log puts its jar under the valve: the truth CSV
+// and the summary show it from then on.
+TEST(SimProgramTest, AStageInOtborsLogPutsItsJarUnderTheValve) {
+    const testing::ScratchDirectory dir;
+    const fs::path log = dir / "mylog.log";
+    const fs::path csv = dir / "truth.csv";
+    const fs::path summary = dir / "summary.txt";
+    testing::WriteFile(log, "#! 00:00:10 stage Тело: an earlier run's\r\n");
+    QProcess sim;
+    sim.start(OTBOR_SIM_BINARY, {"--w1-dir", QString::fromStdString((dir / "w1").string()), "--valve-trace",
+                                 QString::fromStdString((dir / "klapan.txt").string()), "--log",
+                                 QString::fromStdString(log.string()), "--truth-csv", QString::fromStdString(csv.string()),
+                                 "--summary", QString::fromStdString(summary.string())});
+    ASSERT_TRUE(sim.waitForStarted());
+    constexpr std::size_t jar = 8;
+    ASSERT_TRUE(testing::WaitFor([&] { return CsvRows(testing::ReadFile(csv)).size() >= 2; }, 10s));
+    EXPECT_EQ(CsvRows(testing::ReadFile(csv)).back()[jar], "");  // nothing taken off, no jar yet
+    std::ofstream(log, std::ios::app) << "#! 00:01:10 stage Головы: колонна на режиме\r\n";
+    ASSERT_TRUE(testing::WaitFor([&] {
+        const auto rows = CsvRows(testing::ReadFile(csv));
+        return !rows.empty() && rows.back().size() > jar && rows.back()[jar] == "головы";
+    }, 10s)) << testing::ReadFile(csv);
+    ASSERT_TRUE(testing::WaitFor([&] { return testing::ReadFile(summary).find("\nБанка «головы»: 0.0 мл") != std::string::npos; }, 10s))
+        << testing::ReadFile(summary);
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    EXPECT_EQ(sim.exitCode(), 0);
 }
 
 // A truth file that can no longer be written ends the run, with its reason in Russian,
@@ -141,7 +170,7 @@ TEST(SimProgramTest, ATruthFileThatCannotBeWrittenEndsTheRunAndTheSensorsGo) {
     ASSERT_TRUE(sim.waitForFinished(10000));
     EXPECT_EQ(sim.exitCode(), 1);
     const std::string errors = sim.readAllStandardError().toStdString();
-    EXPECT_NE(errors.find("otbor-sim: не удалось записать " + (dir / "truth" / "summary.txt.part").string() +
+    EXPECT_NE(errors.find("otbor-sim: не удалось записать " + (dir / "truth" / "summary.txt").string() +
                           ": нет такого файла или устройства\n"),
               std::string::npos)
         << errors;

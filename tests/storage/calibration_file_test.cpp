@@ -69,9 +69,9 @@ TEST_F(CalibrationFileTest, AFileThatCannotBeOpenedIsAProblem) {
              std::filesystem::permissions(file, std::filesystem::perms::owner_write);
          },
          "нет прав доступа"},
-        {"a symlink loop",
+        {"a symlink loop, refused as the link it is",
          [](const std::filesystem::path& file) { std::filesystem::create_symlink(file.filename(), file); },
-         "слишком много символических ссылок"},
+         "это символическая ссылка, а свой файл программа по ссылке не читает"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

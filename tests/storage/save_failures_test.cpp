@@ -1,6 +1,4 @@
-#include <signal.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,12 +14,14 @@
 #include "storage/state_file.h"
 #include "storage/state_layout.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/scratch_directory.h"
 
 namespace otbor {
 namespace {
 
+using testing::FileSizeLimit;
 using testing::ReadFile;
 using testing::ScratchDirectory;
 
@@ -149,28 +149,6 @@ TEST(SaveFailuresTest, LogThatCannotBeOpenedIsReportedAfterTheStateIsSaved) {
     EXPECT_EQ(ReadFile(directory.Path() / "mytunes.log").substr(0, 6), "99.9\r\n");
     ExpectNoteKept(state);
 }
-
-// Restores the file size limit and the signal it raises when the test ends.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &old);
-        oldHandler = ::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails with EFBIG
-        rlimit limit = old;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        ::signal(SIGXFSZ, oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit old{};
-    sighandler_t oldHandler;
-};
 
 // Taken back with it is the line end that a log cut by a power cut was given first.
 TEST(SaveFailuresTest, ARecordCutShortIsTakenBackFromTheLog) {

@@ -57,10 +57,10 @@ TEST(SettingsFileTest, ALineThatCannotBeReadLeavesItsSettingAtTheDefault) {
         OperatorSettings expected;
     };
     const Case cases[] = {
-        {"wait-for-warm-up=1\r\nreference-pressure-hpa=998.5\r\n", {true, 998.5}},
+        {"wait-for-warm-up=1\r\nreference-pressure-hpa=998.5\r\n", {true, 998.5, {}}},
         {"wait-for-warm-up=yes\nreference-pressure-hpa=99x\n", {}},
         {"# wait-for-warm-up=1\nnewer-setting=3\nwait-for-warm-up\n", {}},
-        {"reference-pressure-hpa=1013.25", {false, 1013.25}},  // the last line without its end
+        {"reference-pressure-hpa=1013.25", {false, 1013.25, {}}},  // the last line without its end
     };
     for (const Case& c : cases) EXPECT_EQ(ReadSettingsText(c.text).settings, c.expected) << c.text;
 }
@@ -162,16 +162,16 @@ TEST(SettingsFileTest, AFileThatCannotBeReadAsSettingsIsSetAside) {
         {"binary", [](const fs::path& file) { testing::WriteFile(file, std::string("\x7f" "ELF\x02\x01\x01\0", 8)); },
          "в нём не текст"},
         {"a directory", [](const fs::path& file) { fs::create_directories(file / "inside"); },
-         "это каталог"},
+         "это каталог, а не обычный файл"},
         {"a pipe", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
-         "это не обычный файл, а канал или устройство"},
+         "это канал (FIFO), а не обычный файл"},
         {"a link to /dev/zero", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); },
-         "это символическая ссылка"},
+         "это символическая ссылка, а свой файл программа по ссылке не читает"},
         {"too big",
          [](const fs::path& file) {
              testing::WriteFile(file, "# " + std::string(64 * 1024, 'x') + "\nwait-for-warm-up=1\n");
          },
-         "он больше 64 КБ"},
+         "файл слишком велик: больше 64 КБ, а таким он не бывает"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,6 +230,37 @@ TEST(SettingsFileTest, RefusedValuesAreToldAndTheFileStays) {
                   "опорным станет первое свежее давление после запуска.");
     EXPECT_TRUE(fs::is_regular_file(file));
     EXPECT_FALSE(fs::exists(directory / "settings.txt.bad"));
+}
+
+TEST(SettingsFileTest, TheRunProgramsSettingsLoadBackEachUnderItsName) {
+    const ScratchDirectory directory;
+    OperatorSettings settings;
+    settings.program.chargeLitres = 1.5;
+    settings.program.headsMeasure = program::HeadsMeasure::kMillilitres;
+    settings.program.bodyLaw = program::BodyLaw::kPackingThreshold;
+    settings.program.tails = false;
+    settings.program.probeRiseC = 0.07;
+    ASSERT_EQ(SaveSettings(settings, directory.Path()), std::nullopt);
+    EXPECT_EQ(LoadSettings(directory.Path()).settings, settings);
+    const std::string text = SettingsText(settings);
+    for (const char* line : {"charge-litres=1.5\n", "heads-measure=ml\n", "body-law=packing-threshold\n", "tails=0\n",
+                             "body-probe-rise-c=0.07\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
+}
+
+TEST(SettingsFileTest, ARunProgramsValueOutOfItsRangeOrWordsIsTheDefaultAndTold) {
+    const program::ProgramSettings defaults;
+    for (const char* text : {"charge-litres=0\n", "charge-litres=1e9\n", "charge-litres=30л\n", "body-law=fast\n",
+                             "tails=yes\n", "heads-measure=\n"}) {
+        const SettingsReading reading = ReadSettingsText(text);
+        EXPECT_EQ(reading.settings.program, defaults) << text;
+        ASSERT_EQ(reading.refused.size(), 1u) << text;
+        const std::string name(text, std::string_view(text).find('='));
+        EXPECT_NE(reading.refused[0].find(name + "="), std::string::npos) << reading.refused[0];
+        EXPECT_NE(reading.refused[0].find("действует значение по умолчанию"), std::string::npos)
+            << reading.refused[0];
+    }
 }
 
 TEST(SettingsFileTest, AFailedSaveSaysWhy) {

@@ -60,8 +60,9 @@ private:
 };
 
 // The valve's pulses as the controller gives them, one word each: "pulse 713" for a
-// pulse of 713 ms, "closed" for a period's closed level, "close" for a close. A close
-// says it cut a pulse to `cutMs` when that is set.
+// pulse of 713 ms, "closed" for a period's closed level, "close" for a close, "take
+// back" for a pulse taken back before it started. A close says it cut a pulse to
+// `cutMs` when that is set; a take-back finds a pulse when `waiting` says so.
 class RecordingPulses : public ValvePulses {
 public:
     void Pulse(Clock::time_point, Clock::duration length) override {
@@ -70,6 +71,10 @@ public:
             std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(length).count()));
     }
     void HoldClosed(Clock::time_point) override { given.push_back("closed"); }
+    bool TakeBackWaiting() override {
+        given.push_back("take back");
+        return std::exchange(waiting, false);
+    }
     std::optional<Clock::duration> Close() override {
         given.push_back("close");
         if (!cutMs) return std::nullopt;
@@ -79,6 +84,7 @@ public:
 
     std::vector<std::string> given;
     std::optional<double> cutMs;
+    bool waiting = false;  // the last pulse given has not started yet
 };
 
 }  // namespace otbor::testing

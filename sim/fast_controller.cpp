@@ -1,14 +1,17 @@
-#include "tests/support/fast_controller.h"
+#include "sim/fast_controller.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <optional>
+#include <utility>
 
 #include "controller/text_forms.h"
 #include "logger/sensor_line_format.h"
+#include "program/period_tick_feed.h"
 #include "storage/log_record.h"
 
-namespace otbor::testing {
+namespace otbor::sim {
 namespace {
 
 using std::chrono::microseconds;
@@ -31,41 +34,54 @@ logger::TimeOfDay TimeOfDayAt(microseconds time) {
 
 }  // namespace
 
-// The valve as the column feels it: a pulse opens the model's valve at the fake clock's
-// time, and the period closes it after the pulse's length.
+// The valve as the tick gives it its pulses: the period's pulse, which the period then
+// gives the column's valve once the tick's own work is done, as the program's tick runs
+// ahead of its period, and ends after its length.
 class FastController::ColumnValve : public ValvePulses {
 public:
-    explicit ColumnValve(FastController& controller) : controller_(controller) {}
+    explicit ColumnValve(int& pulseMs) : pulseMs_(pulseMs) {}
     void Pulse(Clock::time_point, Clock::duration length) override {
-        controller_.GivePulse(static_cast<int>(std::chrono::duration_cast<milliseconds>(length).count()));
+        pulseMs_ = static_cast<int>(std::chrono::duration_cast<milliseconds>(length).count());
     }
-    void HoldClosed(Clock::time_point) override { controller_.GivePulse(0); }
+    void HoldClosed(Clock::time_point) override { pulseMs_ = 0; }
+    bool TakeBackWaiting() override { return std::exchange(pulseMs_, 0) > 0; }
     std::optional<Clock::duration> Close() override { return std::nullopt; }
 
 private:
-    FastController& controller_;
+    int& pulseMs_;
 };
 
-void FastController::GivePulse(int milliseconds) {
-    pulseMs_ = milliseconds;
-    if (column_ && milliseconds > 0) column_->SetValve(true, now_);
-}
+// Nobody listens on a fake clock: the alarm's sound plays nowhere.
+class FastController::NoSound : public SoundPlayer {
+public:
+    void Play(const std::filesystem::path&) override {}
+    void Stop() override {}
+};
 
 FastController::FastController(const std::filesystem::path& sensorFile, const ValveFlow& flow)
     : sensorFile_(sensorFile),
-      valve_(std::make_unique<ColumnValve>(*this)),
+      valve_(std::make_unique<ColumnValve>(pulseMs_)),
+      sound_(std::make_unique<NoSound>()),
       ticker_(state_, {.valve = *valve_,
-                       .sound = sound_,
+                       .sound = *sound_,
                        .saveAndLog = [this] { Save(); },
                        .sensorFile = sensorFile,
                        .alarmSound = "18.WAV",
                        .flow = flow,
                        .waitForWarmUp = [this] { return waitForWarmUp_; },
-                       .packingThresholdShift = [this] { return PackingThresholdShift(); }}) {
-    watch_.OnOverheatStarted([this](const DephlegmatorReading&) {
+                       .packingThresholdShift = [this] { return PackingThresholdShift(); },
+                       .heatingPermitted = [this] { return !heaterWired_ || !heaterWithdrawnAt_; },
+                       .drivesTheValve = [this](const CycleEvaluation& cycle, double law) {
+                           if (!program_) return law;
+                           return program_->AtBoundary(program::SeenAtBoundary(state_, cycle.sensors, hPa_), law);
+                       }}) {
+    watch_.OnOverheatStarted([this](const DephlegmatorReading& reading) {
+        if (program_) program_->Pause("перегрев дефлегматора: " + reading.average + " °C");
         if (!overheatToldAt_) overheatToldAt_ = now_;
     });
 }
+
+FastController::~FastController() = default;
 
 long long FastController::UtcSeconds() const {
     return kStartUtc + std::chrono::duration_cast<std::chrono::seconds>(now_).count();
@@ -93,19 +109,25 @@ void FastController::WriteLoggerLine(double dephlegmator, double packing, double
 
 void FastController::Period(double dephlegmator, double packing) {
     if (dephlegmator > 0 || packing > 0) WriteLoggerLine(dephlegmator, packing, kThirdReading);
+    if (program_) program::FeedThePeriod(*program_, ticker_);
     ticker_.PeriodTick();
     now_ += kPeriod;
 }
 
 void FastController::Period(column::ColumnModel& column, bool loggerSilent) {
-    column_ = &column;
     column.AdvanceTo(now_);
-    if (pressure_) pressure_->Observe(PressureReading{column.Truth().hPa, UtcSeconds()});
+    if (pressure_) {
+        hPa_ = column.Truth().hPa;
+        pressure_->Observe(PressureReading{*hPa_, UtcSeconds()});
+    }
     const bool boundary = ticker_.IsCycleBoundary();
+    if (program_) program::FeedThePeriod(*program_, ticker_);
     ticker_.PeriodTick();
     if (boundary) JudgeCooling(column);
+    if (decide_) {
+        pulseMs_ = std::clamp(decide_(pulseMs_), 0, static_cast<int>(std::chrono::duration_cast<milliseconds>(kPeriod).count()));
+    }
     RunPulseAndLines(column, now_ + kPeriod, loggerSilent);
-    column_ = nullptr;
 }
 
 // As the program's session judges the cooling at a boundary, the permit withdrawn at
@@ -118,13 +140,21 @@ void FastController::JudgeCooling(column::ColumnModel& column) {
     if (watch_.Lost() || (reading && reading->aboveThreshold)) {
         heaterWithdrawnAt_ = now_;
         column.SetHeating(false);
+        ticker_.HoldForHeating();
     }
+}
+
+void FastController::WithdrawHeaterPermit() {
+    heaterWired_ = true;
+    heaterWithdrawnAt_ = now_;
+    ticker_.HoldForHeating();
 }
 
 // The pulse ends after its interval, the logger writes on its own 2 s grid, in the
 // order their times come.
 void FastController::RunPulseAndLines(column::ColumnModel& column, microseconds periodEnd, bool loggerSilent) {
     const microseconds never = microseconds::max();
+    if (pulseMs_ > 0) column.SetValve(true, now_);
     microseconds pulseEnd = pulseMs_ > 0 ? now_ + milliseconds(pulseMs_) : never;
     while (pulseEnd != never || nextLoggerLine_ < periodEnd) {
         if (pulseEnd <= nextLoggerLine_ || nextLoggerLine_ >= periodEnd) {
@@ -136,7 +166,9 @@ void FastController::RunPulseAndLines(column::ColumnModel& column, microseconds 
             now_ = nextLoggerLine_;
             column.AdvanceTo(now_);
             const column::Temperatures sensors = column.SensorReadings();
-            if (!loggerSilent) WriteLoggerLine(sensors.dephlegmator, sensors.packing, sensors.still);
+            if (!loggerSilent) {
+                WriteLoggerLine(sensors.dephlegmator, sensors.packing, column.Setup().stillSensor ? sensors.still : 0);
+            }
             nextLoggerLine_ += kLoggerInterval;
         }
     }
@@ -146,4 +178,4 @@ void FastController::RunPulseAndLines(column::ColumnModel& column, microseconds 
 
 int FastController::OpenTime() const { return static_cast<int>(LenientNumber(state_.otkr)); }
 
-}  // namespace otbor::testing
+}  // namespace otbor::sim

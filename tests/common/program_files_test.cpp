@@ -1,0 +1,233 @@
+// Every file the programs read, each as its program reads it, with something else in its
+// place (a pipe without a writer, a link to /dev/zero, a file far beyond its bound, a
+// folder): none blocks, none is taken, and each says why. And every file they replace,
+// with a link planted at its temporary name: the link's target is never touched.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "common/status_file.h"
+#include "controller/control_state.h"
+#include "controller/pressure_file.h"
+#include "controller/sensor_file_reader.h"
+#include "mqtt/password_file.h"
+#include "mqtt/settings_file.h"
+#include "mqtt/status_follower.h"
+#include "sim/whole_file.h"
+#include "storage/calibration_file.h"
+#include "storage/hang_record.h"
+#include "storage/sensor_position_file.h"
+#include "storage/settings_file.h"
+#include "storage/state_file.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_directory.h"
+
+namespace otbor {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadFile;
+using testing::ScratchDirectory;
+using testing::WriteFile;
+
+// Beyond the bound of every small file.
+constexpr std::size_t kOversized = 1024 * 1024;
+
+// What a program made of its file: whether it took anything from it, and what it said.
+struct Reading {
+    bool taken = false;
+    std::string said;
+};
+
+struct FileKind {
+    const char* what;
+    const char* name;  // in the data directory
+    bool own;          // the program writes it itself, so a link in its place is refused
+    bool streamed;     // read as it comes, at any length, so never too large
+    std::function<Reading(const fs::path& directory)> read;
+};
+
+Reading SensorFileRead(const fs::path& file) {
+    std::optional<KeptSensorFile> kept;
+    SensorFileReader reader(file, kept, 64);
+    while (reader.Next()) {
+    }
+    const SensorReport report = reader.Finish();
+    return {report.file == SensorReport::File::kRead,
+            report.file == SensorReport::File::kNotRegular ? "не обычный файл" : ""};
+}
+
+const FileKind kFileKinds[] = {
+    {"the pressure as otbor reads it", kPressureFileName, false, false,
+     [](const fs::path& directory) {
+         Reading reading;
+         reading.taken = ReadPressureFile(directory / kPressureFileName, &reading.said).has_value();
+         return reading;
+     }},
+    {"the operator's settings", kSettingsFileName, true, false,
+     [](const fs::path& directory) {
+         const LoadedSettings loaded = LoadSettings(directory);
+         return Reading{loaded.settings != OperatorSettings{}, loaded.problem.value_or("")};
+     }},
+    {"the status as otbor-mqtt reads it", kStatusFileName, false, false,
+     [](const fs::path& directory) {
+         Reading reading;
+         mqtt::StatusFollower follower(directory, [&](const std::string& line) { reading.said += line; });
+         reading.taken = follower.Read().has_value();
+         return reading;
+     }},
+    {"otbor-mqtt's password file", "password", false, false,
+     [](const fs::path& directory) {
+         const auto password = mqtt::ReadPasswordFile(directory / "password");
+         return Reading{password.index() == 0, password.index() == 1 ? std::get<1>(password) : ""};
+     }},
+    {"otbor-mqtt's settings", mqtt::kSettingsFileName, false, false,
+     [](const fs::path& directory) {
+         const auto settings = mqtt::ReadSettingsFile(directory / mqtt::kSettingsFileName);
+         return Reading{settings.index() == 0, settings.index() == 1 ? std::get<1>(settings) : ""};
+     }},
+    {"the valve's calibration", kCalibrationFileName, true, false,
+     [](const fs::path& directory) {
+         const StoredCalibration stored = ReadCalibration(directory);
+         return Reading{stored.calibration.has_value(), stored.problem};
+     }},
+    {"the state", kStateFileName, true, false,
+     [](const fs::path& directory) {
+         Reading reading;
+         ControlState state;
+         reading.taken = LoadState(state, directory, &reading.said);
+         return reading;
+     }},
+    {"the sensor file's read position", kSensorPositionFileName, true, false,
+     [](const fs::path& directory) {
+         SensorPositionFile position(directory, directory / "temp.txt");
+         const bool taken = position.Load().has_value();
+         return Reading{taken, position.LoadRefusal()};
+     }},
+    {"the guard's record of a hang", kHangRecordFileName, true, false,
+     [](const fs::path& directory) {
+         Reading reading;
+         reading.taken = LoadHangRecord(directory, &reading.said).has_value();
+         return reading;
+     }},
+    {"the sensor file", "temp.txt", false, true,
+     [](const fs::path& directory) { return SensorFileRead(directory / "temp.txt"); }},
+};
+
+struct Planting {
+    const char* what;
+    void (*plant)(const fs::path& file);
+    bool beyondBound;
+    // What the program says of it, by whether the file is its own.
+    const char* said;
+    const char* saidOfItsOwn;
+};
+
+const Planting kPlantings[] = {
+    {"a pipe without a writer", [](const fs::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, false,
+     "это канал (FIFO), а не обычный файл", "это канал (FIFO), а не обычный файл"},
+    {"a link to /dev/zero", [](const fs::path& file) { fs::create_symlink("/dev/zero", file); }, false,
+     "это устройство, а не обычный файл",
+     "это символическая ссылка, а свой файл программа по ссылке не читает"},
+    {"a file far beyond its bound", [](const fs::path& file) { WriteFile(file, std::string(kOversized, '#')); },
+     true, "файл слишком велик", "файл слишком велик"},
+    {"a folder", [](const fs::path& file) { fs::create_directories(file / "inside"); }, false,
+     "это каталог, а не обычный файл", "это каталог, а не обычный файл"},
+};
+
+// A read that blocks ends the test program (SIGALRM) rather than hanging it: a safety
+// net only, what the test asserts is what each program made of its file.
+class BlockGuard {
+public:
+    BlockGuard() { ::alarm(60); }
+    ~BlockGuard() { ::alarm(0); }
+};
+
+TEST(ProgramFilesTest, WhatIsNotARegularFileOfItsSizeIsRefusedWithoutBlockingAndSaidWhy) {
+    for (const FileKind& kind : kFileKinds) {
+        for (const Planting& planting : kPlantings) {
+            SCOPED_TRACE(std::string(kind.what) + ", " + planting.what);
+            const ScratchDirectory directory;
+            planting.plant(directory / kind.name);
+            Reading reading;
+            {
+                const BlockGuard guard;
+                reading = kind.read(directory.Path());
+            }
+            if (kind.streamed) {  // read at any length
+                EXPECT_EQ(reading.taken, planting.beyondBound);
+                EXPECT_EQ(reading.said, planting.beyondBound ? "" : "не обычный файл");
+                continue;
+            }
+            EXPECT_FALSE(reading.taken);
+            const std::string reason = kind.own ? planting.saidOfItsOwn : planting.said;
+            EXPECT_NE(reading.said.find(reason), std::string::npos) << reading.said;
+        }
+    }
+}
+
+struct Replaced {
+    const char* what;
+    const char* name;  // in the data directory
+    std::function<bool(const fs::path& directory)> save;  // whether it said it saved
+};
+
+const Replaced kReplacedFiles[] = {
+    {"the state", kStateFileName,
+     [](const fs::path& directory) {
+         ControlState state;
+         return !SaveAndLog(state, directory);
+     }},
+    {"the operator's settings", kSettingsFileName,
+     [](const fs::path& directory) { return !SaveSettings({true, 1013.2}, directory); }},
+    {"the valve's calibration", kCalibrationFileName,
+     [](const fs::path& directory) { return !WriteCalibration(directory, {{0.001, 40}, {}}); }},
+    {"the sensor file's read position", kSensorPositionFileName,
+     [](const fs::path& directory) {
+         return SensorPositionFile(directory, directory / "temp.txt").Save(KeptSensorFile{}) == 0;
+     }},
+    {"the guard's record of a hang", kHangRecordFileName,
+     [](const fs::path& directory) { return !SaveHangRecord({"2025-05-12 14:03:27", 6, false}, directory); }},
+    {"otbor's status", kStatusFileName,
+     [](const fs::path& directory) {
+         StatusSnapshot snapshot;
+         snapshot.time = QDateTime::currentDateTimeUtc();
+         return !WriteStatusFile(directory, snapshot);
+     }},
+    {"the logger's pressure", kPressureFileName,
+     [](const fs::path& directory) {
+         return ReplacePressureFile(directory / kPressureFileName, {1013.25, 1766671234}) == 0;
+     }},
+    {"otbor-sim's sensor answer", "w1_slave",
+     [](const fs::path& directory) {
+         sim::WriteWhole(directory / "w1_slave", "YES\n");
+         return true;
+     }},
+};
+
+TEST(ProgramFilesTest, ALinkPlantedAtATemporaryNameIsNeverWrittenThrough) {
+    for (const Replaced& file : kReplacedFiles) {
+        SCOPED_TRACE(file.what);
+        const ScratchDirectory directory;
+        const fs::path elsewhere = directory / "elsewhere.txt";
+        WriteFile(elsewhere, "keep me\n");
+        const fs::path temporary = directory / (std::string(file.name) + ".tmp");
+        fs::create_symlink(elsewhere, temporary);
+
+        EXPECT_TRUE(file.save(directory.Path()));
+        EXPECT_EQ(ReadFile(elsewhere), "keep me\n");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(directory / file.name)));
+        EXPECT_NE(ReadFile(directory / file.name), "");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(temporary)));
+    }
+}
+
+}  // namespace
+}  // namespace otbor
