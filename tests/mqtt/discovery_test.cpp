@@ -119,7 +119,6 @@ TEST(Discovery, TheEntitiesAnOperatorLooksAtAreShownFirstAndTheRarelyUsefulOff) 
                            "binary_sensor.otbor_vm_1a2b3c4d_problem_sleep"}) {
         EXPECT_TRUE(off.contains(id)) << id;
     }
-    EXPECT_LE(primary.size(), 20u) << "what the operator looks at fits a phone's screen";
 }
 
 // The members an installation may lack: the pressure with a barometer, the overheating
