@@ -101,6 +101,11 @@ void ProgramWiring::SleepComing() {
     Tell();
 }
 
+void ProgramWiring::StoppedFromPhone() {
+    program_.Pause("остановлено с телефона");
+    Tell();
+}
+
 void ProgramWiring::Keep() {
     if (!program_.Started()) return;
     if (const auto problem = SaveRunRecord(program_.Record(), links_.directory)) {

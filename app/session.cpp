@@ -98,6 +98,7 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
                     [this](bool permitted) { valveDriver_.SetHeater(permitted); },
                     [this](LogEventKind kind, const std::string& text) { LogEvent(kind, text); }),
       sensorPosition_(workingDirectory_, options.sensorFile),
+      phoneStop_(workingDirectory_),
       startSettings_(LoadSettings(workingDirectory_)),
       settings_(startSettings_.settings),
       sensorFollower_(options.sensorFile),
@@ -171,6 +172,7 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
         if (!heaterPermit_.Permitted()) HoldTakeOffForHeating();
     });
     connect(&window_, &OperatorWindow::AlarmClicked, &status_, &StatusReport::WriteSoon);
+    connect(&phoneStop_, &PhoneStopWatch::Pressed, this, &Session::StopFromPhone);
     connect(&terminationSignals_, &TerminationSignals::received, &window_, &QWidget::close);
     // A session that ends without closing the window still saves and closes the valve.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Session::ShutDown);
@@ -232,6 +234,7 @@ void Session::Start() {
     ReportCalibration();
     WarnOfModemManager();
     sleepGuard_.Start();
+    phoneStop_.Start();
     window_.show();
     status_.WriteSoon();  // once the event loop runs, so that the first tick waits for nothing
     windowWatch_ = std::make_unique<DestroyedWindowWatch>(window_);
@@ -242,6 +245,7 @@ void Session::Start() {
 // The siren's count of periods runs first, so that an episode's start is one siren.
 void Session::RunPeriodTick(PeriodGrid::Clock::time_point periodStart) {
     emit PeriodBegins();
+    phoneStop_.Look();
     overheatAlarm_.AtPeriod();
     JudgeNewReadings(periodStart);
     const bool boundary = ticker_.IsCycleBoundary();
@@ -474,6 +478,24 @@ void Session::ShutDown() {
     alarm_.Stop();  // never waits for the sound
     overheatAlarm_.Stop();
     window_.ShowState();
+}
+
+// Only where the heater's output is wired: there alone the phone shows the button. The
+// withdrawal holds the take-off closed from this very period on (HoldTakeOffForHeating);
+// with the permit already off it is held already.
+void Session::StopFromPhone() {
+    if (shutDown_) return;
+    if (!heaterPermit_.Wired()) {
+        LogEvent(LogEventKind::HeaterStopped,
+                 "остановка с телефона не выполнена: у otbor нет выхода нагрева (--heater)");
+        return;
+    }
+    program_.StoppedFromPhone();
+    if (heaterPermit_.Permitted()) {
+        heaterPermit_.Withdraw(QStringLiteral("остановлено с телефона"));
+    } else {
+        LogEvent(LogEventKind::HeaterStopped, "остановлено с телефона: нагрев уже был выключен, отбор закрыт");
+    }
 }
 
 // Returns once the heater's line is written off, the valve being shut already: its

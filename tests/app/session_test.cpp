@@ -24,6 +24,7 @@
 #include <functional>
 #include <optional>
 
+#include "common/phone_stop_file.h"
 #include "common/status_file.h"
 #include "common/termination_signals.h"
 #include "controller/text_forms.h"
@@ -1252,6 +1253,25 @@ TEST_F(HeaterSessionTest, ABoundaryWithoutADephlegmatorReadingKeepsTheOverheatin
         << ProblemDetail();
 }
 
+// The phone's stop pauses a run in progress as well, and it goes on only by the
+// operator's hand in the window.
+TEST_F(HeaterSessionTest, APressOnThePhonePausesTheRunProgram) {
+    StartWithHeater();
+    WriteSensorLine("12:00:00     70.000    78.200    90.000");
+    RunCycle();
+    ASSERT_TRUE(Give());
+    emit session_->Window().Program().StartAsked(3);  // «с тела»
+    ASSERT_EQ(Find<QPushButton>("ProgramMain")->text(), QStringLiteral("Пауза"));
+
+    ASSERT_FALSE(WritePhoneStops(dir_.Path(), {"press-1"}));
+    session_->RunPeriodTick();
+    EXPECT_TRUE(WithdrawnFor("остановлено с телефона"));
+    EXPECT_TRUE(HasProblem(ProblemKind::kProgramPaused));
+    EXPECT_NE(ReadFile(dir_ / kLogFileName).find(" program-pause остановлено с телефона"), std::string::npos)
+        << ReadFile(dir_ / kLogFileName);
+    EXPECT_EQ(Find<QPushButton>("ProgramMain")->text(), QStringLiteral("Продолжить"));
+}
+
 // The run program in the session: paused by an overheating, told in the strip and the
 // log; at its «Конец» it withdraws the heating permit, which it never gives.
 TEST_F(HeaterSessionTest, TheRunProgramPausesAtAnOverheatingAndWithdrawsThePermitAtItsEnd) {
@@ -1478,6 +1498,51 @@ TEST_F(HeaterSessionTest, ASleepWithdrawsThePermitBeforeTheDelayLockGoes) {
     EXPECT_EQ(levelAtRelease, 0);
     EXPECT_TRUE(WithdrawnFor("компьютер засыпает"));
     testing::EmitPrepareForSleep(false);
+}
+
+// The phone's button as otbor-mqtt hands it on: the permit withdrawn and the take-off
+// closed at the next period, the red problem giving the reason, the event line; a press
+// from before the start, or the same press seen again, does nothing; and only the
+// operator's new permit lets the take-off go on.
+TEST_F(HeaterSessionTest, APressOnThePhoneStopsTheHeatingAndTheTakeOffUntilThePermitIsGivenAgain) {
+    ASSERT_FALSE(WritePhoneStops(dir_.Path(), {"before-the-start"}));
+    StartWithHeater();
+    RunCycle();  // the first boundary of a start
+    ASSERT_TRUE(Give());
+    WriteSensorFile();
+    RunCycle();
+    ASSERT_EQ(Shown("otkr"), "713");
+    EXPECT_EQ(heater_->level, 1) << "a press from before the start does nothing";
+
+    ASSERT_FALSE(WritePhoneStops(dir_.Path(), {"press-1", "before-the-start"}));
+    session_->RunPeriodTick();
+    EXPECT_TRUE(WithdrawnFor("остановлено с телефона"));
+    EXPECT_EQ(Shown("otkr"), "0") << "closed at once";
+    WriteSensorFile();
+    RunCycle();
+    EXPECT_EQ(Shown("otkr"), "0") << "closed while the permit is off, though the law would open";
+
+    ASSERT_TRUE(Give());
+    session_->RunPeriodTick();
+    EXPECT_EQ(heater_->level, 1) << "the same press seen again does nothing";
+    WriteSensorFile();
+    RunCycle();
+    EXPECT_EQ(Shown("otkr"), "713") << "the operator's permit lets the take-off go on";
+}
+
+// With the permit already off the press still closes the take-off and is logged, with
+// no red problem of a withdrawal that did not happen.
+TEST_F(HeaterSessionTest, APressWithThePermitOffClosesTheTakeOffAndIsLogged) {
+    StartWithHeater();
+    RunCycle();
+    ASSERT_FALSE(WritePhoneStops(dir_.Path(), {"press-1"}));
+    WriteSensorFile();
+    RunCycle();
+    EXPECT_EQ(Shown("otkr"), "0");
+    EXPECT_FALSE(HasProblem(ProblemKind::kHeaterOff));
+    EXPECT_NE(ReadFile(dir_ / kLogFileName).find(" heater-off остановлено с телефона: нагрев уже был выключен"),
+              std::string::npos)
+        << ReadFile(dir_ / kLogFileName);
 }
 
 TEST_F(HeaterSessionTest, ClosingTheWindowWithdrawsThePermit) {

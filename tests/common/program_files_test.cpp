@@ -201,7 +201,7 @@ const Replaced kReplacedFiles[] = {
          return !SaveAndLog(state, directory);
      }},
     {"the operator's settings", kSettingsFileName,
-     [](const fs::path& directory) { return !SaveSettings({true, 1013.2}, directory); }},
+     [](const fs::path& directory) { return !SaveSettings({true, 1013.2, {}}, directory); }},
     {"the valve's calibration", kCalibrationFileName,
      [](const fs::path& directory) { return !WriteCalibration(directory, {{0.001, 40}, {}}); }},
     {"the sensor file's read position", kSensorPositionFileName,
