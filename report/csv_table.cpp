@@ -91,7 +91,8 @@ std::vector<std::string> EventsByRecord(std::size_t records, const std::vector<L
     for (const LogEvent& event : events) {
         std::string& text = texts[std::min(event.recordsBefore, records - 1)];
         if (!text.empty()) text += '\n';
-        text += event.operatingTime + " " + EventLabel(event).toStdString() + ": " + ReadableText(event.text);
+        if (!event.operatingTime.empty()) text += event.operatingTime + " ";
+        text += EventLabel(event).toStdString() + ": " + ReadableText(event.text);
     }
     return texts;
 }

@@ -14,6 +14,7 @@ QString EventLabel(const LogEvent& event) {
         case LogEventKind::PressureCorrection: return "поправка на давление";
         case LogEventKind::HeaterHold: return "закрыт без нагрева";
         case LogEventKind::HeaterHoldEnded: return "колонна снова прогрета";
+        case LogEventKind::Torn: return "запись события оборвана";
         case LogEventKind::Other: break;
     }
     return QString::fromStdString(event.kindName);

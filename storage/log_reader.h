@@ -37,7 +37,9 @@ struct LogEntry {
 // only once its line end has arrived, so a record being written is never taken half.
 //
 // A line of the log is one of three things:
-// - an event (storage/log_event.h), never part of a note;
+// - an event (storage/log_event.h), never part of a note; one the writer did not
+//   finish (not ended by CR LF, or stopped at its kind's word) is a torn one, never
+//   taken for the kind that a cut word may look like;
 // - a record: the operating time in the first zone and each field in its own, reaching
 //   the note's column, the note (its first line) holding only note text
 //   (storage/note_text.h);
@@ -63,8 +65,8 @@ public:
     std::size_t SkippedLines() const { return skippedLines_; }
 
 private:
-    void TakeLine(std::string_view line);
-    void TakeEvent(std::string_view line);
+    void TakeLine(std::string_view line, LineEnd end);
+    void TakeEvent(std::string_view line, LineEnd end);
     void SkipLine();
 
     std::vector<LogEntry> records_;
