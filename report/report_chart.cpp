@@ -385,16 +385,13 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
     for (const ReportRow& row : rows) {
         const LogEntry& r = records[row.record];
         const double x = row.seconds;
-        // A channel without readings is written as 0: a break in its line, not a
-        // temperature. Before the program's first cycle (no third reading yet) the
-        // averages are only the window's starting or restored texts.
-        const bool measured = r.third.has_value();
-        using Channel = std::tuple<Pieces&, double, Extent&>;
-        for (auto& [pieces, reading, extent] : {Channel{packing, r.packing, packingTemperatures},
-                                                Channel{dephlegmator, r.dephlegmator, rightTemperatures}}) {
-            if (measured && reading != 0) {
-                pieces.Add(QPointF(x, reading));
-                extent.Take(reading);
+        // A record without a reading of a channel is a break in its line.
+        using Channel = std::tuple<Pieces&, std::optional<double>, Extent&>;
+        for (auto& [pieces, reading, extent] : {Channel{packing, r.PackingReading(), packingTemperatures},
+                                                Channel{dephlegmator, r.DephlegmatorReading(), rightTemperatures}}) {
+            if (reading) {
+                pieces.Add(QPointF(x, *reading));
+                extent.Take(*reading);
             } else {
                 pieces.Break();
             }

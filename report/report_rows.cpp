@@ -192,14 +192,17 @@ std::vector<double> ThresholdShifts(const std::vector<LogEntry>& records, const 
 }
 
 // In the order the controller tests them: the first that holds shut the valve. An open
-// time the record announces is no closure, whatever else it says.
+// time the record announces is no closure, whatever else it says; the averages of a
+// record before the first cycle are no readings to compare.
 Closure ClosureOf(const LogEntry& record, double packingThreshold, Closure heatingHold, bool warmingUp) {
     if (record.openTimePerCycle != 0) return Closure::None;
     if (record.dephlegmator == 0 || record.packing == 0) return Closure::NoSensorData;
-    if (record.dephlegmator > record.dephlegmatorThreshold) return Closure::DephlegmatorAbove;
+    const std::optional<double> dephlegmator = record.DephlegmatorReading();
+    const std::optional<double> packing = record.PackingReading();
+    if (dephlegmator && *dephlegmator > record.dephlegmatorThreshold) return Closure::DephlegmatorAbove;
     if (heatingHold != Closure::None) return heatingHold;
     if (warmingUp) return Closure::WarmUpWait;
-    if (record.packing - packingThreshold > record.tolerance) return Closure::PackingAbove;
+    if (packing && *packing - packingThreshold > record.tolerance) return Closure::PackingAbove;
     return Closure::None;
 }
 

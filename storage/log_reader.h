@@ -31,6 +31,18 @@ struct LogEntry {
     double cycleVolume = 0;            // mlcikl, ml
     double totalVolume = 0;            // ml, ml
     std::string note;                  // lines joined by "\n"
+
+    // The averages as readings of the column. A record written before the program's
+    // first cycle (no T3 yet) carries the window's starting or restored texts, such as
+    // a fresh start's 55 °C, which are no readings; a channel without a valid reading
+    // in its cycle is written as 0.
+    std::optional<double> DephlegmatorReading() const { return ReadingOf(dephlegmator); }
+    std::optional<double> PackingReading() const { return ReadingOf(packing); }
+
+private:
+    std::optional<double> ReadingOf(double average) const {
+        return third && average != 0 ? std::optional(average) : std::nullopt;
+    }
 };
 
 // Takes the log's bytes in pieces of any size and yields its records. A line is read
