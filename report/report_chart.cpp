@@ -81,9 +81,9 @@ constexpr double kMeanSeconds = 10 * 60;
 // Where the packing's panel begins and ends around its regulation.
 constexpr double kBandSpareDegrees = 1;
 constexpr int kEventLabelLength = 30;
-// Lower than this (a small screen at a large scale factor) the panels take the smaller
-// type and half the ticks, so that the lines keep room beside every name and unit.
-constexpr qreal kRoomyHeight = 560;
+// Lower than this together (a small screen at a large scale factor) the panels take the
+// smaller type and half the ticks, so that the lines keep room beside every name and unit.
+constexpr qreal kRoomyPanels = 460;
 constexpr qreal kLabelPoints = 8.5;
 constexpr qreal kSmallLabelPoints = 6.5;
 constexpr qreal kFewestRowsOfFigures = 6;  // of a value axis's, high as the plot at least
@@ -663,7 +663,11 @@ QString ReportChart::ReadOut() const { return readOutBox_->isVisible() ? readOut
 // them stays: the operator reads a chart by them.
 void ReportChart::resizeEvent(QGraphicsSceneResizeEvent* event) {
     QGraphicsWidget::resizeEvent(event);
-    const bool roomy = event->newSize().height() >= kRoomyHeight;
+    // Judged by the room left to the panels: a chart made as high as its panels need
+    // (ChartView) stays as compact as that need was reckoned.
+    qreal besidePanels = title_->minimumHeight();
+    for (const PanelLegend* legend : legends_) besidePanels += LegendHeight(*legend, event->newSize().width());
+    const bool roomy = event->newSize().height() - besidePanels >= kRoomyPanels;
     if (roomy != roomy_) {
         roomy_ = roomy;
         SetValueRanges();

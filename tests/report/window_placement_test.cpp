@@ -18,7 +18,7 @@ TEST(WindowPlacementTest, TheWindowFitsEveryScreenAtEveryScale) {
         for (const double scale : {1.0, 1.25, 1.5, 2.0}) {
             const QRect available(0, 0, static_cast<int>(std::floor(screen.width() / scale)),
                                   static_cast<int>(std::floor(screen.height() / scale)) - kPanel);
-            const QRect window = ReportWindowGeometry(available);
+            const QRect window = ReportWindowPlacement(available, QMargins(kFrame, kTitleBar, kFrame, kFrame)).geometry;
             const QRect framed = window.adjusted(-kFrame, -kTitleBar, kFrame, kFrame);
             SCOPED_TRACE(std::to_string(screen.width()) + "×" + std::to_string(screen.height()) + " at " +
                          std::to_string(scale));
