@@ -5,7 +5,9 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "report/controller_windows.h"
 #include "report/window_placement.h"
@@ -27,9 +29,16 @@ QScreen* ScreenHolding(const QRect& native) {
     return QGuiApplication::primaryScreen();
 }
 
+// In layout pixels, rounded up: at a scale of 1.5 a frame of 20 pixels is 13⅓ layout
+// pixels, and 13 of them would leave the report a pixel past the screen.
 QMargins Scaled(const QMargins& margins, qreal factor) {
-    return QMargins(qRound(margins.left() / factor), qRound(margins.top() / factor), qRound(margins.right() / factor),
-                    qRound(margins.bottom() / factor));
+    const auto up = [factor](int pixels) { return static_cast<int>(std::ceil(pixels / factor)); };
+    return QMargins(up(margins.left()), up(margins.top()), up(margins.right()), up(margins.bottom()));
+}
+
+QMargins Larger(const QMargins& a, const QMargins& b) {
+    return QMargins(std::max(a.left(), b.left()), std::max(a.top(), b.top()), std::max(a.right(), b.right()),
+                    std::max(a.bottom(), b.bottom()));
 }
 
 }  // namespace
@@ -55,8 +64,9 @@ void BesideController::Place() {
     const QRect frame = window_.frameGeometry();
     const QRect inside = window_.geometry();
     if (window_.isVisible() && frame != inside) {
-        framing = QMargins(inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
-                           frame.bottom() - inside.bottom());
+        // Qt rounds its own to whole layout pixels, either way.
+        framing = Larger(framing, QMargins(inside.left() - frame.left(), inside.top() - frame.top(),
+                                           frame.right() - inside.right(), frame.bottom() - inside.bottom()));
     }
     QRect controller;  // all of otbor's windows: a column's, or several columns'
     for (const ControllerWindows::Window& window : windows) controller |= FromNativePixels(window.frame, *screen);

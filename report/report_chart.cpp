@@ -151,6 +151,8 @@ constexpr TitleForms kDephlegmatorTitle{"Дефлегматор, °C", "T(1), °
 constexpr TitleForms kOpenTimeTitle{"Открытие, мс", "Откр., мс", "мс"};
 constexpr TitleForms kVolumeTitle{"Объем всего, мл", "Объем, мл", "мл"};
 constexpr TitleForms kRateTitle{"Скорость, мл/ч", "Скор., мл/ч", "мл/ч"};
+constexpr TitleForms kMinutesTitle{"Время работы, мин", "Время, мин", "мин"};
+constexpr TitleForms kHoursTitle{"Время работы, ч", "Время, ч", "ч"};
 
 qreal LegendHeight(const PanelLegend& legend, qreal width) { return legend.HeightFor(width) + 2; }
 
@@ -160,10 +162,11 @@ int TimeTicks(qreal chartWidth) {
     return std::clamp(static_cast<int>(chartWidth / kPixelsPerTick), 3, 12);
 }
 
-// Whether the axis's title changed to the longest form that fits its panel's height.
+// Whether the axis's title changed to the longest form that fits along its panel.
 bool FitTitle(QValueAxis* axis, const QChart* panel, const TitleForms& forms) {
     const QFontMetricsF metrics(axis->titleFont());
-    const qreal room = panel->plotArea().height() - kTitleInset;
+    const QRectF plot = panel->plotArea();
+    const qreal room = (axis->orientation() == Qt::Vertical ? plot.height() : plot.width()) - kTitleInset;
     QString title = forms.unit;
     for (const char* form : {forms.whole, forms.shorter}) {
         if (metrics.horizontalAdvance(form) <= room) {
@@ -340,7 +343,7 @@ ReportChart::ReportChart()
     }
 
     for (QChart* chart : {temperatures_, openTime_, volumes_}) {
-        QValueAxis* time = Axis("Время работы, ч");  // or minutes for a short run
+        QValueAxis* time = Axis(kHoursTitle.whole);  // or minutes for a short run
         timeAxes_.push_back(time);
         chart->addAxis(time, Qt::AlignBottom);
     }
@@ -570,7 +573,6 @@ void ReportChart::ApplyView() {
 // As many ticks as the chart's width has room for.
 void ReportChart::SetTimeRanges() {
     for (QValueAxis* axis : timeAxes_) {
-        axis->setTitleText(secondsPerUnit_ == 60 ? "Время работы, мин" : "Время работы, ч");
         SetRange(axis, view_.From() / secondsPerUnit_, view_.To() / secondsPerUnit_, TimeTicks(size().width()),
                  view_.Whole() ? Snap::Low : Snap::None);
     }
@@ -758,7 +760,8 @@ void ReportChart::AlignPlotAreas() {
                                              {dephlegmatorAxis_, temperatures_, &kDephlegmatorTitle},
                                              {openTimeAxis_, openTime_, &kOpenTimeTitle},
                                              {volumeAxis_, volumes_, &kVolumeTitle},
-                                             {rateAxis_, volumes_, &kRateTitle}})
+                                             {rateAxis_, volumes_, &kRateTitle},
+                                             {timeAxes_[2], volumes_, secondsPerUnit_ == 60 ? &kMinutesTitle : &kHoursTitle}})
         retitled = FitTitle(axis, panel, *forms) || retitled;
     if (changed || retitled) layOut();
     PlaceMarkers();
