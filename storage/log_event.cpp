@@ -63,12 +63,12 @@ bool TakeOperatingTime(LogEvent& event, std::string_view word) {
 
 // What is left of an event line the writer did not finish: its operating time, when
 // that was written whole, and the rest as it stands.
-LogEvent TornEvent(std::string_view rest) {
+LogEvent TornEvent(std::string_view line) {
     LogEvent event;
     event.kind = LogEventKind::Torn;
-    event.text = std::string(rest);
+    std::string_view rest = line;
     const Word time = TakeWord(rest);
-    if (time.ended) TakeOperatingTime(event, time.text);
+    event.text = std::string(time.ended && TakeOperatingTime(event, time.text) ? rest : line);
     return event;
 }
 
