@@ -282,8 +282,9 @@ TEST(LogReaderTest, AnEventTornAtAnyByteAndEndedByTheNextSave) {
             EXPECT_EQ(event.recordsBefore, 1u);
             EXPECT_EQ(event.kind, cut == line.size() - 1 ? whole : LogEventKind::Torn);
             EXPECT_EQ(event.operatingTime, cut >= timeEnd ? "05:02:05" : "");
-            if (event.kind == LogEventKind::Torn && cut >= timeEnd)
+            if (event.kind == LogEventKind::Torn && cut >= timeEnd) {
                 EXPECT_EQ(event.text, line.substr(timeEnd, cut - timeEnd)) << "what was left after the time";
+            }
         }
     }
 }
