@@ -6,6 +6,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -32,6 +33,9 @@ Owned<Reply> Own(Reply* reply) {
 struct ControllerWindows::Connection {
     xcb_connection_t* x;
     xcb_window_t root;
+    // The root's children that held the controller's windows at the last look: only
+    // their moves matter, not every other window's dragged across the desktop.
+    std::vector<xcb_window_t> holding;
 
     explicit Connection(xcb_connection_t* connection)
         : x(connection), root(xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root) {}
@@ -120,10 +124,14 @@ bool ControllerWindows::Connection::News(bool queuedOnly) const {
             case XCB_MAP_NOTIFY:
             case XCB_UNMAP_NOTIFY:
             case XCB_DESTROY_NOTIFY:
-            case XCB_CONFIGURE_NOTIFY:
             case XCB_REPARENT_NOTIFY:
                 news = true;
                 break;
+            case XCB_CONFIGURE_NOTIFY: {
+                const xcb_window_t moved = reinterpret_cast<const xcb_configure_notify_event_t*>(event.get())->window;
+                news = news || std::find(holding.begin(), holding.end(), moved) != holding.end();
+                break;
+            }
             default:
                 break;
         }
@@ -149,8 +157,9 @@ void ControllerWindows::TakeEvents() {
 }
 
 // The root's children that show, each a window or a window manager's frame around one.
-std::vector<ControllerWindows::Window> ControllerWindows::Look() const {
+std::vector<ControllerWindows::Window> ControllerWindows::Look() {
     std::vector<Window> found;
+    connection_->holding.clear();
     xcb_connection_t* x = connection_->x;
     const auto tree = Own(xcb_query_tree_reply(x, xcb_query_tree(x, connection_->root), nullptr));
     if (!tree) return found;
@@ -166,6 +175,7 @@ std::vector<ControllerWindows::Window> ControllerWindows::Look() const {
         const std::optional<QRect> frame = connection_->OnScreen(children[i]);
         const std::optional<QRect> inside = connection_->OnScreen(*controller);
         if (!frame || !inside) continue;
+        connection_->holding.push_back(children[i]);
         found.push_back({*frame, QMargins(inside->left() - frame->left(), inside->top() - frame->top(),
                                           frame->right() - inside->right(), frame->bottom() - inside->bottom())});
     }

@@ -42,7 +42,7 @@ signals:
 
 private:
     void TakeEvents();
-    std::vector<Window> Look() const;
+    std::vector<Window> Look();
 
     struct Connection;
     std::unique_ptr<Connection> connection_;
