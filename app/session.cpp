@@ -388,7 +388,8 @@ void Session::TakeReferencePressure() {
 
 // Exactly as the operator's own move of the spinner, so the reference is taken with it.
 void Session::RememberPackingThreshold() {
-    const ThresholdFromColumn taken = ThresholdFromLastBoundary(ticker_.LastSensorReport(), state_.T[2]);
+    const ThresholdFromColumn taken =
+        ThresholdFromLastBoundary(ticker_.LastSensorReport(), state_, pressure_, utcNow_(), CycleLength(state_));
     if (taken.position) window_.MoveSpinnerTo(kPackingThresholdSpinner, *taken.position);
 }
 
@@ -399,7 +400,8 @@ void Session::ShowColumnReadings() {
         CorrectionReadoutOf(pressure_.Assess(threshold, utcNow_(), CycleLength(state_)), threshold);
     window_.ShowPackingThreshold(QString::fromStdString(readout.shown),
                                  QString::fromStdString(readout.explained));
-    const ThresholdFromColumn offer = ThresholdFromLastBoundary(ticker_.LastSensorReport(), state_.T[2]);
+    const ThresholdFromColumn offer =
+        ThresholdFromLastBoundary(ticker_.LastSensorReport(), state_, pressure_, utcNow_(), CycleLength(state_));
     window_.OfferToRemember(offer.position.has_value(), offer.explained);
 }
 

@@ -810,7 +810,7 @@ TEST_F(SessionTest, RememberTakesThePackingThresholdFromTheLastCyclesAverage) {
     ASSERT_TRUE(remember->isEnabled());
     EXPECT_EQ(remember->toolTip().toStdString(),
               "Порог насадки станет 78.4 °C: средняя температура насадки за последний цикл — "
-              "78.45 °C");
+              "78.45 °C; с ним клапан будет открываться на 285 мс");
 
     now += 600;
     pressureNow(1003.2);
@@ -840,6 +840,42 @@ TEST_F(SessionTest, RememberTakesThePackingThresholdFromTheLastCyclesAverage) {
     EXPECT_NE(Find<QPushButton>("Remember")->toolTip().indexOf(QStringLiteral("нет верного показания")), -1);
     Find<QPushButton>("Remember")->click();
     EXPECT_EQ(Shown("T2(2)"), "78.4") << "a disabled button changes nothing";
+}
+
+// A packing steady a few hundredths above a tenth: «Запомнить» sets the tenth below it,
+// never the one above, where the law would open the valve fully; its tooltip names the
+// open time the next boundary gives with it, judged from the pressure of the click (the
+// weather has moved the correction away from the old reference before each click).
+TEST_F(SessionTest, RememberKeepsThePackingAboveItsNewThresholdAndSaysTheOpenTime) {
+    long long now = 1766671200;
+    double pressure = 1013.2;
+    const auto boundaryWith = [&](const char* packing) {
+        ASSERT_EQ(ReplacePressureFile(dir_ / "pressure.txt", {pressure, now}), 0);
+        std::ofstream(dir_ / "temp.txt") << "12:00:00     70.000    " << packing << "    20.000\n";
+        for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+    };
+    CreateSession("none");
+    session_->UseWallClock([&] { return now; });
+    session_->Start();
+    auto* remember = Find<QPushButton>("Remember");
+    const char* averages[] = {"78.25", "78.259", "78.26", "78.27", "78.28", "78.29", "78.95", "79.99", "78.05"};
+    for (const char* average : averages) {
+        SCOPED_TRACE(average);
+        now += 600;
+        pressure += pressure > 1010 ? -10 : 10;
+        boundaryWith(average);
+        ASSERT_TRUE(remember->isEnabled());
+        const std::string tip = remember->toolTip().toStdString();
+        const std::size_t said = tip.find("открываться на ");
+        ASSERT_NE(said, std::string::npos) << tip;
+        const std::string openTime = tip.substr(said + std::string("открываться на ").size());
+        remember->click();
+        EXPECT_LE(LenientNumber(Shown("T2(2)")), LenientNumber(average));
+        EXPECT_GT(LenientNumber(Shown("T2(2)")), LenientNumber(average) - 0.1);
+        boundaryWith(average);
+        EXPECT_EQ(Shown("otkr") + " мс", openTime) << tip;
+        EXPECT_LT(LenientNumber(Shown("otkr")), 750) << "the valve opened fully";
+    }
 }
 
 // The packing at 77.9 °C, 0.1 below its threshold, opens fully at the pressure the
