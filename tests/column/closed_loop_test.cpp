@@ -125,6 +125,21 @@ TEST(ClosedLoopTest, TheValveStaysShutWhileTheDephlegmatorIsOverItsThreshold) {
     EXPECT_TRUE(reopened);
 }
 
+// The scenario's water fails five minutes after the law began to take off, however long
+// the column took to get there.
+TEST(ClosedLoopTest, TheScenariosCoolingFailsFiveMinutesAfterTheFirstDistillate) {
+    const column::ColumnSetup& setup = column::FindScenario("cooling-failure")->column;
+    const ClosedLoopRun run = testing::RunColumnPastItsCoolingFailure(setup, 7, std::chrono::minutes(1), true, true);
+    const auto first = std::find_if(run.periods.begin(), run.periods.end(),
+                                    [](const LoopPeriod& period) { return period.collectedMl > 0; });
+    ASSERT_NE(first, run.periods.end());
+    ASSERT_TRUE(run.truth.coolingFailedAt);
+    EXPECT_GE(*run.truth.coolingFailedAt, first->start + std::chrono::minutes(5));
+    EXPECT_LE(*run.truth.coolingFailedAt, first->time + std::chrono::minutes(5));
+    ASSERT_TRUE(run.waterStoppedAt);
+    EXPECT_GE(*run.waterStoppedAt, *run.truth.coolingFailedAt);
+}
+
 // The first boundary whose cycle average of the dephlegmator is over its threshold.
 std::optional<column::ModelTime> FirstOverheatedBoundary(const ClosedLoopRun& run) {
     for (const LoopPeriod& period : run.periods) {
@@ -141,15 +156,15 @@ std::optional<column::ModelTime> FirstOverheatedBoundary(const ClosedLoopRun& ru
 TEST(ClosedLoopTest, TheHeaterInterlockStopsTheHeatingAtTheFirstReadingThatShowsTheOverheating) {
     column::ColumnSetup setup = column::FindScenario("cooling-failure")->column;
     setup.coolingFailure->lasting = std::chrono::minutes(30);
-    const column::ModelTime length = setup.coolingFailure->from + setup.coolingFailure->lasting + std::chrono::minutes(10);
-    const ClosedLoopRun without = testing::RunColumnFor(setup, 7, length, false);
-    const ClosedLoopRun with = testing::RunColumnFor(setup, 7, length, true);
+    const ClosedLoopRun without = testing::RunColumnPastItsCoolingFailure(setup, 7, std::chrono::minutes(10), false);
+    const ClosedLoopRun with = testing::RunColumnPastItsCoolingFailure(setup, 7, std::chrono::minutes(10), true);
 
     const std::optional<column::ModelTime> overheated = with.overheatToldAt;
     const std::optional<column::ModelTime> firstBoundaryOver = FirstOverheatedBoundary(without);
     ASSERT_TRUE(overheated);
     ASSERT_TRUE(firstBoundaryOver);
-    EXPECT_GT(*overheated, setup.coolingFailure->from);
+    ASSERT_TRUE(with.truth.coolingFailedAt);
+    EXPECT_GT(*overheated, *with.truth.coolingFailedAt);
     EXPECT_LT(*overheated, *firstBoundaryOver) << "told by the readings, before a cycle's average";
     EXPECT_EQ(with.heaterWithdrawnAt, overheated);
     EXPECT_EQ(with.truth.heatingStoppedAt, overheated);
