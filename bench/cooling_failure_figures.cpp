@@ -12,6 +12,7 @@
 // tick's or that look's own time, which the program's timing bench measures).
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <utility>
 #include <cstdio>
@@ -24,6 +25,7 @@
 #include "column/scenarios.h"
 #include "controller/text_forms.h"
 #include "tests/support/closed_loop_run.h"
+#include "tests/support/fast_controller.h"
 #include "tests/support/program_loop_run.h"
 #include "tests/support/scratch_directory.h"
 
@@ -211,13 +213,30 @@ void PrintRuns(const column::ColumnSetup& setup, const std::string& title, std::
     }
 }
 
+// The law's run as the demo starts it: otbor without the heater's permit, the operator
+// giving it at once, the flow meter and the barometer wired; until the water fails.
+column::ColumnTruth TheDemosLawUntilTheWaterFails(const column::ColumnSetup& scenario, const std::filesystem::path& scratch,
+                                                  std::optional<ModelTime>& firstDistillate) {
+    testing::FastController controller(scratch / "temp.txt");
+    controller.WireHeaterGivenAfterTheStart();
+    controller.WireFlowMeter();
+    controller.CorrectForPressure();
+    column::ColumnModel column(scenario, kSeed);
+    while (!column.Truth().coolingFailedAt && column.Now() < std::chrono::hours(2)) {
+        const testing::LoopPeriod period = testing::RunPeriod(controller, column);
+        if (!firstDistillate && period.collectedMl > 0) firstDistillate = period.start;
+    }
+    return column.Truth();
+}
+
 // What `make demo SCENARIO=cooling-failure` makes the operator wait for, the heating
 // given at once: without the run program, and with it begun at once from the warm-up with
 // the demo's settings, as the demo's otbor counts (no calibration, the barometer's
 // correction), every jar change confirmed at once.
 void PrintTheDemosWait(const column::ColumnSetup& scenario) {
-    const testing::ClosedLoopRun law = testing::RunColumnPastItsCoolingFailure(scenario, kSeed, ModelTime(0), true, true);
     const testing::ScratchDirectory scratch;
+    std::optional<ModelTime> firstDistillate;
+    const column::ColumnTruth law = TheDemosLawUntilTheWaterFails(scenario, scratch.Path(), firstDistillate);
     const testing::ProgramLoopRun program =
         testing::RunProgramOnColumn(scenario, kSeed, scratch.Path(), testing::DemoSettings(), program::Stage::kWarmUp,
                                     std::chrono::hours(4), {.correctForPressure = true});
@@ -225,11 +244,11 @@ void PrintTheDemosWait(const column::ColumnSetup& scenario) {
     const auto minutes = [](const std::optional<ModelTime>& time) {
         return time ? Figure(Seconds(*time) / 60, 1, "мин") : std::string("—");
     };
-    std::printf("make demo SCENARIO=cooling-failure, нагрев разрешён сразу: вода пропадает через %s без программы "
-                "прогона;\nс программой (настройки демонстрации, смены ёмкостей подтверждены сразу) — через %s, "
-                "стадия «Тело» с %s.\n\n",
-                minutes(law.truth.coolingFailedAt).c_str(), minutes(program.truth.coolingFailedAt).c_str(),
-                minutes(body).c_str());
+    std::printf("make demo SCENARIO=cooling-failure, нагрев разрешён сразу: без программы прогона первый дистиллят "
+                "через %s, вода пропадает через %s;\nс программой (настройки демонстрации, смены ёмкостей "
+                "подтверждены сразу) стадия «Тело» с %s, вода пропадает через %s.\n\n",
+                minutes(firstDistillate).c_str(), minutes(law.coolingFailedAt).c_str(), minutes(body).c_str(),
+                minutes(program.truth.coolingFailedAt).c_str());
 }
 
 }  // namespace

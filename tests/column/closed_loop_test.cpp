@@ -199,6 +199,29 @@ TEST(ClosedLoopTest, TheHeaterInterlockStopsTheHeatingWhenTheDephlegmatorIsLost)
     EXPECT_FALSE(controller.OverheatToldAt());
 }
 
+// otbor starts without the heater's permit and the operator gives it at once: the law
+// would open fully on the cold packing, but the take-off stays held until a boundary
+// finds the packing within 3 °C of its threshold, and goes on from there.
+TEST(ClosedLoopTest, APermitGivenAfterTheStartHoldsTheTakeOffUntilThePackingIsWarm) {
+    const testing::ScratchDirectory scratch;
+    testing::FastController controller(scratch / "temp.txt");
+    controller.WireHeaterGivenAfterTheStart();
+    column::ColumnModel column(column::FindScenario("normal")->column, 7);
+    bool warm = false;
+    long pulsedAfter = 0;
+    while (column.Now() < std::chrono::minutes(10)) {
+        const LoopPeriod period = testing::RunPeriod(controller, column);
+        // The boundary's own period already goes by its judgement.
+        if (period.cycleBoundary && period.packingAverage >= kPackingThreshold - 3) warm = true;
+        if (!warm) EXPECT_EQ(period.pulseMs, 0) << std::chrono::duration_cast<std::chrono::seconds>(period.start).count();
+        pulsedAfter += warm && period.pulseMs > 0;
+    }
+    EXPECT_TRUE(warm);
+    EXPECT_GT(pulsedAfter, 0);
+    EXPECT_TRUE(column.Truth().heating);
+    EXPECT_FALSE(controller.HeaterWithdrawnAt());
+}
+
 // The controller counts 0.146 ml per 150 ms of every pulse; the column's valve passes
 // its own flow after its dead time, and nothing while the take-off line is dry. So the
 // controller's `ml` follows from the true volume and the valve's figures, to within the
