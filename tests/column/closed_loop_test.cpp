@@ -213,7 +213,9 @@ TEST(ClosedLoopTest, APermitGivenAfterTheStartHoldsTheTakeOffUntilThePackingIsWa
         const LoopPeriod period = testing::RunPeriod(controller, column);
         // The boundary's own period already goes by its judgement.
         if (period.cycleBoundary && period.packingAverage >= kPackingThreshold - 3) warm = true;
-        if (!warm) EXPECT_EQ(period.pulseMs, 0) << std::chrono::duration_cast<std::chrono::seconds>(period.start).count();
+        if (!warm) {
+            EXPECT_EQ(period.pulseMs, 0) << std::chrono::duration_cast<std::chrono::seconds>(period.start).count();
+        }
         pulsedAfter += warm && period.pulseMs > 0;
     }
     EXPECT_TRUE(warm);

@@ -119,7 +119,9 @@ TEST(ProgramLoopTest, TheScenariosCoolingFailsFiveMinutesIntoTheBody) {
     EXPECT_TRUE(ToldPausedByTheOverheating(run));
     // Told by the readings within a minute; from then on the valve stays closed.
     for (const testing::LoopPeriod& period : run.periods) {
-        if (period.start >= *run.truth.coolingFailedAt + std::chrono::minutes(1)) EXPECT_EQ(period.pulseMs, 0);
+        if (period.start >= *run.truth.coolingFailedAt + std::chrono::minutes(1)) {
+            EXPECT_EQ(period.pulseMs, 0);
+        }
     }
 }
 
