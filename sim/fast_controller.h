@@ -70,6 +70,14 @@ public:
     // as the program holds it.
     void WireHeater() { heaterWired_ = true; }
 
+    // The same, but otbor starts without the permit, as it does, and the operator gives it
+    // at once, as the demo asks: the take-off is held from the start until a boundary
+    // finds the packing near its threshold.
+    void WireHeaterGivenAfterTheStart() {
+        WireHeater();
+        ticker_.HoldForHeating();
+    }
+
     // The permit withdrawn between two ticks, as the operator's untick withdraws it: the
     // take-off is held closed from then on, as the program holds it.
     void WithdrawHeaterPermit();
