@@ -28,9 +28,10 @@ namespace {
 // an ordinary sensor file, so that the valve's thread starts the pulse on the grid.
 constexpr std::chrono::milliseconds kTickLead{100};
 constexpr char kAlarmSoundFile[] = "18.WAV";
-// Twice a period: with a look once a period, the 2 s of a stopped flow could reach the
-// heater only 5 s or more after the water's stop (see README, «Датчик расхода воды»).
-constexpr std::chrono::milliseconds kCoolingWaterLookEvery{500};
+// Five times a period: with a look once a period, the 2 s of a stopped flow could reach
+// the heater only 5 s or more after the water's stop (see README, «Датчик расхода воды»),
+// and a reading over the threshold only up to a period after the logger wrote it.
+constexpr std::chrono::milliseconds kCoolingLookEvery{500};
 
 // A cycle is one period more than its setpoint counts.
 std::chrono::milliseconds CycleLength(const ControlState& state) {
@@ -127,8 +128,8 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
       sleepGuard_(QDBusConnection::systemBus()) {
     periodTimer_.Start();
     WatchTheCooling();
-    coolingWaterLooks_.setInterval(kCoolingWaterLookEvery);
-    connect(&coolingWaterLooks_, &QTimer::timeout, this, [this] { LookAtCoolingWater(); });
+    coolingLooks_.setInterval(kCoolingLookEvery);
+    connect(&coolingLooks_, &QTimer::timeout, this, [this] { LookAtCooling(); });
     status_.AddOutputs([this](StatusSnapshot& snapshot) {
         if (heaterPermit_.Wired()) snapshot.heaterPermitted = heaterPermit_.Permitted();
         if (correction_.pressure) snapshot.pressureHpa = correction_.pressure->hectopascals;
@@ -227,8 +228,8 @@ void Session::Start() {
     window_.ShowWarmUpWait(settings_.waitForWarmUp);
     pressure_.Observe(ReadPressure());  // shown from the start
     ShowColumnReadings();
-    LookAtCoolingWater();
-    coolingWaterLooks_.start();
+    LookAtCooling();
+    coolingLooks_.start();
     ShowProblems();
     ReportStartSettings();
     ReportCalibration();
@@ -247,7 +248,7 @@ void Session::RunPeriodTick(PeriodGrid::Clock::time_point periodStart) {
     emit PeriodBegins();
     phoneStop_.Look();
     overheatAlarm_.AtPeriod();
-    JudgeNewReadings(periodStart);
+    LookAtCooling(periodStart - kTickLead);  // the tick's own time
     const bool boundary = ticker_.IsCycleBoundary();
     const bool heldForWarmUp = ticker_.HeldForWarmUp();
     const bool heldForHeating = ticker_.HeldForHeating();
@@ -470,7 +471,7 @@ void Session::ShutDown() {
     if (shutDown_) return;
     shutDown_ = true;
     periodTimer_.Stop();
-    coolingWaterLooks_.stop();
+    coolingLooks_.stop();
     ticker_.CloseValve();
     StopHeating(QStringLiteral("программа otbor завершается"));
     emit OutputsShut();
@@ -619,8 +620,16 @@ void Session::JudgeCooling() {
     heaterPermit_.SetCause(HeaterCause::kCooling, cause);
 }
 
-// Each reading that arrived since the last period is judged on its own, before the
-// period's pulse, so that an overheating closes the take-off from this period on.
+// The one look at the cooling, between the ticks and before each: an overheating or a
+// stopped water closes the take-off and cuts the heater at the look that finds it, the
+// tick's look before that period's pulse.
+void Session::LookAtCooling(CoolingWaterWatch::Clock::time_point at) {
+    if (shutDown_) return;
+    JudgeNewReadings(at);
+    LookAtCoolingWater(at);
+}
+
+// Each reading that arrived since the last look is judged on its own, its time the look's.
 void Session::JudgeNewReadings(PeriodGrid::Clock::time_point at) {
     sensorFollower_.Look([&](std::string_view field) {
         if (const auto found = readingJudge_.Judge(field, at, state_.T2[1])) dephlegmatorWatch_.AtReading(*found);

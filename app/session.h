@@ -80,8 +80,12 @@ public:
     // system's unless a test gives another.
     void UseWallClock(std::function<long long()> utcNow) { utcNow_ = std::move(utcNow); }
 
-    // What the flow file says of the cooling water at `at`; run twice a period by a timer
-    // of its own, and by tests to drive time by hand.
+    // The sensor file's lines new since the last look, each reading judged, and the flow
+    // file, at `at`: every 500 ms on a timer of its own and at each period tick before its
+    // work, and by tests to drive time by hand.
+    void LookAtCooling(CoolingWaterWatch::Clock::time_point at = CoolingWaterWatch::Clock::now());
+
+    // The flow file's part of that look alone, which tests drive by hand too.
     void LookAtCoolingWater(CoolingWaterWatch::Clock::time_point at = CoolingWaterWatch::Clock::now());
 
     // Withdraws the heating permit, shuts the valve if a pulse is on and saves, once,
@@ -170,7 +174,7 @@ private:
     DephlegmatorReadingJudge readingJudge_;
     const std::filesystem::path flowFile_;
     CoolingWaterWatch coolingWater_;
-    QTimer coolingWaterLooks_;
+    QTimer coolingLooks_;
     const std::filesystem::path pressureFile_;
     RefusalOnce pressureRefusal_;
     PressureCorrector pressure_;

@@ -1393,6 +1393,36 @@ TEST_F(HeaterSessionTest, TwoReadingsOverTheThresholdCutTheHeaterBeforeTheBounda
     EXPECT_TRUE(Give());
 }
 
+// Between two ticks the look every 500 ms judges the lines the logger has appended since
+// the last look: two readings over the threshold cut the heater at that look, before the
+// next tick.
+TEST_F(HeaterSessionTest, TwoReadingsOverTheThresholdCutTheHeaterAtTheLookBetweenTwoTicks) {
+    StartWithHeater();
+    ASSERT_TRUE(Give());
+    WriteSensorLine("12:00:00     70.000    78.000    20.000");
+    RunCycle();
+    using namespace std::chrono_literals;
+    const auto tick = PeriodGrid::Clock::now();
+    session_->RunPeriodTick(tick);
+    // The period timer may tick while the test waits for the heater's line.
+    int ticks = 0;
+    const QObject counter;
+    QObject::connect(session_.get(), &Session::PeriodBegins, &counter, [&] { ++ticks; });
+
+    AppendSensorLine("12:00:02     79.000    78.000    20.000");
+    AppendSensorLine("12:00:04     79.000    78.000    20.000");
+    session_->LookAtCooling(tick + 500ms);
+    std::optional<int> ticksBeforeTheCut;
+    ASSERT_TRUE(WaitForDelivery([&] {
+        if (heater_->level == 0) ticksBeforeTheCut = ticks;
+        return ticksBeforeTheCut.has_value();
+    }));
+    EXPECT_EQ(ticksBeforeTheCut, 0) << "cut by a tick, not by the look";
+    EXPECT_TRUE(WithdrawnFor("перегрев дефлегматора: температура дефлегматора 79 °C выше порога 78 °C "
+                             "два показания подряд"));
+    EXPECT_TRUE(HasProblem(ProblemKind::kOverheat));
+}
+
 // Without a heater output the same readings close the take-off by themselves: from the
 // period that judged them, through the boundary whose average (74.5 °C) the law would
 // open at, until the boundary of a cycle without such readings.
