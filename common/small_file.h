@@ -35,6 +35,9 @@ struct RegularFile {
     int descriptor = -1;     // open when kRead; the caller closes it
     int error = 0;           // the errno value behind kMissing and kUnreadable
     struct stat status {};   // of the file opened, or of what stands there when kNotRegular
+
+    // Why the file was not opened, as SmallFile::Refusal() says it.
+    std::string Refusal() const;
 };
 
 // Opens `file` for reading only when it is a regular file. What stands there is looked

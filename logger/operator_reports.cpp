@@ -25,13 +25,13 @@ void OperatorReports::Reading(const Probe& probe, const SensorReading& reading) 
     }
 }
 
-void OperatorReports::LineWritten(const std::filesystem::path& file, int errorNumber) {
-    const bool failing = errorNumber != 0;
+void OperatorReports::LineWritten(const std::filesystem::path& file, std::error_code error) {
+    const bool failing = static_cast<bool>(error);
     if (failing == fileFailing_) return;
     fileFailing_ = failing;
     if (failing) {
         say_("otbor-logger: файл датчиков " + file.string() + " не записывается (" +
-             SystemErrorText(errorNumber) + "), показания теряются");
+             SystemErrorText(error) + "), показания теряются");
     } else {
         say_("otbor-logger: файл датчиков " + file.string() + " снова записывается");
     }
