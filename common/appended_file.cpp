@@ -18,16 +18,6 @@ AppendedFile Failed(std::error_code error) { return {-1, error}; }
 
 AppendedFile Failed(int error) { return Failed(std::error_code(error, std::generic_category())); }
 
-// What stands at `file`: the link itself, when links are refused.
-int LookAt(int directory, const std::filesystem::path& file, Links links, struct stat& status) {
-    return ::fstatat(directory, file.c_str(), &status, links == Links::kRefuse ? AT_SYMLINK_NOFOLLOW : 0);
-}
-
-bool IsLink(int directory, const std::filesystem::path& file) {
-    struct stat status {};
-    return ::fstatat(directory, file.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode);
-}
-
 // The open file, when it is still a regular one.
 AppendedFile Checked(int descriptor) {
     struct stat opened {};
@@ -46,24 +36,21 @@ AppendedFile Checked(int descriptor) {
 }  // namespace
 
 AppendedFile OpenForAppending(int directory, const std::filesystem::path& file, int access,
-                              Links links, mode_t newFileMode) {
-    const int flags = access | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
-                      (links == Links::kRefuse ? O_NOFOLLOW : 0);
+                              mode_t newFileMode) {
+    const int flags = access | O_APPEND | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC;
     for (int look = 1;; ++look) {
         struct stat found {};
-        if (LookAt(directory, file, links, found) == 0) {
+        if (::fstatat(directory, file.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0) {
             if (S_ISLNK(found.st_mode)) return Failed(FileRefusal::kLinkNotWritten);
             if (!S_ISREG(found.st_mode)) return Failed(NotRegularError(found.st_mode));
             const int descriptor = ::openat(directory, file.c_str(), flags);
             if (descriptor >= 0) return Checked(descriptor);
-            if (errno == ELOOP && links == Links::kRefuse) return Failed(FileRefusal::kLinkNotWritten);
+            if (errno == ELOOP) return Failed(FileRefusal::kLinkNotWritten);
             // Removed meanwhile (the controller takes the sensor file): looked at again.
             if (errno != ENOENT || look == kLooks) return Failed(errno);
         } else if (errno == ENOENT) {
             const int descriptor = ::openat(directory, file.c_str(), flags | O_CREAT | O_EXCL, newFileMode);
             if (descriptor >= 0) return Checked(descriptor);
-            // A followed link that leads nowhere is never created through.
-            if (errno == EEXIST && IsLink(directory, file)) return Failed(ENOENT);
             // Put there meanwhile: looked at again.
             if (errno != EEXIST || look == kLooks) return Failed(errno);
         } else {

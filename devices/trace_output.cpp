@@ -37,7 +37,7 @@ std::string TraceLine(std::chrono::microseconds elapsed, std::uint8_t value) {
 TraceOutput::TraceOutput(std::filesystem::path file, std::chrono::steady_clock::time_point origin)
     : file_(std::move(file)), origin_(origin) {
     // A pipe here would hold the valve's thread in a write; a link, lead its lines elsewhere.
-    const AppendedFile opened = OpenForAppending(AT_FDCWD, file_, O_WRONLY, Links::kRefuse, kNewFileMode);
+    const AppendedFile opened = OpenForAppending(AT_FDCWD, file_, O_WRONLY, kNewFileMode);
     fd_ = opened.descriptor;
     if (opened.error) {
         problem_ = "не удалось открыть файл трассировки " + file_.string() + ": " +

@@ -16,12 +16,12 @@ constexpr mode_t kNewFileMode = 0644;
 
 // The file open for appending, its folder made when it is missing.
 AppendedFile OpenForAppending(const std::filesystem::path& file) {
-    AppendedFile opened = otbor::OpenForAppending(AT_FDCWD, file, O_WRONLY, Links::kRefuse, kNewFileMode);
+    AppendedFile opened = otbor::OpenForAppending(AT_FDCWD, file, O_WRONLY, kNewFileMode);
     if (opened.error == std::errc::no_such_file_or_directory && file.has_parent_path()) {
         std::error_code error;
         std::filesystem::create_directories(file.parent_path(), error);
         if (error) return {-1, error};
-        opened = otbor::OpenForAppending(AT_FDCWD, file, O_WRONLY, Links::kRefuse, kNewFileMode);
+        opened = otbor::OpenForAppending(AT_FDCWD, file, O_WRONLY, kNewFileMode);
     }
     return opened;
 }

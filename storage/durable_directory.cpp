@@ -94,7 +94,7 @@ std::error_code DurableDirectory::Append(const std::string& name, std::string_vi
     if (openError) return openError;
 
     // Read too: the record must know whether the file ends a line.
-    const AppendedFile opened = OpenForAppending(descriptor, name, O_RDWR, Links::kRefuse, kNewFileMode);
+    const AppendedFile opened = OpenForAppending(descriptor, name, O_RDWR, kNewFileMode);
     if (opened.error) return opened.error;
     const Descriptor file(opened.descriptor);
     struct stat before {};
