@@ -120,7 +120,10 @@ SmallFile ReadSmallFile(const std::filesystem::path& file, std::size_t bound, Li
     return small;
 }
 
-std::string RegularFile::Refusal() const { return RefusalText(outcome, error, status.st_mode, 0); }
+std::string RegularFile::Refusal() const {
+    if (outcome == FileOutcome::kMissing) return SystemErrorText(error);
+    return RefusalText(outcome, error, status.st_mode, 0);
+}
 
 std::string SmallFile::Refusal() const { return RefusalText(outcome, error, mode, bound); }
 

@@ -36,7 +36,8 @@ struct RegularFile {
     int error = 0;           // the errno value behind kMissing and kUnreadable
     struct stat status {};   // of the file opened, or of what stands there when kNotRegular
 
-    // Why the file was not opened, as SmallFile::Refusal() says it.
+    // Why the file was not opened, in Russian, a missing one too ("нет такого файла или
+    // устройства"); empty when it was.
     std::string Refusal() const;
 };
 

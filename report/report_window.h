@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "common/refusal_once.h"
 #include "report/chart_view.h"
 #include "report/log_follower.h"
 #include "report/report_chart.h"
@@ -34,6 +36,7 @@ public:
 private:
     void Redraw();
     void OfferRuns(const std::vector<int>& runs);
+    std::string Title() const;
     std::optional<ReadOut> ReadOutAt(double seconds, double secondsPerPixel) const;
 
     ReportOptions options_;
@@ -49,6 +52,7 @@ private:
     std::vector<ReportRow> shownRows_;
     std::vector<ChartEvent> shownEvents_;
     std::size_t skippedLinesTold_ = 0;
+    RefusalOnce refusalTold_;
 };
 
 }  // namespace otbor

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/refusal_once.h"
+
 namespace otbor::sim {
 
 // A write to the valve read from the trace.
@@ -19,7 +21,7 @@ struct ValveEdge {
 };
 
 // What the trace gained since it was last read: the valve's writes, and why each line
-// that is not one of them was refused (in Russian, the line quoted).
+// that is not one of them was refused (in Russian, the line quoted), or the file itself.
 struct TraceNews {
     std::vector<ValveEdge> edges;
     std::vector<std::string> refusals;
@@ -27,7 +29,8 @@ struct TraceNews {
 
 // Follows the port trace that `otbor --port trace:FILE` appends to: only what is added
 // after the follower started, whole lines only. A trace that disappears, is replaced or
-// shortened is read afresh from its start.
+// shortened is read afresh from its start. Only a regular file is read
+// (common/small_file.h): a pipe or a device in its place is told once and waited out.
 class TraceFollower {
 public:
     explicit TraceFollower(std::filesystem::path file);
@@ -43,6 +46,7 @@ private:
     std::string partialLine_;
     bool skipCutLine_ = false;  // the first line read is what was left of one cut at the start
     std::optional<double> lastSeconds_;
+    RefusalOnce refusalOnce_;
 };
 
 }  // namespace otbor::sim

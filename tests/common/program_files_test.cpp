@@ -26,8 +26,10 @@
 #include "mqtt/password_file.h"
 #include "mqtt/settings_file.h"
 #include "mqtt/status_follower.h"
+#include "sim/trace_follower.h"
 #include "sim/whole_file.h"
 #include "storage/calibration_file.h"
+#include "storage/log_file.h"
 #include "storage/sensor_position_file.h"
 #include "storage/settings_file.h"
 #include "storage/state_file.h"
@@ -58,6 +60,8 @@ struct FileKind {
     bool own;          // the program writes it itself, so a link in its place is refused
     bool streamed;     // read as it comes, at any length, so never too large
     std::function<Reading(const fs::path& directory)> read;
+    // What it says of anything that is not a regular file, where it does not tell which.
+    const char* saidOfAnyKind = nullptr;
 };
 
 Reading SensorFileRead(const fs::path& file) {
@@ -118,7 +122,19 @@ const FileKind kFileKinds[] = {
          return Reading{taken, position.LoadRefusal()};
      }},
     {"the sensor file", "temp.txt", false, true,
-     [](const fs::path& directory) { return SensorFileRead(directory / "temp.txt"); }},
+     [](const fs::path& directory) { return SensorFileRead(directory / "temp.txt"); }, "не обычный файл"},
+    {"otbor's process log as otbor-report reads it", kLogFileName, false, true,
+     [](const fs::path& directory) {
+         const auto read = ReadLogFile(directory / kLogFileName);
+         return Reading{read.index() == 0, read.index() == 1 ? std::get<1>(read) : ""};
+     }},
+    {"the valve's trace as otbor-sim follows it", "trace.txt", false, true,
+     [](const fs::path& directory) {
+         sim::TraceFollower follower(directory / "trace.txt");
+         std::string said;
+         for (const std::string& refusal : follower.ReadNew().refusals) said += refusal;
+         return Reading{said.empty(), said};
+     }},
 };
 
 struct Planting {
@@ -163,11 +179,15 @@ TEST(ProgramFilesTest, WhatIsNotARegularFileOfItsSizeIsRefusedWithoutBlockingAnd
             }
             if (kind.streamed) {  // read at any length
                 EXPECT_EQ(reading.taken, planting.beyondBound);
-                EXPECT_EQ(reading.said, planting.beyondBound ? "" : "не обычный файл");
-                continue;
+                if (planting.beyondBound) {
+                    EXPECT_EQ(reading.said, "");
+                    continue;
+                }
             }
             EXPECT_FALSE(reading.taken);
-            const std::string reason = kind.own ? planting.saidOfItsOwn : planting.said;
+            const std::string reason = kind.saidOfAnyKind ? kind.saidOfAnyKind
+                                       : kind.own         ? planting.saidOfItsOwn
+                                                          : planting.said;
             EXPECT_NE(reading.said.find(reason), std::string::npos) << reading.said;
         }
     }
