@@ -18,6 +18,7 @@
 
 #include "common/status_file.h"
 #include "devices/trace_output.h"
+#include "logger/iio_barometers.h"
 #include "logger/operator_reports.h"
 #include "logger/sensor_file_appender.h"
 #include "controller/control_state.h"
@@ -123,6 +124,11 @@ const FileKind kFileKinds[] = {
      }},
     {"the sensor file", "temp.txt", false, true,
      [](const fs::path& directory) { return SensorFileRead(directory / "temp.txt"); }, "не обычный файл"},
+    {"the barometer's pressure as otbor-logger reads it", "in_pressure_input", false, false,
+     [](const fs::path& directory) {
+         const logger::BarometerReading reading = logger::ReadBarometer({directory, "bmp280"});
+         return Reading{reading.Valid(), logger::BarometerFaultText(reading)};
+     }},
     {"otbor's process log as otbor-report reads it", kLogFileName, false, true,
      [](const fs::path& directory) {
          const auto read = ReadLogFile(directory / kLogFileName);
