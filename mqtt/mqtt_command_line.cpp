@@ -11,6 +11,7 @@
 #include <charconv>
 #include <optional>
 
+#include "common/small_file.h"
 #include "mqtt/password_file.h"
 #include "mqtt/settings_file.h"
 
@@ -132,9 +133,14 @@ std::string DefaultPrefix(const std::filesystem::path& directory) {
     return "otbor/" + NodeOf(HostName()) + "-" + hash.toHex().left(8).toStdString();
 }
 
+// The library opens these files on the broker link's thread, where a pipe would hold it
+// for good: only a regular file that opens now is taken.
 std::optional<std::string> UnreadableFile(const Value& value) {
     if (value.text.empty()) return "пустое имя файла у " + value.name;
-    if (::access(value.text.c_str(), R_OK) != 0) return "файл " + value.text + " у " + value.name + " не читается";
+    const RegularFile opened = OpenRegularFile(value.text, Links::kFollow);
+    if (opened.outcome != FileOutcome::kRead)
+        return "файл " + value.text + " у " + value.name + " не читается: " + opened.Refusal();
+    ::close(opened.descriptor);
     return std::nullopt;
 }
 
