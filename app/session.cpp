@@ -13,6 +13,7 @@
 #include "app/valve_reports.h"
 #include "common/display.h"
 #include "common/realtime_priority.h"
+#include "controller/cycle_length.h"
 #include "controller/text_forms.h"
 #include "storage/state_file.h"
 
@@ -25,12 +26,6 @@ constexpr std::chrono::milliseconds kPeriod{2500};
 // an ordinary sensor file, so that the valve's thread starts the pulse on the grid.
 constexpr std::chrono::milliseconds kTickLead{100};
 constexpr char kAlarmSoundFile[] = "18.WAV";
-
-// A cycle is one period more than its setpoint counts.
-std::chrono::milliseconds CycleLength(const ControlState& state) {
-    const double periods = LenientNumber(state.T2[0]) + 1;
-    return std::chrono::milliseconds(static_cast<long long>(periods * LenientNumber(state.cikl)));
-}
 
 void PrintProblem(const std::string& problem) {
     std::fprintf(stderr, "otbor: %s\n", problem.c_str());
@@ -304,7 +299,7 @@ void Session::ReportHeatingHold(bool heldBefore) {
 // pressure, is kept, so that a restart corrects from the same one.
 double Session::CorrectPackingThreshold() {
     const std::optional<double> referenceBefore = pressure_.Reference();
-    correction_ = pressure_.Judge(LenientNumber(state_.T2[2]), utcNow_(), CycleLength(state_));
+    correction_ = pressure_.Judge(LenientNumber(state_.T2[2]), utcNow_(), CycleLength(state_, kPeriod));
     if (pressure_.Reference() != referenceBefore) {
         settings_.referencePressure = pressure_.Reference();
         SaveSettingsAndReport();
@@ -322,7 +317,7 @@ void Session::ReportPressureCorrection() {
 
 // The threshold the operator sets holds at the pressure of that moment.
 void Session::TakeReferencePressure() {
-    if (!pressure_.TakeReference(utcNow_(), CycleLength(state_))) return;
+    if (!pressure_.TakeReference(utcNow_(), CycleLength(state_, kPeriod))) return;
     settings_.referencePressure = pressure_.Reference();
     SaveSettingsAndReport();
 }
@@ -337,7 +332,7 @@ void Session::RememberPackingThreshold() {
 void Session::ShowColumnReadings() {
     const double threshold = LenientNumber(state_.T2[2]);
     const CorrectionReadout readout =
-        CorrectionReadoutOf(pressure_.Assess(threshold, utcNow_(), CycleLength(state_)), threshold);
+        CorrectionReadoutOf(pressure_.Assess(threshold, utcNow_(), CycleLength(state_, kPeriod)), threshold);
     window_.ShowPackingThreshold(QString::fromStdString(readout.shown),
                                  QString::fromStdString(readout.explained));
     const ThresholdFromColumn offer = ThresholdFromLastBoundary(ticker_.LastSensorReport(), state_.T[2]);
