@@ -245,17 +245,22 @@ bool WatchesFiles(qint64 pid) {
     return false;
 }
 
+// The window on the offscreen platform, on the log in `folder`.
+void StartWindow(QProcess& process, const std::filesystem::path& folder) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(QString::fromStdString(folder.string()));
+    process.start(OTBOR_REPORT_BINARY, {});
+}
+
 class ReportSignalTest : public ::testing::TestWithParam<int> {};
 
 // A logout sends SIGHUP or SIGTERM, a terminal SIGINT: the window ends as when closed.
 TEST_P(ReportSignalTest, TheWindowEndsWithStatusZero) {
     const testing::ScratchDirectory dir;
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(QString::fromStdString(dir.Path().string()));
-    process.start(OTBOR_REPORT_BINARY, {});
+    StartWindow(process, dir.Path());
     ASSERT_TRUE(process.waitForStarted());
     ASSERT_TRUE(QTest::qWaitFor([&] { return WatchesFiles(process.processId()); }, 20000));
 
@@ -274,11 +279,7 @@ TEST(ReportProgramTest, TheWindowTellsOfAPipeInPlaceOfItsLogAndEndsOnSigterm) {
     const testing::ScratchDirectory dir;
     ASSERT_EQ(::mkfifo((dir / "mylog.log").c_str(), 0600), 0);
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(QString::fromStdString(dir.Path().string()));
-    process.start(OTBOR_REPORT_BINARY, {});
+    StartWindow(process, dir.Path());
     ASSERT_TRUE(process.waitForStarted());
     const std::string told = "otbor-report: журнал mylog.log не читается: это канал (FIFO), а не обычный файл\n";
     std::string said;
