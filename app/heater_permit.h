@@ -16,6 +16,7 @@ namespace otbor {
 // What keeps the heating from being permitted for as long as it lasts.
 enum class HeaterCause {
     kCooling,      // the dephlegmator is overheated or cannot be seen
+    kCoolingWater, // the cooling water's flow has stopped
     kWriteFailed,  // the heater's line could not be written: its state is unknown
 };
 

@@ -45,10 +45,13 @@ int main(int argc, char* argv[]) {
     if (const auto refusal = otbor::HeaterRefusal(options, heater.get())) {
         return otbor::PrintEarlyExit(*refusal);
     }
-    // From here on a SIGKILL or a crash still closes the valve and stops the heater; every
-    // return from main below is an orderly end that dismisses the guard.
-    const otbor::OutputGuard guard(otbor::GuardProgramBesideThisOne(),
-                                   otbor::GuardedPortSpecs(options, *valve), programStart);
+    // From here on a SIGKILL, a crash or a hang still closes the valve and stops the
+    // heater; every return from main below is an orderly end that dismisses the guard.
+    otbor::OutputGuard guard({.program = otbor::GuardProgramBesideThisOne(),
+                              .portSpecs = otbor::GuardedPortSpecs(options, *valve),
+                              .origin = programStart,
+                              .dataDirectory = std::filesystem::absolute(options.directory),
+                              .silenceLimit = otbor::Session::kSilenceLimit});
     // Asked to end before the state is loaded: the outputs were written closed and off
     // when they opened, nothing has opened them since and no file has been touched, so the program
     // ends as if it had never run. From the session on, the signal takes the way of a close.
@@ -58,7 +61,9 @@ int main(int argc, char* argv[]) {
     if (otbor::TerminationSignalPending()) return 0;
 
     otbor::Session session(options, std::move(valve), std::move(heater));
-    otbor::ReportGuard(guard, session.Problems());
+    otbor::GuardHeartbeat heartbeat(guard, session.Problems());
+    QObject::connect(&session, &otbor::Session::PeriodBegins, &heartbeat, &otbor::GuardHeartbeat::AtPeriod);
+    QObject::connect(&session, &otbor::Session::OutputsShut, &heartbeat, &otbor::GuardHeartbeat::AtRest);
     session.Start();
     const int status = QApplication::exec();
     return status != 0 ? status : session.ExitStatus();

@@ -10,10 +10,12 @@ const QString kProgramTitle = QStringLiteral("ШИМ-управление отб
 ProblemWeight WeightOf(ProblemKind kind) {
     switch (kind) {
     case ProblemKind::kOverheat:
+    case ProblemKind::kCoolingWater:
     case ProblemKind::kValve:
     case ProblemKind::kHeaterOff:
     case ProblemKind::kValveLineChanged:
     case ProblemKind::kCrashGuard:
+    case ProblemKind::kHungStopped:  // the column went unwatched, and the heating was cut
     case ProblemKind::kSensorData:
     case ProblemKind::kSensorNumbers:  // a wrong temperature would open the valve
     case ProblemKind::kPressureRefused:
@@ -21,14 +23,19 @@ ProblemWeight WeightOf(ProblemKind kind) {
     case ProblemKind::kSave:
     case ProblemKind::kAlarmSilent:
     case ProblemKind::kCalibration:  // the volumes shown and logged may be wrong
+    case ProblemKind::kJarChange:    // the run stands still until the operator comes
         return ProblemWeight::kAtRisk;
     case ProblemKind::kValveSimulated:
     case ProblemKind::kPackingCold:
     case ProblemKind::kPressureStale:
+    case ProblemKind::kCoolingWaterStale:
     case ProblemKind::kSettingsRefused:
     case ProblemKind::kModemManager:
     case ProblemKind::kSleep:
     case ProblemKind::kSlept:
+    case ProblemKind::kProgramPaused:
+    case ProblemKind::kProgramRefused:
+    case ProblemKind::kRunEnded:
         return ProblemWeight::kNotice;
     }
     return ProblemWeight::kAtRisk;

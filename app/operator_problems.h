@@ -14,11 +14,14 @@ namespace otbor {
 // Every kind of trouble the operator must act on. Each is either present, with a
 // text, or not; the order here is their urgency, the most urgent first.
 enum class ProblemKind {
-    kOverheat,          // the dephlegmator's average above its threshold: the cooling fails
+    kOverheat,          // the dephlegmator above its threshold, or climbing to it: the cooling fails
+    kCoolingWater,      // the cooling water's flow below its minimum: the cooling has failed
     kValve,             // the valve is not driven though it should be: no port, a failed write
     kHeaterOff,         // the heating permit was withdrawn, or the heater's line cannot be written
+    kJarChange,         // the run program waits, the valve closed, for the next jar under it
     kValveLineChanged,  // another program changed the valve's line behind the program's back
-    kCrashGuard,        // nothing would close the valve if the program died
+    kCrashGuard,        // nothing would close the valve if the program died or hung
+    kHungStopped,       // the program hung at its last run, and its guard stopped it
     kSensorData,        // the last cycle had no valid reading of a channel
     kSensorNumbers,     // the sensor file holds numbers with a decimal comma: not counted
     kPressureRefused,   // the pressure moves too far or too fast: the threshold is uncorrected
@@ -29,10 +32,14 @@ enum class ProblemKind {
     kValveSimulated,    // the valve is left alone on purpose: a simulation, or switched off
     kPackingCold,       // the packing far below its threshold: the law opens fully
     kPressureStale,     // no fresh plausible pressure: the threshold is uncorrected
+    kCoolingWaterStale, // the flow file has no fresh reading: the water is not watched
     kSettingsRefused,   // a setting, or the settings file, could not be right: defaults used
     kModemManager,      // ModemManager runs and may open the valve's serial port
     kSleep,             // the computer may go to sleep
     kSlept,             // the computer slept: no pulses until the next cycle boundary
+    kProgramPaused,     // the run program is paused, the valve closed, until the operator resumes it
+    kProgramRefused,    // the run program refused the operator's command, and why
+    kRunEnded,          // the run program has ended its run: the summary
 };
 
 // Red where take-off or its record is at risk, yellow where the operator should know but

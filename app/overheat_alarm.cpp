@@ -6,6 +6,7 @@ namespace {
 const QString kTitle = QStringLiteral("Перегрев дефлегматора");
 
 QString ReadingText(const DephlegmatorReading& reading) {
+    if (!reading.finding.empty()) return QString::fromStdString(reading.finding);
     return QStringLiteral("средняя температура дефлегматора за цикл %1 °C выше порога %2 °C")
         .arg(QString::fromStdString(reading.average), QString::fromStdString(reading.threshold));
 }

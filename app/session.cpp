@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "app/crash_guard.h"
+#include "app/cooling_water_reports.h"
 #include "app/modem_manager.h"
 #include "app/pressure_reports.h"
 #include "app/sensor_problems.h"
@@ -14,18 +16,26 @@
 #include "common/display.h"
 #include "common/realtime_priority.h"
 #include "controller/cycle_length.h"
+#include "controller/flow_file.h"
+#include "controller/timed_value_file.h"
 #include "controller/text_forms.h"
 #include "storage/state_file.h"
 
 namespace otbor {
 namespace {
 
-constexpr std::chrono::milliseconds kPeriod{2500};
 // How far ahead of its period a tick runs: far more than the window's thread, at an
 // ordinary priority, comes late on a busy computer, and than a boundary takes to read
 // an ordinary sensor file, so that the valve's thread starts the pulse on the grid.
 constexpr std::chrono::milliseconds kTickLead{100};
 constexpr char kAlarmSoundFile[] = "18.WAV";
+// Twice a period: with a look once a period, the 2 s of a stopped flow could reach the
+// heater only 5 s or more after the water's stop (see README, «Датчик расхода воды»).
+constexpr std::chrono::milliseconds kCoolingWaterLookEvery{500};
+
+ValveFlow FlowOf(const StoredCalibration& calibration) {
+    return calibration.calibration ? calibration.calibration->flow : ValveFlow{};
+}
 
 void PrintProblem(const std::string& problem) {
     std::fprintf(stderr, "otbor: %s\n", problem.c_str());
@@ -85,21 +95,38 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
       sensorPosition_(workingDirectory_, options.sensorFile),
       startSettings_(LoadSettings(workingDirectory_)),
       settings_(startSettings_.settings),
+      sensorFollower_(options.sensorFile),
+      readingJudge_(settings_.dephlegmatorRise),
+      flowFile_(FlowFileBeside(options.sensorFile)),
+      coolingWater_(settings_.coolingWaterMinimum),
       pressureFile_(PressureFileBeside(options.sensorFile)),
       pressure_(settings_.referencePressure),
       ticker_(state_, {valveDriver_, alarm_, [this] { SaveAndReport(); }, options.sensorFile,
-                       workingDirectory_ / kAlarmSoundFile, &sensorPosition_,
-                       calibration_.calibration ? calibration_.calibration->flow : ValveFlow{},
+                       workingDirectory_ / kAlarmSoundFile, &sensorPosition_, FlowOf(calibration_),
                        [this] { return settings_.waitForWarmUp; },
                        [this] { return CorrectPackingThreshold(); },
                        heater_ ? std::function<bool()>([this] { return heaterPermit_.Permitted(); })
-                               : std::function<bool()>()}),
+                               : std::function<bool()>(),
+                       [this](const CycleEvaluation& cycle, double law) { return program_.DrivesTheValve(cycle, law); },
+                       [this] { return CoolingFails(); }}),
+      program_({state_, ticker_, problems_, window_, heaterPermit_, workingDirectory_,
+                workingDirectory_ / kAlarmSoundFile,
+                [this](LogEventKind kind, const std::string& text) { LogEvent(kind, text); },
+                [this](const program::ProgramSettings& settings) {
+                    settings_.program = settings;
+                    SaveSettingsAndReport();
+                },
+                [this] { return FreshPressure(); }},
+               settings_.program, FlowOf(calibration_)),
       sleepGuard_(QDBusConnection::systemBus()) {
     periodTimer_.Start();
     WatchTheCooling();
+    coolingWaterLooks_.setInterval(kCoolingWaterLookEvery);
+    connect(&coolingWaterLooks_, &QTimer::timeout, this, [this] { LookAtCoolingWater(); });
     status_.AddOutputs([this](StatusSnapshot& snapshot) {
         if (heaterPermit_.Wired()) snapshot.heaterPermitted = heaterPermit_.Permitted();
         if (correction_.pressure) snapshot.pressureHpa = correction_.pressure->hectopascals;
+        program_.AddTo(snapshot);
     });
 
     connect(&problems_, &OperatorProblems::TitleChanged, &window_, &QWidget::setWindowTitle);
@@ -173,6 +200,7 @@ Session::~Session() {
 
 void Session::Start() {
     DropReadingsBeforeStart();
+    sensorFollower_.Look([](std::string_view) {});  // what the file holds at a start is no reading of this run
     SayNotRead(workingDirectory_ / kSensorPositionFileName, sensorPosition_.LoadRefusal(),
                "файл датчиков читается целиком");
     std::string stateRefusal;
@@ -183,6 +211,8 @@ void Session::Start() {
                    "уставки взяты по умолчанию и сохраняются на его место");
         SaveAndReport();  // creates it at once
     }
+    ReportHangAtLastRun();
+    program_.RestoreKeptRun();
     ticker_.HoldPulsesUntilBoundary();  // a restored open time is not a pulse yet
     HoldTakeOffForHeating();            // the heating is not permitted at a start
     window_.ShowState();
@@ -190,6 +220,8 @@ void Session::Start() {
     window_.ShowWarmUpWait(settings_.waitForWarmUp);
     pressure_.Observe(ReadPressure());  // shown from the start
     ShowColumnReadings();
+    LookAtCoolingWater();
+    coolingWaterLooks_.start();
     ShowProblems();
     ReportStartSettings();
     ReportCalibration();
@@ -204,19 +236,25 @@ void Session::Start() {
 
 // The siren's count of periods runs first, so that an episode's start is one siren.
 void Session::RunPeriodTick(PeriodGrid::Clock::time_point periodStart) {
+    emit PeriodBegins();
     overheatAlarm_.AtPeriod();
+    JudgeNewReadings(periodStart);
     const bool boundary = ticker_.IsCycleBoundary();
     const bool heldForWarmUp = ticker_.HeldForWarmUp();
     const bool heldForHeating = ticker_.HeldForHeating();
     pressure_.Observe(ReadPressure());
+    program_.BeforeTick();
     ticker_.PeriodTick(periodStart);
     ReportHeatingHold(heldForHeating);
+    program_.AfterTick(boundary);
     if (boundary) {
         problems_.Clear(ProblemKind::kSlept);
         ReportWarmUpWait(heldForWarmUp);
         ReportPressureCorrection();
-        dephlegmatorWatch_.AtBoundary(state_, *ticker_.LastSensorReport());
+        const SensorReport& report = *ticker_.LastSensorReport();
+        dephlegmatorWatch_.AtBoundary(state_, report);
         JudgeCooling();
+        if (report.file == SensorReport::File::kRead && report.keptError == 0) sensorFollower_.Restart();
     }
     window_.ShowState();
     ShowColumnReadings();
@@ -227,15 +265,23 @@ void Session::RunPeriodTick(PeriodGrid::Clock::time_point periodStart) {
     status_.Write();  // after the pulse, which the valve's thread already times
 }
 
-// Every boundary's dephlegmator average is judged as the open-time law judged it; an
-// overheating is told to the operator at once and written into the log.
+// Every boundary's dephlegmator average is judged as the open-time law judged it, and
+// every reading between the boundaries as it comes. An overheating closes the take-off
+// and writes the heater's line off at once, before anything is told or logged, since a
+// slow disk must not hold the line; then it is told to the operator and written into the
+// log, and the permit's withdrawal, with its own event line, follows.
 void Session::WatchTheCooling() {
+    dephlegmatorWatch_.OnOverheatStarted([this](const DephlegmatorReading&) { CutForCooling(); });
     overheatAlarm_.Watch(dephlegmatorWatch_);
     dephlegmatorWatch_.OnOverheatStarted([this](const DephlegmatorReading& reading) {
-        LogEvent(LogEventKind::DephlegmatorOverheated,
-                 "средняя температура дефлегматора " + reading.average + " °C выше порога " +
-                     reading.threshold + " °C, отбор остановлен");
+        const std::string found = reading.finding.empty()
+                                      ? "средняя температура дефлегматора " + reading.average +
+                                            " °C выше порога " + reading.threshold + " °C"
+                                      : reading.finding;
+        LogEvent(LogEventKind::DephlegmatorOverheated, found + ", отбор остановлен");
+        program_.Overheated(reading);
     });
+    dephlegmatorWatch_.OnOverheatStarted([this](const DephlegmatorReading&) { JudgeCooling(); });
     dephlegmatorWatch_.OnOverheatEnded([this](const DephlegmatorReading& reading) {
         LogEvent(LogEventKind::DephlegmatorCooled,
                  "средняя температура дефлегматора " + reading.average + " °C не выше порога " +
@@ -293,6 +339,15 @@ void Session::ReportHeatingHold(bool heldBefore) {
         LogEvent(LogEventKind::HeaterHoldEnded,
                  "нагрев разрешён, насадка " + state_.T[2] + " °C прогрелась: отбор продолжается");
     }
+}
+
+// What the run program compares its temperatures by: the last reading, where the
+// correction could judge it fresh, plausible and steady.
+std::optional<double> Session::FreshPressure() const {
+    using State = ThresholdCorrection::State;
+    const bool usable = correction_.state == State::kApplied || correction_.state == State::kBeyondLimit;
+    if (!usable || !correction_.pressure) return std::nullopt;
+    return correction_.pressure->hectopascals;
 }
 
 // Asked by the boundary's evaluation. The reference, once taken from the first fresh
@@ -365,10 +420,21 @@ void Session::ReportStartSettings() {
 
 // An event that cannot be logged is a failed save for the operator; a logged one says
 // nothing of the state file's saves.
-void Session::LogEvent(LogEventKind kind, const std::string& text) {
-    if (const SaveProblem problem = LogEventNow(state_, workingDirectory_, kind, text)) {
-        ReportSaveProblem(problem);
-    }
+bool Session::LogEvent(LogEventKind kind, const std::string& text) {
+    const SaveProblem problem = LogEventNow(state_, workingDirectory_, kind, text);
+    if (problem) ReportSaveProblem(problem);
+    return !problem;
+}
+
+// The guard's record of a stop is kept until the log has its event, so that a log that
+// cannot be written is told of it at a later start.
+void Session::ReportHangAtLastRun() {
+    std::string refusal;
+    const std::optional<HangRecord> record = LoadHangRecord(workingDirectory_, &refusal);
+    SayNotRead(workingDirectory_ / kHangRecordFileName, refusal, "о зависании при прошлом запуске не сказано");
+    if (!record) return;
+    ShowHangAtLastRun(*record, problems_);
+    if (LogEvent(LogEventKind::StoppedHung, HangEventText(*record))) RemoveHangRecord(workingDirectory_);
 }
 
 void Session::SaveAndReport() {
@@ -393,9 +459,12 @@ void Session::ShutDown() {
     if (shutDown_) return;
     shutDown_ = true;
     periodTimer_.Stop();
+    coolingWaterLooks_.stop();
     ticker_.CloseValve();
     StopHeating(QStringLiteral("программа otbor завершается"));
+    emit OutputsShut();
     SaveAndReport();
+    program_.Keep();
     status_.WriteStopped();
     alarm_.Stop();  // never waits for the sound
     overheatAlarm_.Stop();
@@ -415,7 +484,9 @@ void Session::OnSleepComing() {
     if (shutDown_) return;
     periodTimer_.Stop();
     ticker_.HoldPulsesUntilBoundary();
+    program_.SleepComing();
     StopHeating(QStringLiteral("компьютер засыпает, и otbor не следит за колонной"));
+    emit OutputsShut();
     SaveAndReport();
     window_.ShowState();
     ShowProblems();
@@ -497,8 +568,10 @@ void Session::ShowHeaterStatus() {
 // The heating stays withdrawn while the cooling is lost: the dephlegmator overheated, or
 // not seen for two boundaries in a row.
 void Session::JudgeCooling() {
+    const std::optional<SensorReport>& report = ticker_.LastSensorReport();
     const std::optional<DephlegmatorReading> reading =
-        DephlegmatorAt(state_, *ticker_.LastSensorReport());
+        report ? DephlegmatorAt(state_, *report) : std::nullopt;
+    const std::optional<DephlegmatorReading>& warning = dephlegmatorWatch_.LastWarning();
     std::optional<QString> cause;
     if (dephlegmatorWatch_.Lost()) {
         cause = QStringLiteral("дефлегматор не виден: два цикла подряд без верного показания его "
@@ -507,6 +580,9 @@ void Session::JudgeCooling() {
         cause = QString::fromStdString("перегрев дефлегматора: среднее за цикл " + reading->average +
                                        " °C выше порога " + reading->threshold +
                                        " °C — проверьте охлаждающую воду (кран, шланг, напор)");
+    } else if (dephlegmatorWatch_.Overheating() && warning) {
+        cause = QString::fromStdString("перегрев дефлегматора: " + warning->finding +
+                                       " — проверьте охлаждающую воду (кран, шланг, напор)");
     } else if (dephlegmatorWatch_.Overheating()) {
         cause = QStringLiteral("перегрев дефлегматора не кончился: в этом цикле нет верного "
                                "показания его датчика");
@@ -514,6 +590,47 @@ void Session::JudgeCooling() {
     heaterPermit_.SetCause(HeaterCause::kCooling, cause);
 }
 
+// Each reading that arrived since the last period is judged on its own, before the
+// period's pulse, so that an overheating closes the take-off from this period on.
+void Session::JudgeNewReadings(PeriodGrid::Clock::time_point at) {
+    sensorFollower_.Look([&](std::string_view field) {
+        if (const auto found = readingJudge_.Judge(field, at, state_.T2[1])) dephlegmatorWatch_.AtReading(*found);
+    });
+    if (dephlegmatorWatch_.ReadingsWarned()) CutForCooling();
+}
+
+// What the boundary asks: a cycle in which a reading showed an overheating is followed by
+// a closed one, and so is a boundary while the cooling water stands.
+bool Session::CoolingFails() const {
+    return dephlegmatorWatch_.ReadingsWarned() || coolingWater_.Stopped();
+}
+
+// The one place a failing cooling closes the take-off between the boundaries: at once, a
+// pulse in progress cut short (so that no pulse holds back the heater's line), and then
+// until a boundary no longer finds it failing; the heater's line is written off at once,
+// the permit's withdrawal following with its reason.
+void Session::CutForCooling() {
+    if (ticker_.PulseLength() > 0) {
+        ticker_.HoldPulsesUntilBoundary();
+        window_.ShowState();
+    }
+    if (heaterPermit_.Wired()) valveDriver_.SetHeater(false);
+}
+
+void Session::LookAtCoolingWater(CoolingWaterWatch::Clock::time_point at) {
+    if (shutDown_) return;
+    const bool stoppedBefore = coolingWater_.Stopped();
+    std::string refusal;
+    const CoolingWater& water = coolingWater_.Look(ReadTimedValueFile(flowFile_, &refusal), at, utcNow_());
+    const double minimum = coolingWater_.Minimum();
+    if (water.stopped && !stoppedBefore) CutForCooling();
+    ShowCoolingWater(water, minimum, flowFile_, refusal, problems_);
+    if (water.stopped != stoppedBefore) {
+        LogEvent(water.stopped ? LogEventKind::CoolingWaterStopped : LogEventKind::CoolingWaterBack,
+                 CoolingWaterEventText(water, minimum));
+    }
+    heaterPermit_.SetCause(HeaterCause::kCoolingWater, CoolingWaterHeaterCause(water, minimum));
+}
 
 // Only a serial port is what ModemManager opens.
 void Session::WarnOfModemManager() {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -15,6 +17,7 @@
 #include "app/operator_alarm.h"
 #include "app/operator_problems.h"
 #include "app/overheat_alarm.h"
+#include "app/program_wiring.h"
 #include "app/status_report.h"
 #include "common/destroyed_window_watch.h"
 #include "common/refusal_once.h"
@@ -22,10 +25,13 @@
 #include "common/termination_signals.h"
 #include "common/wakeup_latency_limit.h"
 #include "controller/control_state.h"
+#include "controller/cooling_water_watch.h"
+#include "controller/dephlegmator_reading_judge.h"
 #include "controller/dephlegmator_watch.h"
 #include "controller/period_tick.h"
 #include "controller/pressure_correction.h"
 #include "controller/pressure_file.h"
+#include "controller/sensor_file_follower.h"
 #include "devices/alsa_sound_player.h"
 #include "devices/valve_driver.h"
 #include "devices/valve_output.h"
@@ -45,6 +51,11 @@ class Session : public QObject {
     Q_OBJECT
 
 public:
+    static constexpr std::chrono::milliseconds kPeriod{2500};
+    // How long the event loop may give no sign of life before its guard takes it for
+    // hung: two periods and a second, so that one late or skipped tick is no hang.
+    static constexpr std::chrono::milliseconds kSilenceLimit = 2 * kPeriod + std::chrono::seconds(1);
+
     // `valve` and `heater` are the outputs the options name, already opened; `heater`
     // is null without one.
     Session(const Options& options, std::unique_ptr<ValveOutput> valve,
@@ -68,6 +79,10 @@ public:
     // system's unless a test gives another.
     void UseWallClock(std::function<long long()> utcNow) { utcNow_ = std::move(utcNow); }
 
+    // What the flow file says of the cooling water at `at`; run twice a period by a timer
+    // of its own, and by tests to drive time by hand.
+    void LookAtCoolingWater(CoolingWaterWatch::Clock::time_point at = CoolingWaterWatch::Clock::now());
+
     // Withdraws the heating permit, shuts the valve if a pulse is on and saves, once,
     // however the program ends.
     void ShutDown();
@@ -79,13 +94,23 @@ public:
     // it learns that the state on the disk is not the last one; 0 otherwise.
     int ExitStatus() const { return lastSaveFailed_ ? 1 : 0; }
 
+signals:
+    // At every period tick, before its work: the event loop lives (the crash guard's
+    // heartbeat follows it).
+    void PeriodBegins();
+    // The valve is shut and the heating stopped for a sleep or the end, the periods
+    // stopped: nothing is at risk while the loop does not tick.
+    void OutputsShut();
+
 private:
+    void ReportHangAtLastRun();
     void DropReadingsBeforeStart();
     void ReportWarmUpWait(bool heldBefore);
     void HoldTakeOffForHeating();
     void ReportHeatingHold(bool heldBefore);
-    void LogEvent(LogEventKind kind, const std::string& text);
+    bool LogEvent(LogEventKind kind, const std::string& text);
     double CorrectPackingThreshold();
+    std::optional<double> FreshPressure() const;
     void ReportPressureCorrection();
     void TakeReferencePressure();
     void RememberPackingThreshold();
@@ -99,6 +124,9 @@ private:
     void ShowProblems();
     void ShowHeaterStatus();
     void JudgeCooling();
+    void JudgeNewReadings(PeriodGrid::Clock::time_point at);
+    bool CoolingFails() const;
+    void CutForCooling();
     void ReportCalibration();
     void WarnOfModemManager();
     void RequestPrecisePulses();
@@ -132,6 +160,11 @@ private:
     SensorPositionFile sensorPosition_;
     const LoadedSettings startSettings_;  // what the start found in the settings file
     OperatorSettings settings_;
+    SensorFileFollower sensorFollower_;
+    DephlegmatorReadingJudge readingJudge_;
+    const std::filesystem::path flowFile_;
+    CoolingWaterWatch coolingWater_;
+    QTimer coolingWaterLooks_;
     const std::filesystem::path pressureFile_;
     RefusalOnce pressureRefusal_;
     PressureCorrector pressure_;
@@ -139,6 +172,7 @@ private:
     ThresholdCorrection loggedCorrection_;  // the last one the log was told of
     std::function<long long()> utcNow_ = [] { return static_cast<long long>(std::time(nullptr)); };
     PeriodTicker ticker_;
+    ProgramWiring program_;
     SleepGuard sleepGuard_;
     std::unique_ptr<DestroyedWindowWatch> windowWatch_;  // from the window's showing on
     bool shutDown_ = false;

@@ -27,11 +27,18 @@ std::string_view NameOf(ProblemKind kind) {
     case ProblemKind::kOverheat: return kDephlegmatorOverheatingProblem;
     case ProblemKind::kHeaterOff: return kHeaterCutProblem;
     case ProblemKind::kCrashGuard: return "crash_guard";
+    case ProblemKind::kHungStopped: return "hung_stopped";
     case ProblemKind::kSensorNumbers: return "sensor_numbers";
     case ProblemKind::kPressureRefused: return "pressure_refused";
     case ProblemKind::kPackingCold: return "packing_cold";
     case ProblemKind::kPressureStale: return "pressure_stale";
+    case ProblemKind::kCoolingWater: return kCoolingWaterProblem;
+    case ProblemKind::kCoolingWaterStale: return "cooling_water_stale";
     case ProblemKind::kSettingsRefused: return "settings_refused";
+    case ProblemKind::kJarChange: return kJarChangeProblem;
+    case ProblemKind::kProgramPaused: return "program_paused";
+    case ProblemKind::kProgramRefused: return "program_refused";
+    case ProblemKind::kRunEnded: return kRunEndedProblem;
     }
     return "unknown";
 }

@@ -7,7 +7,6 @@
 #include "controller/control_state.h"
 #include "controller/text_forms.h"
 #include "tests/support/closed_loop_run.h"
-#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -43,9 +42,7 @@ Figures FiguresOf(const testing::ClosedLoopRun& run) {
 int main() {
     std::printf("Прогоны на имитации колонны, уставки по умолчанию, seed %u:\n", kSeed);
     for (const char* name : {"normal", "cooling-failure"}) {
-        const testing::ScratchDirectory scratch;
-        const testing::ClosedLoopRun run =
-            testing::RunColumnThroughTheTails(column::FindScenario(name)->column, kSeed, scratch.Path());
+        const testing::ClosedLoopRun run = testing::RunColumnThroughTheTails(column::FindScenario(name)->column, kSeed);
         const Figures figures = FiguresOf(run);
         const column::Fractions& collected = run.truth.collected;
         const double controllerMl = LenientNumber(run.state.ml);

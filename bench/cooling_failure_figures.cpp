@@ -1,11 +1,18 @@
 // The cooling failure on the simulated column, the controller's tick on a fake clock,
-// once without a heater output and once with one: how much vapour the failure lets past
-// the dephlegmator, and how soon the operator is told and the heating cut.
+// three times: without a heater output, with one (every dephlegmator reading judged as
+// it comes, and each boundary's average), and with one and a flow meter on the cooling
+// water: how much vapour the failure lets past the dephlegmator, and how soon after the
+// water's stop the operator is told and the heater's line goes to 0.
 //
-// On the fake clock a boundary's alarm and withdrawal happen at the boundary's own tick;
-// the real program adds only that tick's own time, which the program's timing bench
-// measures ("такты границы цикла").
+// Every moment is the model's own truth and the controller's own decisions: the water's
+// stop is the scenario's, the vapour lost is what the model could not condense, the
+// heater's line is at 0 when the controller withdrew the permit (on the fake clock the
+// withdrawal and its write happen at the same time; the real program adds only that
+// tick's or that look's own time, which the program's timing bench measures).
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -16,7 +23,6 @@
 #include "column/scenarios.h"
 #include "controller/text_forms.h"
 #include "tests/support/closed_loop_run.h"
-#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -25,8 +31,12 @@ using column::ModelTime;
 
 constexpr std::uint32_t kSeed = 1;
 constexpr double kLoggerIntervalSeconds = 2;  // otbor-logger's default
-constexpr double kAtOnceSeconds = 1;
-constexpr double kMostLostShare = 0.1;  // with the heater, of the vapour lost without it
+// The vapour lost with the heater output, against what is lost without it.
+constexpr double kMostLostShareByReadings = 0.1;
+constexpr double kMostLostShareWithFlowMeter = 0.02;
+// From the water's stop to the heater's line at 0.
+constexpr double kLongestCutByReadings = 30;
+constexpr double kLongestCutWithFlowMeter = 5;
 constexpr auto kAfterTheFailure = std::chrono::minutes(10);
 
 double Seconds(ModelTime time) { return std::chrono::duration<double>(time).count(); }
@@ -35,6 +45,7 @@ struct Moments {
     std::optional<ModelTime> truePassed;          // the true dephlegmator first over its threshold
     std::optional<ModelTime> firstBoundaryAbove;  // the first boundary whose average is
     std::optional<ModelTime> cycle;               // from the first boundary to the second
+    std::optional<ModelTime> told;                // the first red problem of the cooling
 };
 
 Moments MomentsOf(const testing::ClosedLoopRun& run, double threshold) {
@@ -49,6 +60,8 @@ Moments MomentsOf(const testing::ClosedLoopRun& run, double threshold) {
             moments.firstBoundaryAbove = period.start;
         }
     }
+    moments.told = run.overheatToldAt;
+    if (run.waterStoppedAt && (!moments.told || *run.waterStoppedAt < *moments.told)) moments.told = run.waterStoppedAt;
     return moments;
 }
 
@@ -89,82 +102,119 @@ bool Within(const std::optional<ModelTime>& from, const std::optional<ModelTime>
     return from && to && Seconds(*to - *from) <= seconds;
 }
 
-// The two runs of `setup`, without and with the heater output, side by side; whether
-// every target was met.
-bool PrintRuns(const column::ColumnSetup& setup, const std::string& title) {
+struct Interlock {
+    bool heater;
+    bool flowMeter;
+};
+constexpr Interlock kInterlocks[] = {{false, false}, {true, false}, {true, true}};
+
+// A judged row's value in its own run's column.
+std::vector<std::string> InColumn(std::size_t run, const std::string& value) {
+    std::vector<std::string> values(std::size(kInterlocks), "—");
+    values[run] = value;
+    return values;
+}
+
+// The three runs of `setup` side by side; the targets missed go into `missed`.
+void PrintRuns(const column::ColumnSetup& setup, const std::string& title, std::vector<std::string>& missed) {
     const column::CoolingFailure& failure = *setup.coolingFailure;
+    const std::optional<ModelTime> waterStopped = failure.from;
     const double threshold = LenientNumber(ControlState{}.T2[1]);
     std::vector<testing::ClosedLoopRun> runs;
-    for (const bool heater : {false, true}) {
-        const testing::ScratchDirectory scratch;
-        runs.push_back(
-            testing::RunColumnFor(setup, kSeed, scratch.Path(), failure.from + failure.lasting + kAfterTheFailure, heater));
+    std::vector<Moments> moments;
+    for (const Interlock& interlock : kInterlocks) {
+        runs.push_back(testing::RunColumnFor(setup, kSeed, failure.from + failure.lasting + kAfterTheFailure,
+                                             interlock.heater, interlock.flowMeter));
+        moments.push_back(MomentsOf(runs.back(), threshold));
     }
     const testing::ClosedLoopRun& without = runs[0];
-    const testing::ClosedLoopRun& with = runs[1];
-    const Moments moments = MomentsOf(without, threshold);
-    const Moments withMoments = MomentsOf(with, threshold);
-    const double cycle = moments.cycle ? Seconds(*moments.cycle) : 0;
+    const testing::ClosedLoopRun& byReadings = runs[1];
+    const testing::ClosedLoopRun& withFlowMeter = runs[2];
+    const double cycle = moments[0].cycle ? Seconds(*moments[0].cycle) : 0;
     const double trueTarget = 2 * cycle + kLoggerIntervalSeconds;
-    const std::string trueTargetText =
-        "≤ " + Figure(trueTarget, 1, "с") + " (2 цикла + " + Figure(kLoggerIntervalSeconds, 0, "с") + ")";
 
     ReportTable table(title + " (seed " + std::to_string(kSeed) + ", ложные часы, " +
                       Figure(Seconds(failure.lasting) / 60, 0, "мин") + " без воды с " +
-                      Figure(Seconds(failure.from) / 60, 0, "мин") + "): без выхода нагрева / с --heater");
+                      Figure(Seconds(failure.from) / 60, 0, "мин") +
+                      "): без выхода нагрева / с --heater / с --heater и датчиком расхода воды");
+    const auto each = [&](auto value) {
+        std::vector<std::string> values;
+        for (std::size_t i = 0; i < runs.size(); ++i) values.push_back(value(runs[i], moments[i]));
+        return values;
+    };
     const double lostWithout = without.truth.lostVapour.Millilitres();
-    const double lostWith = with.truth.lostVapour.Millilitres();
-    table.Add("Пар мимо дефлегматора (как дистиллят)", {Figure(lostWithout, 1, "мл"), Figure(lostWith, 1, "мл")});
-    const bool lossMet = lostWith <= kMostLostShare * lostWithout;
-    const bool toldAtOnce = Within(moments.firstBoundaryAbove, without.overheatToldAt, kAtOnceSeconds) &&
-                            Within(withMoments.firstBoundaryAbove, with.overheatToldAt, kAtOnceSeconds);
-    const bool cutAtOnce = Within(withMoments.firstBoundaryAbove, with.heaterWithdrawnAt, kAtOnceSeconds);
-    const bool toldInTime = Within(moments.truePassed, without.overheatToldAt, trueTarget) &&
-                            Within(withMoments.truePassed, with.overheatToldAt, trueTarget);
-    const bool cutInTime = Within(withMoments.truePassed, with.heaterWithdrawnAt, trueTarget);
-    table.Add("Пар с нагревом / без", Figure(lostWith / lostWithout, 3, ""), "≤ " + Figure(kMostLostShare, 1, ""),
-              ReportTable::Judge(lossMet));
-    table.Add("Истинная температура дефлегматора выше порога", {At(moments.truePassed), At(withMoments.truePassed)});
-    table.Add("Первая граница цикла выше порога", {At(moments.firstBoundaryAbove), At(withMoments.firstBoundaryAbove)});
-    // The vapour lost before this no interlock acting on the threshold can save.
-    table.Add("От отказа воды до первой границы выше порога",
-              {Between(failure.from, moments.firstBoundaryAbove), Between(failure.from, withMoments.firstBoundaryAbove)});
-    table.Add("От первой границы выше порога до уведомления",
-              {Between(moments.firstBoundaryAbove, without.overheatToldAt),
-               Between(withMoments.firstBoundaryAbove, with.overheatToldAt)},
-              "≤ " + Figure(kAtOnceSeconds, 0, "с"), ReportTable::Judge(toldAtOnce));
-    table.Add("От первой границы выше порога до снятия разрешения нагрева",
-              {"нет выхода", Between(withMoments.firstBoundaryAbove, with.heaterWithdrawnAt)},
-              "≤ " + Figure(kAtOnceSeconds, 0, "с"), ReportTable::Judge(cutAtOnce));
-    table.Add("От истинной температуры выше порога до уведомления",
-              {Between(moments.truePassed, without.overheatToldAt), Between(withMoments.truePassed, with.overheatToldAt)},
-              trueTargetText, ReportTable::Judge(toldInTime));
-    table.Add("От истинной температуры выше порога до снятия разрешения",
-              {"нет выхода", Between(withMoments.truePassed, with.heaterWithdrawnAt)}, trueTargetText,
-              ReportTable::Judge(cutInTime));
+    const auto lostShare = [&](const testing::ClosedLoopRun& run) {
+        return lostWithout > 0 ? run.truth.lostVapour.Millilitres() / lostWithout : 0;
+    };
+    table.Add("Пар мимо дефлегматора (как дистиллят)", each([](const testing::ClosedLoopRun& run, const Moments&) {
+                  return Figure(run.truth.lostVapour.Millilitres(), 1, "мл");
+              }));
+    const bool lossByReadings = lostShare(byReadings) <= kMostLostShareByReadings;
+    const bool lossWithFlowMeter = lostShare(withFlowMeter) <= kMostLostShareWithFlowMeter;
+    table.Add("Пар с нагревом / без: по показаниям", InColumn(1, Figure(lostShare(byReadings), 3, "")),
+              "≤ " + Figure(kMostLostShareByReadings, 1, ""), ReportTable::Judge(lossByReadings));
+    table.Add("Пар с нагревом / без: с датчиком расхода", InColumn(2, Figure(lostShare(withFlowMeter), 3, "")),
+              "≤ " + Figure(kMostLostShareWithFlowMeter, 2, ""), ReportTable::Judge(lossWithFlowMeter));
+    table.Add("Истинная температура дефлегматора выше порога",
+              each([](const testing::ClosedLoopRun&, const Moments& m) { return At(m.truePassed); }));
+    table.Add("Первая граница цикла выше порога",
+              each([](const testing::ClosedLoopRun&, const Moments& m) { return At(m.firstBoundaryAbove); }));
+    table.Add("От остановки воды до красной неполадки",
+              each([&](const testing::ClosedLoopRun&, const Moments& m) { return Between(waterStopped, m.told); }));
+    const bool cutByReadings = Within(waterStopped, byReadings.heaterWithdrawnAt, kLongestCutByReadings);
+    const bool cutWithFlowMeter = Within(waterStopped, withFlowMeter.heaterWithdrawnAt, kLongestCutWithFlowMeter);
+    table.Add("От остановки воды до линии нагрева 0: по показаниям",
+              InColumn(1, Between(waterStopped, byReadings.heaterWithdrawnAt)),
+              "≤ " + Figure(kLongestCutByReadings, 0, "с"), ReportTable::Judge(cutByReadings));
+    table.Add("От остановки воды до линии нагрева 0: с датчиком расхода",
+              InColumn(2, Between(waterStopped, withFlowMeter.heaterWithdrawnAt)),
+              "≤ " + Figure(kLongestCutWithFlowMeter, 0, "с"), ReportTable::Judge(cutWithFlowMeter));
+    // Without the heater output the readings alone tell the operator.
+    const bool toldInTime = Within(moments[0].truePassed, moments[0].told, trueTarget) ||
+                            (moments[0].told && moments[0].truePassed && *moments[0].told <= *moments[0].truePassed);
+    table.Add("От истинной температуры выше порога до неполадки, без выхода нагрева",
+              InColumn(0, Between(moments[0].truePassed, moments[0].told)),
+              "≤ " + Figure(trueTarget, 1, "с") + " (2 цикла + " + Figure(kLoggerIntervalSeconds, 0, "с") + ")",
+              ReportTable::Judge(toldInTime));
     // Nothing boils once the permit is withdrawn: the take-off stays closed from then on.
-    const std::optional<Volumes> afterTheCut = VolumesFrom(with, with.heaterWithdrawnAt);
-    const bool nothingCounted = afterTheCut && afterTheCut->counted == 0;
+    const std::optional<Volumes> afterCutByReadings = VolumesFrom(byReadings, byReadings.heaterWithdrawnAt);
+    const std::optional<Volumes> afterCutWithFlowMeter = VolumesFrom(withFlowMeter, withFlowMeter.heaterWithdrawnAt);
+    const bool nothingCounted = afterCutByReadings && afterCutByReadings->counted == 0 && afterCutWithFlowMeter &&
+                                afterCutWithFlowMeter->counted == 0;
     table.Add("Насчитано с первой границы выше порога (со снятия разрешения)",
-              {VolumesText(VolumesFrom(without, moments.firstBoundaryAbove)), VolumesText(afterTheCut)}, "0 мл",
-              ReportTable::Judge(nothingCounted));
+              {VolumesText(VolumesFrom(without, moments[0].firstBoundaryAbove)), VolumesText(afterCutByReadings),
+               VolumesText(afterCutWithFlowMeter)},
+              "0 мл", ReportTable::Judge(nothingCounted));
     table.Add("Нагрев остановлен (истина имитации)",
-              {At(without.truth.heatingStoppedAt), At(with.truth.heatingStoppedAt)});
+              each([](const testing::ClosedLoopRun& run, const Moments&) { return At(run.truth.heatingStoppedAt); }));
     table.Print();
-    return lossMet && toldAtOnce && cutAtOnce && toldInTime && cutInTime && nothingCounted;
+    const std::pair<bool, const char*> targets[] = {
+        {lossByReadings, "пар по показаниям"},
+        {lossWithFlowMeter, "пар с датчиком расхода"},
+        {cutByReadings, "линия нагрева 0 по показаниям"},
+        {cutWithFlowMeter, "линия нагрева 0 с датчиком расхода"},
+        {toldInTime, "неполадка без выхода нагрева"},
+        {nothingCounted, "ничего не насчитано со снятия разрешения"},
+    };
+    for (const auto& [met, name] : targets) {
+        if (!met) missed.push_back(title + ": " + name);
+    }
 }
 
 }  // namespace
 
 int main() {
     const column::ColumnSetup& scenario = column::FindScenario("cooling-failure")->column;
-    const bool scenarioMet = PrintRuns(scenario, "Отказ охлаждения, сценарий cooling-failure");
+    std::vector<std::string> missed;
+    PrintRuns(scenario, "Отказ охлаждения, сценарий cooling-failure", missed);
     // The water left off until someone comes: without the interlock the loss grows with
-    // the failure, with it the loss is what passed before the alarm.
+    // the failure, with it the loss is what passed before the heating was cut.
     column::ColumnSetup longer = scenario;
     longer.coolingFailure->lasting = std::chrono::minutes(30);
-    const bool longerMet = PrintRuns(longer, "Тот же отказ, пока его не заметят");
-    std::printf("Время на ложных часах с точностью до периода (2.5 с); настоящая программа добавляет к уведомлению\n"
-                "и снятию разрешения только время такта границы цикла (таблицы «Программа целиком» выше).\n");
-    return scenarioMet && longerMet ? 0 : 1;
+    PrintRuns(longer, "Тот же отказ, пока его не заметят", missed);
+    std::printf("Время на ложных часах; показания судятся раз в период (2.5 с), расход — дважды в период.\n"
+                "Настоящая программа добавляет к снятию разрешения только время своего такта или взгляда на\n"
+                "расход (таблицы «Программа целиком» выше).\n");
+    for (const std::string& target : missed) std::printf("Цель не достигнута: %s\n", target.c_str());
+    return missed.empty() ? 0 : 1;
 }

@@ -1,11 +1,12 @@
 // How soon the valve is closed when the built program is killed (SIGKILL) in the middle of a
-// pulse, on each kind of output its guard (otbor-guard) closes: from the kill to the closed
-// level read back at the port, over several runs, median and maximum. The ports: a trace
-// file; a plain file standing in for a ppdev parallel port (the preloaded FAKE_PARPORT
-// library, as the tests use it); a line of the kernel's gpio-sim where the kernel has one.
-// Each run takes one program start and its first pulse, at the first cycle boundary
-// (15 s). Prints a table beside the target; the exit code is 0 whatever it
-// shows, since a busy machine can miss a target without a fault.
+// pulse, on each kind of output its guard (otbor-guard) closes, and when it is stopped
+// (SIGSTOP), which the guard takes for a hang once the silence limit (6 s) has passed: from
+// the signal to the closed level read back at the port, over several runs, median and
+// maximum. The ports: a trace file; a plain file standing in for a ppdev parallel port (the
+// preloaded FAKE_PARPORT library, as the tests use it); a line of the kernel's gpio-sim
+// where the kernel has one (the kill only). Each run takes one program start and its first
+// pulse, at the first cycle boundary (15 s). Prints a table beside each target; the exit
+// code is 1 when one was missed or a run failed.
 //
 //   otbor_crash_guard_bench OTBOR FAKE_PARPORT [--runs N]
 
@@ -38,9 +39,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using testing::ReadFile;
 
-constexpr double kTargetMs = 100;
-// A closed level later than this counts as none: the guard did not write it.
-constexpr auto kClosedLimit = 2s;
 constexpr auto kPulseLimit = 30s;
 constexpr auto kPoll = 200us;
 
@@ -48,6 +46,17 @@ constexpr auto kPoll = 200us;
 constexpr char kSensorReadings[] =
     "12:00:01     70.00     78.00     21.0\r\n"
     "12:00:02     70.00     78.00     21.0\r\n";
+
+// How the program is taken from its pulse, and how soon the valve must be closed then. A
+// closed level later than `closedLimit` counts as none: the guard did not write it.
+struct Stop {
+    int signal;
+    double targetMs;
+    Clock::duration closedLimit;
+};
+
+constexpr Stop kKill{SIGKILL, 100, 2s};
+constexpr Stop kHang{SIGSTOP, 6000, 20s};
 
 struct Settings {
     fs::path otbor;
@@ -77,8 +86,8 @@ bool WaitUntil(const std::function<bool()>& condition, Clock::duration limit) {
     return true;
 }
 
-// Milliseconds from the kill to the closed level; nothing when the run failed.
-std::optional<double> KillOnce(const Settings& settings, const OutputKind& kind) {
+// Milliseconds from the signal to the closed level; nothing when the run failed.
+std::optional<double> StopOnce(const Settings& settings, const OutputKind& kind, const Stop& stop) {
     const testing::ScratchDirectory scratch;
     const fs::path& folder = scratch.Path();
     testing::WriteFile(folder / "temp.txt", kSensorReadings);
@@ -91,19 +100,19 @@ std::optional<double> KillOnce(const Settings& settings, const OutputKind& kind)
     testing::WriteFile(folder / "temp.txt", kSensorReadings);
     if (!WaitUntil([&] { return kind.open(folder); }, kPulseLimit)) return std::nullopt;
     const pid_t guard = testing::ChildNamed(program.Pid(), "otbor-guard");
-    const auto killed = Clock::now();
-    ::kill(program.Pid(), SIGKILL);
-    const bool closed = WaitUntil([&] { return kind.closed(folder); }, kClosedLimit);
+    const auto signalled = Clock::now();
+    ::kill(program.Pid(), stop.signal);
+    const bool closed = WaitUntil([&] { return kind.closed(folder); }, stop.closedLimit);
     const auto closedAt = Clock::now();
-    WaitUntil([&] { return guard == 0 || testing::Ended(guard); }, kClosedLimit);
+    WaitUntil([&] { return guard == 0 || testing::Ended(guard); }, stop.closedLimit);
     if (!closed) return std::nullopt;
-    return std::chrono::duration<double, std::milli>(closedAt - killed).count();
+    return std::chrono::duration<double, std::milli>(closedAt - signalled).count();
 }
 
-KindFigures Measure(const Settings& settings, const OutputKind& kind) {
+KindFigures Measure(const Settings& settings, const OutputKind& kind, const Stop& stop) {
     KindFigures figures;
     for (int run = 0; run < settings.runs; ++run) {
-        if (const auto ms = KillOnce(settings, kind)) {
+        if (const auto ms = StopOnce(settings, kind, stop)) {
             figures.closedMs.push_back(*ms);
         } else {
             ++figures.failures;
@@ -139,16 +148,18 @@ OutputKind GpioKind(const testing::SimulatedGpioChip& chip) {
             [&chip](const fs::path&) { return chip.Level(5) == "0"; }};
 }
 
-void AddKind(ReportTable& table, const std::string& name, const KindFigures& figures) {
+// Whether the kind met the target.
+bool AddKind(ReportTable& table, const std::string& name, const KindFigures& figures, const Stop& stop) {
     const SampleSummary summary = Summarize(figures.closedMs);
-    const bool met = figures.failures == 0 && summary.count > 0 && summary.max <= kTargetMs;
+    const bool met = figures.failures == 0 && summary.count > 0 && summary.max <= stop.targetMs;
     std::string value = summary.count == 0
                             ? "—"
                             : Figure(summary.median, 2, "") + " / " + Figure(summary.max, 2, "мс");
     value += " (" + std::to_string(summary.count) + " из " +
              std::to_string(summary.count + figures.failures) + ")";
-    table.Add(name + ": медиана / максимум", value, "≤ " + Figure(kTargetMs, 0, "мс"),
+    table.Add(name + ": медиана / максимум", value, "≤ " + Figure(stop.targetMs, 0, "мс"),
               ReportTable::Judge(met));
+    return met;
 }
 
 std::optional<Settings> ParseSettings(int argc, char* argv[]) {
@@ -173,23 +184,29 @@ int main(int argc, char* argv[]) {
         std::fputs("Использование: otbor_crash_guard_bench OTBOR FAKE_PARPORT [--runs N]\n", stderr);
         return 2;
     }
-    ReportTable table("Закрытие клапана после SIGKILL посреди импульса (от kill до закрытого уровня)");
+    bool met = true;
+    ReportTable killed("Закрытие клапана после SIGKILL посреди импульса (от kill до закрытого уровня)");
+    ReportTable stopped("Закрытие клапана после SIGSTOP посреди импульса (от остановки до закрытого "
+                        "уровня: зависшую программу защита убивает через 6 с молчания)");
     const OutputKind trace = TraceKind();
-    AddKind(table, trace.name, Measure(*settings, trace));
+    met &= AddKind(killed, trace.name, Measure(*settings, trace, kKill), kKill);
+    met &= AddKind(stopped, trace.name, Measure(*settings, trace, kHang), kHang);
     // Only the programs started from here load it: the bench itself is already running.
     setenv("LD_PRELOAD", settings->fakeParport.c_str(), 1);
     const OutputKind parport = ParportKind();
-    AddKind(table, parport.name, Measure(*settings, parport));
+    met &= AddKind(killed, parport.name, Measure(*settings, parport, kKill), kKill);
+    met &= AddKind(stopped, parport.name, Measure(*settings, parport, kHang), kHang);
     unsetenv("LD_PRELOAD");
     const testing::SimulatedGpioChip chip(8);
     if (testing::GpioSimMissing(chip)) {
-        table.Add("gpio (gpio-sim)", std::string("не измерено: нет gpio-sim (") +
-                                         testing::SimulatedGpioChip::kRoot + ")");
+        killed.Add("gpio (gpio-sim)", std::string("не измерено: нет gpio-sim (") +
+                                          testing::SimulatedGpioChip::kRoot + ")");
     } else {
         // gpio-sim sets a released line to its pull-down, so the kernel may close it first.
         const OutputKind gpio = GpioKind(chip);
-        AddKind(table, gpio.name, Measure(*settings, gpio));
+        met &= AddKind(killed, gpio.name, Measure(*settings, gpio, kKill), kKill);
     }
-    table.Print();
-    return 0;
+    killed.Print();
+    stopped.Print();
+    return met ? 0 : 1;
 }

@@ -46,7 +46,7 @@ void OperatorActions(ControlState& state, double seconds) {
 std::string SampleRunLog(double hours, const std::filesystem::path& scratch) {
     testing::FastController controller(scratch / "temp.txt");
     column::ColumnSetup setup = column::FindScenario("cooling-failure")->column;
-    setup.chargeLitres *= std::max(1.0, hours / kHoursOfTheNormalCharge);
+    setup.charge.litres *= std::max(1.0, hours / kHoursOfTheNormalCharge);
     column::ColumnModel column(setup, kSeed);
     const auto periods = static_cast<long long>(hours * 3600 / kPeriodSeconds);
     for (long long i = 0; i < periods; ++i) {

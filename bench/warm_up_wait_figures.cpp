@@ -13,7 +13,6 @@
 #include "column/scenarios.h"
 #include "controller/text_forms.h"
 #include "tests/support/closed_loop_run.h"
-#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -41,9 +40,8 @@ int main() {
     std::vector<std::string> names, counted, flowed, dry, off, allowed;
     bool met = false;
     for (const Variant& variant : variants) {
-        const testing::ScratchDirectory scratch;
         const testing::ClosedLoopRun run = testing::RunColumnThroughTheTails(
-            column::FindScenario("normal")->column, kSeed, scratch.Path(), std::chrono::hours(12),
+            column::FindScenario("normal")->column, kSeed, std::chrono::hours(12),
             {.flow = variant.flow, .waitForWarmUp = variant.wait});
         const double countedMl = LenientNumber(run.state.ml);
         const double trueMl = run.truth.collected.Total().Millilitres();

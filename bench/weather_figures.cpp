@@ -10,7 +10,6 @@
 #include "bench/report_table.h"
 #include "column/scenarios.h"
 #include "tests/support/closed_loop_run.h"
-#include "tests/support/scratch_directory.h"
 #include "tests/support/take_off_figures.h"
 
 namespace {
@@ -22,9 +21,8 @@ constexpr std::uint32_t kSeed = 1;
 constexpr double kTargetShare = 0.10;
 
 TakeOffFigures Run(const char* scenario, bool corrected) {
-    const testing::ScratchDirectory scratch;
     const testing::ClosedLoopRun run = testing::RunColumnThroughTheTails(
-        column::FindScenario(scenario)->column, kSeed, scratch.Path(), std::chrono::hours(12),
+        column::FindScenario(scenario)->column, kSeed, std::chrono::hours(12),
         {.correctForPressure = corrected});
     return testing::TakeOffFiguresOf(run);
 }

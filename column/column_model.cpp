@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "column/alcohol_strength.h"
-#include "column/congeners.h"
 #include "column/ds18b20.h"
 
 namespace otbor::column {
@@ -25,15 +24,10 @@ constexpr double kRoomCelsius = 20;          // the packing before the vapour re
 constexpr double kCoolingInletCelsius = 15;  // mains water
 // The trickle left when the cooling fails, l/min: too little for the vapour.
 constexpr double kFailedCoolingLitresPerMinute = 0.1;
-// What the still loses to the room, W per K above it: a still with some insulation,
-// about a tenth of its heating at the boil.
-constexpr double kStillLossWattsPerKelvin = 1.5;
 // From the boil until the vapour reaches the top and the take-off head starts to fill;
 // meanwhile the vapour condenses on the cold packing and runs back.
 constexpr Seconds kVapourRise{60};
-// The liquid held up: a metre of packing in a 40 mm tube holds about 5 % of its volume
-// as liquid while it works, about 60 ml; the take-off head holds 5 ml.
-constexpr double kPackingHoldUpMl = 60;
+// The take-off head holds 5 ml.
 constexpr double kHeadHoldUpMl = 5;
 // A still boiled down to this is dry: the heating can raise no more vapour, and it
 // starts to boil only with enough to fill the packing's hold-up as well.
@@ -64,27 +58,30 @@ double VaporisationJoulesPerMole(double x) {
 double MolesPerMl(double x) { return 1 / MillilitresAt20(x, 1 - x); }
 
 // The charge: `litres` at `strength`, with its congeners per litre of its alcohol.
-Composition Charge(const ColumnSetup& setup) {
-    const double x = EthanolMoleFraction(setup.chargeStrength);
-    const double moles = setup.chargeLitres * 1000 * MolesPerMl(x);
-    Composition charge{moles * x, moles * (1 - x)};
-    charge.heads = CongenerMoles(Congener::kHeads, setup.chargeHeadsMgPerLitre, charge.ethanol);
-    charge.tails = CongenerMoles(Congener::kTails, setup.chargeTailsMgPerLitre, charge.ethanol);
-    return charge;
+Composition ChargeOf(const Charge& charge) {
+    const double x = EthanolMoleFraction(charge.strength);
+    const double moles = charge.litres * 1000 * MolesPerMl(x);
+    Composition composition{moles * x, moles * (1 - x)};
+    for (const Congener congener : kCongeners) {
+        composition.Of(congener) = CongenerMoles(congener, charge.mgPerLitre[Index(congener)], composition.ethanol);
+    }
+    return composition;
 }
 
-// What leaves a liquid of `liquid` in `vapourMoles` of its vapour. The congeners'
-// share is taken as if they left continuously over the step, so that a stage that
-// holds little never gives more than it has.
-Composition VapourOf(const Composition& liquid, double vapourMoles, const EthanolWater& equilibrium) {
+// What leaves a liquid of `liquid` in `vapourMoles` of vapour in equilibrium with it. The
+// congeners' share is taken as if they left continuously over the step, so that a stage
+// that holds little never gives more than it has.
+Composition EquilibriumVapour(const Composition& liquid, double vapourMoles, const EthanolWater& equilibrium,
+                              const CongenerVolatilities& volatilities) {
     const double x = liquid.EthanolFraction();
     const double y = equilibrium.Boil(x).vapourEthanol;
     const double k = equilibrium.EthanolK(x);
-    const auto congener = [&](Congener which, double moles) {
-        return moles * (1 - std::exp(-vapourMoles * k * RelativeVolatility(which, x) / liquid.Moles()));
-    };
-    return {vapourMoles * y, vapourMoles * (1 - y), congener(Congener::kHeads, liquid.heads),
-            congener(Congener::kTails, liquid.tails)};
+    Composition vapour{vapourMoles * y, vapourMoles * (1 - y)};
+    for (const Congener congener : kCongeners) {
+        const double moles = liquid.Of(congener);
+        vapour.Of(congener) = moles * (1 - std::exp(-vapourMoles * k * volatilities.At(congener, x) / liquid.Moles()));
+    }
+    return vapour;
 }
 
 }  // namespace
@@ -93,10 +90,12 @@ ColumnModel::ColumnModel(const ColumnSetup& setup, std::uint32_t seed)
     : setup_(setup),
       random_(seed),
       equilibrium_(setup.hPa),
-      charged_(Charge(setup)),
+      volatilities_(equilibrium_),
+      charged_(ChargeOf(setup.charge)),
       still_(charged_),
-      stages_(static_cast<std::size_t>(std::max(setup.stages, 1))),
-      stageMoles_(kPackingHoldUpMl / static_cast<double>(stages_.size()) * MolesPerMl(EthanolWater::AzeotropeX())) {
+      stages_(static_cast<std::size_t>(setup.Stages())),
+      // A stage holds its volume of a liquid near the azeotrope, as it does in the body.
+      stageMoles_(setup.holdUpMlPerStage * MolesPerMl(equilibrium_.AzeotropeX())) {
     truth_.temperatures = {kCoolingInletCelsius, kRoomCelsius, setup.startStillCelsius};
     truth_.stageCelsius.assign(stages_.size(), kRoomCelsius);
     truth_.stillStrength = still_.Strength();
@@ -138,13 +137,20 @@ void ColumnModel::FollowTheWeather() {
 void ColumnModel::SetPressure(double hPa) {
     if (hPa == equilibrium_.Hpa()) return;
     equilibrium_ = EthanolWater(hPa);
+    volatilities_ = CongenerVolatilities(equilibrium_);
     truth_.hPa = hPa;
 }
+
+void ColumnModel::StartJar(const std::string& name) { truth_.jars.push_back({name, truth_.time, {}}); }
 
 void ColumnModel::Step(double seconds) {
     FollowTheWeather();
     HeatOrCool(seconds);
-    if (VapourAtTheTop()) Exchange(seconds);
+    if (VapourAtTheTop()) {
+        Exchange(seconds);
+    } else {
+        topVapourMolesPerSecond_ = 0;
+    }
     truth_.stillStrength = still_.Strength();
     if (truth_.time >= nextSeparable_) {
         truth_.separableMlPerHour = SeparableMlPerHour();
@@ -159,14 +165,16 @@ void ColumnModel::Step(double seconds) {
 void ColumnModel::HeatOrCool(double seconds) {
     double& still = truth_.temperatures.still;
     const double x = still_.EthanolFraction();
-    const double watts = (permitted_ ? setup_.heatingWatts : 0) - kStillLossWattsPerKelvin * (still - kRoomCelsius);
+    const double watts =
+        (permitted_ ? setup_.heatingWatts : 0) - setup_.stillLossWattsPerKelvin * (still - kRoomCelsius);
     const double stillMl = still_.Millilitres();
+    const double packingMl = setup_.holdUpMlPerStage * static_cast<double>(stages_.size());
     if (Boiling() && (watts <= 0 || stillMl < kDryStillMl)) StopBoiling();
     if (!Boiling()) {
         const double joulesPerKelvin = still_.ethanol * kEthanolGramsPerMole * kEthanolHeatJoulesPerGramKelvin +
                                        still_.water * kWaterGramsPerMole * kWaterHeatJoulesPerGramKelvin;
         if (joulesPerKelvin > 0) still += watts * seconds / joulesPerKelvin;
-        if (still < equilibrium_.Boil(x).celsius || watts <= 0 || stillMl < kDryStillMl + kPackingHoldUpMl) return;
+        if (still < equilibrium_.Boil(x).celsius || watts <= 0 || stillMl < kDryStillMl + packingMl) return;
         StartBoiling();
     }
     still = equilibrium_.Boil(x).celsius;
@@ -181,6 +189,7 @@ void ColumnModel::StartBoiling() {
 // The vapour gone, the packing's liquid drains back into the still; the head keeps its.
 void ColumnModel::StopBoiling() {
     vapourMolesPerSecond_ = 0;
+    topVapourMolesPerSecond_ = 0;
     boilingSince_.reset();
     nextSeparable_ = truth_.time;
     for (Composition& stage : stages_) {
@@ -193,10 +202,24 @@ bool ColumnModel::VapourAtTheTop() const {
     return boilingSince_ && truth_.time - *boilingSince_ >= std::chrono::duration_cast<ModelTime>(kVapourRise);
 }
 
-// One step of the stages: the vapour of each stage rises into the one above, the top's
-// into the condenser; the condensate fills the head and what overflows it runs down as
-// reflux through every stage into the still. A stage keeps its hold-up: as much vapour
-// and liquid leave it as come in.
+// What each stage's share of the column's losses condenses of the vapour, mol/s, the
+// top's first: its share of the column's W/K over its boiling point's rise above the room.
+std::vector<double> ColumnModel::LossMolesPerSecond() const {
+    std::vector<double> condensed(stages_.size());
+    const double wattsPerKelvin = setup_.columnLossWattsPerKelvin / static_cast<double>(stages_.size());
+    for (std::size_t i = 0; i < stages_.size(); ++i) {
+        const double x = stages_[i].Moles() > 0 ? stages_[i].EthanolFraction() : still_.EthanolFraction();
+        const double watts = wattsPerKelvin * std::max(0.0, equilibrium_.Boil(x).celsius - kRoomCelsius);
+        condensed[i] = watts / VaporisationJoulesPerMole(x);
+    }
+    return condensed;
+}
+
+// One step of the stages. The vapour climbs from the still: each stage sends up, of what
+// reaches it, all but what its heat loss condenses; of that, its Murphree efficiency's
+// share leaves in equilibrium with its liquid and the rest passes as it came. The top's
+// vapour is condensed into the head, and what overflows the head runs down as reflux
+// through every stage into the still, each stage keeping its hold-up.
 void ColumnModel::Exchange(double seconds) {
     if (stages_.front().Moles() == 0) {
         // The packing's liquid, condensed from the first vapour, as the still's.
@@ -206,15 +229,22 @@ void ColumnModel::Exchange(double seconds) {
             still_ -= taken;
         }
     }
-    const double vapourMoles = vapourMolesPerSecond_ * seconds;
-    std::vector<Composition> vapour(stages_.size() + 1);
-    for (std::size_t i = 0; i < stages_.size(); ++i) vapour[i] = VapourOf(stages_[i], vapourMoles, equilibrium_);
-    vapour.back() = VapourOf(still_, vapourMoles, equilibrium_);
-    still_ -= vapour.back();
-    for (std::size_t i = 0; i < stages_.size(); ++i) stages_[i] += vapour[i + 1] - vapour[i];
+    const double efficiency = std::clamp(setup_.murphreeEfficiency, 0.0, 1.0);
+    const std::vector<double> losses = LossMolesPerSecond();
+    Composition rising = EquilibriumVapour(still_, vapourMolesPerSecond_ * seconds, equilibrium_, volatilities_);
+    still_ -= rising;
+    for (std::size_t i = stages_.size(); i-- > 0;) {
+        Composition& stage = stages_[i];
+        const double leaving = std::max(0.0, rising.Moles() - losses[i] * seconds);
+        const Composition passing = rising.Moles() > 0 ? rising.Scaled((1 - efficiency) * leaving / rising.Moles()) : Composition{};
+        const Composition equilibrated = EquilibriumVapour(stage, efficiency * leaving, equilibrium_, volatilities_);
+        stage += rising - passing - equilibrated;
+        rising = passing + equilibrated;
+    }
+    topVapourMolesPerSecond_ = rising.Moles() / seconds;
 
-    const Composition condensed = vapour.front().Scaled(CondensedShare());
-    truth_.lostVapour += vapour.front() - condensed;
+    const Composition condensed = rising.Scaled(CondensedShare());
+    truth_.lostVapour += rising - condensed;
     Composition& head = truth_.head;
     head += condensed;
     const double headMoles = kHeadHoldUpMl * MolesPerMl(head.EthanolFraction());
@@ -222,7 +252,7 @@ void ColumnModel::Exchange(double seconds) {
     head -= reflux;
     for (Composition& stage : stages_) {
         stage += reflux;
-        reflux = stage.Scaled(reflux.Moles() / stage.Moles());
+        reflux = stage.Scaled(std::max(0.0, stage.Moles() - stageMoles_) / stage.Moles());
         stage -= reflux;
     }
     still_ += reflux;
@@ -231,7 +261,7 @@ void ColumnModel::Exchange(double seconds) {
 // The vapour's heat against what the cooling water can take before it leaves as hot as
 // the vapour.
 double ColumnModel::CondensedShare() const {
-    const double vapourWatts = vapourMolesPerSecond_ * VaporisationJoulesPerMole(stages_.front().EthanolFraction());
+    const double vapourWatts = topVapourMolesPerSecond_ * VaporisationJoulesPerMole(stages_.front().EthanolFraction());
     if (vapourWatts <= 0) return 1;
     const double waterGramsPerSecond = CoolingLitresPerMinute() * 1000 / 60;
     const double vapourCelsius = equilibrium_.Boil(stages_.front().EthanolFraction()).celsius;
@@ -247,30 +277,55 @@ double ColumnModel::CoolingLitresPerMinute() const {
     return setup_.coolingLitresPerMinute;
 }
 
-// The column at a steady take-off D: from the top, whose liquid is just at the strength
-// limit, each stage's liquid is in equilibrium with its vapour, and the vapour under it
-// follows the reflux line V·y = L·x + D·x_top. D is separable when the still needed under
-// the last stage is no richer than the still there is; the largest such D is found by
-// halving, from total reflux (none separable when even that needs a richer still).
+// The column at a steady take-off D: from the top, whose vapour is just at the strength
+// limit, each stage's liquid is what gives its vapour (with its efficiency, from the
+// vapour under it), and the vapour under it follows the stage's balance
+// V(under)·y(under) = L·x + D·x(top), the flows changed by each stage's heat loss. D is
+// separable when the still needed under the last stage is no richer than the still
+// there is; the largest such D is found by halving, from total reflux (none separable
+// when even that needs a richer still).
 double ColumnModel::SeparableMlPerHour() const {
     if (!Boiling() || vapourMolesPerSecond_ <= 0) return 0;
     const double top = EthanolMoleFraction(setup_.purity.strength);
     const double stillX = still_.EthanolFraction();
-    const auto feasible = [&](double share) {  // share = D / V
+    const double efficiency = std::clamp(setup_.murphreeEfficiency, 0.01, 1.0);
+    const std::vector<double> losses = LossMolesPerSecond();
+    double lost = 0;
+    for (const double loss : losses) lost += loss;
+    const double topVapour = vapourMolesPerSecond_ - lost;
+    if (topVapour <= 0) return 0;
+    // The liquid whose vapour, passed `under` from below, leaves as `y`.
+    const auto liquidGiving = [&](double y, const auto& under) {
+        if (efficiency >= 1) return equilibrium_.LiquidUnder(y);
+        double low = 0, high = equilibrium_.AzeotropeX();
+        for (int i = 0; i < 40; ++i) {
+            const double middle = (low + high) / 2;
+            const double leaves = efficiency * equilibrium_.Boil(middle).vapourEthanol + (1 - efficiency) * under(middle);
+            (leaves < y ? low : high) = middle;
+        }
+        return (low + high) / 2;
+    };
+    const auto feasible = [&](double share) {  // share = D / V at the top
+        const double distillate = share * topVapour;
+        double vapour = topVapour;
+        double liquid = topVapour - distillate;
         double y = top;
-        for (std::size_t i = 0; i <= stages_.size(); ++i) {
-            const double x = equilibrium_.LiquidUnder(y);
-            y = (1 - share) * x + share * top;
+        for (std::size_t i = 0; i < stages_.size(); ++i) {
+            liquid += losses[i];
+            const double vapourUnder = vapour + losses[i];
+            const auto under = [&](double x) { return (liquid * x + distillate * top) / vapourUnder; };
+            y = under(liquidGiving(y, under));
+            vapour = vapourUnder;
         }
         return equilibrium_.LiquidUnder(y) <= stillX;
     };
     if (!feasible(0)) return 0;
     double low = 0, high = 1;
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < 24; ++i) {
         const double middle = (low + high) / 2;
         (feasible(middle) ? low : high) = middle;
     }
-    return low * vapourMolesPerSecond_ * 3600 / MolesPerMl(top);
+    return low * topVapour * 3600 / MolesPerMl(top);
 }
 
 void ColumnModel::SetValve(bool open, ModelTime at) {
@@ -292,12 +347,15 @@ void ColumnModel::SetValve(bool open, ModelTime at) {
     Collect(setup_.valve.Volume(openMs));
 }
 
-// The pulse takes what the head holds, as far as it goes, and the portion is judged.
+// The pulse takes what the head holds, as far as it goes, into the jar under the valve,
+// and the portion is judged.
 void ColumnModel::Collect(double millilitres) {
     Composition& head = truth_.head;
     const double moles = millilitres * MolesPerMl(head.EthanolFraction());
     const Composition portion = head.Scaled(std::min(1.0, moles / head.Moles()));
     head -= portion;
+    if (truth_.jars.empty()) StartJar(kOnlyJarName);
+    truth_.jars.back().blend += portion;
     Fractions& collected = truth_.collected;
     if (setup_.purity.Clean(portion)) {
         collected.body += portion;
@@ -321,7 +379,7 @@ void ColumnModel::UpdateTemperatures(double seconds) {
     double dephlegmator = kCoolingInletCelsius;
     if (vapour) {
         const double waterGramsPerSecond = CoolingLitresPerMinute() * 1000 / 60;
-        const double watts = vapourMolesPerSecond_ * VaporisationJoulesPerMole(stages_.front().EthanolFraction());
+        const double watts = topVapourMolesPerSecond_ * VaporisationJoulesPerMole(stages_.front().EthanolFraction());
         dephlegmator = std::min(kCoolingInletCelsius + watts / (waterGramsPerSecond * kWaterHeatJoulesPerGramKelvin),
                                 truth_.stageCelsius.front());
     }
@@ -336,7 +394,9 @@ void ColumnModel::UpdatePhase() {
     if (phase == Phase::kStabilising && VapourAtTheTop()) phase = Phase::kHeads;
     if (phase == Phase::kHeads && setup_.purity.Clean(truth_.head)) phase = Phase::kBody;
     const bool spent = Boiling() && truth_.separableMlPerHour == 0;
-    const bool fuselAtTheTop = truth_.head.Moles() > 0 && truth_.head.TailsMgPerLitre() >= setup_.purity.tailsMgPerLitre;
+    const Congener fusel = Congener::kIsoamylAlcohol;
+    const bool fuselAtTheTop = truth_.head.Moles() > 0 &&
+                               truth_.head.MgPerLitre(fusel) >= setup_.purity.mgPerLitre[Index(fusel)];
     if ((phase == Phase::kHeads && spent) || (phase == Phase::kBody && (spent || fuselAtTheTop))) phase = Phase::kTails;
 }
 

@@ -1,21 +1,23 @@
 #include "column/composition.h"
 
+#include <algorithm>
+
 #include "column/alcohol_strength.h"
-#include "column/congeners.h"
 
 namespace otbor::column {
 
 double Composition::EthanolFraction() const { return Moles() > 0 ? ethanol / Moles() : 0; }
 
 Composition Composition::Scaled(double factor) const {
-    return {ethanol * factor, water * factor, heads * factor, tails * factor};
+    Composition scaled{ethanol * factor, water * factor, congeners};
+    for (double& moles : scaled.congeners) moles *= factor;
+    return scaled;
 }
 
 Composition& Composition::operator+=(const Composition& other) {
     ethanol += other.ethanol;
     water += other.water;
-    heads += other.heads;
-    tails += other.tails;
+    for (std::size_t i = 0; i < kCongenerCount; ++i) congeners[i] += other.congeners[i];
     return *this;
 }
 
@@ -27,13 +29,14 @@ double Composition::Strength() const { return Moles() > 0 ? StrengthByVolume(Eth
 
 double Composition::AlcoholMillilitres() const { return ethanol * kEthanolGramsPerMole / kEthanolGramsPerMlAt20; }
 
-double Composition::HeadsMgPerLitre() const { return MgPerLitreOfAlcohol(Congener::kHeads, heads, ethanol); }
-
-double Composition::TailsMgPerLitre() const { return MgPerLitreOfAlcohol(Congener::kTails, tails, ethanol); }
+double Composition::MgPerLitre(Congener congener) const {
+    return Moles() > 0 ? MgPerLitreOfAlcohol(congener, Of(congener), ethanol) : 0;
+}
 
 bool PurityLimits::Clean(const Composition& liquid) const {
-    return liquid.Moles() > 0 && liquid.Strength() >= strength && liquid.HeadsMgPerLitre() < headsMgPerLitre &&
-           liquid.TailsMgPerLitre() < tailsMgPerLitre;
+    return liquid.Moles() > 0 && liquid.Strength() >= strength &&
+           std::all_of(kCongeners.begin(), kCongeners.end(),
+                       [&](Congener c) { return liquid.MgPerLitre(c) < mgPerLitre[Index(c)]; });
 }
 
 }  // namespace otbor::column

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <array>
+#include "column/smooth_table.h"
 
 namespace otbor::column {
 
-// The standard atmosphere, hPa: the pressure of the equilibrium table below.
+// The standard atmosphere, hPa.
 inline constexpr double kStandardHpa = 1013.25;
 
 // A boiling ethanol–water liquid: its temperature and the ethanol mole fraction of the
@@ -18,10 +18,23 @@ struct Boiling {
 double EthanolVapourHpa(double celsius);
 double WaterVapourHpa(double celsius);
 
-// The ethanol–water vapour–liquid equilibrium at one pressure. The measured table is at
-// the standard atmosphere; at another pressure every point moves with the pure liquids'
-// vapour pressures (the activity coefficients kept as the table gives them), so the
-// boiling points move as the Antoine constants say, not by a fixed slope.
+// The activity coefficients of ethanol and water in their liquid of ethanol mole
+// fraction `x` at `celsius`.
+struct Activity {
+    double ethanol;
+    double water;
+};
+Activity EthanolWaterActivity(double x, double celsius);
+
+// The liquid of ethanol mole fraction `x` at its boil at `hPa`: the temperature at which
+// the partial pressures, each its activity times its mole fraction times its vapour
+// pressure, add up to `hPa` (the vapour taken as an ideal gas), solved afresh.
+Boiling BubblePoint(double x, double hPa);
+
+// The ethanol–water vapour–liquid equilibrium at one pressure, worked out once from the
+// bubble point at every node of a dense table and read between them smoothly. The
+// pressure moves every boiling point through the pure liquids' vapour pressures, with
+// the activity coefficients at the temperatures they then boil at: no fixed °C per hPa.
 class EthanolWater {
 public:
     explicit EthanolWater(double hPa = kStandardHpa);
@@ -29,23 +42,25 @@ public:
     double Hpa() const { return hPa_; }
 
     // The liquid of ethanol mole fraction `x` (0 to 1) at its boil.
-    Boiling Boil(double x) const;
+    Boiling Boil(double x) const { return {celsius_.At(x), x * k_.At(x)}; }
 
     // K = y / x of ethanol over a liquid of `x`; at x = 0 its limit.
-    double EthanolK(double x) const;
+    double EthanolK(double x) const { return k_.At(x); }
 
     // The liquid in equilibrium with a vapour of ethanol mole fraction `y`, at most the
     // azeotrope's.
     double LiquidUnder(double y) const;
 
-    // The azeotrope's liquid (equal to its vapour), as the table gives it.
-    static double AzeotropeX();
-
-    static constexpr std::size_t kPoints = 17;
+    // The azeotrope at this pressure: its liquid (equal to its vapour) and its boiling point.
+    double AzeotropeX() const { return azeotropeX_; }
+    double AzeotropeCelsius() const { return celsius_.At(azeotropeX_); }
 
 private:
     double hPa_;
-    std::array<Boiling, kPoints> points_;  // at hPa_, one per row of the table
+    SmoothTable celsius_;
+    SmoothTable k_;
+    double azeotropeX_;
+    SmoothTable liquidUnder_;  // x of the vapour (azeotropeX · u²) at node u², up to the azeotrope
 };
 
 }  // namespace otbor::column

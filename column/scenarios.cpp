@@ -1,6 +1,6 @@
 #include "column/scenarios.h"
 
-#include <algorithm>
+#include "column/named.h"
 
 namespace otbor::column {
 namespace {
@@ -51,10 +51,6 @@ const std::vector<Scenario>& Scenarios() {
     return scenarios;
 }
 
-const Scenario* FindScenario(std::string_view name) {
-    const std::vector<Scenario>& all = Scenarios();
-    const auto found = std::find_if(all.begin(), all.end(), [name](const Scenario& s) { return s.name == name; });
-    return found == all.end() ? nullptr : &*found;
-}
+const Scenario* FindScenario(std::string_view name) { return FindNamed(Scenarios(), name); }
 
 }  // namespace otbor::column

@@ -17,6 +17,9 @@ inline constexpr std::string_view kValveProblem = "valve";
 // The kinds a person must come back for at once.
 inline constexpr std::string_view kDephlegmatorOverheatingProblem = "dephlegmator_overheating";
 inline constexpr std::string_view kHeaterCutProblem = "heater_cut";
+inline constexpr std::string_view kJarChangeProblem = "jar_change";
+inline constexpr std::string_view kRunEndedProblem = "run_ended";
+inline constexpr std::string_view kCoolingWaterProblem = "cooling_water";
 
 inline constexpr std::array kProblemKindNames = {
     ProblemKindName{kValveProblem, "Клапан не управляется"},
@@ -33,11 +36,18 @@ inline constexpr std::array kProblemKindNames = {
     ProblemKindName{kDephlegmatorOverheatingProblem, "Перегрев дефлегматора"},
     ProblemKindName{kHeaterCutProblem, "Нагрев отключён"},
     ProblemKindName{"crash_guard", "Нет защиты от сбоя"},
+    ProblemKindName{"hung_stopped", "Программа зависала"},
     ProblemKindName{"sensor_numbers", "Неверные числа в файле датчиков"},
     ProblemKindName{"pressure_refused", "Поправка на давление отменена"},
     ProblemKindName{"packing_cold", "Насадка намного ниже порога"},
     ProblemKindName{"pressure_stale", "Нет свежего давления"},
+    ProblemKindName{kCoolingWaterProblem, "Нет воды охлаждения"},
+    ProblemKindName{"cooling_water_stale", "Нет свежего расхода воды"},
     ProblemKindName{"settings_refused", "Настройки по умолчанию"},
+    ProblemKindName{kJarChangeProblem, "Смените ёмкость"},
+    ProblemKindName{"program_paused", "Прогон на паузе"},
+    ProblemKindName{"program_refused", "Команда прогона не выполнена"},
+    ProblemKindName{kRunEndedProblem, "Прогон окончен"},
 };
 
 }  // namespace otbor

@@ -89,6 +89,35 @@ void ForEachReadout(Snapshot& snapshot, Visit visit) {
     visit("pressure_hpa", snapshot.pressureHpa);
 }
 
+QJsonObject ProgramJson(const StatusProgram& program) {
+    QJsonObject json{{"stage", QString::fromStdString(program.stage)},
+                     {"paused", program.paused},
+                     {"waiting_for_jar", program.waitingForJar},
+                     {"stage_seconds", program.stageSeconds},
+                     {"ends", QString::fromStdString(program.ends)},
+                     {"progress", QString::fromStdString(program.progress)},
+                     {"heads_ml", program.headsMl},
+                     {"body_ml", program.bodyMl},
+                     {"tails_ml", program.tailsMl}};
+    if (!program.jar.empty()) json["jar"] = QString::fromStdString(program.jar);
+    return json;
+}
+
+std::optional<StatusProgram> ProgramOf(const QJsonValue& value) {
+    if (!value.isObject()) return std::nullopt;
+    const QJsonObject json = value.toObject();
+    return StatusProgram{TextAt(json, "stage"),
+                         json["paused"].toBool(),
+                         json["waiting_for_jar"].toBool(),
+                         json["stage_seconds"].toDouble(),
+                         TextAt(json, "ends"),
+                         TextAt(json, "progress"),
+                         TextAt(json, "jar"),
+                         json["heads_ml"].toDouble(),
+                         json["body_ml"].toDouble(),
+                         json["tails_ml"].toDouble()};
+}
+
 std::string WriteProblem(const std::filesystem::path& file, int errorNumber) {
     return "не записан файл состояния для других программ " + file.string() + ": " +
            SystemErrorText(errorNumber);
@@ -110,6 +139,7 @@ QByteArray StatusJson(const StatusSnapshot& snapshot) {
     });
     if (snapshot.dephlegmatorOverheated) json["dephlegmator_overheated"] = *snapshot.dephlegmatorOverheated;
     if (snapshot.heaterPermitted) json["heater_permitted"] = *snapshot.heaterPermitted;
+    if (snapshot.program) json["run_program"] = ProgramJson(*snapshot.program);
     return QJsonDocument(json).toJson(QJsonDocument::Indented);
 }
 
@@ -130,6 +160,7 @@ std::optional<StatusSnapshot> ReadStatusJson(const QByteArray& json) {
     snapshot.problems = ProblemsOf(object["problems"].toArray());
     snapshot.dephlegmatorOverheated = BoolAt(object, "dephlegmator_overheated");
     snapshot.heaterPermitted = BoolAt(object, "heater_permitted");
+    snapshot.program = ProgramOf(object["run_program"]);
     return snapshot;
 }
 

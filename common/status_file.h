@@ -32,6 +32,20 @@ struct StatusAlarm {
     std::string timeLeft;               // "hh:mm:ss" as the window shows it; "99:99:99": no estimate
 };
 
+// The run program's run, while one is started.
+struct StatusProgram {
+    std::string stage;           // «Тело», as the window names it
+    bool paused = false;
+    bool waitingForJar = false;  // a jar change waits for the operator
+    double stageSeconds = 0;     // the time in the stage
+    std::string ends;            // what ends the stage, as the window says it
+    std::string progress;        // how far it has come
+    std::string jar;             // the jar under the valve: «головы», «тело», «хвосты»; empty for none
+    double headsMl = 0, bodyMl = 0, tailsMl = 0;
+
+    bool operator==(const StatusProgram&) const = default;
+};
+
 // A read-out whose text is not a number (a damaged state file) is absent.
 struct StatusSnapshot {
     std::string version;  // of the program that wrote it
@@ -50,6 +64,7 @@ struct StatusSnapshot {
     std::optional<bool> dephlegmatorOverheated;  // otbor watches the dephlegmator for overheating
     std::optional<bool> heaterPermitted;         // otbor drives a heater permit output
     std::optional<double> pressureHpa;           // a barometer is read
+    std::optional<StatusProgram> program;        // a run program's run is started
 };
 
 QByteArray StatusJson(const StatusSnapshot& snapshot);

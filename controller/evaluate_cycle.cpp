@@ -28,13 +28,6 @@ constexpr double kMinOpenTime = 70;
 
 constexpr int kAverageDecimals = 3;
 
-// What the line holds at `positions`: empty where the line does not reach, shorter
-// where it ends inside the field.
-std::string_view Field(std::string_view line, SensorField positions) {
-    if (line.size() < positions.first) return {};
-    return line.substr(positions.first - 1, positions.last - positions.first + 1);
-}
-
 // A packing average this far below its threshold is no column near its take-off.
 constexpr double kFarBelowThreshold = 3;
 
@@ -69,13 +62,13 @@ struct SensorReadings {
         using Which = SensorReport::CommaField::Channel;
         TakeField(dephlegmator, line, kDephlegmatorField, Which::kDephlegmator);
         TakeField(packing, line, kPackingField, Which::kPacking);
-        const std::string_view third = Field(line, kThirdField);
+        const std::string_view third = FieldOf(line, kThirdField);
         lastThirdField = IsCommaField(third, line, Which::kThird) ? std::string_view() : third;
     }
 
     void TakeField(Channel& channel, std::string_view line, SensorField positions,
                    SensorReport::CommaField::Channel name) {
-        const std::string_view field = Field(line, positions);
+        const std::string_view field = FieldOf(line, positions);
         if (!IsCommaField(field, line, name)) channel.Take(field);
     }
 

@@ -44,7 +44,8 @@ bool PeriodTicker::IsCycleBoundary() const {
 }
 
 // The evaluation sets the open time of the coming cycle, unless a hold keeps it at 0:
-// the column warms, or the heating has been off and the packing is not yet back.
+// the column warms, the heating has been off and the packing is not yet back, or the
+// cooling fails.
 void PeriodTicker::SetCycleOpenTime() {
     state_.ciklov = "-1";
     const double shift = wiring_.packingThresholdShift ? wiring_.packingThresholdShift() : 0;
@@ -57,7 +58,12 @@ void PeriodTicker::SetCycleOpenTime() {
         PackingNearThreshold(state_, shift)) {
         heldForHeating_ = false;
     }
-    const double open = heldForWarmUp_ || heldForHeating_ ? 0 : RoundHalfEven(cycle.openTime, 0);
+    const bool heldForCooling = wiring_.holdTakeOff && wiring_.holdTakeOff();
+    const double law = heldForWarmUp_ ? 0 : cycle.openTime;
+    const double driven = wiring_.drivesTheValve ? wiring_.drivesTheValve(cycle, law) : law;
+    const bool unsafe = heldForHeating_ || heldForCooling || !cycle.sensors.HasBothChannels() ||
+                        DephlegmatorTooWarm(state_);
+    const double open = unsafe ? 0 : RoundHalfEven(driven, 0);
     state_.otkr = NumberText(open);
     pulseLength_ = static_cast<int>(open);
 }
@@ -109,6 +115,7 @@ double PeriodTicker::VolumeOfPulse(double milliseconds) const {
 // The alarm's count `volu` runs only while the alarm is on.
 void PeriodTicker::AccountVolumes() {
     const double periodVolume = VolumeOfPulse(pulseLength_);
+    lastPeriodVolume_ = periodVolume;
     counted_.clear();
     const auto count = [&](std::string ControlState::*volume) {
         std::string& text = state_.*volume;
@@ -157,6 +164,7 @@ void PeriodTicker::CloseValve() {
 void PeriodTicker::RecountCutPulse(double deliveredMs) {
     if (counted_.empty()) return;
     const double delivered = VolumeOfPulse(deliveredMs);
+    lastPeriodVolume_ = delivered;
     for (const CountedVolume& volume : counted_) {
         std::string& text = state_.*volume.text;
         if (text == volume.counted) text = RoundedText(delivered + LenientNumber(volume.before), 2);

@@ -40,6 +40,15 @@ struct TickWiring {
     // not, so the take-off is held closed (see PeriodTicker::HoldForHeating). None
     // without a heater output.
     std::function<bool()> heatingPermitted = {};
+    // What drives the valve besides the law (a run program): told each boundary's
+    // evaluation and the law's open time for the coming cycle (ms, after the warm-up
+    // wait), it gives the cycle's open time. Whatever it gives, a cycle that cannot judge
+    // the column, whose dephlegmator is too warm or that is held for the heating stays
+    // shut. None: the law alone.
+    std::function<double(const CycleEvaluation& cycle, double lawOpenTime)> drivesTheValve = {};
+    // Asked at each boundary: while the cooling fails, the coming cycle's open time is 0,
+    // as the warm-up wait writes it. Never without it.
+    std::function<bool()> holdTakeOff = {};
 };
 
 // The controller's main loop: the period timer calls PeriodTick every 2500 ms, and each
@@ -92,6 +101,10 @@ public:
     // The pulse each period is given, whole milliseconds; 0 until a boundary sets one.
     int PulseLength() const { return pulseLength_; }
 
+    // What the valve delivered in the period of the last tick, ml: its pulse as counted,
+    // or what it delivered until CloseValve() cut it.
+    double LastPeriodVolume() const { return lastPeriodVolume_; }
+
     // What the last cycle boundary found in the sensor file; nothing before the first.
     const std::optional<SensorReport>& LastSensorReport() const { return lastSensorReport_; }
 
@@ -128,6 +141,7 @@ private:
     std::optional<SensorReport> lastSensorReport_;
     bool heldForWarmUp_ = false;
     bool heldForHeating_ = false;
+    double lastPeriodVolume_ = 0;
 };
 
 }  // namespace otbor

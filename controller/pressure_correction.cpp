@@ -37,6 +37,10 @@ double BoilingPointShift(double thresholdCelsius, double referenceHpa, double no
 PressureCorrector::PressureCorrector(std::optional<double> reference)
     : reference_(PlausibleReference(reference)) {}
 
+double AtStandardPressure(double celsius, double hPa) {
+    return celsius + BoilingPointShift(celsius, hPa, kStandardHpa);
+}
+
 void PressureCorrector::Observe(const std::optional<PressureReading>& reading) {
     if (!reading || !CanBeJudged(*reading) || (last_ && *reading == *last_)) return;
     last_ = reading;

@@ -20,6 +20,13 @@ namespace otbor {
 // of vaporisation.
 double BoilingPointShift(double thresholdCelsius, double referenceHpa, double nowHpa);
 
+// The standard atmosphere, hPa.
+inline constexpr double kStandardHpa = 1013.25;
+
+// A boiling liquid's temperature read at `hPa`, as it would boil at the standard
+// atmosphere: what makes readings of different weathers comparable.
+double AtStandardPressure(double celsius, double hPa);
+
 struct ThresholdCorrection {
     enum class State {
         kNoBarometer,  // none ever seen: nothing changes anywhere

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 // The barometer's last reading, which the temperature logger keeps beside the sensor
-// file and the controller reads at each cycle boundary: one line, the pressure in hPa
-// and the reading's time in UTC seconds, "1013.25 1766671234". The logger replaces the
-// file whole at each reading, so a reader never sees half of one.
+// file and the controller reads every period: the pressure in hPa and the reading's time
+// in UTC seconds, "1013.25 1766671234" (a file of controller/timed_value_file.h).
 
 namespace otbor {
 
@@ -34,13 +32,10 @@ struct PressureReading {
 // Where the pressure of the logger writing `sensorFile` is kept.
 std::filesystem::path PressureFileBeside(const std::filesystem::path& sensorFile);
 
-// One line is far shorter; a file beyond it is not read.
-inline constexpr std::size_t kPressureFileBound = 64;
-
 // The reading the file holds; nothing when it is missing or not of that form: a
 // pressure that is not a finite number, a time that is no reading's
 // (controller/reading_time.h), or anything more on the line is no reading. Nothing too
-// when the file is not read (a pipe, a device, a folder, beyond its bound): then
+// when the file is not read (a pipe, a device, a folder, beyond kTimedValueFileBound): then
 // `refusal`, when given, is why, in Russian; it is empty otherwise.
 std::optional<PressureReading> ReadPressureFile(const std::filesystem::path& file,
                                                std::string* refusal = nullptr);

@@ -84,12 +84,7 @@ void SensorFileReader::Fail(SensorReport::File file, int error) {
 }
 
 SensorReport SensorFileReader::Finish() {
-    if (!lines_) return report_;
-    if (lines_->Failed()) {
-        Fail(SensorReport::File::kUnreadable, lines_->Error());
-        return report_;
-    }
-    const off_t readUpTo = ::ftello(file_.get());
+    if (!ReadToItsEnd()) return report_;
     const bool deleted = ::unlink(report_.path.c_str()) == 0;
     const int error = errno;
     if (deleted || error == ENOENT) {
@@ -97,10 +92,29 @@ SensorReport SensorFileReader::Finish() {
         return report_;
     }
     report_.keptError = error;
+    KeepWhereReadTo();
+    return report_;
+}
+
+SensorReport SensorFileReader::LeaveInPlace() {
+    if (ReadToItsEnd()) KeepWhereReadTo();
+    return report_;
+}
+
+bool SensorFileReader::ReadToItsEnd() {
+    if (!lines_) return false;
+    if (lines_->Failed()) {
+        Fail(SensorReport::File::kUnreadable, lines_->Error());
+        return false;
+    }
+    return true;
+}
+
+void SensorFileReader::KeepWhereReadTo() {
+    const off_t readUpTo = ::ftello(file_.get());
     const auto compared = std::min<off_t>(readUpTo, KeptSensorFile::kFirstBytesCompared);
     kept_ = KeptSensorFile{identity_, FirstBytes(static_cast<std::size_t>(compared)), readUpTo,
                            EndingAt(readUpTo)};
-    return report_;
 }
 
 // Fewer when the file is shorter or cannot be read there.

@@ -56,6 +56,10 @@ public:
     // readings are the caller's to fill.
     SensorReport Finish();
 
+    // Once every line has been taken: leaves the file as it is and remembers in `kept`
+    // how far it was read, for a reader that only follows the file.
+    SensorReport LeaveInPlace();
+
 private:
     struct FileCloser {
         void operator()(std::FILE* file) const { std::fclose(file); }
@@ -65,6 +69,8 @@ private:
     bool IsTheKeptFile(off_t size) const;
     bool SkipWhatWasCounted(off_t size);
     void Fail(SensorReport::File file, int error);
+    bool ReadToItsEnd();
+    void KeepWhereReadTo();
     KeptSensorFile::Ending EndingAt(off_t offset) const;
     std::string FirstBytes(std::size_t count) const;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace otbor {
 
@@ -19,5 +20,12 @@ inline constexpr SensorField kTimeStampField{1, 9};
 inline constexpr SensorField kDephlegmatorField{10, 18};
 inline constexpr SensorField kPackingField{20, 28};
 inline constexpr SensorField kThirdField{30, 38};
+
+// What `line` holds at `positions`: empty where the line does not reach, shorter where it
+// ends inside the field.
+inline std::string_view FieldOf(std::string_view line, SensorField positions) {
+    if (line.size() < positions.first) return {};
+    return line.substr(positions.first - 1, positions.Width());
+}
 
 }  // namespace otbor

@@ -1,8 +1,11 @@
 // The one file that calls libgpiod, written for its 1.6 API (Debian 12).
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
+#include <ctime>
 #include <filesystem>
+#include <span>
 #include <system_error>
 
 #include <gpiod.h>
@@ -77,47 +80,104 @@ std::variant<gpiod_line*, GpioLineRefusal> FindLine(gpiod_chip* chip, const std:
     return found;
 }
 
-class LibgpiodLine : public GpioLine {
+// A line requested from an open chip; released, with its chip closed, when it goes.
+class HeldLine {
 public:
-    LibgpiodLine(ChipHandle chip, gpiod_line* line) : chip_(std::move(chip)), line_(line) {}
-    ~LibgpiodLine() override { ::gpiod_line_release(line_); }
-    LibgpiodLine(const LibgpiodLine&) = delete;
-    LibgpiodLine& operator=(const LibgpiodLine&) = delete;
+    HeldLine(ChipHandle chip, gpiod_line* line) : chip_(std::move(chip)), line_(line) {}
+    ~HeldLine() { ::gpiod_line_release(line_); }
+    HeldLine(const HeldLine&) = delete;
+    HeldLine& operator=(const HeldLine&) = delete;
 
-    int SetLevel(bool high) override {
-        return ::gpiod_line_set_value(line_, high ? 1 : 0) == 0 ? 0 : errno;
-    }
+protected:
+    gpiod_line* Line() const { return line_; }
 
 private:
     ChipHandle chip_;
     gpiod_line* line_;
 };
 
+class LibgpiodLine : public GpioLine, private HeldLine {
+public:
+    using HeldLine::HeldLine;
+
+    int SetLevel(bool high) override {
+        return ::gpiod_line_set_value(Line(), high ? 1 : 0) == 0 ? 0 : errno;
+    }
+};
+
+class LibgpiodEdges : public GpioEdges, private HeldLine {
+public:
+    using HeldLine::HeldLine;
+
+    GpioEdgeCount Wait(std::chrono::nanoseconds timeout) override {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
+        const timespec limit{static_cast<time_t>(seconds.count()),
+                             static_cast<long>((timeout - seconds).count())};
+        const int ready = ::gpiod_line_event_wait(Line(), &limit);
+        if (ready <= 0) return {0, ready < 0 ? errno : 0};
+        std::array<gpiod_line_event, 64> events{};
+        const int read = ::gpiod_line_event_read_multiple(Line(), events.data(), events.size());
+        if (read < 0) return {0, errno};
+        const auto taken = std::span(events).first(static_cast<std::size_t>(read));
+        return {static_cast<int>(std::ranges::count(taken, GPIOD_LINE_EVENT_RISING_EDGE,
+                                                    &gpiod_line_event::event_type)),
+                0};
+    }
+};
+
+// The chip opened and the line found, or why not.
+struct FoundLine {
+    ChipHandle chip;
+    gpiod_line* line = nullptr;
+    std::string node;
+};
+
+std::variant<FoundLine, GpioLineRefusal> FindChipLine(const std::string& chip, const std::string& line) {
+    FoundLine found;
+    auto opened = OpenChip(chip, found.node);
+    if (auto* refusal = std::get_if<GpioLineRefusal>(&opened)) return *refusal;
+    found.chip = std::move(std::get<ChipHandle>(opened));
+    const auto inChip = FindLine(found.chip.get(), line, found.node);
+    if (const auto* refusal = std::get_if<GpioLineRefusal>(&inChip)) return *refusal;
+    found.line = std::get<gpiod_line*>(inChip);
+    return found;
+}
+
+// After a request of `found.line` failed with `error`.
+GpioLineRefusal RequestRefusal(int error, const FoundLine& found) {
+    if (error != EBUSY) return RefusalFromErrno(error, found.node);
+    GpioLineRefusal busy{.reason = Reason::kLineBusy, .chipNode = found.node};
+    if (::gpiod_line_update(found.line) == 0 && ::gpiod_line_consumer(found.line) != nullptr) {
+        busy.consumer = ::gpiod_line_consumer(found.line);
+    }
+    return busy;
+}
+
 }  // namespace
 
 std::variant<std::unique_ptr<GpioLine>, GpioLineRefusal> RequestGpioLine(const std::string& chip,
                                                                          const std::string& line,
                                                                          bool level) {
-    std::string node;
-    auto opened = OpenChip(chip, node);
-    if (auto* refusal = std::get_if<GpioLineRefusal>(&opened)) return *refusal;
-    ChipHandle handle = std::move(std::get<ChipHandle>(opened));
-
-    const auto found = FindLine(handle.get(), line, node);
-    if (const auto* refusal = std::get_if<GpioLineRefusal>(&found)) return *refusal;
-    gpiod_line* held = std::get<gpiod_line*>(found);
-
+    auto found = FindChipLine(chip, line);
+    if (auto* refusal = std::get_if<GpioLineRefusal>(&found)) return *refusal;
+    FoundLine& held = std::get<FoundLine>(found);
     // The level is given with the request, so the line never shows another one.
-    if (::gpiod_line_request_output(held, kConsumer, level ? 1 : 0) != 0) {
-        const int error = errno;
-        if (error != EBUSY) return RefusalFromErrno(error, node);
-        GpioLineRefusal busy{.reason = Reason::kLineBusy, .chipNode = node};
-        if (::gpiod_line_update(held) == 0 && ::gpiod_line_consumer(held) != nullptr) {
-            busy.consumer = ::gpiod_line_consumer(held);
-        }
-        return busy;
+    if (::gpiod_line_request_output(held.line, kConsumer, level ? 1 : 0) != 0) {
+        return RequestRefusal(errno, held);
     }
-    return std::make_unique<LibgpiodLine>(std::move(handle), held);
+    return std::make_unique<LibgpiodLine>(std::move(held.chip), held.line);
+}
+
+std::variant<std::unique_ptr<GpioEdges>, GpioLineRefusal> RequestGpioEdges(const std::string& chip,
+                                                                           const std::string& line,
+                                                                           const std::string& consumer) {
+    auto found = FindChipLine(chip, line);
+    if (auto* refusal = std::get_if<GpioLineRefusal>(&found)) return *refusal;
+    FoundLine& held = std::get<FoundLine>(found);
+    if (::gpiod_line_request_rising_edge_events(held.line, consumer.c_str()) != 0) {
+        return RequestRefusal(errno, held);
+    }
+    return std::make_unique<LibgpiodEdges>(std::move(held.chip), held.line);
 }
 
 std::vector<GpioChipInfo> ListGpioChips() {

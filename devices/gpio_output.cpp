@@ -2,27 +2,9 @@
 
 #include <utility>
 
-#include "devices/access_refused_text.h"
 #include "devices/system_error_text.h"
 
 namespace otbor {
-namespace {
-
-// "gpiochip0 «pinctrl-bcm2711», gpiochip1 (нет доступа)", so a mistyped chip can be put
-// right from the message alone.
-std::string ChipsText() {
-    const std::vector<GpioChipInfo> chips = ListGpioChips();
-    if (chips.empty()) return "в системе нет ни одного GPIO-чипа";
-    std::string text = "в системе есть: ";
-    for (std::size_t i = 0; i < chips.size(); ++i) {
-        if (i > 0) text += ", ";
-        text += chips[i].name;
-        text += chips[i].label.empty() ? " (нет доступа)" : " «" + chips[i].label + "»";
-    }
-    return text;
-}
-
-}  // namespace
 
 GpioOutput::GpioOutput(std::string chip, std::string line, bool activeLow)
     : chip_(std::move(chip)), line_(std::move(line)), activeLow_(activeLow) {
@@ -30,7 +12,7 @@ GpioOutput::GpioOutput(std::string chip, std::string line, bool activeLow)
     if (auto* held = std::get_if<std::unique_ptr<GpioLine>>(&requested)) {
         held_ = std::move(*held);
     } else {
-        problem_ = RefusalText(std::get<GpioLineRefusal>(requested));
+        problem_ = GpioRefusalText(chip_, line_, std::get<GpioLineRefusal>(requested));
     }
 }
 
@@ -49,29 +31,6 @@ bool GpioOutput::IsOpen() const { return held_ != nullptr; }
 
 std::string GpioOutput::Problem() const { return problem_; }
 
-std::string GpioOutput::LineName() const { return "линию «" + line_ + "» GPIO-чипа " + chip_; }
-
-std::string GpioOutput::RefusalText(const GpioLineRefusal& refusal) const {
-    using Reason = GpioLineRefusal::Reason;
-    switch (refusal.reason) {
-    case Reason::kNoChip: return "нет GPIO-чипа «" + chip_ + "» (" + ChipsText() + ")";
-    case Reason::kNotAChip: return refusal.chipNode + " не является GPIO-чипом";
-    case Reason::kNoLine:
-        return "у GPIO-чипа " + chip_ + " нет линии «" + line_ + "» (" +
-               (refusal.lineCount == 0
-                    ? std::string("у него нет линий")
-                    : "его линии: 0–" + std::to_string(refusal.lineCount - 1) + " или их имена") +
-               ")";
-    case Reason::kLineBusy:
-        return "не удалось занять " + LineName() + ": линию держит " +
-               (refusal.consumer.empty() ? std::string("другая программа или драйвер")
-                                         : "«" + refusal.consumer + "»");
-    case Reason::kAccessRefused:
-        return "не удалось открыть GPIO-чип " + refusal.chipNode + ": " +
-               AccessRefusedText(refusal.chipNode);
-    case Reason::kSystemError: break;
-    }
-    return "не удалось занять " + LineName() + ": " + SystemErrorText(refusal.error);
-}
+std::string GpioOutput::LineName() const { return GpioLineName(chip_, line_); }
 
 }  // namespace otbor

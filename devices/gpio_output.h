@@ -23,7 +23,6 @@ public:
 
 private:
     std::string LineName() const;
-    std::string RefusalText(const GpioLineRefusal& refusal) const;
 
     std::string chip_;
     std::string line_;

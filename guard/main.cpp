@@ -1,13 +1,21 @@
-// otbor-guard PARENT_PID ORIGIN_NS PORT...: started by otbor (devices/output_guard.h) with
-// its end of a socket as standard input. It answers that it watches, then waits: a byte
-// is otbor's orderly end, and nothing is written; the end of the socket without one means
-// otbor died (SIGKILL, a crash), and every PORT is written closed as otbor would at its
-// start. ORIGIN_NS is otbor's start on the monotonic clock, which trace times count from.
+// otbor-guard PARENT_PID ORIGIN_NS LIMIT_MS DIRECTORY [PORT...]: started by otbor
+// (devices/output_guard.h) with its end of a socket as standard input. It answers that it
+// watches, then listens: a dismissal is otbor's orderly end, and nothing is written; the
+// end of the socket without one means otbor died (SIGKILL, a crash); no sign of life for
+// LIMIT_MS (devices/silence_limit.h) means otbor hangs, and it is killed. Either way every
+// PORT is written closed, as otbor would at its start, once otbor is gone (a serial port,
+// which the kernel drops as it closes, is none of them); a hang leaves
+// its record in DIRECTORY (storage/hang_record.h). ORIGIN_NS is otbor's start on the
+// monotonic clock, which trace times count from.
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -18,15 +26,22 @@
 #include <unistd.h>
 
 #include "devices/output_guard.h"
+#include "devices/silence_limit.h"
+#include "devices/system_error_text.h"
 #include "devices/valve_outputs.h"
+#include "storage/hang_record.h"
 
 namespace {
 
 using otbor::PortSpec;
+using otbor::SilenceLimit;
+using Clock = SilenceLimit::Clock;
 
 struct GuardTask {
     pid_t parent = 0;
-    std::chrono::steady_clock::time_point origin{};
+    Clock::time_point origin{};
+    std::chrono::milliseconds limit{};
+    std::filesystem::path directory;
     std::vector<PortSpec> ports;
 };
 
@@ -39,14 +54,17 @@ std::optional<Number> ParseNumber(std::string_view text) {
 }
 
 std::optional<GuardTask> ParseTask(int argc, char* argv[]) {
-    if (argc < 4) return std::nullopt;
+    if (argc < 5) return std::nullopt;
     const auto parent = ParseNumber<pid_t>(argv[1]);
     const auto origin = ParseNumber<std::int64_t>(argv[2]);
-    if (!parent || !origin) return std::nullopt;
+    const auto limit = ParseNumber<std::int64_t>(argv[3]);
+    if (!parent || !origin || !limit || *limit <= 0) return std::nullopt;
     GuardTask task{.parent = *parent,
-                   .origin = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(*origin)),
+                   .origin = Clock::time_point(std::chrono::nanoseconds(*origin)),
+                   .limit = std::chrono::milliseconds(*limit),
+                   .directory = argv[4],
                    .ports = {}};
-    for (int i = 3; i < argc; ++i) {
+    for (int i = 5; i < argc; ++i) {
         const auto port = otbor::ParsePortSpec(argv[i]);
         if (!port) return std::nullopt;
         task.ports.push_back(*port);
@@ -54,14 +72,32 @@ std::optional<GuardTask> ParseTask(int argc, char* argv[]) {
     return task;
 }
 
-// A byte from otbor: an orderly end. The end of the socket: otbor is gone.
-bool ParentDismissed() {
-    char byte = 0;
-    ssize_t got = 0;
-    do {
-        got = ::read(STDIN_FILENO, &byte, 1);
-    } while (got < 0 && errno == EINTR);
-    return got == 1 && byte == otbor::kGuardDismissed;
+enum class OtborsEnd { kDismissed, kDied, kHung };
+
+// Waits on the socket for as long as the silence limit allows. Bytes that came while
+// this process was stopped are read before the limit is judged, so a guard stopped and
+// continued again does not take a living program for a hung one.
+OtborsEnd ListenToOtbor(SilenceLimit& silence) {
+    for (;;) {
+        int timeoutMs = -1;
+        if (const auto deadline = silence.Deadline()) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+            timeoutMs = static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+        }
+        pollfd socket{.fd = STDIN_FILENO, .events = POLLIN, .revents = 0};
+        const int ready = ::poll(&socket, 1, timeoutMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) return OtborsEnd::kHung;
+        char bytes[256];
+        const ssize_t got = ::read(STDIN_FILENO, bytes, sizeof bytes);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return OtborsEnd::kDied;
+        const Clock::time_point now = Clock::now();
+        for (ssize_t i = 0; i < got; ++i) {
+            if (bytes[i] == otbor::kGuardDismissed) return OtborsEnd::kDismissed;
+            silence.Heard(bytes[i], now);
+        }
+    }
 }
 
 // The socket ends while the kernel closes otbor's descriptors, and the port's own
@@ -89,29 +125,72 @@ int WatchParent(pid_t parent) {
     return watched;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
-    // Whatever otbor's descriptors came along would keep its ports open and locked.
-    ::close_range(3, ~0U, 0);
-    const std::optional<GuardTask> task = ParseTask(argc, argv);
-    if (!task) {
-        std::fputs("otbor-guard: запускается программой otbor: otbor-guard PID НАЧАЛО ПОРТ...\n", stderr);
-        return 2;
+// SIGKILL ends a stopped process too. Through the pidfd the signal cannot reach another
+// process that took the number; without one, the parent is still this one's own.
+void KillHungParent(int watched, pid_t parent) {
+    if (watched >= 0) {
+        ::syscall(SYS_pidfd_send_signal, watched, SIGKILL, nullptr, 0);
+    } else if (::getppid() == parent) {
+        ::kill(parent, SIGKILL);
     }
-    const int watched = WatchParent(task->parent);
-    ::send(STDIN_FILENO, &otbor::kGuardWatching, 1, MSG_NOSIGNAL);
-    if (ParentDismissed()) return 0;
-    AwaitParentsEnd(watched, task->parent);
+}
+
+int CloseOutputs(const GuardTask& task) {
     int status = 0;
-    for (const PortSpec& port : task->ports) {
+    for (const PortSpec& port : task.ports) {
         // Opening an output writes it closed; destroying it writes nothing more.
-        const auto output = otbor::OpenValveOutput(port, task->origin);
+        const auto output = otbor::OpenValveOutput(port, task.origin);
         if (!output->IsOpen() || !output->Problem().empty()) {
             std::fprintf(stderr, "otbor-guard: выход не закрыт после аварийного завершения otbor: %s\n",
                          output->Problem().c_str());
             status = 1;
         }
     }
+    return status;
+}
+
+// Told after the outputs are closed: a slow disk must not keep the valve open.
+void RecordHang(const GuardTask& task, const otbor::HangRecord& record) {
+    std::fprintf(stderr,
+                 "otbor-guard: otbor завис (%s %d с) и остановлен; клапан закрыт, нагрев "
+                 "выключен\n",
+                 record.inDiskWrite ? "запись на диск не кончилась за" : "без признаков жизни",
+                 record.silentSeconds);
+    if (const std::error_code error = otbor::SaveHangRecord(record, task.directory)) {
+        std::fprintf(stderr, "otbor-guard: запись о зависании в %s не сохранена: %s\n",
+                     task.directory.c_str(), otbor::SystemErrorText(error.value()).c_str());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // Whatever otbor's descriptors came along would keep its ports open and locked.
+    ::close_range(3, ~0U, 0);
+    // Should otbor end while this one is stopped, nothing may end it before it has
+    // closed the outputs.
+    std::signal(SIGHUP, SIG_IGN);
+    const std::optional<GuardTask> task = ParseTask(argc, argv);
+    if (!task) {
+        std::fputs("otbor-guard: запускается программой otbor: otbor-guard PID НАЧАЛО ПРЕДЕЛ_МС "
+                   "КАТАЛОГ [ПОРТ...]\n",
+                   stderr);
+        return 2;
+    }
+    const int watched = WatchParent(task->parent);
+    ::send(STDIN_FILENO, &otbor::kGuardWatching, 1, MSG_NOSIGNAL);
+    SilenceLimit silence(task->limit, otbor::kDiskWaitAllowance);
+    const OtborsEnd end = ListenToOtbor(silence);
+    if (end == OtborsEnd::kDismissed) return 0;
+    std::optional<otbor::HangRecord> hang;
+    if (end == OtborsEnd::kHung) {
+        const auto silent = std::chrono::round<std::chrono::seconds>(silence.SilentFor(Clock::now()));
+        hang = otbor::HangRecordAt(std::time(nullptr), static_cast<int>(silent.count()),
+                                   silence.InDiskWait());
+        KillHungParent(watched, task->parent);
+    }
+    AwaitParentsEnd(watched, task->parent);
+    const int status = CloseOutputs(*task);
+    if (hang) RecordHang(*task, *hang);
     return status;
 }

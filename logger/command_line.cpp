@@ -7,6 +7,7 @@
 #include <cmath>
 #include <optional>
 
+#include "controller/flow_file.h"
 #include "controller/pressure_file.h"
 #include "controller/sensor_file.h"
 
@@ -23,14 +24,15 @@ std::string HelpText() {
            "  otbor-logger --dephlegmator ID --packing ID [--third ID] [--sensor-file ФАЙЛ]\n"
            "               [--interval СЕКУНДЫ] [--w1-dir КАТАЛОГ]\n"
            "               [--barometer ИМЯ|ПУТЬ] [--iio-dir КАТАЛОГ]\n"
+           "               [--flow ЧИП:ЛИНИЯ --pulses-per-litre N]\n"
            "  otbor-logger --list [--w1-dir КАТАЛОГ] [--iio-dir КАТАЛОГ]\n"
            "Регистратор температур для otbor: читает датчики DS18B20 на шине 1-wire\n"
            "и раз в интервал дописывает их показания строкой в файл датчиков.\n"
            "\n"
            "  --dephlegmator ID    датчик дефлегматора, например 28-00000a000001\n"
            "  --packing ID         датчик насадки\n"
-           "  --third ID           третий датчик, его показания только записываются\n"
-           "                       (пустой ID — без третьего датчика)\n"
+           "  --third ID           датчик куба (третий), по нему судит программа прогона\n"
+           "                       otbor (пустой ID — без датчика куба)\n"
            "  --sensor-file ФАЙЛ   файл датчиков (по умолчанию " +
            DefaultSensorFile().string() +
            ")\n"
@@ -44,6 +46,10 @@ std::string HelpText() {
            "                       пишется в " + std::string(kPressureFileName) + " рядом с файлом датчиков\n"
            "  --iio-dir КАТАЛОГ    где ядро показывает устройства IIO\n"
            "                       (по умолчанию " + std::string(kDefaultIioDirectory) + ")\n"
+           "  --flow ЧИП:ЛИНИЯ     датчик расхода воды охлаждения на линии GPIO, например\n"
+           "                       gpiochip0:17; расход за последнюю секунду пишется\n"
+           "                       дважды в секунду в " + std::string(kFlowFileName) + " рядом с файлом датчиков\n"
+           "  --pulses-per-litre N импульсов датчика расхода на литр (YF-S201: 450)\n"
            "  --list               показать найденные датчики, барометры и их показания\n"
            "  -h, --help           показать эту справку\n"
            "  -v, --version        показать версию\n"
@@ -69,6 +75,16 @@ std::optional<std::chrono::nanoseconds> ReadInterval(std::string text) {
     return std::chrono::nanoseconds(std::llround(seconds * 1e9));
 }
 
+// "gpiochip0:17", "/dev/gpiochip0:FLOW": the chip, then the line after the first colon.
+std::optional<FlowSensor> ReadFlowLine(const std::string& text) {
+    const std::size_t colon = text.find(':');
+    if (colon == 0 || colon == std::string::npos || colon + 1 == text.size() ||
+        text.find(':', colon + 1) != std::string::npos) {
+        return std::nullopt;
+    }
+    return FlowSensor{text.substr(0, colon), text.substr(colon + 1), 0};
+}
+
 struct ProbeOption {
     SensorRole role;
     QCommandLineOption option;
@@ -89,9 +105,11 @@ std::variant<LoggerCommand, EarlyExit> ParseCommandLine(const QStringList& argum
     const QCommandLineOption w1Directory("w1-dir", QString(), "dir");
     const QCommandLineOption iioDirectory("iio-dir", QString(), "dir");
     const QCommandLineOption barometer("barometer", QString(), "name");
+    const QCommandLineOption flow("flow", QString(), "line");
+    const QCommandLineOption pulsesPerLitre("pulses-per-litre", QString(), "number");
     const QCommandLineOption list("list");
     for (const ProbeOption& probe : probeOptions) parser.addOption(probe.option);
-    parser.addOptions({sensorFile, interval, w1Directory, iioDirectory, barometer, list});
+    parser.addOptions({sensorFile, interval, w1Directory, iioDirectory, barometer, flow, pulsesPerLitre, list});
 
     if (auto exit = ParseWithHelpAndVersion(parser, arguments, "otbor-logger", HelpText(), kVersion)) return *exit;
     if (!parser.positionalArguments().isEmpty()) {
@@ -145,6 +163,27 @@ std::variant<LoggerCommand, EarlyExit> ParseCommandLine(const QStringList& argum
                            "» у --interval: нужно число секунд от 0.1 до 3600, например 2 или 1.5");
         }
         command.settings.interval = *parsed;
+    }
+    if (parser.isSet(pulsesPerLitre) && !parser.isSet(flow)) {
+        return Refusal("--pulses-per-litre без --flow: не задана линия датчика расхода");
+    }
+    if (parser.isSet(flow)) {
+        std::optional<FlowSensor> sensor = ReadFlowLine(parser.value(flow).toStdString());
+        if (!sensor) {
+            return Refusal("непонятная линия «" + parser.value(flow).toStdString() +
+                           "» у --flow: нужен вид ЧИП:ЛИНИЯ, например gpiochip0:17");
+        }
+        if (!parser.isSet(pulsesPerLitre)) {
+            return Refusal("у датчика расхода не задано число импульсов на литр (--pulses-per-litre N, "
+                           "у YF-S201 — 450): без него расход неизвестен");
+        }
+        const std::optional<double> pulses = ReadPulsesPerLitre(parser.value(pulsesPerLitre).toStdString());
+        if (!pulses) {
+            return Refusal("непонятное число импульсов на литр «" + parser.value(pulsesPerLitre).toStdString() +
+                           "» у --pulses-per-litre: нужно число больше 0, например 450 или 5880");
+        }
+        sensor->pulsesPerLitre = *pulses;
+        command.settings.flow = sensor;
     }
     return command;
 }

@@ -26,6 +26,7 @@ struct LoggerCommand {
 //   otbor-logger --list [--w1-dir DIR] [--iio-dir DIR]
 //   otbor-logger --dephlegmator ID --packing ID [--third ID] [--sensor-file PATH]
 //                [--interval SECONDS] [--w1-dir DIR] [--barometer NAME|PATH] [--iio-dir DIR]
+//                [--flow CHIP:LINE --pulses-per-litre N]
 // and --help, --version.
 std::variant<LoggerCommand, EarlyExit> ParseCommandLine(const QStringList& arguments);
 

@@ -28,6 +28,10 @@ public:
     // Waits until Now() reaches `deadline`, or returns at once when it already has.
     // False when the logger has been asked to stop, before or while waiting.
     virtual bool WaitUntil(std::chrono::nanoseconds deadline) = 0;
+
+    // The same without taking a termination signal, for a thread beside the one that
+    // ends the logger.
+    virtual void SleepUntil(std::chrono::nanoseconds deadline) = 0;
 };
 
 }  // namespace otbor::logger

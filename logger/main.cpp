@@ -1,11 +1,17 @@
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <thread>
 #include <variant>
 
+#include "controller/flow_file.h"
 #include "controller/pressure_file.h"
+#include "controller/text_forms.h"
+#include "devices/gpio_line.h"
 #include "logger/command_line.h"
 #include "logger/operator_reports.h"
+#include "logger/run_flow_meter.h"
 #include "logger/run_logger.h"
 #include "logger/sensor_listing.h"
 #include "logger/start_problem.h"
@@ -60,8 +66,13 @@ std::string StartLine(const LoggerSettings& settings) {
         settings.barometer ? "; давление барометра " + settings.barometer->name + " в " +
                                  otbor::PressureFileBeside(settings.sensorFile).string()
                            : "";
+    const std::string flow =
+        settings.flow ? "; расход воды с " + otbor::GpioLineName(settings.flow->chip, settings.flow->line) +
+                            " (" + otbor::NumberText(settings.flow->pulsesPerLitre) + " импульсов на литр) в " +
+                            otbor::FlowFileBeside(settings.sensorFile).string()
+                      : "";
     return "otbor-logger: " + probes + "; строка каждые " + SecondsText(settings.interval) + " с в " +
-           settings.sensorFile.string() + pressure;
+           settings.sensorFile.string() + pressure + flow;
 }
 
 int Log(const LoggerCommand& command) {
@@ -71,6 +82,17 @@ int Log(const LoggerCommand& command) {
     // grown to the file-size limit: that write fails and is told like any other.
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
+    // First, so that a refused line leaves every file as it was.
+    const std::optional<FlowSensor>& flow = command.settings.flow;
+    std::unique_ptr<otbor::GpioEdges> edges;
+    if (flow) {
+        auto requested = otbor::RequestGpioEdges(flow->chip, flow->line, "otbor-logger");
+        if (const auto* refusal = std::get_if<otbor::GpioLineRefusal>(&requested)) {
+            Say("otbor-logger: датчик расхода воды: " + otbor::GpioRefusalText(flow->chip, flow->line, *refusal));
+            return 1;
+        }
+        edges = std::move(std::get<std::unique_ptr<otbor::GpioEdges>>(requested));
+    }
     W1Devices devices(command.w1Directory);
     if (const std::optional<std::string> problem = StartProblem(command.settings, devices)) {
         Say("otbor-logger: " + *problem);
@@ -84,6 +106,16 @@ int Log(const LoggerCommand& command) {
     }
     settings.barometer = std::get<std::optional<Barometer>>(barometer);
     Say(StartLine(settings));
+    // Its own reports, since it says what it says from its own thread; asked to stop and
+    // joined when the lines end.
+    std::jthread flowMeter;
+    if (edges) {
+        flowMeter = std::jthread([&](std::stop_token stop) {
+            OperatorReports flowReports(Say);
+            RunFlowMeter(*settings.flow, otbor::FlowFileBeside(settings.sensorFile), *edges, clock,
+                         flowReports, stop);
+        });
+    }
     OperatorReports reports(Say);
     RunLogger(settings, devices, clock, reports);
     return 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "devices/gpio_line.h"
 #include "devices/system_error_text.h"
 
 namespace otbor::logger {
@@ -26,15 +27,8 @@ void OperatorReports::Reading(const Probe& probe, const SensorReading& reading) 
 }
 
 void OperatorReports::LineWritten(const std::filesystem::path& file, std::error_code error) {
-    const bool failing = static_cast<bool>(error);
-    if (failing == fileFailing_) return;
-    fileFailing_ = failing;
-    if (failing) {
-        say_("otbor-logger: файл датчиков " + file.string() + " не записывается (" +
-             SystemErrorText(error) + "), показания теряются");
-    } else {
-        say_("otbor-logger: файл датчиков " + file.string() + " снова записывается");
-    }
+    TellChange(fileFailing_, error, "otbor-logger: файл датчиков " + file.string(), ", показания теряются",
+               " снова записывается");
 }
 
 void OperatorReports::Pressure(const Barometer& barometer, const BarometerReading& reading) {
@@ -52,15 +46,36 @@ void OperatorReports::Pressure(const Barometer& barometer, const BarometerReadin
 }
 
 void OperatorReports::PressureWritten(const std::filesystem::path& file, int errorNumber) {
+    TellChange(pressureFileFailing_, std::error_code(errorNumber, std::generic_category()),
+               "otbor-logger: файл давления " + file.string(), "",
+               " снова записывается");
+}
+
+void OperatorReports::FlowEdges(const FlowSensor& sensor, int errorNumber) {
     const bool failing = errorNumber != 0;
-    if (failing == pressureFileFailing_) return;
-    pressureFileFailing_ = failing;
+    if (failing == flowEdgesFailing_) return;
+    flowEdgesFailing_ = failing;
+    const std::string name = "otbor-logger: датчик расхода воды (" + GpioLineName(sensor.chip, sensor.line) + ")";
     if (failing) {
-        say_("otbor-logger: файл давления " + file.string() + " не записывается (" +
-             SystemErrorText(errorNumber) + ")");
+        say_(name + ": импульсы не читаются (" + SystemErrorText(errorNumber) +
+             "); расход не пишется, и otbor видит, что он устарел");
     } else {
-        say_("otbor-logger: файл давления " + file.string() + " снова записывается");
+        say_(name + ": импульсы снова читаются");
     }
+}
+
+void OperatorReports::FlowWritten(const std::filesystem::path& file, int errorNumber) {
+    TellChange(flowFileFailing_, std::error_code(errorNumber, std::generic_category()),
+               "otbor-logger: файл расхода воды " + file.string(), "",
+               " снова записывается");
+}
+
+// "<what> не записывается (<why>)<consequence>" once, and "<what><back>" once it recovers.
+void OperatorReports::TellChange(bool& failing, std::error_code error, const std::string& what,
+                                 const std::string& consequence, const std::string& back) {
+    if (static_cast<bool>(error) == failing) return;
+    failing = static_cast<bool>(error);
+    say_(failing ? what + " не записывается (" + SystemErrorText(error) + ")" + consequence : what + back);
 }
 
 void OperatorReports::ConvertedTogether(int errorNumber) {

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "logger/flow_sensor.h"
 #include "logger/iio_barometers.h"
 #include "logger/sensor_reading.h"
 #include "logger/sensor_role.h"
@@ -33,10 +34,21 @@ public:
     // `errorNumber` 0 for the pressure file replaced, else why it was not.
     void PressureWritten(const std::filesystem::path& file, int errorNumber);
 
+    // `errorNumber` 0 for the flow meter's edges had, else why they were not.
+    void FlowEdges(const FlowSensor& sensor, int errorNumber);
+
+    // `errorNumber` 0 for the flow file replaced, else why it was not.
+    void FlowWritten(const std::filesystem::path& file, int errorNumber);
+
 private:
+    void TellChange(bool& failing, std::error_code error, const std::string& what, const std::string& consequence,
+                    const std::string& back);
+
     std::function<void(const std::string&)> say_;
     bool barometerFailing_ = false;
     bool pressureFileFailing_ = false;
+    bool flowEdgesFailing_ = false;
+    bool flowFileFailing_ = false;
     std::vector<std::string> failingProbes_;  // ids
     bool fileFailing_ = false;
     bool convertRefused_ = false;

@@ -6,10 +6,9 @@
 
 namespace otbor::logger {
 
-// A sensor that has just been powered, or whose conversion did not run, reports the
-// power-on value 85.000 °C, and not every such answer shows it in the scratchpad. So an
-// 85.000 °C counts only where the sensor was already near it: right after a valid
-// reading within a few degrees. One guard per sensor, for the whole run.
+// Not every power-on value 85.000 °C shows itself in the scratchpad, so one counts only
+// right after a valid reading near it (MayBePowerOnValue). One guard per sensor, for the
+// whole run.
 class PowerOnGuard {
 public:
     SensorReading Check(SensorReading reading);

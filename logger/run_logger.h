@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
+#include "logger/flow_sensor.h"
 #include "logger/iio_barometers.h"
 #include "logger/logger_clock.h"
 #include "logger/operator_reports.h"
@@ -18,6 +20,8 @@ struct LoggerSettings {
     std::chrono::nanoseconds interval{std::chrono::seconds(2)};
     // Read with every line, its pressure kept beside the sensor file; none: no pressure.
     std::optional<Barometer> barometer;
+    // Counted on a thread of its own, its flow kept beside the sensor file; none: no flow.
+    std::optional<FlowSensor> flow;
 };
 
 // Writes one line of readings per interval to the sensor file until the clock says

@@ -12,9 +12,6 @@
 namespace otbor::logger {
 namespace {
 
-constexpr int kLowestMilliCelsius = -55000;
-constexpr int kHighestMilliCelsius = 125000;
-
 // After power-on byte 6 of the scratchpad holds 0x0C; any finished conversion rewrites
 // it (to 0x10 for a true 85.000 °C on a DS18B20). The kernel's own conversion check
 // uses the same sign.

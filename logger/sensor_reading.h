@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "controller/ds18b20_range.h"
 #include "logger/sensor_bus.h"
 
 namespace otbor::logger {
@@ -18,9 +19,6 @@ enum class ReadingFault {
     kPowerOn,       // 85.000 °C, the value a sensor holds after power-on, not a measurement
     kOutOfRange,    // beyond what the sensor can measure, −55..125 °C
 };
-
-// The value a sensor's temperature register holds after power-on, before any conversion.
-inline constexpr int kPowerOnMilliCelsius = 85000;
 
 // One sensor's answer: a temperature, or why there is none.
 struct SensorReading {

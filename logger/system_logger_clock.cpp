@@ -41,4 +41,12 @@ bool SystemLoggerClock::WaitUntil(std::chrono::nanoseconds deadline) {
     }
 }
 
+void SystemLoggerClock::SleepUntil(std::chrono::nanoseconds deadline) {
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(deadline);
+    const timespec until{static_cast<time_t>(seconds.count()),
+                         static_cast<long>((deadline - seconds).count())};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
 }  // namespace otbor::logger

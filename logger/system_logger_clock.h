@@ -17,6 +17,7 @@ public:
     TimeOfDay LocalTimeOfDay() override;
     long long UtcSeconds() override;
     bool WaitUntil(std::chrono::nanoseconds deadline) override;
+    void SleepUntil(std::chrono::nanoseconds deadline) override;
 
 private:
     sigset_t termination_;

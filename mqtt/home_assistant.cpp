@@ -47,6 +47,8 @@ const std::vector<SensorEntity>& Sensors() {
         {"version", "Версия otbor", "version", nullptr, nullptr, nullptr},
         {"pressure", "Атмосферное давление", "pressure_hpa", "hPa", "atmospheric_pressure", "measurement",
          [](const StatusSnapshot& s) { return s.pressureHpa.has_value(); }},
+        {"program_stage", "Стадия прогона", "run_program.stage", nullptr, nullptr, nullptr,
+         [](const StatusSnapshot& s) { return s.program.has_value(); }},
     };
     return sensors;
 }

@@ -26,6 +26,9 @@ inline constexpr std::array kEventKinds = {
     EventKind{"valve_fault", "Неисправность клапана", kValveProblem},
     EventKind{"dephlegmator_overheating", "Перегрев дефлегматора", kDephlegmatorOverheatingProblem},
     EventKind{"heater_cut", "Нагрев отключён", kHeaterCutProblem},
+    EventKind{"jar_change", "Смените ёмкость", kJarChangeProblem},
+    EventKind{"run_ended", "Прогон окончен", kRunEndedProblem},
+    EventKind{"cooling_water", "Нет воды охлаждения", kCoolingWaterProblem},
 };
 
 struct StatusEvent {

@@ -36,6 +36,7 @@ constexpr const char* kColumns[] = {
     "Клапан закрыт",
     "Заметка",
     "События программы",
+    "Стадия прогона",
 };
 
 class Table {
@@ -102,10 +103,12 @@ const char* ClosureText(Closure closure) {
     switch (closure) {
         case Closure::None: return "";
         case Closure::DephlegmatorAbove: return "дефлегматор выше порога";
+        case Closure::CoolingFailed: return "отказ охлаждения";
         case Closure::NoSensorData: return "нет данных датчиков";
         case Closure::HeaterStopped: return "нагрев выключен";
         case Closure::WarmUpWait: return "ожидание прогрева";
         case Closure::PackingAbove: return "насадка выше порога и допуска";
+        case Closure::ProgramHeld: return "прогон держит клапан закрытым";
     }
     return "";
 }
@@ -136,6 +139,7 @@ std::string CsvTable(const std::vector<LogEntry>& records, const std::vector<Rep
             ClosureText(row.closure),
             ReadableText(r.note),
             eventTexts[row.record],
+            row.stage,
         });
     }
     return std::move(table).Text();

@@ -12,8 +12,15 @@ QString EventLabel(const LogEvent& event) {
         case LogEventKind::WarmUpWaitStarted: return "ожидание прогрева";
         case LogEventKind::WarmUpWaitEnded: return "прогрев закончен";
         case LogEventKind::PressureCorrection: return "поправка на давление";
+        case LogEventKind::CoolingWaterStopped: return "нет воды охлаждения";
+        case LogEventKind::CoolingWaterBack: return "вода охлаждения есть";
         case LogEventKind::HeaterHold: return "закрыт без нагрева";
         case LogEventKind::HeaterHoldEnded: return "колонна снова прогрета";
+        case LogEventKind::StoppedHung: return "программа зависала";
+        case LogEventKind::Stage: return "стадия";
+        case LogEventKind::ProgramPaused: return "прогон на паузе";
+        case LogEventKind::ProgramResumed: return "прогон продолжен";
+        case LogEventKind::ProgramStopped: return "прогон прекращён";
         case LogEventKind::Other: break;
     }
     return QString::fromStdString(event.kindName);

@@ -60,6 +60,9 @@ const QColor kEventColour(0x90, 0x20, 0x70);
 const QColor kVolumeColour(0x6a, 0x2a, 0x9a);
 const QColor kRateColour(0x10, 0x90, 0x90);
 const QColor kNoteColour(0x40, 0x40, 0x40);
+const QColor kStageColour(0x60, 0x90, 0xd0, 0x20);
+const QColor kOtherStageColour(0xd0, 0x90, 0x60, 0x20);
+const QColor kStageTextColour(0x30, 0x40, 0x70);
 
 // A closed cycle's mark for each reason, in the order of Closure after None.
 const struct {
@@ -69,9 +72,11 @@ const struct {
 } kClosedMarks[] = {
     {Closure::NoSensorData, "Закрыт: нет данных датчиков", QColor(0x70, 0x70, 0x70)},
     {Closure::DephlegmatorAbove, "Закрыт: дефлегматор выше порога", QColor(0xd0, 0x10, 0x10)},
+    {Closure::CoolingFailed, "Закрыт: отказ охлаждения", QColor(0xa0, 0x20, 0x80)},
     {Closure::HeaterStopped, "Закрыт: нагрев выключен", QColor(0x20, 0x20, 0x20)},
     {Closure::WarmUpWait, "Закрыт: ожидание прогрева", QColor(0x30, 0x70, 0xd0)},
     {Closure::PackingAbove, "Закрыт: насадка выше порога и допуска", QColor(0xe0, 0x90, 0x00)},
+    {Closure::ProgramHeld, "Закрыт прогоном", QColor(0x80, 0x40, 0xa0)},
 };
 
 // The means beside the per-record lines: what a person follows by eye.
@@ -248,7 +253,12 @@ private:
 
 // Every series' points over the whole run, x in seconds: the view shows a part.
 struct ReportChart::Drawn {
+    struct Band {
+        double from, to;  // s
+        QString stage;
+    };
     Pieces packing, dephlegmator;
+    std::vector<Band> stages;  // the run program's, from the rows' stages
     std::vector<std::pair<QXYSeries*, QList<QPointF>>> lines;
     std::vector<std::pair<QScatterSeries*, QList<QPointF>>> marks;
 };
@@ -382,7 +392,15 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
 
     std::optional<double> previousX;
     std::vector<std::pair<double, double>> openSteps;  // each open time from its record on
-    for (const ReportRow& row : rows) {
+    drawn_->stages.clear();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const ReportRow& row = rows[i];
+        // A stage's band runs from its first record to the next record of another.
+        auto& stages = drawn_->stages;
+        const QString stage = QString::fromStdString(row.stage);
+        const bool goesOn = i > 0 && rows[i - 1].stage == row.stage;
+        if (!stages.empty() && i > 0 && !rows[i - 1].stage.empty()) stages.back().to = row.seconds;
+        if (!stage.isEmpty() && !goesOn) stages.push_back({row.seconds, row.seconds, stage});
         const LogEntry& r = records[row.record];
         const double x = row.seconds;
         // A channel without readings is written as 0: a break in its line, not a
@@ -661,6 +679,33 @@ void ReportChart::AlignPlotAreas() {
     PlaceMarkers();
 }
 
+// The run program's stages, a light band each under the lines of every panel, the
+// bands in turn of two tints; the open time's panel names each at its top.
+void ReportChart::PlaceStageBands(QChart* chart, QAbstractSeries* series, const QRectF& area, const QFont& font) {
+    for (std::size_t i = 0; i < drawn_->stages.size(); ++i) {
+        const Drawn::Band& band = drawn_->stages[i];
+        const qreal from = std::max(area.left(), chart->mapToPosition(QPointF(band.from / secondsPerUnit_, 0), series).x());
+        const qreal to = std::min(area.right(), chart->mapToPosition(QPointF(band.to / secondsPerUnit_, 0), series).x());
+        if (to <= from) continue;
+        auto* rect = new QGraphicsRectItem(QRectF(from, area.top(), to - from, area.height()), chart);
+        rect->setBrush(i % 2 == 0 ? kStageColour : kOtherStageColour);
+        rect->setPen(Qt::NoPen);
+        rect->setZValue(-1);
+        rect->setToolTip(band.stage);
+        markerItems_.push_back(rect);
+        if (chart != openTime_) continue;
+        auto* label = new QGraphicsSimpleTextItem(band.stage, chart);
+        label->setFont(font);
+        label->setBrush(kStageTextColour);
+        if (label->boundingRect().width() + 4 > to - from) {
+            delete label;
+            continue;
+        }
+        label->setPos(from + 2, area.top() + 1);
+        markerItems_.push_back(label);
+    }
+}
+
 QList<QAbstractSeries*> ReportChart::AllSeries() const {
     return temperatures_->series() + openTime_->series() + volumes_->series();
 }
@@ -689,6 +734,7 @@ void ReportChart::PlaceMarkers() {
         {temperatures_, packing_}, {openTime_, openTimeSteps_}, {volumes_, totalVolume_}};
     for (const auto& [chart, series] : panels) {
         const QRectF area = chart->plotArea();
+        PlaceStageBands(chart, series, area, font);
         QPainterPath noteLines, eventLines;
         // Where each row of labels is taken up to; a marker with no room left in any
         // row keeps its line without a label.

@@ -17,6 +17,7 @@
 class QAbstractSeries;
 class QAreaSeries;
 class QChart;
+class QFont;
 class QGraphicsItem;
 class QGraphicsPathItem;
 class QGraphicsRectItem;
@@ -96,6 +97,7 @@ private:
     void SetValueRanges();
     void AlignPlotAreas();
     void PlaceMarkers();
+    void PlaceStageBands(QChart* chart, QAbstractSeries* series, const QRectF& area, const QFont& font);
 
     QChart* temperatures_;
     QChart* openTime_;

@@ -5,10 +5,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <span>
+#include <utility>
 
 #include "controller/text_forms.h"
 #include "report/corrected_threshold.h"
+#include "report/stage_bands.h"
 
 namespace otbor {
 namespace {
@@ -132,6 +135,32 @@ std::vector<bool> WarmUpWaits(std::size_t records, const std::vector<LogEvent>& 
     return within;
 }
 
+// The records a failing cooling kept shut. An overheating is logged when it starts (within
+// a cycle, after the record before, when its readings showed it) and its end just after
+// the boundary's record that ended it, which is free; the water's stop and its return are
+// logged within cycles, and the boundary before the return is still held.
+std::vector<bool> CoolingHolds(std::size_t records, const std::vector<LogEvent>& events) {
+    std::vector<bool> held(records, false);
+    std::optional<std::size_t> overheatedFrom, stoppedFrom;
+    const auto mark = [&held](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < std::min(to, held.size()); ++i) held[i] = true;
+    };
+    for (const LogEvent& event : events) {
+        const std::size_t at = RecordOf(event, records);
+        if (event.kind == LogEventKind::DephlegmatorOverheated && !overheatedFrom) overheatedFrom = at;
+        if (event.kind == LogEventKind::DephlegmatorCooled && overheatedFrom) {
+            mark(*std::exchange(overheatedFrom, std::nullopt), at);
+        }
+        if (event.kind == LogEventKind::CoolingWaterStopped && !stoppedFrom) stoppedFrom = at;
+        if (event.kind == LogEventKind::CoolingWaterBack && stoppedFrom) {
+            mark(*std::exchange(stoppedFrom, std::nullopt), at + 1);
+        }
+    }
+    if (overheatedFrom) mark(*overheatedFrom, records);
+    if (stoppedFrom) mark(*stoppedFrom, records);
+    return held;
+}
+
 // The records the heating's hold kept shut, and why. The hold starts just after the
 // record of the boundary or the cycle in which the permit went ("heater-hold"), and
 // ends just after the boundary's that found the packing warm again ("heater-hold-end").
@@ -188,13 +217,26 @@ std::vector<double> ThresholdShifts(const std::vector<LogEntry>& records, const 
     return shifts;
 }
 
+// The stage of the band the row falls in, the later one where two meet.
+std::string StageAt(const std::vector<StageBand>& bands, const ReportRow& row) {
+    std::string stage;
+    for (const StageBand& band : bands) {
+        if (band.run == row.run && band.from <= row.seconds && row.seconds <= band.to) stage = band.stage;
+    }
+    return stage;
+}
+
 // In the order the controller tests them: the first that holds shut the valve. An open
-// time the record announces is no closure, whatever else it says.
-Closure ClosureOf(const LogEntry& record, double packingThreshold, Closure heatingHold, bool warmingUp) {
+// time the record announces is no closure, whatever else it says; while the run program
+// drives the valve, the law's own reasons are not its.
+Closure ClosureOf(const LogEntry& record, double packingThreshold, bool coolingFailed, Closure heatingHold,
+                  bool warmingUp, bool programDrives) {
     if (record.openTimePerCycle != 0) return Closure::None;
     if (record.dephlegmator == 0 || record.packing == 0) return Closure::NoSensorData;
     if (record.dephlegmator > record.dephlegmatorThreshold) return Closure::DephlegmatorAbove;
+    if (coolingFailed) return Closure::CoolingFailed;
     if (heatingHold != Closure::None) return heatingHold;
+    if (programDrives) return Closure::ProgramHeld;
     if (warmingUp) return Closure::WarmUpWait;
     if (record.packing - packingThreshold > record.tolerance) return Closure::PackingAbove;
     return Closure::None;
@@ -233,9 +275,11 @@ std::vector<ReportRow> BuildReportRows(const std::vector<LogEntry>& records, con
     std::vector<ReportRow> rows;
     rows.reserve(records.size());
     PlaceOnTimeAxis(records, rows);
+    const std::vector<bool> coolingHolds = CoolingHolds(records.size(), events);
     const std::vector<Closure> heatingHolds = HeatingHolds(records.size(), events);
     const std::vector<bool> warmingUp = WarmUpWaits(records.size(), events);
     const std::vector<double> shifts = ThresholdShifts(records, rows, events);
+    const std::vector<StageBand> bands = StageBands(records, rows, events);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         ReportRow& row = rows[i];
         const LogEntry& record = records[i];
@@ -245,7 +289,9 @@ std::vector<ReportRow> BuildReportRows(const std::vector<LogEntry>& records, con
         else if (row.periodsPerCycle)
             row.openTimePerPeriod = record.openTimePerCycle / *row.periodsPerCycle;
         row.packingThreshold = record.packingThreshold + shifts[i];
-        row.closure = ClosureOf(record, row.packingThreshold, heatingHolds[i], warmingUp[i]);
+        row.stage = StageAt(bands, row);
+        row.closure = ClosureOf(record, row.packingThreshold, coolingHolds[i], heatingHolds[i], warmingUp[i],
+                                !row.stage.empty());
         AccountSincePrevious(records, rows, i);
     }
     MarkHoldsWithinCycles(records, rows, events);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "storage/log_reader.h"
@@ -19,11 +20,16 @@ enum class Closure {
     None,
     NoSensorData,       // a channel without a valid reading (its average written as 0)
     DephlegmatorAbove,  // T(1) above its threshold
+    // The cooling failed: within an overheating ("overheat" to "overheat-end") whose
+    // readings showed it though the cycle's average did not, or while the cooling water
+    // stood ("water-stopped" to "water-back").
+    CoolingFailed,
     HeaterStopped,      // held for the heating ("heater-hold") while its permit was off
     // Between the events "warm-up-wait" and "warm-up-wait-end", or held for the heating
     // after the permit came back ("heater-on") until the packing was warm ("heater-hold-end").
     WarmUpWait,
     PackingAbove,       // T(2) above its threshold plus the tolerance
+    ProgramHeld,        // the run program held it shut (a stage that takes nothing off, a pause, its guard)
 };
 
 struct ReportRow {
@@ -52,6 +58,9 @@ struct ReportRow {
     // The threshold the packing law compared T(2) with: the record's field 5, corrected
     // for the pressure as the events "pressure-correction" say.
     double packingThreshold = 0;
+    // The run program's stage the record falls in (the boundary's record at a stage's
+    // start is the new stage's, whose open time it carries); empty outside a run.
+    std::string stage;
 };
 
 // One of the program's events placed on a run's time axis.

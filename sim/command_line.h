@@ -9,10 +9,23 @@
 
 namespace otbor::sim {
 
+// What --closed-loop runs: the controller's own code against the column on a fake clock.
+struct ClosedLoopSettings {
+    std::optional<std::filesystem::path> directory;    // otbor's files; the defaults without it
+    std::optional<std::filesystem::path> summaryJson;  // the report as JSON as well
+    const column::Scenario* scenario;
+    const column::Variant* variant;
+    column::ColumnSetup column;
+    std::uint32_t seed = 1;
+};
+
 // Reads
 //   otbor-sim --w1-dir DIR --valve-trace FILE [--iio-dir DIR] [--heater-trace FILE]
-//             [--truth-csv FILE] [--summary FILE] [--scenario NAME] [--seed N]
-// and --help, --version.
-std::variant<SimulationSettings, EarlyExit> ParseCommandLine(const QStringList& arguments);
+//             [--truth-csv FILE] [--summary FILE] [--log FILE] [--flow-file FILE]
+//             [--flow-line DIR] [--pulses-per-litre N] [column…]
+//   otbor-sim --closed-loop [--dir DIR] [--summary-json FILE] [column…]
+// where column is [--scenario NAME] [--variant NAME] [--column FILE] [--seed N] and the
+// column's own options; and --help, --version.
+std::variant<SimulationSettings, ClosedLoopSettings, EarlyExit> ParseCommandLine(const QStringList& arguments);
 
 }  // namespace otbor::sim

@@ -6,23 +6,53 @@
 
 #include "devices/system_error_text.h"
 #include "logger/system_logger_clock.h"
+#include "sim/closed_loop_summary.h"
 #include "sim/command_line.h"
 #include "sim/iio_barometer_tree.h"
 #include "sim/run_simulation.h"
 #include "sim/w1_sensor_tree.h"
+#include "sim/whole_file.h"
 
 namespace {
 
 using namespace otbor;
 
 std::string StartLine(const sim::SimulationSettings& settings) {
-    return std::string("otbor-sim: сценарий ") + settings.scenario->name + "; датчики в " +
-           settings.w1Directory.string() + ": дефлегматор " + sim::SensorId(column::Sensor::kDephlegmator) +
-           ", насадка " + sim::SensorId(column::Sensor::kPacking) + ", куб " +
-           sim::SensorId(column::Sensor::kStill) + "; клапан по " + settings.valveTrace.string() +
+    return std::string("otbor-sim: сценарий ") + settings.scenario->name + ", вариант " + settings.variant->name +
+           "; датчики в " + settings.w1Directory.string() + ": дефлегматор " +
+           sim::SensorId(column::Sensor::kDephlegmator) + ", насадка " + sim::SensorId(column::Sensor::kPacking) +
+           (settings.column.stillSensor ? std::string(", куб ") + sim::SensorId(column::Sensor::kStill) : std::string()) +
+           "; клапан по " + settings.valveTrace.string() +
            (settings.iioDirectory ? std::string("; барометр ") + sim::kBarometerName + " в " + settings.iioDirectory->string()
                                   : std::string()) +
-           (settings.heaterTrace ? "; нагрев по " + settings.heaterTrace->string() : std::string()) + "\n";
+           (settings.heaterTrace ? "; нагрев по " + settings.heaterTrace->string() : std::string()) +
+           (settings.log ? "; банки по этапам из " + settings.log->string() : std::string()) +
+           (settings.flowFile ? "; расход воды в " + settings.flowFile->string() : std::string()) +
+           (settings.flowLine ? "; импульсы расхода на " + settings.flowLine->string() : std::string()) + "\n";
+}
+
+int Failed(const std::filesystem::filesystem_error& error) {
+    std::fprintf(stderr, "otbor-sim: не удалось записать %s: %s\n", error.path1().c_str(),
+                 SystemErrorText(error.code().value()).c_str());
+    return 1;
+}
+
+// The controller's law on the column to the end of the run, on a fake clock.
+int RunClosedLoop(const sim::ClosedLoopSettings& settings) {
+    if (settings.directory && !std::filesystem::is_directory(*settings.directory)) {
+        std::fprintf(stderr, "otbor-sim: нет каталога %s (--dir)\n", settings.directory->c_str());
+        return 1;
+    }
+    const sim::ControllerSetup controller =
+        settings.directory ? sim::ControllerSetupFrom(*settings.directory) : sim::ControllerSetup{};
+    try {
+        const sim::ClosedLoopReport report = sim::RunClosedLoopReport(settings.column, settings.seed, controller);
+        std::fputs(sim::ClosedLoopText(report, settings.column).c_str(), stdout);
+        if (settings.summaryJson) sim::WriteWhole(*settings.summaryJson, sim::ClosedLoopJson(report, settings.column));
+    } catch (const std::filesystem::filesystem_error& error) {
+        return Failed(error);
+    }
+    return 0;
 }
 
 }  // namespace
@@ -30,6 +60,7 @@ std::string StartLine(const sim::SimulationSettings& settings) {
 int main(int argc, char* argv[]) {
     const auto parsed = sim::ParseCommandLine(ArgumentsOf(argc, argv));
     if (const auto* exit = std::get_if<EarlyExit>(&parsed)) return PrintEarlyExit(*exit);
+    if (const auto* loop = std::get_if<sim::ClosedLoopSettings>(&parsed)) return RunClosedLoop(*loop);
     const sim::SimulationSettings& settings = std::get<sim::SimulationSettings>(parsed);
     // First, so that SIGTERM and SIGINT end the run between two steps, never inside one.
     logger::SystemLoggerClock clock;
@@ -38,9 +69,7 @@ int main(int argc, char* argv[]) {
     try {
         sim::RunSimulation(settings, clock, stdout);
     } catch (const std::filesystem::filesystem_error& error) {
-        std::fprintf(stderr, "otbor-sim: не удалось записать %s: %s\n", error.path1().c_str(),
-                     SystemErrorText(error.code().value()).c_str());
-        return 1;
+        return Failed(error);
     }
     return 0;
 }

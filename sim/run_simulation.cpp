@@ -6,7 +6,10 @@
 
 #include "column/run_summary.h"
 #include "sim/iio_barometer_tree.h"
+#include "sim/closed_loop.h"
+#include "sim/simulated_flow_meter.h"
 #include "sim/simulated_sensors.h"
+#include "sim/stage_follower.h"
 #include "sim/trace_follower.h"
 #include "sim/truth_csv.h"
 #include "sim/w1_sensor_tree.h"
@@ -93,10 +96,28 @@ struct SensorsLeaveAtTheEnd {
 };
 
 column::ColumnSetup SetupOf(const SimulationSettings& settings) {
-    column::ColumnSetup setup = settings.scenario->column;
+    column::ColumnSetup setup = settings.column;
     if (settings.heaterTrace) setup.heatingPermitted = false;
     return setup;
 }
+
+// The stages otbor's log begins, when it is followed: each of «Головы», «Тело» and
+// «Хвосты» puts its jar under the valve at once.
+class JarFollower {
+public:
+    explicit JarFollower(const std::optional<std::filesystem::path>& log) {
+        if (log) stages_.emplace(*log);
+    }
+    void Apply(column::ColumnModel& model) {
+        if (!stages_) return;
+        for (const std::string& stage : stages_->ReadNew()) {
+            if (const std::optional<std::string> jar = JarOfStage(stage)) model.StartJar(*jar);
+        }
+    }
+
+private:
+    std::optional<StageFollower> stages_;
+};
 
 }  // namespace
 
@@ -106,7 +127,7 @@ void RunSimulation(const SimulationSettings& settings, logger::LoggerClock& cloc
     SimulatedSensors sensors(scenario.glitches, settings.seed + 1);
     // The truth files first: one that cannot be written ends the run before any sensor shows.
     std::optional<TruthCsv> csv;
-    if (settings.truthCsv) csv.emplace(*settings.truthCsv, model.Setup().stages);
+    if (settings.truthCsv) csv.emplace(*settings.truthCsv, model.Setup().Stages(), model.Setup().purity);
     if (settings.summary) WriteWhole(*settings.summary, column::RunSummary(model));
     W1SensorTree tree(settings.w1Directory);
     std::optional<IioBarometerTree> barometer;
@@ -115,8 +136,14 @@ void RunSimulation(const SimulationSettings& settings, logger::LoggerClock& cloc
     TraceFollower trace(settings.valveTrace);
     TraceClock traceClock;
     HeaterFollower heater(settings.heaterTrace);
+    JarFollower jars(settings.log);
 
     const std::chrono::nanoseconds start = clock.Now();
+    std::optional<SimulatedFlowMeter> flowMeter;
+    if (settings.flowLine || settings.flowFile) {
+        flowMeter.emplace(settings.pulsesPerLitre, settings.flowLine, settings.flowFile, start);
+    }
+    ModelTime flowedUntil{0};
     ModelTime nextConversion{0};
     ModelTime nextTruth{0};
     for (ModelTime wake{0};; wake += kPoll) {
@@ -126,13 +153,20 @@ void RunSimulation(const SimulationSettings& settings, logger::LoggerClock& cloc
         for (const std::string& refusal : news.refusals) std::fprintf(stderr, "otbor-sim: %s\n", refusal.c_str());
         heater.Apply(model, now);
         model.AdvanceTo(now);
+        jars.Apply(model);
+        if (flowMeter) {
+            flowMeter->Flow(model.CoolingLitresPerMinute(), std::chrono::duration<double>(now - flowedUntil).count(),
+                            clock.Now(), clock.UtcSeconds());
+            flowedUntil = now;
+        }
         if (now >= nextConversion) {
             // First, so that whoever waits for the sensors finds the barometer too.
             if (barometer) barometer->Show(model.Truth().hPa);
             const auto answers = sensors.Convert(now, model.SensorReadings());
             for (const column::Sensor sensor : column::kSensors) {
                 const SimulatedSensors::Answer& answer = answers[static_cast<std::size_t>(sensor)];
-                if (answer.present) {
+                const bool fitted = sensor != column::Sensor::kStill || model.Setup().stillSensor;
+                if (answer.present && fitted) {
                     tree.Answer(sensor, answer.text);
                 } else if (tree.Present(sensor)) {
                     tree.Remove(sensor);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "column/scenarios.h"
+#include "column/variants.h"
 #include "logger/logger_clock.h"
 
 namespace otbor::sim {
@@ -21,17 +22,30 @@ struct SimulationSettings {
     std::optional<std::filesystem::path> heaterTrace;
     std::optional<std::filesystem::path> truthCsv;  // a row per period
     std::optional<std::filesystem::path> summary;   // rewritten whole every period
+    // otbor's process log, whose stage events put new jars under the valve; without it
+    // everything falls into one jar.
+    std::optional<std::filesystem::path> log;
+    // The cooling water's flow meter: its pulses on a gpio-sim line's folder, and its
+    // flow file as otbor-logger --flow keeps it; neither without them.
+    std::optional<std::filesystem::path> flowLine;
+    std::optional<std::filesystem::path> flowFile;
+    double pulsesPerLitre = 450;  // a YF-S201's
     const column::Scenario* scenario;
+    const column::Variant* variant;
+    // The scenario's column with the variant, the column file and the options applied.
+    column::ColumnSetup column;
     std::uint32_t seed = 1;
 };
 
 // Runs the column in real time until the clock says stop: the sensors convert every
-// 750 ms into the w1 tree and the barometer into the IIO tree, the valve and the heater
-// follow their traces (a line that is not a trace line is named on stderr and skipped),
-// and once a period the truth goes to `truth` as a line (and to the truth CSV and the
-// summary when they are asked for). The sensors and the barometer leave their trees at
-// the end, so that nothing reads a column that no longer runs. Throws filesystem_error
-// when a tree or a truth file cannot be written.
+// 750 ms into the w1 tree (the still's only when the column has one) and the barometer
+// into the IIO tree, the valve and the heater follow their traces (a line that is not a
+// trace line is named on stderr and skipped), a stage begun in otbor's log puts its jar
+// under the valve, and once a period the truth goes to `truth` as a line (and to the
+// truth CSV and the summary when they are asked for). The sensors and the barometer leave their trees at
+// the end, so that nothing reads a column that no longer runs. The cooling water passes
+// a flow meter, whose pulses and flow go where the settings say. Throws filesystem_error
+// when a tree, a truth file, the flow meter's line or its file cannot be written.
 void RunSimulation(const SimulationSettings& settings, logger::LoggerClock& clock, std::FILE* truth);
 
 }  // namespace otbor::sim

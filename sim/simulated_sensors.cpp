@@ -3,11 +3,10 @@
 #include <cmath>
 
 #include "column/ds18b20.h"
+#include "controller/ds18b20_range.h"
 
 namespace otbor::sim {
 namespace {
-
-constexpr int kPowerOnMilliCelsius = 85000;
 
 double Celsius(const column::Temperatures& t, column::Sensor sensor) {
     switch (sensor) {

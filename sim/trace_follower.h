@@ -1,14 +1,11 @@
 #pragma once
 
-#include <sys/types.h>
-
-#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "common/refusal_once.h"
+#include "sim/appended_lines.h"
 
 namespace otbor::sim {
 
@@ -29,8 +26,7 @@ struct TraceNews {
 
 // Follows the port trace that `otbor --port trace:FILE` appends to: only what is added
 // after the follower started, whole lines only. A trace that disappears, is replaced or
-// shortened is read afresh from its start. Only a regular file is read
-// (common/small_file.h): a pipe or a device in its place is told once and waited out.
+// shortened is read afresh from its start.
 class TraceFollower {
 public:
     explicit TraceFollower(std::filesystem::path file);
@@ -38,15 +34,9 @@ public:
     TraceNews ReadNew();
 
 private:
-    void StartAgainFromTheBeginning();
-
     std::filesystem::path file_;
-    std::optional<ino_t> inode_;  // of the file being followed; nothing while there is none
-    std::uintmax_t offset_ = 0;
-    std::string partialLine_;
-    bool skipCutLine_ = false;  // the first line read is what was left of one cut at the start
+    AppendedLines lines_;
     std::optional<double> lastSeconds_;
-    RefusalOnce refusalOnce_;
 };
 
 }  // namespace otbor::sim

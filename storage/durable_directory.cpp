@@ -11,6 +11,7 @@
 #include "common/appended_file.h"
 #include "common/file_refusal.h"
 #include "common/file_replacement.h"
+#include "storage/disk_wait.h"
 
 namespace otbor {
 namespace {
@@ -78,11 +79,13 @@ DurableDirectory::~DurableDirectory() {
 
 std::error_code DurableDirectory::Replace(const std::string& name, std::string_view content) {
     if (openError) return openError;
+    const DiskWait wait;
     return ReplaceFileAt(descriptor, name, content, Durability::kOnDisk);
 }
 
 std::error_code DurableDirectory::Remove(const std::string& name) {
     if (openError) return openError;
+    const DiskWait wait;
     if (::unlinkat(descriptor, name.c_str(), 0) != 0) return LastError();
     return FlushDirectory();
 }
@@ -92,6 +95,7 @@ std::error_code DurableDirectory::FlushDirectory() const { return otbor::FlushDi
 
 std::error_code DurableDirectory::Append(const std::string& name, std::string_view text) {
     if (openError) return openError;
+    const DiskWait wait;
 
     // Read too: the record must know whether the file ends a line.
     const AppendedFile opened = OpenForAppending(descriptor, name, O_RDWR, kNewFileMode);

@@ -8,7 +8,8 @@
 namespace otbor {
 
 // A directory opened for writing files in it so that a crash, a kill or a power cut
-// never leaves a file half written.
+// never leaves a file half written. Each write, which waits for the disk, is told to
+// the watcher of disk waits (storage/disk_wait.h).
 class DurableDirectory {
 public:
     explicit DurableDirectory(const std::filesystem::path& path);

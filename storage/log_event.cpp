@@ -10,7 +10,7 @@
 namespace otbor {
 namespace {
 
-constexpr std::array<std::pair<LogEventKind, std::string_view>, 10> kKindNames = {{
+constexpr std::array<std::pair<LogEventKind, std::string_view>, 17> kKindNames = {{
     {LogEventKind::DephlegmatorOverheated, "overheat"},
     {LogEventKind::DephlegmatorCooled, "overheat-end"},
     {LogEventKind::HeaterStopped, "heater-off"},
@@ -19,8 +19,15 @@ constexpr std::array<std::pair<LogEventKind, std::string_view>, 10> kKindNames =
     {LogEventKind::WarmUpWaitStarted, "warm-up-wait"},
     {LogEventKind::WarmUpWaitEnded, "warm-up-wait-end"},
     {LogEventKind::PressureCorrection, "pressure-correction"},
+    {LogEventKind::CoolingWaterStopped, "water-stopped"},
+    {LogEventKind::CoolingWaterBack, "water-back"},
     {LogEventKind::HeaterHold, "heater-hold"},
     {LogEventKind::HeaterHoldEnded, "heater-hold-end"},
+    {LogEventKind::StoppedHung, "hung"},
+    {LogEventKind::Stage, "stage"},
+    {LogEventKind::ProgramPaused, "program-pause"},
+    {LogEventKind::ProgramResumed, "program-resume"},
+    {LogEventKind::ProgramStopped, "program-stop"},
 }};
 
 LogEventKind KindOfName(std::string_view name) {

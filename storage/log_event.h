@@ -29,8 +29,15 @@ enum class LogEventKind {
     WarmUpWaitStarted,       // "warm-up-wait": the valve held closed while the column warms
     WarmUpWaitEnded,         // "warm-up-wait-end"
     PressureCorrection,      // "pressure-correction": the packing threshold's correction changed
+    CoolingWaterStopped,     // "water-stopped": the cooling water's flow below its minimum
+    CoolingWaterBack,        // "water-back": at or above it again
     HeaterHold,              // "heater-hold": the valve held closed, the heating not permitted
     HeaterHoldEnded,         // "heater-hold-end": permitted again and the packing warm again
+    StoppedHung,             // "hung": the program hung and its guard stopped it, told at the next start
+    Stage,                   // "stage": a stage of the run program began, "<name>: <why>"
+    ProgramPaused,           // "program-pause": the run program paused, the text says why
+    ProgramResumed,          // "program-resume"
+    ProgramStopped,          // "program-stop": the operator gave the run up
     Other,                   // a kind this version does not know, written by a newer one
 };
 

@@ -10,6 +10,7 @@
 #include "storage/note_text.h"
 #include "storage/quoted_excerpt.h"
 #include "storage/set_aside.h"
+#include "program/program_settings.h"
 
 namespace otbor {
 namespace {
@@ -31,6 +32,32 @@ bool TakeReferencePressure(OperatorSettings& settings, std::string_view value) {
     return true;
 }
 
+// A number within its range, as the operator writes it ("1.5").
+std::optional<double> NumberWithin(std::string_view value, double lowest, double highest) {
+    const std::optional<double> number = PlainNumber(value);
+    if (!number || !(*number >= lowest && *number <= highest)) return std::nullopt;
+    return number;
+}
+
+bool TakeRiseRate(OperatorSettings& settings, std::string_view value) {
+    const std::optional<double> rate = NumberWithin(value, 0.1, 60);
+    if (rate) settings.dephlegmatorRise.celsiusPerMinute = *rate;
+    return rate.has_value();
+}
+
+bool TakeRiseDistance(OperatorSettings& settings, std::string_view value) {
+    const std::optional<double> distance = NumberWithin(value, 0, 100);
+    if (distance) settings.dephlegmatorRise.withinCelsius = *distance;
+    return distance.has_value();
+}
+
+// 0 watches nothing: no flow is below it.
+bool TakeWaterMinimum(OperatorSettings& settings, std::string_view value) {
+    const std::optional<double> minimum = NumberWithin(value, 0, 100);
+    if (minimum) settings.coolingWaterMinimum = *minimum;
+    return minimum.has_value();
+}
+
 struct Setting {
     std::string_view name;
     std::string_view calledByTheOperator;
@@ -44,6 +71,12 @@ constexpr Setting kSettings[] = {
     {"reference-pressure-hpa", "опорное давление порога насадки",
      "не давление от 800 до 1100 гПа: опорным станет первое свежее давление после запуска",
      TakeReferencePressure},
+    {"dephlegmator-rise-c-per-min", "предел роста температуры дефлегматора у порога",
+     "не число от 0.1 до 60 °C в минуту: действует 1.5", TakeRiseRate},
+    {"dephlegmator-rise-within-c", "расстояние до порога дефлегматора, на котором судится рост",
+     "не число от 0 до 100 °C: действует 10", TakeRiseDistance},
+    {"cooling-water-min-l-per-min", "наименьший расход воды охлаждения",
+     "не число от 0 до 100 л/мин: действует 0.3", TakeWaterMinimum},
 };
 
 const Setting* SettingNamed(std::string_view name) {
@@ -60,6 +93,33 @@ bool IsSettingName(std::string_view name) {
 
 bool IsBlankLine(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
 
+std::string RefusalText(std::string_view calledByTheOperator, std::string_view name,
+                        std::string_view value, std::string_view whenRefused) {
+    return std::string(calledByTheOperator) + " " + std::string(name) + "=" + QuotedExcerpt(value) +
+           " — " + std::string(whenRefused);
+}
+
+// A run program's setting keeps its default when its value is refused.
+std::string ProgramWhenRefused(const program::Setting& setting) {
+    const std::string kept =
+        ": действует значение по умолчанию " + program::ValueText(program::ProgramSettings{}, setting);
+    switch (setting.kind) {
+    case program::Setting::Kind::kSwitch: return "не 0 и не 1" + kept;
+    case program::Setting::Kind::kChoice: {
+        std::string words;
+        for (const auto& [word, shown] : setting.choices) words += (words.empty() ? "" : ", ") + std::string(word);
+        return "не одно из слов " + words + kept;
+    }
+    case program::Setting::Kind::kNumber: break;
+    }
+    const auto shown = [&setting](double value) {
+        program::ProgramSettings bound;
+        bound.*setting.number = value;
+        return program::ValueText(bound, setting);
+    };
+    return "не число от " + shown(setting.low) + " до " + shown(setting.high) + kept;
+}
+
 // Takes one line; why it makes the text no settings, or nothing.
 std::optional<std::string> TakeLine(std::string_view line, SettingsReading& reading) {
     if (!IsNoteLine(line)) return "в нём не текст";
@@ -70,11 +130,16 @@ std::optional<std::string> TakeLine(std::string_view line, SettingsReading& read
     }
     const std::string_view name = line.substr(0, equals);
     const std::string_view value = line.substr(equals + 1);
-    const Setting* setting = SettingNamed(name);
-    if (setting && !setting->take(reading.settings, value)) {
-        reading.refused.push_back(std::string(setting->calledByTheOperator) + " " + std::string(name) +
-                                  "=" + QuotedExcerpt(value) + " — " +
-                                  std::string(setting->whenRefused));
+    if (const Setting* setting = SettingNamed(name)) {
+        if (!setting->take(reading.settings, value)) {
+            reading.refused.push_back(RefusalText(setting->calledByTheOperator, name, value,
+                                                  setting->whenRefused));
+        }
+    } else if (const program::Setting* setting = program::FindSetting(name)) {
+        if (!program::SetFromText(reading.settings.program, *setting, value)) {
+            reading.refused.push_back(RefusalText("«" + std::string(setting->label) + "»", name,
+                                                  value, ProgramWhenRefused(*setting)));
+        }
     }
     return std::nullopt;
 }
@@ -110,6 +175,9 @@ std::string SetAsideDetail(const std::filesystem::path& file, const std::string&
 std::string SettingsText(const OperatorSettings& settings) {
     std::string text = "# otbor: настройки оператора, которых нет в mytunes.log\n";
     text += "wait-for-warm-up=" + std::string(settings.waitForWarmUp ? "1" : "0") + "\n";
+    text += "dephlegmator-rise-c-per-min=" + NumberText(settings.dephlegmatorRise.celsiusPerMinute) + "\n";
+    text += "dephlegmator-rise-within-c=" + NumberText(settings.dephlegmatorRise.withinCelsius) + "\n";
+    text += "cooling-water-min-l-per-min=" + NumberText(settings.coolingWaterMinimum) + "\n";
     if (settings.referencePressure) {
         // The shortest text that reads back as the same number: the pressure as the
         // logger wrote it, 1013.25, not rounded to 1013.2.
@@ -118,6 +186,9 @@ std::string SettingsText(const OperatorSettings& settings) {
                                         std::chars_format::fixed)
                               .ptr;
         text += "reference-pressure-hpa=" + std::string(number, end) + "\n";
+    }
+    for (const program::Setting& setting : program::Settings()) {
+        text += std::string(setting.name) + "=" + program::ValueText(settings.program, setting) + "\n";
     }
     return text;
 }

@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "program/program_settings.h"
+#include "controller/dephlegmator_reading_judge.h"
+
 // The operator's settings that the state file has no line for, kept beside it in a
 // file of their own so that the state file's thirteen lines stay as they are.
 //
@@ -26,6 +29,12 @@ struct OperatorSettings {
     // The pressure, hPa, at which the operator last set the packing threshold: within
     // 800..1100, kept as exactly as it was read.
     std::optional<double> referencePressure;
+    // The run program's, each under its name of program::Settings().
+    program::ProgramSettings program;
+    // How fast the dephlegmator may warm near its threshold, judged on each reading.
+    RiseLimit dephlegmatorRise{};
+    // The cooling water's flow, l/min, below which for 2 s the heating is cut.
+    double coolingWaterMinimum = 0.3;
 
     bool operator==(const OperatorSettings&) const = default;
 };

@@ -12,8 +12,9 @@ constexpr int kBottomMargin = 60;
 
 }  // namespace
 
-ColumnFrame::ColumnFrame(QWidget* parent) : CaptionedFrame(QStringLiteral("Колонна"), parent) {
-    setObjectName(QStringLiteral("ColumnFrame"));
+ColumnFrame::ColumnFrame(QWidget* parent, const QString& caption, const char* name)
+    : CaptionedFrame(caption, parent) {
+    setObjectName(QString::fromLatin1(name));
     setFont(ControlFont(Weight::Bold));
     setFixedSize(ToPixels({0, 0, kWidth, kFirstRowTop + kBottomMargin}).size());
 }

@@ -16,9 +16,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "controller/commands.h"
+#include "controller/text_forms.h"
 #include "window/column_frame.h"
+#include "window/program_frame.h"
 #include "window/setpoint_spinner.h"
 
 namespace otbor {
@@ -77,6 +80,7 @@ OperatorWindow::OperatorWindow(ControlState& state, QWidget* parent)
     BuildAlarmFrame();
     BuildNoteFrame();
     BuildColumnFrame();
+    BuildProgramFrame();
     content_->setFixedSize(ContentSize());
     scroll_->setWidget(content_);
     wantedHeight_ = ContentSize().height();
@@ -191,6 +195,14 @@ void OperatorWindow::BuildColumnFrame() {
     AddPressureRow();
 }
 
+// The stages a run may start at, in the order the frame's menu offers them.
+void OperatorWindow::BuildProgramFrame() {
+    program_ = new ProgramFrame(content_, {QStringLiteral("с прогрева"), QStringLiteral("со стабилизации"),
+                                           QStringLiteral("с голов"), QStringLiteral("с тела"),
+                                           QStringLiteral("с хвостов")});
+    program_->move(0, kClientSize.height() + column_->height());
+}
+
 void OperatorWindow::AddHeaterRow() {
     const int row = column_->AddRow();
     heater_ = AddFrameCheckBox(column_, "Heater", QStringLiteral("Нагрев разрешён"),
@@ -204,10 +216,11 @@ void OperatorWindow::AddHeaterRow() {
     heaterState_->setAccessibleName(QStringLiteral("Состояние нагрева"));
 }
 
+// The still's temperature (the logger's third channel) shares the row.
 void OperatorWindow::AddWarmUpRow() {
     const int row = column_->AddRow();
     warmUpWait_ = AddFrameCheckBox(column_, "WarmUpWait", QStringLiteral("Ждать прогрева колонны"),
-                                   {120, row, 3495, 255});
+                                   {120, row, 2460, 255});
     warmUpWait_->setAccessibleName(warmUpWait_->text());
     const QString explained =
         QStringLiteral("Клапан закрыт, пока насадка намного (больше чем на 3 °C) ниже порога");
@@ -216,6 +229,9 @@ void OperatorWindow::AddWarmUpRow() {
     connect(warmUpWait_, &QCheckBox::clicked, this, [this](bool checked) {
         emit WarmUpWaitClicked(checked);
     });
+    still_ = AddReadout(column_, "Still", {2640, row, 975, 255}, Centred());
+    still_->setAccessibleName(QStringLiteral("Температура куба"));
+    still_->setToolTip(QStringLiteral("Куб: третий датчик регистратора"));
 }
 
 void OperatorWindow::AddPressureRow() {
@@ -235,7 +251,7 @@ void OperatorWindow::AddPressureRow() {
 }
 
 QSize OperatorWindow::ContentSize() const {
-    return {kClientSize.width(), kClientSize.height() + column_->height()};
+    return {kClientSize.width(), kClientSize.height() + column_->height() + program_->height()};
 }
 
 void OperatorWindow::ShowHeater(bool wired, bool permitted) {
@@ -289,6 +305,8 @@ void OperatorWindow::SetFocusOrder() {
                               alarm_,       spinners_[4], note_,        noteWanted_,  heater_,
                               warmUpWait_,  remember_};
     for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+    QWidget* before = remember_;
+    for (QWidget* next : program_->FocusOrder()) setTabOrder(std::exchange(before, next), next);
 }
 
 void OperatorWindow::ShowState() {
@@ -296,6 +314,9 @@ void OperatorWindow::ShowState() {
         readout.label->setText(QString::fromStdString(*readout.text));
     }
     for (std::size_t i = 0; i < spinners_.size(); ++i) spinners_[i]->SetPosition(state_.V[i]);
+    // The third reading is the still's; a reading of 10 °C or less is no reading.
+    const bool stillRead = LenientNumber(state_.T3) > 10;
+    still_->setText(QStringLiteral("куб ") + (stillRead ? QString::fromStdString(state_.T3) : QStringLiteral("—")));
     alarm_->setChecked(state_.Che);
     noteWanted_->setChecked(state_.Ch);
     const QString note = QString::fromStdString(state_.Text);

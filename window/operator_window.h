@@ -19,6 +19,7 @@ class QScrollArea;
 namespace otbor {
 
 class ColumnFrame;
+class ProgramFrame;
 class SetpointSpinner;
 
 // The operator's only window, "Form1": every quantity of the state in a field named
@@ -30,7 +31,8 @@ class SetpointSpinner;
 //
 // Under the drawn layout lies the column's frame (ColumnFrame): the heating permit, the
 // wait for the column's warming, the barometer's pressure with the packing threshold it
-// corrects, and «Запомнить», which takes that threshold from the column.
+// corrects, «Запомнить», which takes that threshold from the column, and the still's
+// temperature (the third reading, T3). Under it, the run program's frame (ProgramFrame).
 //
 // Under them a strip lists the operator's current problems; the window grows by
 // it and shrinks back when it goes. The window never becomes taller than the screen can
@@ -64,6 +66,9 @@ public:
     // Moves the spinner of V(`index`) to `position` (in its range) as the operator's
     // hand would: the state follows, and SpinnerMoved is emitted.
     void MoveSpinnerTo(int index, int position);
+
+    // The run program's frame, which its wiring fills and listens to.
+    ProgramFrame& Program() { return *program_; }
 
 signals:
     // The window is closing; emitted once, by the first close event, which is never
@@ -102,6 +107,7 @@ private:
     void AddHeaterRow();
     void AddWarmUpRow();
     void AddPressureRow();
+    void BuildProgramFrame();
     QSize ContentSize() const;
     void AddField(QWidget* frame, const char* name, const std::string& text, Twips place,
                   ReadoutLook look = {});
@@ -141,6 +147,8 @@ private:
     QCheckBox* warmUpWait_ = nullptr;
     QLabel* packingThreshold_ = nullptr;
     QPushButton* remember_ = nullptr;
+    QLabel* still_ = nullptr;
+    ProgramFrame* program_ = nullptr;
     bool closing_ = false;
 };
 

@@ -118,6 +118,7 @@ TEST(OperatorProblemsTest, EachKindHasItsPlaceAndItsColour) {
         ProblemWeight weight;
     } kKinds[] = {
         {ProblemKind::kValve, "Клапан не подключён", ProblemWeight::kAtRisk},
+        {ProblemKind::kJarChange, "Смените ёмкость: тело", ProblemWeight::kAtRisk},
         {ProblemKind::kValveLineChanged, "Линия клапана изменена", ProblemWeight::kAtRisk},
         {ProblemKind::kSensorData, "Нет данных датчиков", ProblemWeight::kAtRisk},
         {ProblemKind::kSensorFileKept, "Файл датчиков не удаляется", ProblemWeight::kAtRisk},
@@ -128,6 +129,9 @@ TEST(OperatorProblemsTest, EachKindHasItsPlaceAndItsColour) {
         {ProblemKind::kModemManager, "Работает ModemManager", ProblemWeight::kNotice},
         {ProblemKind::kSleep, "Компьютер может уснуть", ProblemWeight::kNotice},
         {ProblemKind::kSlept, "Компьютер спал", ProblemWeight::kNotice},
+        {ProblemKind::kProgramPaused, "Прогон на паузе", ProblemWeight::kNotice},
+        {ProblemKind::kProgramRefused, "Команда прогона не выполнена", ProblemWeight::kNotice},
+        {ProblemKind::kRunEnded, "Прогон окончен", ProblemWeight::kNotice},
     };
     OperatorProblems problems;
     for (auto k = std::rbegin(kKinds); k != std::rend(kKinds); ++k) problems.Set(k->kind, k->title, "");

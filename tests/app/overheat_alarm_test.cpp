@@ -51,6 +51,20 @@ protected:
     mutable std::vector<ShownProblem> shown_;
 };
 
+// An episode a reading starts between the boundaries sounds at once and says what the
+// reading showed; the next boundary above the threshold says its average.
+TEST_F(OverheatAlarmTest, AnEpisodeStartedByAReadingSaysWhatTheReadingShowed) {
+    Period();
+    watch_.AtReading({"79", "78", true, "температура дефлегматора 79 °C выше порога 78 °C два показания подряд"});
+    EXPECT_EQ(sound_.given, Given{"tone"});
+    EXPECT_EQ(Detail(),
+              "Перегрев дефлегматора: температура дефлегматора 79 °C выше порога 78 °C два показания "
+              "подряд, отбор остановлен. Пар может уходить мимо дефлегматора: проверьте воду "
+              "охлаждения — открыт ли кран, не пережат и не соскочил ли шланг, есть ли напор.");
+    Boundary("80");
+    EXPECT_NE(Detail().find("за цикл 80 °C выше порога 78 °C"), std::string::npos) << Detail();
+}
+
 TEST_F(OverheatAlarmTest, AnEpisodeIsTheFirstRedProblemUntilABoundaryAtOrBelowTheThreshold) {
     problems_.Set(ProblemKind::kValve, "Клапан не подключён", "нет порта");
     Boundary("85");

@@ -1,4 +1,5 @@
 #include "app/session.h"
+#include "window/program_frame.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -29,7 +30,9 @@
 #include "devices/trace_line.h"
 #include "devices/trace_output.h"
 #include "storage/calibration_file.h"
+#include "storage/hang_record.h"
 #include "controller/pressure_file.h"
+#include "controller/timed_value_file.h"
 #include "storage/log_reader.h"
 #include "storage/settings_file.h"
 #include "storage/state_file.h"
@@ -639,6 +642,33 @@ TEST_F(SessionTest, ReadingsFromBeforeTheStartOpenNothing) {
     EXPECT_EQ(Shown("otkr"), "713");
 }
 
+// The guard's record of a stop as hung is told at the next start: in the log once, and
+// in the strip until the operator's «Понятно» beside it.
+TEST_F(SessionTest, AStopByTheGuardIsToldAtTheNextStartUntilTheOperatorHasReadIt) {
+    ASSERT_FALSE(SaveHangRecord({"2025-05-12 14:03:27", 6, false}, dir_.Path()));
+    StartSession();
+    EXPECT_TRUE(HasProblem(ProblemKind::kHungStopped));
+    EXPECT_TRUE(Title().starts_with("Программа зависала")) << Title();
+    LogReader reader;
+    reader.Feed(ReadFile(dir_ / kLogFileName));
+    ASSERT_EQ(reader.Events().size(), 1u) << ReadFile(dir_ / kLogFileName);
+    EXPECT_EQ(reader.Events()[0].kindName, "hung");
+    EXPECT_NE(reader.Events()[0].text.find("2025-05-12 14:03:27"), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir_ / kHangRecordFileName)) << "told once";
+
+    Find<QPushButton>("ProblemAction")->click();
+    EXPECT_TRUE(WaitForDelivery([&] { return !HasProblem(ProblemKind::kHungStopped); }));
+}
+
+// A log that cannot take the event keeps the record, so that a later start tells it.
+TEST_F(SessionTest, AStopThatCannotBeLoggedIsKeptForALaterStart) {
+    ASSERT_FALSE(SaveHangRecord({"2025-05-12 14:03:27", 6, false}, dir_.Path()));
+    fs::create_directory(dir_ / kLogFileName);
+    StartSession();
+    EXPECT_TRUE(HasProblem(ProblemKind::kHungStopped));
+    EXPECT_TRUE(fs::exists(dir_ / kHangRecordFileName));
+}
+
 // An undeletable file is taken as read up to its size at the start, whatever position
 // the last run kept.
 TEST_F(SessionTest, AnUndeletableFilesOldLinesAreTakenAsRead) {
@@ -1027,7 +1057,7 @@ TEST_F(SessionTest, AnOverheatingSoundsUntilSilencedAndStaysUntilTheDephlegmator
     ASSERT_NE(silence, nullptr);
     EXPECT_EQ(silence->accessibleName(), "Выключить звук перегрева дефлегматора");
     ASSERT_TRUE(QTest::qWaitForWindowActive(&session_->Window()));
-    Find<QPushButton>("Remember")->setFocus();  // the window's last control
+    Find<QPushButton>("ProgramSettings")->setFocus();  // the window's last control
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), silence) << "Tab goes on to the button";
     QTest::keyClick(silence, Qt::Key_Space);
@@ -1077,6 +1107,7 @@ protected:
         auto heater = std::make_unique<WatchedHeater>();
         heater_ = heater.get();
         CreateSession(valvePort, nullptr, {}, std::move(heater));
+        session_->UseWallClock([this] { return utcNow_; });
         session_->Start();
         ASSERT_TRUE(WaitForDelivery([&] { return heater_->level == 0; })) << "off at the start";
         ASSERT_FALSE(Find<QCheckBox>("Heater")->isChecked());
@@ -1091,8 +1122,12 @@ protected:
                WaitForDelivery([&] { return heater_->level == 1; });
     }
 
+    // The timing thread may write a changed line off before the loop hears of it: the
+    // withdrawal is done once its reason is shown too.
     bool WithdrawnFor(const std::string& reason) {
-        const bool off = WaitForDelivery([&] { return heater_->level == 0; });
+        const bool off = WaitForDelivery([&] {
+            return heater_->level == 0 && ProblemDetail().find(reason) != std::string::npos;
+        });
         const std::string detail = ProblemDetail();
         EXPECT_NE(detail.find(reason), std::string::npos) << detail;
         EXPECT_NE(ReadFile(dir_ / kLogFileName).find(" heater-off " + reason), std::string::npos)
@@ -1114,8 +1149,18 @@ protected:
     }
 
     void WriteSensorLine(const char* line) { std::ofstream(dir_ / "temp.txt") << line << "\n"; }
+    // As the logger writes: one line more.
+    void AppendSensorLine(const char* line) {
+        std::ofstream(dir_ / "temp.txt", std::ios::app) << line << "\n";
+    }
+
+    // The flow meter's reading, `age` seconds old by the session's wall clock.
+    void WriteFlow(double litresPerMinute, long long age = 0) {
+        ASSERT_EQ(ReplaceTimedValueFile(dir_ / "flow.txt", {litresPerMinute, utcNow_ - age}), 0);
+    }
 
     WatchedHeater* heater_ = nullptr;
+    long long utcNow_ = 1766671200;
 };
 
 TEST_F(HeaterSessionTest, AnOverheatedDephlegmatorWithdrawsThePermitUntilItCoolsAndItIsGivenAgain) {
@@ -1207,6 +1252,41 @@ TEST_F(HeaterSessionTest, ABoundaryWithoutADephlegmatorReadingKeepsTheOverheatin
         << ProblemDetail();
 }
 
+// The run program in the session: paused by an overheating, told in the strip and the
+// log; at its «Конец» it withdraws the heating permit, which it never gives.
+TEST_F(HeaterSessionTest, TheRunProgramPausesAtAnOverheatingAndWithdrawsThePermitAtItsEnd) {
+    StartWithHeater();
+    WriteSensorLine("12:00:00     70.000    78.200    90.000");
+    RunCycle();
+    ASSERT_TRUE(Give());
+    ProgramFrame& frame = session_->Window().Program();
+    emit frame.StartAsked(3);  // «с тела»
+    ASSERT_NE(ReadFile(dir_ / kLogFileName).find(" stage Тело: прогон начат оператором с этой стадии"),
+              std::string::npos)
+        << ReadFile(dir_ / kLogFileName);
+    EXPECT_EQ(Find<QPushButton>("ProgramMain")->text(), QStringLiteral("Пауза"));
+
+    WriteSensorLine("12:00:00     85.000    78.200    90.000");
+    RunCycle();
+    EXPECT_TRUE(HasProblem(ProblemKind::kProgramPaused));
+    EXPECT_NE(ReadFile(dir_ / kLogFileName).find(" program-pause перегрев дефлегматора: среднее за цикл 85 °C"),
+              std::string::npos)
+        << ReadFile(dir_ / kLogFileName);
+    EXPECT_EQ(Find<QPushButton>("ProgramMain")->text(), QStringLiteral("Продолжить"));
+    EXPECT_EQ(Shown("otkr"), "0");
+
+    WriteSensorLine("12:00:00     70.000    78.200    90.000");
+    RunCycle();
+    ASSERT_TRUE(Give());
+    emit frame.NextAsked();  // to the tails' jar
+    EXPECT_TRUE(HasProblem(ProblemKind::kJarChange));
+    emit frame.NextAsked();  // the jar changed: the tails
+    emit frame.NextAsked();  // their end
+    EXPECT_TRUE(WithdrawnFor("прогон окончен"));
+    EXPECT_TRUE(HasProblem(ProblemKind::kRunEnded));
+    EXPECT_FALSE(HasProblem(ProblemKind::kJarChange));
+}
+
 TEST_F(HeaterSessionTest, TwoBoundariesWithoutADephlegmatorReadingWithdrawThePermit) {
     StartWithHeater();
     ASSERT_TRUE(Give());
@@ -1216,6 +1296,129 @@ TEST_F(HeaterSessionTest, TwoBoundariesWithoutADephlegmatorReadingWithdrawThePer
     RunCycle();
     EXPECT_TRUE(WithdrawnFor("дефлегматор не виден: два цикла подряд без верного показания"));
     EXPECT_FALSE(Give());
+}
+
+// Two readings over the threshold in the middle of a cycle: the heating is cut at that
+// period's tick, with the overheating's problem, siren and event lines, long before the
+// boundary, and the permit is refused until the first boundary of a cycle without such
+// readings has ended the episode.
+TEST_F(HeaterSessionTest, TwoReadingsOverTheThresholdCutTheHeaterBeforeTheBoundary) {
+    StartWithHeater();
+    ASSERT_TRUE(Give());
+    WriteSensorLine("12:00:00     70.000    78.000    20.000");
+    RunCycle();
+
+    AppendSensorLine("12:00:02     70.000    78.000    20.000");
+    AppendSensorLine("12:00:04     79.000    78.000    20.000");
+    session_->RunPeriodTick();
+    EXPECT_EQ(heater_->level, 1) << "one reading over is not yet an overheating";
+    AppendSensorLine("12:00:06     79.000    78.000    20.000");
+    session_->RunPeriodTick();
+    ASSERT_EQ(Shown("ciklov"), "2") << "still in the cycle";
+    EXPECT_TRUE(WithdrawnFor("перегрев дефлегматора: температура дефлегматора 79 °C выше порога 78 °C "
+                             "два показания подряд"));
+    EXPECT_TRUE(HasProblem(ProblemKind::kOverheat));
+    const std::string log = ReadFile(dir_ / kLogFileName);
+    const std::size_t overheat = log.find(" overheat температура дефлегматора 79 °C выше порога 78 °C два "
+                                          "показания подряд, отбор остановлен\r\n");
+    ASSERT_NE(overheat, std::string::npos) << log;
+    EXPECT_GT(log.find(" heater-off перегрев дефлегматора"), overheat) << "the cause first, then the withdrawal";
+    EXPECT_TRUE(fs::exists(dir_ / "temp.txt")) << "the boundary has not taken the file";
+
+    AppendSensorLine("12:00:08     70.000    78.000    20.000");
+    RunCycle();
+    EXPECT_EQ(Shown("T(1)"), "74.5");
+    EXPECT_TRUE(HasProblem(ProblemKind::kOverheat)) << "the cycle had such readings";
+    EXPECT_FALSE(Give()) << "refused while it lasts";
+
+    WriteSensorLine("12:00:30     70.000    78.000    20.000");
+    RunCycle();
+    EXPECT_FALSE(HasProblem(ProblemKind::kOverheat));
+    EXPECT_TRUE(Give());
+}
+
+// Without a heater output the same readings close the take-off by themselves: from the
+// period that judged them, through the boundary whose average (74.5 °C) the law would
+// open at, until the boundary of a cycle without such readings.
+TEST_F(SessionTest, TwoReadingsOverTheThresholdCloseTheTakeOffUntilACycleWithoutThem) {
+    StartSession();
+    const auto append = [&](const char* line) { std::ofstream(dir_ / "temp.txt", std::ios::app) << line << "\n"; };
+    const auto runCycle = [&] {
+        session_->RunPeriodTick();
+        while (Shown("ciklov") != "0") session_->RunPeriodTick();
+    };
+    WriteSensorFile();
+    runCycle();
+    ASSERT_EQ(Shown("otkr"), "713");
+
+    append("12:00:02     70.000    78.000    20.000");
+    append("12:00:04     79.000    78.000    20.000");
+    append("12:00:06     79.000    78.000    20.000");
+    session_->RunPeriodTick();
+    EXPECT_EQ(Shown("otkr"), "0") << "closed from this period on";
+    EXPECT_TRUE(HasProblem(ProblemKind::kOverheat));
+    append("12:00:08     70.000    78.000    20.000");
+    runCycle();
+    EXPECT_EQ(Shown("T(1)"), "74.5");
+    EXPECT_EQ(Shown("otkr"), "0") << "the law would open 713 ms";
+
+    WriteSensorFile();
+    runCycle();
+    EXPECT_FALSE(HasProblem(ProblemKind::kOverheat));
+    EXPECT_EQ(Shown("otkr"), "713");
+}
+
+// A flow meter on the cooling water: its flow below the minimum for 2 s cuts the heating
+// and closes the take-off at once, and while it lasts the permit cannot be given; a flow
+// file without a fresh reading is a yellow problem only, and without the file nothing
+// is watched.
+TEST_F(HeaterSessionTest, CoolingWaterBelowItsMinimumForTwoSecondsCutsTheHeater) {
+    StartWithHeater();
+    WriteSensorLine("12:00:00     70.000    78.000    20.000");
+    RunCycle();
+    ASSERT_TRUE(Give());
+    using namespace std::chrono_literals;
+    const auto at = CoolingWaterWatch::Clock::now();
+
+    WriteFlow(0.1);
+    session_->LookAtCoolingWater(at);
+    session_->LookAtCoolingWater(at + 1500ms);
+    EXPECT_EQ(heater_->level, 1) << "1.5 s is not yet a stop";
+    session_->LookAtCoolingWater(at + 2s);
+    EXPECT_TRUE(WithdrawnFor("нет воды охлаждения: расход воды охлаждения 0.1 л/мин ниже 0.3 л/мин "
+                             "дольше 2 с"));
+    EXPECT_TRUE(HasProblem(ProblemKind::kCoolingWater));
+    EXPECT_EQ(Shown("otkr"), "0");
+    EXPECT_NE(ReadFile(dir_ / kLogFileName).find(" water-stopped расход воды охлаждения 0.1 л/мин"),
+              std::string::npos)
+        << ReadFile(dir_ / kLogFileName);
+    EXPECT_FALSE(Give());
+
+    WriteFlow(0.1, 10);
+    session_->LookAtCoolingWater(at + 3s);
+    EXPECT_TRUE(HasProblem(ProblemKind::kCoolingWaterStale));
+    EXPECT_TRUE(HasProblem(ProblemKind::kCoolingWater)) << "an old reading says nothing of the water";
+    EXPECT_FALSE(Give());
+
+    WriteFlow(0.9);
+    session_->LookAtCoolingWater(at + 4s);
+    EXPECT_FALSE(HasProblem(ProblemKind::kCoolingWater));
+    EXPECT_FALSE(HasProblem(ProblemKind::kCoolingWaterStale));
+    EXPECT_NE(ReadFile(dir_ / kLogFileName).find(" water-back расход воды охлаждения 0.9 л/мин не ниже"),
+              std::string::npos);
+    EXPECT_TRUE(Give());
+    WriteSensorLine("12:00:30     70.000    78.000    20.000");
+    RunCycle();
+    EXPECT_EQ(Shown("otkr"), "713") << "the take-off opens again at the boundary after";
+
+    WriteFlow(0.1, 6);
+    for (const auto later : {5s, 6s, 7s, 8s}) session_->LookAtCoolingWater(at + later);
+    EXPECT_TRUE(HasProblem(ProblemKind::kCoolingWaterStale));
+    EXPECT_FALSE(HasProblem(ProblemKind::kCoolingWater)) << "an old reading is never judged";
+    fs::remove(dir_ / "flow.txt");
+    session_->LookAtCoolingWater(at + 9s);
+    EXPECT_FALSE(HasProblem(ProblemKind::kCoolingWaterStale)) << "no flow meter";
+    EXPECT_EQ(heater_->level, 1);
 }
 
 TEST_F(HeaterSessionTest, AHeaterLineChangedFromOutsideWithdrawsThePermit) {

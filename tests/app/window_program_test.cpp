@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -23,7 +24,9 @@
 
 #include "controller/pressure_file.h"
 #include "storage/log_reader.h"
+#include "storage/run_program_file.h"
 #include "storage/settings_file.h"
+#include "storage/state_file.h"
 #include "tests/app/program_under_test.h"
 #include "tests/support/boxed_text.h"
 #include "tests/support/helper_process.h"
@@ -294,6 +297,47 @@ TEST_F(WindowProgramTest, TheHeatingPermitIsOffAtStartGivenByAClickAndWithdrawnW
     EXPECT_TRUE(logged(" heater-off программа otbor завершается")) << ReadFile(dir_ / "mylog.log");
 }
 
+// An overheating by the readings through the real program: two readings over the
+// threshold in a cycle whose average stays under it (76 °C) cut the permitted heater at
+// the next period, with the overheating's event line in the log before any boundary's
+// record, and the sensor file still there for that boundary.
+TEST_F(WindowProgramTest, TwoReadingsOverTheThresholdCutTheHeaterBeforeTheBoundary) {
+    ControlState saved;
+    MoveSpinner(saved, 0, 200);  // 20 periods a cycle: the first boundary 52.5 s on
+    ASSERT_FALSE(SaveAndLog(saved, dir_));
+    const fs::path heater = dir_ / "heater.txt";
+    Start("1", false, {"--heater", "trace:" + heater.string()});
+    const auto endsWith = [&](const char* level) {
+        return WaitFor([&] { return ReadFile(heater).ends_with(level); }, 25s);
+    };
+    ASSERT_TRUE(endsWith(" 0\n")) << "off at the start";
+    ClickHeater();
+    ASSERT_TRUE(endsWith(" 1\n")) << ProgramStderr(dir_);
+
+    WriteFile(dir_ / "temp.txt", "12:00:01     70.00     78.00     21.0\r\n"
+                                 "12:00:03     79.00     78.00     21.0\r\n"
+                                 "12:00:05     79.00     78.00     21.0\r\n");
+    ASSERT_TRUE(endsWith(" 0\n")) << ProgramStderr(dir_);
+    EXPECT_TRUE(fs::exists(dir_ / "temp.txt")) << "no boundary has taken the file";
+    const auto log = [&] { return ReadFile(dir_ / "mylog.log"); };
+    // The heater's line is cut first; the overheating's event line follows, then the
+    // withdrawal's with its reason.
+    ASSERT_TRUE(WaitFor([&] { return log().find(" heater-off перегрев дефлегматора: температура дефлегматора 79 °C") !=
+                                     std::string::npos; },
+                        5s))
+        << log();
+    EXPECT_LT(log().find(" overheat температура дефлегматора 79 °C выше порога 78 °C два показания подряд, "
+                         "отбор остановлен\r\n"),
+              log().find(" heater-off перегрев дефлегматора"))
+        << log();
+    LogReader reader;
+    reader.Feed(log());
+    EXPECT_EQ(reader.Records().size(), 1u) << "the saved state's record alone: " << log();
+    EXPECT_NE(ProgramStderr(dir_).find("Перегрев дефлегматора: температура дефлегматора 79 °C выше порога"),
+              std::string::npos)
+        << ProgramStderr(dir_);
+}
+
 // The take-off through the real program on trace ports, around an overheating: it
 // pulses once the heating is permitted and the packing is warm, opens nothing from the
 // overheated boundary on, not even when the dephlegmator has cooled and the law would
@@ -415,6 +459,79 @@ TEST_F(WindowProgramTest, LosingTheDisplayWithdrawsTheHeatingPermit) {
     EXPECT_NE(ReadFile(dir_ / "mylog.log").find(" heater-off программа otbor завершается"),
               std::string::npos);
     EXPECT_NE(ProgramStderr(dir_).find("дисплей пропал"), std::string::npos) << ProgramStderr(dir_);
+}
+
+// A short run program through the real program, its valve a trace: a minute's
+// stabilisation (the packing held that long) and 5 ml of heads, kept at its start from before a restart and so
+// paused, resumed by a click, the jar change confirmed by a click, on to the body. The
+// logger's lines come as a column at rest gives them: the packing steady at 78.2 °C, the
+// still at 90 °C. (The start menu is a popup, which the X driver's clicks cannot reach:
+// the window's tests start a run through it by the keyboard.)
+TEST_F(WindowProgramTest, AShortRunGoesFromTheStartThroughTheHeadsAndTheJarChangeIntoTheBody) {
+    const program::ProgramSettings quick = [] {
+        program::ProgramSettings settings;
+        settings.stabilisationMinutes = 0;
+        settings.steadyMinutes = 1;
+        settings.headsMeasure = program::HeadsMeasure::kMillilitres;
+        settings.headsMl = 5;
+        settings.headsRateMlH = 1000;
+        return settings;
+    }();
+    OperatorSettings settings;
+    settings.program = quick;
+    ASSERT_EQ(SaveSettings(settings, dir_), std::nullopt);
+    program::RunRecord atTheStart;
+    atTheStart.stages = {{program::Stage::kWarmUp, 0}};
+    ASSERT_EQ(SaveRunRecord(atTheStart, dir_), std::nullopt);
+    Start("1");
+    WaitUntilStarted(dir_);
+    auto lastLine = std::chrono::steady_clock::now() - 1h;
+    const auto feed = [&] {
+        if (std::chrono::steady_clock::now() - lastLine < 1s) return;
+        lastLine = std::chrono::steady_clock::now();
+        std::ofstream(dir_ / "temp.txt", std::ios::app) << "12:00:01     30.00     78.20     90.0\r\n";
+    };
+    const auto logged = [&](const std::string& what, std::chrono::seconds limit) {
+        return WaitFor([&] {
+            feed();
+            return ReadFile(dir_ / "mylog.log").find(what) != std::string::npos;
+        }, limit);
+    };
+    ASSERT_TRUE(logged(" program-pause otbor перезапущен: прогон на стадии «Прогрев»", 10s)) << ProgramStderr(dir_);
+    const auto records = [&] {
+        LogReader log;
+        log.Feed(ReadFile(dir_ / "mylog.log"));
+        return log.Records().size();
+    };
+    ASSERT_TRUE(WaitFor([&] {
+        feed();
+        return records() >= 2;  // the start's, and a boundary's that judged the column
+    }, 25s)) << ProgramStderr(dir_);
+    // «Продолжить» in the third row of the frame under the column's.
+    const int buttons = 621 + 81 + 64;
+    x_->Click(50, buttons);
+    ASSERT_TRUE(logged(" program-resume прогон продолжен оператором", 10s)) << ProgramStderr(dir_);
+    ASSERT_TRUE(logged(" stage Стабилизация: пар дошёл до насадки", 25s)) << ReadFile(dir_ / "mylog.log");
+    const std::size_t pulsesBefore = TracePulses(ReadFile(dir_ / "trace.txt")).size();
+    ASSERT_TRUE(logged(" stage Головы: насадка неизменна", 90s)) << ReadFile(dir_ / "mylog.log");
+    EXPECT_EQ(TracePulses(ReadFile(dir_ / "trace.txt")).size(), pulsesBefore) << "no pulse while stabilising";
+    ASSERT_TRUE(logged(" stage Смените ёмкость: тело: отобрано голов", 40s)) << ReadFile(dir_ / "mylog.log");
+    const std::size_t headsPulses = TracePulses(ReadFile(dir_ / "trace.txt")).size();
+    EXPECT_GT(headsPulses, pulsesBefore) << "the heads were taken off";
+    ASSERT_TRUE(WaitFor([&] { return ProgramStderr(dir_).find("Смените ёмкость: тело: клапан закрыт") != std::string::npos; }, 5s))
+        << ProgramStderr(dir_);
+    // The jar is confirmed with the same button, now «Ёмкость сменена».
+    x_->Click(50, buttons);
+    ASSERT_TRUE(logged(" stage Тело: ёмкость сменена оператором", 10s)) << ReadFile(dir_ / "mylog.log");
+    ASSERT_TRUE(WaitFor([&] {
+        feed();
+        return TracePulses(ReadFile(dir_ / "trace.txt")).size() > headsPulses + 2;
+    }, 40s)) << "the body is taken off";
+    const std::optional<program::RunRecord> kept = LoadRunRecord(dir_);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->stage, program::Stage::kBody);
+    EXPECT_GE(kept->headsMl, 5);
+    EXPECT_NE(ReadFile(dir_ / "status.json").find("\"stage\": \"Тело\""), std::string::npos) << ReadFile(dir_ / "status.json");
 }
 
 }  // namespace

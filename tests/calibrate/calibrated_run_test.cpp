@@ -59,8 +59,8 @@ double ValveMl(const ClosedLoopRun& run, const column::ModelValve& valve) {
            valve.millilitresPerMs * (pulses.dryOpenMs - pulses.dryPulses * valve.deadTimeMs);
 }
 
-ClosedLoopRun RunTheColumn(const fs::path& scratch, const ValveFlow& flow) {
-    return RunColumnThroughTheTails(column::FindScenario("normal")->column, 7, scratch,
+ClosedLoopRun RunTheColumn(const ValveFlow& flow) {
+    return RunColumnThroughTheTails(column::FindScenario("normal")->column, 7,
                                     std::chrono::hours(12), {.flow = flow});
 }
 
@@ -89,7 +89,7 @@ TEST(CalibratedRunTest, TheRunsVolumeFollowsTheCalibratedModelValve) {
                 ValveFlowText({valve.millilitresPerMs, valve.deadTimeMs}).c_str(),
                 ValveFlowText(calibration.calibration->flow).c_str());
 
-    const ClosedLoopRun calibrated = RunTheColumn(dir, calibration.calibration->flow);
+    const ClosedLoopRun calibrated = RunTheColumn(calibration.calibration->flow);
     const double trueMl = ValveMl(calibrated, valve);
     const double allowed = 0.02 * trueMl + RoundingBound(PulsedPeriods(calibrated));
     const double calibratedMl = LenientNumber(calibrated.state.ml);
@@ -99,7 +99,7 @@ TEST(CalibratedRunTest, TheRunsVolumeFollowsTheCalibratedModelValve) {
                 calibrated.truth.collected.Total().Millilitres(), calibratedMl, allowed);
     EXPECT_NEAR(calibratedMl, trueMl, allowed);
 
-    const ClosedLoopRun standard = RunTheColumn(dir, ValveFlow{});
+    const ClosedLoopRun standard = RunTheColumn(ValveFlow{});
     const double standardMl = LenientNumber(standard.state.ml);
     const double standardTrueMl = ValveMl(standard, valve);
     std::printf("without the calibration: the valve passed %.2f ml, otbor shows %.2f ml\n",

@@ -28,8 +28,7 @@ constexpr int kPeriodsPerCycle = 5 + 1;
 constexpr double kControllerMlPerMs = 0.146 / 150;  // what the controller counts
 
 ClosedLoopRun RunScenario(const char* scenario) {
-    const testing::ScratchDirectory scratch;
-    return testing::RunColumnThroughTheTails(column::FindScenario(scenario)->column, 7, scratch.Path());
+    return testing::RunColumnThroughTheTails(column::FindScenario(scenario)->column, 7);
 }
 
 const ClosedLoopRun& NormalRun() {
@@ -134,25 +133,29 @@ std::optional<column::ModelTime> FirstOverheatedBoundary(const ClosedLoopRun& ru
     return std::nullopt;
 }
 
-// With the heater output the heating stops at the first overheated boundary and stays
-// off after the water is back: the vapour lost is what passed before that boundary,
-// however long the water stays off. Without it the still boils on.
-TEST(ClosedLoopTest, TheHeaterInterlockStopsTheHeatingAtTheFirstOverheatedBoundary) {
+// With the heater output the heating stops at the reading that first shows the
+// overheating, before any boundary's average is over the threshold, and stays off after
+// the water is back: the vapour lost is what passed before that reading, however long
+// the water stays off. Without it the still boils on, and the alarm comes by the
+// readings no later than at the first overheated boundary.
+TEST(ClosedLoopTest, TheHeaterInterlockStopsTheHeatingAtTheFirstReadingThatShowsTheOverheating) {
     column::ColumnSetup setup = column::FindScenario("cooling-failure")->column;
     setup.coolingFailure->lasting = std::chrono::minutes(30);
     const column::ModelTime length = setup.coolingFailure->from + setup.coolingFailure->lasting + std::chrono::minutes(10);
-    const testing::ScratchDirectory withoutScratch, withScratch;
-    const ClosedLoopRun without = testing::RunColumnFor(setup, 7, withoutScratch.Path(), length, false);
-    const ClosedLoopRun with = testing::RunColumnFor(setup, 7, withScratch.Path(), length, true);
+    const ClosedLoopRun without = testing::RunColumnFor(setup, 7, length, false);
+    const ClosedLoopRun with = testing::RunColumnFor(setup, 7, length, true);
 
-    const std::optional<column::ModelTime> overheated = FirstOverheatedBoundary(with);
+    const std::optional<column::ModelTime> overheated = with.overheatToldAt;
+    const std::optional<column::ModelTime> firstBoundaryOver = FirstOverheatedBoundary(without);
     ASSERT_TRUE(overheated);
+    ASSERT_TRUE(firstBoundaryOver);
     EXPECT_GT(*overheated, setup.coolingFailure->from);
-    EXPECT_EQ(with.overheatToldAt, overheated);
+    EXPECT_LT(*overheated, *firstBoundaryOver) << "told by the readings, before a cycle's average";
     EXPECT_EQ(with.heaterWithdrawnAt, overheated);
     EXPECT_EQ(with.truth.heatingStoppedAt, overheated);
     EXPECT_FALSE(with.truth.heating);
-    EXPECT_EQ(without.overheatToldAt, FirstOverheatedBoundary(without));
+    ASSERT_TRUE(without.overheatToldAt);
+    EXPECT_LE(*without.overheatToldAt, *firstBoundaryOver);
     EXPECT_FALSE(without.heaterWithdrawnAt);
     EXPECT_TRUE(without.truth.heating);
 
@@ -220,12 +223,10 @@ TEST(ClosedLoopTest, TheCorrectedThresholdKeepsARunOfChangingWeatherAsAtConstant
     const testing::TakeOffFigures constant = testing::TakeOffFiguresOf(NormalRun());
     for (const char* scenario : {"pressure-falling", "pressure-rising"}) {
         SCOPED_TRACE(scenario);
-        const testing::ScratchDirectory scratch;
         const column::ColumnSetup& setup = column::FindScenario(scenario)->column;
-        const ClosedLoopRun fixed = testing::RunColumnThroughTheTails(setup, 7, scratch.Path());
+        const ClosedLoopRun fixed = testing::RunColumnThroughTheTails(setup, 7);
         const ClosedLoopRun corrected =
-            testing::RunColumnThroughTheTails(setup, 7, scratch.Path(), std::chrono::hours(12),
-                                             {.correctForPressure = true});
+            testing::RunColumnThroughTheTails(setup, 7, std::chrono::hours(12), {.correctForPressure = true});
 
         const testing::TakeOffFigures figures = testing::TakeOffFiguresOf(corrected);
         EXPECT_NEAR(figures.cleanBodyMl, constant.cleanBodyMl, 0.1 * constant.cleanBodyMl);
@@ -241,9 +242,8 @@ TEST(ClosedLoopTest, TheCorrectedThresholdKeepsARunOfChangingWeatherAsAtConstant
 // counted all the same; with it and a calibration the count is what flowed.
 TEST(ClosedLoopTest, WithTheWarmUpWaitAndACalibrationTheCountIsWhatFlowed) {
     const ValveFlow calibrated{column::kModelValve.millilitresPerMs, column::kModelValve.deadTimeMs};
-    const testing::ScratchDirectory scratch;
     const ClosedLoopRun waited = testing::RunColumnThroughTheTails(column::FindScenario("normal")->column, 7,
-                                                                   scratch.Path(), std::chrono::hours(12),
+                                                                   std::chrono::hours(12),
                                                                    {.flow = calibrated, .waitForWarmUp = true});
     EXPECT_GT(NormalRun().truth.valve.dryPulses, 10);
     EXPECT_EQ(waited.truth.valve.dryPulses, 0);

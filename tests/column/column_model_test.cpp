@@ -12,6 +12,7 @@
 #include "column/alcohol_strength.h"
 #include "column/ds18b20.h"
 #include "column/ethanol_water.h"
+#include "column/flow_meter_pulses.h"
 
 namespace otbor::column {
 namespace {
@@ -21,7 +22,7 @@ using std::chrono::milliseconds;
 using std::chrono::minutes;
 using std::chrono::seconds;
 
-constexpr double kAzeotropeCelsius = 78.15;  // at the standard atmosphere (Perry's)
+constexpr double kAzeotropeCelsius = 78.17;  // at the standard atmosphere (Evans, 1916)
 constexpr ModelTime kPeriod = milliseconds(2500);
 constexpr ModelTime kLongRun = std::chrono::hours(12);
 
@@ -96,7 +97,7 @@ TEST_F(ColumnModelTest, StrengthsAreThoseOfTheAlcoholometricTables) {
     const double x96 = EthanolMoleFraction(0.96);
     const double massShare = x96 * kEthanolGramsPerMole / (x96 * kEthanolGramsPerMole + (1 - x96) * kWaterGramsPerMole);
     EXPECT_NEAR(massShare, 0.9384, 0.001);
-    EXPECT_NEAR(StrengthByVolume(EthanolWater::AzeotropeX()), 0.972, 0.002);
+    EXPECT_NEAR(StrengthByVolume(EthanolWater().AzeotropeX()), 0.972, 0.002);
     const double x40 = EthanolMoleFraction(0.40);
     const double grams = x40 * kEthanolGramsPerMole + (1 - x40) * kWaterGramsPerMole;
     EXPECT_NEAR(grams / MillilitresAt20(x40, 1 - x40), 0.948, 0.002);
@@ -156,13 +157,55 @@ TEST_F(ColumnModelTest, TheMassBalanceClosesOverAWholeRun) {
     ASSERT_GT(truth.lostVapour.Millilitres(), 1);
     const Composition accounted = model.Held() + truth.collected.Total() + truth.lostVapour;
     const Composition& charged = model.Charged();
-    for (const auto& [in, out] : {std::pair{charged.ethanol, accounted.ethanol}, std::pair{charged.water, accounted.water},
-                                 std::pair{charged.heads, accounted.heads}, std::pair{charged.tails, accounted.tails}}) {
+    std::vector<std::pair<double, double>> amounts = {{charged.ethanol, accounted.ethanol}, {charged.water, accounted.water}};
+    for (const Congener congener : kCongeners) amounts.emplace_back(charged.Of(congener), accounted.Of(congener));
+    for (const auto& [in, out] : amounts) {
         EXPECT_GT(out, 0);
         EXPECT_NEAR(out / in, 1, 0.001);
     }
     // And the run took most of the ethanol over.
     EXPECT_GT(truth.collected.Total().ethanol, 0.7 * charged.ethanol);
+}
+
+// What the valve takes falls into the jar under it: before any jar was put there into
+// the run's one jar, then into each jar in turn. Each jar holds exactly what its pulses
+// took, portion by portion, and the jars together all that was taken.
+TEST_F(ColumnModelTest, AJarsBlendIsTheSumOfItsPulses) {
+    ColumnModel model = AtTotalReflux(minutes(20));
+    std::vector<Composition> pulsed;
+    const auto takeOff = [&](ModelTime duration) {
+        pulsed.emplace_back();
+        for (const ModelTime end = model.Now() + duration; model.Now() < end;) {
+            const Composition before = model.Truth().collected.Total();
+            Pulses(model, OpenMsFor(300), kPeriod);
+            pulsed.back() += model.Truth().collected.Total() - before;
+        }
+    };
+    takeOff(minutes(5));
+    for (const char* jar : {"головы", "тело", "хвосты"}) {
+        model.StartJar(jar);
+        takeOff(minutes(25));
+    }
+    const std::vector<Jar>& jars = model.Truth().jars;
+    ASSERT_EQ(jars.size(), 4u);
+    EXPECT_EQ(jars.front().name, kOnlyJarName);
+    EXPECT_EQ(jars.back().name, "хвосты");
+    Composition all;
+    for (std::size_t i = 0; i < jars.size(); ++i) {
+        SCOPED_TRACE(jars[i].name);
+        const Composition& blend = jars[i].blend;
+        ASSERT_GT(blend.Millilitres(), 1);
+        EXPECT_NEAR(blend.ethanol, pulsed[i].ethanol, 1e-9 * blend.ethanol);
+        EXPECT_NEAR(blend.water, pulsed[i].water, 1e-9 * blend.water);
+        for (const Congener congener : kCongeners) {
+            EXPECT_NEAR(blend.Of(congener), pulsed[i].Of(congener), 1e-9 * blend.Of(congener) + 1e-18);
+        }
+        all += blend;
+    }
+    EXPECT_NEAR(all.Millilitres(), model.Truth().collected.Total().Millilitres(), 1e-9);
+    // The heads' jar is judged as a blend: its acetaldehyde, far over the limit, spoils it.
+    EXPECT_FALSE(model.Setup().purity.Clean(jars[1].blend));
+    EXPECT_GT(jars[1].blend.MgPerLitre(Congener::kAcetaldehyde), 10 * jars[2].blend.MgPerLitre(Congener::kAcetaldehyde));
 }
 
 // At half what the column separates: the heads come first, concentrated; the body is
@@ -176,11 +219,15 @@ TEST_F(ColumnModelTest, HeadsLeaveBeforeTheBodyAndTailsAfterIt) {
     ASSERT_GT(f.heads.Millilitres(), 0);
     ASSERT_GT(f.body.Millilitres(), 5 * f.heads.Millilitres());
     ASSERT_GT(f.tails.Millilitres(), 0);
-    EXPECT_GT(f.heads.HeadsMgPerLitre(), 10 * f.body.HeadsMgPerLitre());
-    EXPECT_GT(f.heads.heads, f.body.heads + f.tails.heads);
-    EXPECT_GT(f.tails.TailsMgPerLitre(), 10 * f.body.TailsMgPerLitre());
-    EXPECT_GT(f.tails.tails, f.heads.tails + f.body.tails);
-    EXPECT_LT(f.body.HeadsMgPerLitre(), model.Setup().purity.headsMgPerLitre);
+    for (const Congener head : {Congener::kAcetaldehyde, Congener::kEthylAcetate}) {
+        SCOPED_TRACE(CongenerKey(head));
+        EXPECT_GT(f.heads.MgPerLitre(head), 10 * f.body.MgPerLitre(head));
+        EXPECT_GT(f.heads.Of(head), f.body.Of(head) + f.tails.Of(head));
+        EXPECT_LT(f.body.MgPerLitre(head), model.Setup().purity.mgPerLitre[Index(head)]);
+    }
+    const Congener fusel = Congener::kIsoamylAlcohol;
+    EXPECT_GT(f.tails.MgPerLitre(fusel), 10 * f.body.MgPerLitre(fusel));
+    EXPECT_GT(f.tails.Of(fusel), f.heads.Of(fusel) + f.body.Of(fusel));
     EXPECT_GE(f.body.Strength(), 0.96);
 }
 
@@ -201,11 +248,13 @@ TEST_F(ColumnModelTest, TakingOffFasterThanTheColumnSeparatesWeakensTheDistillat
     EXPECT_LT(fastTaken.Strength(), 0.96);
     EXPECT_LT(fastTaken.Strength(), slowTaken.Strength() - 0.003);
     EXPECT_NEAR(slow.Truth().temperatures.packing, packingBefore, 0.1);
-    EXPECT_GT(fast.Truth().temperatures.packing, slow.Truth().temperatures.packing + 0.1);
+    // Near the azeotrope the boiling points lie close together: a twentieth of a degree.
+    EXPECT_GT(fast.Truth().temperatures.packing, slow.Truth().temperatures.packing + 0.05);
 }
 
 // At the boil the still sits at the boiling point of what is left in it: the charge's at
-// the start (84.1 °C for a 40 % wash, Perry's), ever hotter as it thins.
+// the start (a 40 % wash, x = 0.171, boils between the published 84.12 °C at x = 0.147 and
+// 82.23 °C at 0.244, tests/column/equilibrium_test.cpp), ever hotter as it thins.
 TEST_F(ColumnModelTest, TheStillsBoilingPointFollowsItsStrength) {
     ColumnModel model = AtTotalReflux(minutes(5));
     const EthanolWater equilibrium;
@@ -220,7 +269,7 @@ TEST_F(ColumnModelTest, TheStillsBoilingPointFollowsItsStrength) {
         lastCelsius = truth.temperatures.still;
         Pulses(model, OpenMsFor(600), minutes(15));
     }
-    EXPECT_NEAR(equilibrium.Boil(EthanolMoleFraction(0.40)).celsius, 84.1, 0.2);
+    EXPECT_NEAR(equilibrium.Boil(EthanolMoleFraction(0.40)).celsius, 83.6, 0.2);
     EXPECT_GT(lastCelsius, 90);
 }
 
@@ -334,6 +383,25 @@ TEST_F(ColumnModelTest, WhileItsCoolingFailsTheDephlegmatorReadsTheVapourAndVapo
     model.AdvanceTo(minutes(45));
     EXPECT_LT(model.Truth().temperatures.dephlegmator, 40);
     EXPECT_NEAR(model.Truth().lostVapour.Millilitres(), lost, 1e-9);
+}
+
+// What a flow meter on the cooling water sees: its litre a minute, the failure's trickle
+// while it lasts, and so many pulses a litre, none lost between the calls.
+TEST_F(ColumnModelTest, AFlowMeterOnTheCoolingWaterCountsItsPulses) {
+    setup_.coolingFailure = CoolingFailure{minutes(1), minutes(1)};
+    ColumnModel model(setup_, 1);
+    EXPECT_EQ(model.CoolingLitresPerMinute(), 1);
+    model.AdvanceTo(minutes(1));
+    EXPECT_EQ(model.CoolingLitresPerMinute(), 0.1);
+    model.AdvanceTo(minutes(2));
+    EXPECT_EQ(model.CoolingLitresPerMinute(), 1);
+
+    FlowMeterPulses pulses(450);
+    int counted = 0;
+    for (int step = 0; step < 600; ++step) counted += pulses.Flow(1, 0.1);  // a minute
+    EXPECT_EQ(counted, 450);
+    EXPECT_EQ(pulses.Flow(0.1, 1.0), 0) << "0.75 of a pulse is none yet";
+    EXPECT_EQ(pulses.Flow(0.1, 1.0), 1);
 }
 
 }  // namespace

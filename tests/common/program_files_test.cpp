@@ -22,15 +22,19 @@
 #include "logger/operator_reports.h"
 #include "logger/sensor_file_appender.h"
 #include "controller/control_state.h"
+#include "controller/flow_file.h"
 #include "controller/pressure_file.h"
 #include "controller/sensor_file_reader.h"
+#include "controller/timed_value_file.h"
 #include "mqtt/password_file.h"
 #include "mqtt/settings_file.h"
 #include "mqtt/status_follower.h"
 #include "sim/trace_follower.h"
 #include "sim/whole_file.h"
 #include "storage/calibration_file.h"
+#include "storage/hang_record.h"
 #include "storage/log_file.h"
+#include "storage/run_program_file.h"
 #include "storage/sensor_position_file.h"
 #include "storage/settings_file.h"
 #include "storage/state_file.h"
@@ -82,6 +86,12 @@ const FileKind kFileKinds[] = {
          reading.taken = ReadPressureFile(directory / kPressureFileName, &reading.said).has_value();
          return reading;
      }},
+    {"the cooling water's flow as otbor reads it", kFlowFileName, false, false,
+     [](const fs::path& directory) {
+         Reading reading;
+         reading.taken = ReadTimedValueFile(directory / kFlowFileName, &reading.said).file == TimedValueRead::File::kRead;
+         return reading;
+     }},
     {"the operator's settings", kSettingsFileName, true, false,
      [](const fs::path& directory) {
          const LoadedSettings loaded = LoadSettings(directory);
@@ -116,11 +126,23 @@ const FileKind kFileKinds[] = {
          reading.taken = LoadState(state, directory, &reading.said);
          return reading;
      }},
+    {"the run program's record", kRunProgramFileName, true, false,
+     [](const fs::path& directory) {
+         Reading reading;
+         reading.taken = LoadRunRecord(directory, &reading.said).has_value();
+         return reading;
+     }},
     {"the sensor file's read position", kSensorPositionFileName, true, false,
      [](const fs::path& directory) {
          SensorPositionFile position(directory, directory / "temp.txt");
          const bool taken = position.Load().has_value();
          return Reading{taken, position.LoadRefusal()};
+     }},
+    {"the guard's record of a hang", kHangRecordFileName, true, false,
+     [](const fs::path& directory) {
+         Reading reading;
+         reading.taken = LoadHangRecord(directory, &reading.said).has_value();
+         return reading;
      }},
     {"the sensor file", "temp.txt", false, true,
      [](const fs::path& directory) { return SensorFileRead(directory / "temp.txt"); }, "не обычный файл"},
@@ -303,6 +325,8 @@ const Replaced kReplacedFiles[] = {
      [](const fs::path& directory) {
          return SensorPositionFile(directory, directory / "temp.txt").Save(KeptSensorFile{}) == 0;
      }},
+    {"the guard's record of a hang", kHangRecordFileName,
+     [](const fs::path& directory) { return !SaveHangRecord({"2025-05-12 14:03:27", 6, false}, directory); }},
     {"otbor's status", kStatusFileName,
      [](const fs::path& directory) {
          StatusSnapshot snapshot;
@@ -312,6 +336,10 @@ const Replaced kReplacedFiles[] = {
     {"the logger's pressure", kPressureFileName,
      [](const fs::path& directory) {
          return ReplacePressureFile(directory / kPressureFileName, {1013.25, 1766671234}) == 0;
+     }},
+    {"the logger's flow", kFlowFileName,
+     [](const fs::path& directory) {
+         return ReplaceTimedValueFile(directory / kFlowFileName, {0.94, 1766671234}) == 0;
      }},
     {"otbor-sim's sensor answer", "w1_slave",
      [](const fs::path& directory) {

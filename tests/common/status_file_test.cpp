@@ -40,6 +40,8 @@ TEST(StatusFile, WhatIsWrittenIsReadBack) {
     optional.dephlegmatorOverheated = true;
     optional.heaterPermitted = false;
     optional.pressureHpa = 1013.2;
+    optional.program = StatusProgram{"Смените ёмкость: тело", false, true, 95, "подтверждение оператора", "ждёт 1:35",
+                                     "", 60.5, 0, 0};
     for (const StatusSnapshot& written : {Full(), optional}) {
         const auto read = ReadStatusJson(StatusJson(written));
         ASSERT_TRUE(read);
@@ -57,12 +59,19 @@ TEST(StatusFile, WhatIsWrittenIsReadBack) {
         EXPECT_EQ(read->dephlegmatorOverheated, written.dephlegmatorOverheated);
         EXPECT_EQ(read->heaterPermitted, written.heaterPermitted);
         EXPECT_EQ(read->pressureHpa, written.pressureHpa);
+        EXPECT_EQ(read->program, written.program);
     }
+    // The run program's run has a member of its own: "program" names the program.
+    const QJsonObject json = QJsonDocument::fromJson(StatusJson(optional)).object();
+    EXPECT_EQ(json["program"].toString(), "otbor");
+    EXPECT_EQ(json["run_program"]["stage"].toString(), QStringLiteral("Смените ёмкость: тело"));
+    EXPECT_FALSE(json["run_program"].toObject().contains("jar")) << "between the jars";
 }
 
 TEST(StatusFile, MembersAnInstallationHasNotAreAbsent) {
     const QJsonObject json = QJsonDocument::fromJson(StatusJson(Full())).object();
-    for (const char* key : {"dephlegmator_overheated", "heater_permitted", "pressure_hpa", "packing_threshold_c"}) {
+    for (const char* key : {"dephlegmator_overheated", "heater_permitted", "pressure_hpa", "packing_threshold_c",
+                            "run_program"}) {
         EXPECT_FALSE(json.contains(key)) << key;
     }
     EXPECT_EQ(json["program"].toString(), "otbor");

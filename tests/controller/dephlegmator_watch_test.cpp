@@ -100,6 +100,64 @@ TEST(DephlegmatorWatchTest, EpisodesAndLossesFollowTheBoundariesAverages) {
     }
 }
 
+// Readings between boundaries start an episode at once and keep it from ending at the
+// next boundary; each step is a boundary's average ("B85", "B-" without a valid reading)
+// or a reading that showed an overheating ("R79").
+TEST(DephlegmatorWatchTest, AReadingStartsAnEpisodeAtOnceAndKeepsItUntilACycleWithoutOne) {
+    const struct {
+        const char* name;
+        std::vector<std::string> steps;
+        std::string said;
+        bool overheating;
+        std::string lastWarning;  // the reading's, or "none"
+    } cases[] = {
+        {"a reading starts it", {"B70", "R79"}, "start 79/78 ", true, "79"},
+        {"a second reading starts no second one", {"R79", "R80"}, "start 79/78 ", true, "80"},
+        {"a boundary below does not end it in the reading's cycle",
+         {"R79", "B77"},
+         "start 79/78 ",
+         true,
+         "79"},
+        {"the next boundary below ends it",
+         {"R79", "B77", "B76"},
+         "start 79/78 end 76/78 ",
+         false,
+         "none"},
+        {"a boundary above goes on with its average",
+         {"R79", "B85"},
+         "start 79/78 on 85/78 ",
+         true,
+         "79"},
+        {"a reading keeps a boundary's episode", {"B85", "R80", "B77"}, "start 85/78 ", true, "80"},
+        {"a boundary without a reading forgets the warning, ends nothing",
+         {"R79", "B-", "B77"},
+         "start 79/78 end 77/78 ",
+         false,
+         "none"},
+        {"a reading after the end starts a new one",
+         {"R79", "B77", "B76", "R80"},
+         "start 79/78 end 76/78 start 80/78 ",
+         true,
+         "80"},
+    };
+    for (const auto& c : cases) {
+        DephlegmatorWatch watch;
+        WatchRecord record(watch);
+        ControlState state;
+        for (const std::string& step : c.steps) {
+            const std::string value = step.substr(1);
+            if (step[0] == 'R') {
+                watch.AtReading({value, state.T2[1], std::stod(value) > 78, "показания"});
+            } else {
+                RunBoundaries(watch, state, {{value == "-" ? nullptr : value.c_str()}});
+            }
+        }
+        EXPECT_EQ(record.said, c.said) << c.name;
+        EXPECT_EQ(watch.Overheating(), c.overheating) << c.name;
+        EXPECT_EQ(watch.LastWarning() ? watch.LastWarning()->average : "none", c.lastWarning) << c.name;
+    }
+}
+
 // The stop is the law's: the same texts that close the valve raise the alarm, the
 // threshold as the operator set it last.
 TEST(DephlegmatorWatchTest, TheReadingIsTheLawsOwnComparison) {

@@ -15,7 +15,9 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
+#include "controller/sensor_file_follower.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/scratch_directory.h"
@@ -592,6 +594,74 @@ TEST_F(KeptSensorFileTest, IsDeletedOnceItCanBe) {
     EXPECT_EQ(report_.lines, 1);
     EXPECT_FALSE(fs::exists(sensorFile_));
     EXPECT_FALSE(kept_.has_value());
+}
+
+// Between the boundaries the follower gives each line's dephlegmator field once, as it
+// arrives, and takes nothing: the boundary still averages every line and deletes the
+// file, after which the logger's next file is followed from its first line.
+// The fields one look gives.
+std::vector<std::string> LookAt(SensorFileFollower& follower) {
+    std::vector<std::string> fields;
+    follower.Look([&](std::string_view field) { fields.emplace_back(field); });
+    return fields;
+}
+
+TEST_F(EvaluateCycleTest, TheFollowerSeesEachLineOnceAndTakesNothing) {
+    SensorFileFollower follower(sensorFile_);
+    using Fields = std::vector<std::string>;
+    EXPECT_EQ(LookAt(follower), Fields{}) << "no file";
+    WriteSensorFile(LoggerLine("40", "60") + "\r\n" + LoggerLine("50", "70"));
+    EXPECT_EQ(LookAt(follower), (Fields{"40       ", "50       "}));
+    std::ofstream(sensorFile_, std::ios::app) << "\r\n" + LoggerLine("60.5", "75") + "\r\n";
+    EXPECT_EQ(LookAt(follower), Fields{"60.5     "}) << "the line it ended, and not the rest of 50";
+    EXPECT_EQ(LookAt(follower), Fields{});
+
+    Evaluate();
+    EXPECT_EQ(report_.dephlegmatorReadings, 3) << "the boundary counts what the follower saw";
+    EXPECT_EQ(state_.T[1], "50.167");
+    ASSERT_FALSE(fs::exists(sensorFile_));
+    follower.Restart();
+    WriteSensorFile(LoggerLine("70", "78") + "\r\n");
+    EXPECT_EQ(LookAt(follower), Fields{"70       "});
+}
+
+// Another file in the sensor file's place, even in its inode and grown past what was
+// read of the old one, is followed from its first line.
+TEST_F(EvaluateCycleTest, TheFollowerReadsANewFileFromItsStart) {
+    const SensorFileIdentity sameInode{1, 4242, std::nullopt};
+    SensorFileFollower follower(sensorFile_, [&](int, const struct stat&) { return sameInode; });
+    WriteSensorFile(LoggerLine("40", "60", "1") + "\r\n");
+    ASSERT_EQ(LookAt(follower).size(), 1u);
+    const fs::path fresh = directory_ / "fresh.txt";
+    testing::WriteFile(fresh, LoggerLine("41", "60", "2") + "\r\n" + LoggerLine("42", "60", "3") + "\r\n");
+    fs::rename(fresh, sensorFile_);
+    EXPECT_EQ(LookAt(follower), (std::vector<std::string>{"41       ", "42       "}));
+}
+
+// A file that cannot be deleted: the follower keeps a place of its own, so the boundary's
+// kept position moves only with the boundary, and each line counts once at the boundary
+// and is seen once by the follower.
+TEST_F(KeptSensorFileTest, TheFollowerLeavesTheKeptPositionWhereTheBoundaryPutIt) {
+    SensorFileFollower follower(sensorFile_);
+    const auto look = [&] {
+        const testing::OrdinaryUser user;
+        return LookAt(follower);
+    };
+    Append(LoggerLine("40", "60") + "\r\n" + LoggerLine("50", "70") + "\r\n");
+    ASSERT_EQ(look().size(), 2u);
+    EvaluateAsProgram();
+    ASSERT_EQ(report_.keptError, EACCES);
+    const std::optional<KeptSensorFile> kept = kept_;
+
+    Append(LoggerLine("60", "77") + "\r\n");
+    EXPECT_EQ(look(), std::vector<std::string>{"60       "});
+    EXPECT_EQ(kept_, kept) << "the follower moved the boundary's position";
+    Append(LoggerLine("70", "77") + "\r\n");
+    EXPECT_EQ(look(), std::vector<std::string>{"70       "});
+    EvaluateAsProgram();
+    EXPECT_EQ(report_.lines, 2) << "each appended line counts once";
+    EXPECT_EQ(state_.T[1], "65");
+    EXPECT_EQ(look(), std::vector<std::string>{});
 }
 
 TEST_F(EvaluateCycleTest, ReadsTheHeadsOfHugeLines) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <utility>
@@ -465,6 +466,42 @@ TEST_F(PeriodTickTest, APulseCutShortCountsWhatTheValveDelivered) {
         pulses_.cutMs = 100;
         ticker_.CloseValve();
         EXPECT_EQ(state_.ml, c.volume) << "a second close recounts nothing";
+    }
+}
+
+// Whatever drives the valve besides the law is asked at every boundary with the law's
+// open time, and never opens a cycle that cannot judge the column or whose dephlegmator
+// is too warm.
+TEST_F(PeriodTickTest, WhatDrivesTheValveGivesTheCycleItsOpenTimeWithinTheInterlocks) {
+    const struct {
+        const char* name;
+        double dephlegmator, packing;
+        bool writeFile;
+        int law;     // what the law gives the cycle
+        int driven;  // what the cycle gets
+    } cases[] = {
+        {"the column judged", 70, 78.15, true, 130, 400},
+        {"the dephlegmator too warm", 85, 77, true, 0, 0},
+        {"no packing reading", 70, 0, true, 0, 0},
+        {"no sensor file", 70, 78, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlState state;
+        std::vector<long> asked;  // the law's open times, rounded as the tick rounds
+        PeriodTicker ticker(state, {pulses_, sound_, [] {}, dir_ / "temp.txt", "18.WAV", nullptr, {}, {}, {}, {},
+                                    [&](const CycleEvaluation&, double law) {
+                                        asked.push_back(std::lround(law));
+                                        return 400.0;
+                                    }});
+        if (c.writeFile) WriteSensorFile(c.dephlegmator, c.packing);
+        state.T2[0] = "0";
+        ticker.PeriodTick();
+        EXPECT_EQ(asked, std::vector<long>{c.law});
+        EXPECT_EQ(ticker.PulseLength(), c.driven);
+        EXPECT_EQ(state.otkr, std::to_string(c.driven));
+        EXPECT_NEAR(ticker.LastPeriodVolume(), ValveFlow{}.VolumeOfPulse(c.driven), 1e-12);
+        std::filesystem::remove(dir_ / "temp.txt");
     }
 }
 

@@ -103,5 +103,37 @@ TEST_F(GpioSimTest, ALineHeldElsewhereNamesItsHolder) {
               "не удалось занять линию «2» GPIO-чипа " + chip_->Name() + ": линию держит «otbor»");
 }
 
+// The flow meter's input: every rising edge the line sees is queued and counted, none
+// lost while nobody waits (the kernel queues 16), and the line is held under the
+// consumer's name meanwhile.
+TEST_F(GpioSimTest, AnInputsRisingEdgesAreCounted) {
+    auto requested = RequestGpioEdges(chip_->Name(), "3", "otbor-test");
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<GpioEdges>>(requested))
+        << GpioRefusalText(chip_->Name(), "3", std::get<GpioLineRefusal>(requested));
+    GpioEdges& edges = *std::get<std::unique_ptr<GpioEdges>>(requested);
+    for (int pulse = 0; pulse < 10; ++pulse) {
+        chip_->Pull(3, true);
+        chip_->Pull(3, false);
+    }
+    int rising = 0;
+    for (GpioEdgeCount taken; rising < 10 && (taken = edges.Wait(std::chrono::seconds(5))).rising > 0;) {
+        rising += taken.rising;
+        EXPECT_EQ(taken.error, 0);
+    }
+    EXPECT_EQ(rising, 10);
+    const GpioEdgeCount none = edges.Wait(std::chrono::milliseconds(0));
+    EXPECT_EQ(none.rising, 0) << "falling edges are not counted";
+
+    const auto output = OpenGpio(chip_->Name() + ":3");
+    EXPECT_EQ(output->Problem(), "не удалось занять линию «3» GPIO-чипа " + chip_->Name() +
+                                     ": линию держит «otbor-test»");
+}
+
+TEST(GpioEdgesTest, AChipThatIsNotThereIsRefusedAsForAnOutput) {
+    const auto requested = RequestGpioEdges("otbor-no-such-chip", "17", "otbor-test");
+    ASSERT_TRUE(std::holds_alternative<GpioLineRefusal>(requested));
+    EXPECT_EQ(std::get<GpioLineRefusal>(requested).reason, GpioLineRefusal::Reason::kNoChip);
+}
+
 }  // namespace
 }  // namespace otbor

@@ -8,8 +8,9 @@
 namespace otbor {
 namespace {
 
-// Where a guard would have nothing to write, none is started, and a missing guard
-// program is then no problem; a port it would write makes it one, named with its cause.
+// Where a guard would have nothing to write and no program to stop, none is started, and
+// a missing guard program is then no problem; a port it would write, or a serial port
+// whose lines a hung program holds, makes it one, named with its cause.
 TEST(OutputGuardTest, OnlyPortsThatStayAsTheyWereAfterACrashAreGuarded) {
     const std::string missing = "/nonexistent/otbor-guard";
     struct Case {
@@ -20,7 +21,7 @@ TEST(OutputGuardTest, OnlyPortsThatStayAsTheyWereAfterACrashAreGuarded) {
     const Case cases[] = {
         {{}, ""},
         {{"none"}, ""},
-        {{"serial:/dev/ttyUSB0"}, ""},  // the kernel drops its lines as it closes it
+        {{"serial:/dev/ttyUSB0"}, refused},  // the kernel drops its lines, once the program is stopped
         {{"auto"}, ""},                  // the caller names the port auto found
         {{"not a port"}, ""},
         {{"ppdev:/dev/parport0"}, refused},
@@ -29,7 +30,7 @@ TEST(OutputGuardTest, OnlyPortsThatStayAsTheyWereAfterACrashAreGuarded) {
         {{"none", "trace:/tmp/trace.txt"}, refused},
     };
     for (const Case& c : cases) {
-        const OutputGuard guard(missing, c.ports, {});
+        const OutputGuard guard({.program = missing, .portSpecs = c.ports});
         EXPECT_EQ(guard.Problem(), c.problem) << (c.ports.empty() ? "" : c.ports.back());
     }
 }

@@ -115,5 +115,54 @@ TEST(LoggerCommandLineTest, RefusesAnIntervalThatIsNotASensibleNumberOfSeconds) 
     }
 }
 
+TEST(LoggerCommandLineTest, ReadsTheFlowMetersLineAndItsPulsesPerLitre) {
+    EXPECT_FALSE(Command(kTwoProbes).settings.flow) << "no flow meter unless told";
+    const struct {
+        QStringList arguments;
+        FlowSensor flow;
+    } cases[] = {
+        {{"--flow", "gpiochip0:17", "--pulses-per-litre", "450"}, {"gpiochip0", "17", 450}},
+        {{"--flow=/dev/gpiochip1:FLOW", "--pulses-per-litre=5880"}, {"/dev/gpiochip1", "FLOW", 5880}},
+        {{"--pulses-per-litre", "7.5", "--flow", "pinctrl-bcm2711:27"}, {"pinctrl-bcm2711", "27", 7.5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        EXPECT_EQ(Command(kTwoProbes + c.arguments).settings.flow, c.flow);
+    }
+}
+
+TEST(LoggerCommandLineTest, RefusesAFlowMeterItCannotCount) {
+    const auto line = [](const char* text) {
+        return std::string("непонятная линия «") + text + "» у --flow: нужен вид ЧИП:ЛИНИЯ, например gpiochip0:17";
+    };
+    const auto pulses = [](const char* text) {
+        return std::string("непонятное число импульсов на литр «") + text +
+               "» у --pulses-per-litre: нужно число больше 0, например 450 или 5880";
+    };
+    const struct {
+        QStringList arguments;
+        std::string problem;
+    } cases[] = {
+        {{"--flow", "gpiochip0"}, line("gpiochip0")},
+        {{"--flow", ":17"}, line(":17")},
+        {{"--flow", "gpiochip0:"}, line("gpiochip0:")},
+        {{"--flow", "gpiochip0:17:3"}, line("gpiochip0:17:3")},
+        {{"--flow", "gpiochip0:17"},
+         "у датчика расхода не задано число импульсов на литр (--pulses-per-litre N, у YF-S201 — 450): "
+         "без него расход неизвестен"},
+        {{"--pulses-per-litre", "450"}, "--pulses-per-litre без --flow: не задана линия датчика расхода"},
+        {{"--flow", "gpiochip0:17", "--pulses-per-litre", "0"}, pulses("0")},
+        {{"--flow", "gpiochip0:17", "--pulses-per-litre", "-450"}, pulses("-450")},
+        {{"--flow", "gpiochip0:17", "--pulses-per-litre", "450x"}, pulses("450x")},
+        {{"--flow", "gpiochip0:17", "--pulses-per-litre", "nan"}, pulses("nan")},
+        {{"--flow", "gpiochip0:17", "--pulses-per-litre", "1e9"}, pulses("1e9")},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = Parse(kTwoProbes + c.arguments);
+        ASSERT_TRUE(std::holds_alternative<EarlyExit>(parsed)) << c.problem;
+        EXPECT_EQ(std::get<EarlyExit>(parsed).text, "otbor-logger: " + c.problem + "\nСправка: otbor-logger --help\n");
+    }
+}
+
 }  // namespace
 }  // namespace otbor::logger

@@ -16,9 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "controller/timed_value_file.h"
 #include "tests/logger/w1_tree.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/full_pipe.h"
+#include "tests/support/simulated_gpio_chip.h"
 #include "tests/support/wait_for.h"
 
 namespace {
@@ -191,6 +193,29 @@ TEST_F(LoggerBinaryTest, APipeInPlaceOfTheSensorFileIsRefusedAndSaid) {
     EXPECT_FALSE(pipe.WrittenInto());
 }
 
+// The flow meter through the built logger on a simulated chip's line: a burst of edges
+// shows in flow.txt as a flow within a second, and as none once it is a second old.
+TEST_F(LoggerBinaryTest, CountsTheFlowMetersEdgesOnAGpioLine) {
+    const otbor::testing::SimulatedGpioChip chip(8);
+    if (const auto missing = otbor::testing::GpioSimMissing(chip)) GTEST_SKIP() << *missing;
+    std::vector<std::string> arguments = Arguments("2");
+    arguments.insert(arguments.end(), {"--flow", chip.Name() + ":3", "--pulses-per-litre", "60"});
+    Logger logger(arguments, tree.Scratch().Path());
+    const fs::path flowFile = sensorFile.parent_path() / "flow.txt";
+    const auto flow = [&] { return otbor::ReadTimedValueFile(flowFile).reading.value; };
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(flowFile); }, 10s)) << logger.Err();
+    for (int pulse = 0; pulse < 10; ++pulse) {  // fewer than the kernel queues
+        chip.Pull(3, true);
+        chip.Pull(3, false);
+    }
+    // 10 pulses of a 60-a-litre meter within a second: 10 l/min, or more while the
+    // logger has counted for less than a second.
+    EXPECT_TRUE(WaitFor([&] { return flow() >= 10; }, 5s)) << ReadFile(flowFile);
+    EXPECT_TRUE(WaitFor([&] { return flow() == 0; }, 5s)) << ReadFile(flowFile);
+    logger.Signal(SIGTERM);
+    EXPECT_EQ(logger.ExitStatus(10s), 0) << "the flow meter's thread ends with the logger";
+}
+
 TEST_F(LoggerBinaryTest, ListsTheSensorsWithTheirReadings) {
     Logger logger({"--list", "--w1-dir", tree.Devices().string()}, tree.Scratch().Path());
     EXPECT_EQ(logger.ExitStatus(10s), 0);
@@ -212,6 +237,14 @@ TEST_F(LoggerBinaryTest, RefusesToStartWithOneLineAndStatusOne) {
     EXPECT_EQ(noDirectory.Err(), "otbor-logger: не открывается каталог 1-wire " + nowhere.string() +
                                      " (нет такого файла или устройства); загружены ли модули w1_therm и w1-gpio "
                                      "или ds2490?\n");
+
+    std::vector<std::string> noFlowChip = Arguments("2");
+    noFlowChip.insert(noFlowChip.end(), {"--flow", "otbor-no-such-chip:17", "--pulses-per-litre", "450"});
+    Logger flowRefused(noFlowChip, tree.Scratch().Path());
+    EXPECT_EQ(flowRefused.ExitStatus(10s), 1);
+    EXPECT_EQ(flowRefused.Err().rfind("otbor-logger: датчик расхода воды: нет GPIO-чипа «otbor-no-such-chip» (", 0), 0u)
+        << flowRefused.Err();
+    EXPECT_FALSE(fs::exists(sensorFile));
 
     Logger badOption({"--bogus"}, tree.Scratch().Path());
     EXPECT_EQ(badOption.ExitStatus(10s), 2);

@@ -58,6 +58,8 @@ public:
         return true;
     }
 
+    void SleepUntil(std::chrono::nanoseconds deadline) override { now_ = std::max(now_, deadline); }
+
     // Runs after line `written` (counting from 1) and before the next.
     std::function<void(int written)> betweenLines;
     std::vector<std::chrono::nanoseconds> deadlines;

@@ -40,8 +40,13 @@ TEST(StatusEvents, OnlyWhatAppearsIsAnEvent) {
         {"the alarm still reached", WithProblems({}, true), WithProblems({}, true), {}},
         {"the kinds to come light up by their names", WithProblems({}),
          WithProblems({"heater_cut", "dephlegmator_overheating"}), {"dephlegmator_overheating", "heater_cut"}},
+        {"the cooling water's stop", WithProblems({"cooling_water_stale"}),
+         WithProblems({"heater_cut", "cooling_water"}), {"heater_cut", "cooling_water"}},
         {"all at once, in one order", WithProblems({}), WithProblems({"heater_cut", "valve"}, true),
          {"alarm_reached", "valve_fault", "heater_cut"}},
+        {"a jar change that waits, and the run's end", WithProblems({"jar_change"}), WithProblems({"run_ended"}),
+         {"run_ended"}},
+        {"each jar change is an event of its own", WithProblems({}), WithProblems({"jar_change"}), {"jar_change"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -79,11 +79,12 @@ TEST(CsvTableTest, OneRowPerRecordWithItsFiguresAndNoteInEitherForm) {
         const auto table = ParseCsv(csv.substr(3), separator);
         ASSERT_EQ(table.size(), records.size() + 1);
         const std::vector<std::string>& header = table[0];
-        ASSERT_EQ(header.size(), 18u);
+        ASSERT_EQ(header.size(), 19u);
         EXPECT_EQ(header[0], "Прогон");
         EXPECT_EQ(header[2], "Часов от начала");
         EXPECT_EQ(header[16], "Заметка");
         EXPECT_EQ(header[17], "События программы");
+        EXPECT_EQ(header[18], "Стадия прогона");
 
         const auto column_of = [&](const std::string& name) {
             return static_cast<std::size_t>(std::find(header.begin(), header.end(), name) - header.begin());

@@ -10,6 +10,7 @@
 #include "controller/text_forms.h"
 #include "report/csv_table.h"
 #include "report/read_out.h"
+#include "storage/log_event.h"
 #include "storage/log_record.h"
 #include "tests/support/fast_controller.h"
 #include "tests/support/scratch_directory.h"
@@ -154,6 +155,29 @@ TEST(ReportRowsEventTest, TheProgramsWaitsNameTheCyclesTheyCover) {
         EXPECT_EQ(rows[i].closure, expected[i]) << i;
         EXPECT_EQ(rows[i].shutFrom, i == 4 ? std::optional(80.0) : std::nullopt) << i;
     }
+}
+
+// A failing cooling names the cycles it shut: an overheating its readings showed (though
+// the averages stayed under the threshold) from its start within a cycle to the record
+// its end follows, which opens again; the water's stop within a cycle to the last record
+// before its return.
+TEST(ReportRowsEventTest, AFailingCoolingNamesTheCyclesItShut) {
+    std::vector<LogEntry> records = CycleRecords(8, kThreshold);
+    for (LogEntry& record : records) record.openTimePerCycle = 5 * 713;
+    for (const std::size_t shut : {2, 3, 5, 6}) records[shut].openTimePerCycle = 0;
+    const std::vector<LogEvent> events = {
+        EventAfter(2, "#! 00:00:40 overheat температура дефлегматора 79 °C выше порога 78 °C два показания подряд"),
+        EventAfter(5, "#! 00:01:15 overheat-end средняя температура дефлегматора 60 °C не выше порога 78 °C"),
+        EventAfter(5, "#! 00:01:20 water-stopped расход воды охлаждения 0.1 л/мин ниже 0.3 л/мин дольше 2 с"),
+        EventAfter(7, "#! 00:01:50 water-back расход воды охлаждения 0.9 л/мин не ниже 0.3 л/мин"),
+    };
+    const std::vector<ReportRow> rows = BuildReportRows(records, events);
+    ASSERT_EQ(rows.size(), records.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const bool shut = i == 2 || i == 3 || i == 5 || i == 6;
+        EXPECT_EQ(rows[i].closure, shut ? Closure::CoolingFailed : Closure::None) << i;
+    }
+    EXPECT_NE(CsvTable(records, rows, CsvForm::Scripts, events).find(",отказ охлаждения,"), std::string::npos);
 }
 
 // A log of the version that let the law open after the heater was cut names nothing
@@ -368,6 +392,53 @@ TEST(ReportRowsRunTest, MidnightsAndRepeatedTimesKeepTheRun) {
     }
     EXPECT_FALSE(rows[5].takeOffRate);  // no time between the two
     EXPECT_EQ(rows[5].volumeSincePrevious, 0);
+}
+
+// The run program's stages from its `stage` events: each record carries the stage it
+// falls in, and while the program drives the valve a shut cycle is the program's, not the
+// law's; once it is stopped the law's reasons hold again.
+TEST_F(ReportRowsTest, RecordsCarryTheRunProgramsStageAndItsClosures) {
+    std::string events;  // the log with the event lines put where they were written
+    std::size_t written = 0;
+    const auto event = [&](LogEventKind kind, const std::string& text) {
+        events += column_.Log().substr(written);
+        written = column_.Log().size();
+        events += LogEventLine(column_.State().La, kind, text);
+    };
+    Periods(12);
+    event(LogEventKind::Stage, "Стабилизация: пар дошёл до насадки: 74.4 °C");
+    Periods(12, 60, kThreshold + 0.4);  // the valve shut, as the program holds it
+    event(LogEventKind::Stage, "Головы: насадка неизменна 10 мин после 30 мин на себя");
+    Periods(12);
+    event(LogEventKind::ProgramStopped, "прогон прекращён оператором");
+    Periods(12, 60, kThreshold + 0.4);
+    events += column_.Log().substr(written);
+
+    LogReader reader;
+    reader.Feed(events);
+    reader.Finish();
+    const std::vector<ReportRow> rows = BuildReportRows(reader.Records(), reader.Events());
+    ASSERT_EQ(rows.size(), 8u);
+    const struct {
+        const char* stage;
+        Closure closure;
+    } expected[] = {
+        {"", Closure::None},
+        {"", Closure::None},
+        {"Стабилизация", Closure::ProgramHeld},
+        {"Стабилизация", Closure::ProgramHeld},
+        {"Головы", Closure::None},
+        {"Головы", Closure::None},
+        {"", Closure::PackingAbove},
+        {"", Closure::PackingAbove},
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].stage, expected[i].stage);
+        EXPECT_EQ(rows[i].closure, expected[i].closure);
+    }
+    const std::string csv = CsvTable(reader.Records(), rows, CsvForm::Scripts, reader.Events());
+    EXPECT_NE(csv.find(",Стабилизация\r\n"), std::string::npos) << csv;
 }
 
 }  // namespace

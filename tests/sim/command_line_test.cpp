@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "sim/column_options.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_directory.h"
+
 namespace otbor::sim {
 namespace {
 
-std::variant<SimulationSettings, EarlyExit> Parse(const QStringList& arguments) {
+std::variant<SimulationSettings, ClosedLoopSettings, EarlyExit> Parse(const QStringList& arguments) {
     return ParseCommandLine(QStringList{"otbor-sim"} + arguments);
 }
 
@@ -27,6 +31,19 @@ TEST(SimCommandLineTest, ReadsTheDirectoryTheTraceTheScenarioAndTheSeed) {
     EXPECT_FALSE(settings.heaterTrace);
     EXPECT_FALSE(settings.truthCsv);
     EXPECT_FALSE(settings.summary);
+    EXPECT_FALSE(settings.flowFile);
+    EXPECT_FALSE(settings.flowLine);
+    EXPECT_EQ(settings.pulsesPerLitre, 450) << "a YF-S201's";
+}
+
+TEST(SimCommandLineTest, ReadsTheFlowMetersFileLineAndPulses) {
+    const auto parsed = Parse({"--w1-dir", "w", "--valve-trace", "k", "--flow-file", "/tmp/flow.txt", "--flow-line",
+                               "/sys/devices/platform/gpio-sim.0/gpiochip1/sim_gpio3", "--pulses-per-litre", "5880"});
+    ASSERT_TRUE(std::holds_alternative<SimulationSettings>(parsed));
+    const SimulationSettings& settings = std::get<SimulationSettings>(parsed);
+    EXPECT_EQ(settings.flowFile, "/tmp/flow.txt");
+    EXPECT_EQ(settings.flowLine, "/sys/devices/platform/gpio-sim.0/gpiochip1/sim_gpio3");
+    EXPECT_EQ(settings.pulsesPerLitre, 5880);
 }
 
 TEST(SimCommandLineTest, ReadsTheBarometersDirectoryTheHeatersTraceAndTheTruthFiles) {
@@ -40,7 +57,7 @@ TEST(SimCommandLineTest, ReadsTheBarometersDirectoryTheHeatersTraceAndTheTruthFi
     EXPECT_EQ(settings.summary, "/tmp/summary.txt");
 }
 
-TEST(SimCommandLineTest, HelpNamesEveryScenario) {
+TEST(SimCommandLineTest, HelpNamesEveryScenarioVariantAndColumnOption) {
     const auto parsed = Parse({"--help"});
     ASSERT_TRUE(std::holds_alternative<EarlyExit>(parsed));
     const EarlyExit& exit = std::get<EarlyExit>(parsed);
@@ -48,6 +65,55 @@ TEST(SimCommandLineTest, HelpNamesEveryScenario) {
     for (const column::Scenario& scenario : column::Scenarios()) {
         EXPECT_NE(exit.text.find("  " + std::string(scenario.name) + ":\n"), std::string::npos) << scenario.name;
     }
+    for (const column::Variant& variant : column::Variants()) {
+        EXPECT_NE(exit.text.find("  " + std::string(variant.name) + ":\n"), std::string::npos) << variant.name;
+    }
+    for (const ColumnOption& option : ColumnOptions()) {
+        EXPECT_NE(exit.text.find("  --" + std::string(option.name) + " "), std::string::npos) << option.name;
+    }
+}
+
+// The column: the variant on the scenario's, then the column file, then the options.
+TEST(SimCommandLineTest, TheColumnComesFromTheVariantTheColumnFileAndTheOptionsInThatOrder) {
+    const testing::ScratchDirectory dir;
+    testing::WriteFile(dir / "column.txt", "# my column\nwatts=1800\npacking=rings-6mm\n\npacking-height=1.2\nwash=fruit\n");
+    const auto parsed = Parse({"--w1-dir", "w", "--valve-trace", "k", "--variant", "charge-30l", "--column",
+                               QString::fromStdString((dir / "column.txt").string()), "--watts", "2000",
+                               "--still-sensor", "no", "--efficiency=0.8", "--log", "/tmp/mylog.log"});
+    ASSERT_TRUE(std::holds_alternative<SimulationSettings>(parsed)) << std::get<EarlyExit>(parsed).text;
+    const SimulationSettings& settings = std::get<SimulationSettings>(parsed);
+    EXPECT_STREQ(settings.variant->name, "charge-30l");
+    const column::ColumnSetup& setup = settings.column;
+    EXPECT_EQ(setup.charge.litres, 30);       // the variant's
+    EXPECT_EQ(setup.heatingWatts, 2000);      // the option over the file over the variant
+    EXPECT_EQ(setup.packing.kind, column::PackingKind::kRings6mm);
+    EXPECT_EQ(setup.Stages(), 5);             // 1.2 m of rings at 0.24 m a stage
+    EXPECT_EQ(setup.charge.mgPerLitre, column::FindWash("fruit")->mgPerLitre);
+    EXPECT_FALSE(setup.stillSensor);
+    EXPECT_EQ(setup.murphreeEfficiency, 0.8);
+    EXPECT_EQ(settings.log, "/tmp/mylog.log");
+
+    testing::WriteFile(dir / "bad.txt", "watts=1500\nheight 2\n");
+    const auto refused = Parse({"--closed-loop", "--column", QString::fromStdString((dir / "bad.txt").string())});
+    ASSERT_TRUE(std::holds_alternative<EarlyExit>(refused));
+    EXPECT_EQ(std::get<EarlyExit>(refused).text,
+              "otbor-sim: " + (dir / "bad.txt").string() + ", строка 2: нет «=» в строке «height 2»\nСправка: otbor-sim --help\n");
+}
+
+TEST(SimCommandLineTest, ReadsTheClosedLoopWithOtborsDirectoryAndItsJson) {
+    const auto parsed = Parse({"--closed-loop", "--dir", "/srv/otbor", "--summary-json", "/tmp/s.json", "--variant",
+                               "sensor-low", "--seed", "2"});
+    ASSERT_TRUE(std::holds_alternative<ClosedLoopSettings>(parsed));
+    const ClosedLoopSettings& settings = std::get<ClosedLoopSettings>(parsed);
+    EXPECT_EQ(settings.directory, "/srv/otbor");
+    EXPECT_EQ(settings.summaryJson, "/tmp/s.json");
+    EXPECT_EQ(settings.column.packingSensorStage, 8);
+    EXPECT_EQ(settings.seed, 2u);
+    EXPECT_STREQ(settings.scenario->name, "normal");
+    const auto bare = Parse({"--closed-loop"});
+    ASSERT_TRUE(std::holds_alternative<ClosedLoopSettings>(bare));
+    EXPECT_FALSE(std::get<ClosedLoopSettings>(bare).directory);
+    EXPECT_FALSE(std::get<ClosedLoopSettings>(bare).summaryJson);
 }
 
 TEST(SimCommandLineTest, RefusesWhatItCannotRun) {
@@ -62,6 +128,10 @@ TEST(SimCommandLineTest, RefusesWhatItCannotRun) {
         {{"--w1-dir", "w", "--valve-trace", "k", "--heater-trace="}, "пустое имя файла у --heater-trace"},
         {{"--w1-dir", "w", "--valve-trace", "k", "--truth-csv", ""}, "пустое имя файла у --truth-csv"},
         {{"--w1-dir", "w", "--valve-trace", "k", "--summary="}, "пустое имя файла у --summary"},
+        {{"--w1-dir", "w", "--valve-trace", "k", "--flow-file="}, "пустое имя файла у --flow-file"},
+        {{"--w1-dir", "w", "--valve-trace", "k", "--flow-line="}, "пустое имя каталога у --flow-line"},
+        {{"--w1-dir", "w", "--valve-trace", "k", "--pulses-per-litre", "0"},
+         "непонятное число импульсов на литр «0» у --pulses-per-litre: нужно число больше 0, например 450 или 5880"},
         {{"--w1-dir", "w", "--valve-trace", "k", "--scenario", "пожар"},
          "неизвестный сценарий «пожар» у --scenario; есть normal, cooling-failure, sensor-glitches, "
          "pressure-falling, pressure-rising"},
@@ -69,6 +139,22 @@ TEST(SimCommandLineTest, RefusesWhatItCannotRun) {
          "непонятное число «-1» у --seed: нужно целое от 0 до 4294967295"},
         {{"--w1-dir", "w", "--valve-trace", "k", "--speed", "2"}, "неизвестный параметр «--speed»"},
         {{"--w1-dir", "w", "--valve-trace", "k", "лишнее"}, "лишний аргумент «лишнее»"},
+        {{"--w1-dir", "w", "--valve-trace", "k", "--variant", "большая"},
+         "неизвестный вариант «большая» у --variant; есть default, stages-20, short-column, charge-30l, sensor-low, "
+         "fruit, fusel, losses-2x, watts-800, watts-1500"},
+        {{"--w1-dir", "w", "--valve-trace", "k", "--watts", "1,5"},
+         "непонятное значение «1,5» у watts: нужно число от 100 до 20000 (десятичная точка)"},
+        {{"--w1-dir", "w", "--valve-trace", "k", "--packing", "вата"},
+         "непонятное значение «вата» у packing: есть scrubber, rings-6mm, rings-13mm, marbles"},
+        {{"--w1-dir", "w", "--valve-trace", "k", "--still-sensor", "да"},
+         "непонятное значение «да» у still-sensor: нужно yes или no"},
+        {{"--w1-dir", "w", "--valve-trace", "k", "--packing-sensor-stage", "13"},
+         "датчик насадки на ступени 13, а у насадки их 12 (packing-sensor-stage не больше числа ступеней)"},
+        {{"--w1-dir", "w", "--valve-trace", "k", "--column", "/nonexistent/column.txt"},
+         "не удалось прочитать файл колонны /nonexistent/column.txt: его нет"},
+        {{"--w1-dir", "w", "--valve-trace", "k", "--dir", "/srv/otbor"}, "--dir только с --closed-loop"},
+        {{"--closed-loop", "--w1-dir", "w"}, "--w1-dir не для --closed-loop"},
+        {{"--closed-loop", "--summary-json="}, "пустое имя файла у --summary-json"},
     };
     for (const auto& c : cases) {
         const auto parsed = Parse(c.arguments);

@@ -110,7 +110,7 @@ TEST(DemoTest, TheFourProgramsRunOnTheSimulatedColumnInTheDemoDirectoryAlone) {
     EXPECT_FALSE(fs::exists(home / "otbor"));
     EXPECT_FALSE(fs::exists(home / "111111"));
     for (const char* file : {"mytunes.log", "mylog.log", "klapan.txt", "nagrev.txt", "sim.txt", "truth.csv",
-                             "summary.txt", "logger.err", "pressure.txt"}) {
+                             "summary.txt", "logger.err", "pressure.txt", "flow.txt"}) {
         EXPECT_TRUE(fs::exists(demo / file)) << file;
     }
 

@@ -9,9 +9,11 @@
 #include <regex>
 #include <thread>
 
+#include "controller/timed_value_file.h"
 #include "sim/w1_sensor_tree.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
+#include "tests/support/simulated_gpio_chip.h"
 #include "tests/support/wait_for.h"
 
 namespace otbor {
@@ -66,7 +68,7 @@ TEST(SimProgramTest, WritesSensorsTheLoggerListsFollowsTheTraceAndEndsOnSigterm)
         << truth;
     // The earlier run's pulse is not the column's; the new run's is, to the microsecond.
     EXPECT_NE(truth.find("клапан: импульсов 1, открыт 200 мс\n"), std::string::npos) << truth;
-    EXPECT_NE(sim.readAllStandardError().toStdString().find("otbor-sim: сценарий normal; датчики в " + w1.string()),
+    EXPECT_NE(sim.readAllStandardError().toStdString().find("otbor-sim: сценарий normal, вариант default; датчики в " + w1.string()),
               std::string::npos);
     // Nothing reads a column that has stopped.
     const std::string afterwards = ListSensors(w1, iio);
@@ -95,7 +97,7 @@ TEST(SimProgramTest, FollowsTheHeatersTraceAndWritesTheTruthCsvAndTheSummary) {
                                  "--summary", QString::fromStdString(summary.string())});
     ASSERT_TRUE(sim.waitForStarted());
     // Heater, heating and still, of each row.
-    constexpr std::size_t heating = 12, still = 11;
+    constexpr std::size_t heating = 18, still = 17;
     ASSERT_TRUE(testing::WaitFor([&] { return CsvRows(testing::ReadFile(csv)).size() >= 2; }, 10s));
     std::ofstream(heater, std::ios::app) << "0.000100 1\n";
     ASSERT_TRUE(testing::WaitFor(
@@ -117,11 +119,40 @@ TEST(SimProgramTest, FollowsTheHeatersTraceAndWritesTheTruthCsvAndTheSummary) {
     // Not heated, the still cooled from its start; heated, it warms towards its boil.
     EXPECT_EQ(rows.front()[heating], "0");
     EXPECT_LE(std::stod(rows[1][still]), 78.0);
-    for (const auto& row : rows) EXPECT_EQ(row.size(), 27u);
+    for (const auto& row : rows) EXPECT_EQ(row.size(), 33u);
     const std::string text = testing::ReadFile(summary);
     EXPECT_NE(text.find("\nТело: 0.0 мл"), std::string::npos) << text;
     EXPECT_NE(text.find("\nНагрев остановлен: нет\n"), std::string::npos) << text;
     EXPECT_FALSE(fs::exists(summary.string() + ".tmp"));
+}
+
+// A stage of the run program in otbor's log puts its jar under the valve: the truth CSV
+// and the summary show it from then on.
+TEST(SimProgramTest, AStageInOtborsLogPutsItsJarUnderTheValve) {
+    const testing::ScratchDirectory dir;
+    const fs::path log = dir / "mylog.log";
+    const fs::path csv = dir / "truth.csv";
+    const fs::path summary = dir / "summary.txt";
+    testing::WriteFile(log, "#! 00:00:10 stage Тело: an earlier run's\r\n");
+    QProcess sim;
+    sim.start(OTBOR_SIM_BINARY, {"--w1-dir", QString::fromStdString((dir / "w1").string()), "--valve-trace",
+                                 QString::fromStdString((dir / "klapan.txt").string()), "--log",
+                                 QString::fromStdString(log.string()), "--truth-csv", QString::fromStdString(csv.string()),
+                                 "--summary", QString::fromStdString(summary.string())});
+    ASSERT_TRUE(sim.waitForStarted());
+    constexpr std::size_t jar = 8;
+    ASSERT_TRUE(testing::WaitFor([&] { return CsvRows(testing::ReadFile(csv)).size() >= 2; }, 10s));
+    EXPECT_EQ(CsvRows(testing::ReadFile(csv)).back()[jar], "");  // nothing taken off, no jar yet
+    std::ofstream(log, std::ios::app) << "#! 00:01:10 stage Головы: колонна на режиме\r\n";
+    ASSERT_TRUE(testing::WaitFor([&] {
+        const auto rows = CsvRows(testing::ReadFile(csv));
+        return !rows.empty() && rows.back().size() > jar && rows.back()[jar] == "головы";
+    }, 10s)) << testing::ReadFile(csv);
+    ASSERT_TRUE(testing::WaitFor([&] { return testing::ReadFile(summary).find("\nБанка «головы»: 0.0 мл") != std::string::npos; }, 10s))
+        << testing::ReadFile(summary);
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    EXPECT_EQ(sim.exitCode(), 0);
 }
 
 // A truth file that can no longer be written ends the run, with its reason in Russian,
@@ -156,6 +187,64 @@ TEST(SimProgramTest, ATruthFileThatCannotBeWrittenEndsTheRunAndTheSensorsGo) {
     ASSERT_TRUE(refused.waitForFinished(10000));
     EXPECT_EQ(refused.exitCode(), 1);
     EXPECT_FALSE(fs::exists(dir / "w1-unused"));
+}
+
+// The cooling water's flow as otbor-logger --flow keeps it: the normal run's litre a
+// minute, counted from the meter's pulses over the last second, with the wall clock's time.
+TEST(SimProgramTest, WritesTheCoolingWatersFlowAsTheLoggerDoes) {
+    const testing::ScratchDirectory dir;
+    const fs::path flow = dir / "flow.txt";
+    QProcess sim;
+    sim.start(OTBOR_SIM_BINARY, {"--w1-dir", QString::fromStdString((dir / "w1").string()), "--valve-trace",
+                                 QString::fromStdString((dir / "klapan.txt").string()), "--flow-file",
+                                 QString::fromStdString(flow.string())});
+    ASSERT_TRUE(sim.waitForStarted());
+    TimedValue reading;
+    // 7.5 pulses a second at 450 a litre: 7 or 8 in a second, 0.93 or 1.07 l/min.
+    EXPECT_TRUE(testing::WaitFor(
+        [&] {
+            reading = ReadTimedValueFile(flow).reading;
+            return reading.value > 0.9 && reading.value < 1.1;
+        },
+        10s))
+        << testing::ReadFile(flow);
+    EXPECT_LE(std::abs(reading.utcSeconds - std::time(nullptr)), 2);
+    sim.terminate();
+    ASSERT_TRUE(sim.waitForFinished(10000));
+    EXPECT_EQ(sim.exitCode(), 0);
+}
+
+// Where the kernel has gpio-sim, the flow meter's pulses go out on a simulated line's
+// input, and the built logger counts them into its own flow file.
+TEST(SimProgramTest, TheFlowMetersPulsesReachTheLoggerOnAGpioSimLine) {
+    const testing::SimulatedGpioChip chip(8);
+    if (const auto missing = testing::GpioSimMissing(chip)) GTEST_SKIP() << *missing;
+    const testing::ScratchDirectory dir;
+    const fs::path w1 = dir / "w1";
+    QProcess sim;
+    sim.start(OTBOR_SIM_BINARY, {"--w1-dir", QString::fromStdString(w1.string()), "--valve-trace",
+                                 QString::fromStdString((dir / "klapan.txt").string()), "--flow-line",
+                                 QString::fromStdString(chip.LineFolder(3).string())});
+    ASSERT_TRUE(sim.waitForStarted());
+    ASSERT_TRUE(testing::WaitFor([&] { return fs::exists(w1 / sim::SensorId(column::Sensor::kStill) / "w1_slave"); }, 10s));
+    QProcess logger;
+    logger.start(OTBOR_LOGGER_BINARY,
+                 {"--w1-dir", QString::fromStdString(w1.string()), "--dephlegmator", QString::fromStdString(sim::SensorId(column::Sensor::kDephlegmator)),
+                  "--packing", QString::fromStdString(sim::SensorId(column::Sensor::kPacking)), "--sensor-file",
+                  QString::fromStdString((dir / "temp.txt").string()), "--flow",
+                  QString::fromStdString(chip.Name() + ":3"), "--pulses-per-litre", "450"});
+    ASSERT_TRUE(logger.waitForStarted());
+    EXPECT_TRUE(testing::WaitFor(
+        [&] {
+            const double litresPerMinute = ReadTimedValueFile(dir / "flow.txt").reading.value;
+            return litresPerMinute > 0.8 && litresPerMinute < 1.2;
+        },
+        10s))
+        << testing::ReadFile(dir / "flow.txt") << logger.readAllStandardError().toStdString();
+    logger.terminate();
+    sim.terminate();
+    EXPECT_TRUE(logger.waitForFinished(10000));
+    EXPECT_TRUE(sim.waitForFinished(10000));
 }
 
 }  // namespace

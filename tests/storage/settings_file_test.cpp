@@ -25,6 +25,8 @@ TEST(SettingsFileTest, WhatIsSavedLoadsBack) {
     OperatorSettings settings;
     settings.waitForWarmUp = true;
     settings.referencePressure = 1003.4;
+    settings.dephlegmatorRise = {2.5, 7.25};
+    settings.coolingWaterMinimum = 0.45;
     ASSERT_EQ(SaveSettings(settings, directory.Path()), std::nullopt);
     EXPECT_EQ(LoadSettings(directory.Path()).settings, settings);
     EXPECT_EQ(LoadSettings(directory.Path()).problem, std::nullopt);
@@ -57,12 +59,12 @@ TEST(SettingsFileTest, ALineThatCannotBeReadLeavesItsSettingAtTheDefault) {
         OperatorSettings expected;
     };
     const Case cases[] = {
-        {"wait-for-warm-up=1\r\nreference-pressure-hpa=998.5\r\n", {true, 998.5}},
+        {"wait-for-warm-up=1\r\nreference-pressure-hpa=998.5\r\n", {true, 998.5, {}}},
         {"wait-for-warm-up=yes\nreference-pressure-hpa=99x\n", {}},
         {"# wait-for-warm-up=1\nnewer-setting=3\nwait-for-warm-up\n", {}},
-        {"reference-pressure-hpa=1013.25", {false, 1013.25}},  // the last line without its end
+        {"reference-pressure-hpa=1013.25", {false, 1013.25, {}}},  // the last line without its end
         // Saved by Windows Notepad: a byte-order mark first.
-        {"\xEF\xBB\xBFwait-for-warm-up=1\r\nreference-pressure-hpa=998.5\r\n", {true, 998.5}},
+        {"\xEF\xBB\xBFwait-for-warm-up=1\r\nreference-pressure-hpa=998.5\r\n", {true, 998.5, {}}},
     };
     for (const Case& c : cases) EXPECT_EQ(ReadSettingsText(c.text).settings, c.expected) << c.text;
 }
@@ -232,6 +234,75 @@ TEST(SettingsFileTest, RefusedValuesAreToldAndTheFileStays) {
                   "опорным станет первое свежее давление после запуска.");
     EXPECT_TRUE(fs::is_regular_file(file));
     EXPECT_FALSE(fs::exists(directory / "settings.txt.bad"));
+}
+
+TEST(SettingsFileTest, TheRunProgramsSettingsLoadBackEachUnderItsName) {
+    const ScratchDirectory directory;
+    OperatorSettings settings;
+    settings.program.chargeLitres = 1.5;
+    settings.program.headsMeasure = program::HeadsMeasure::kMillilitres;
+    settings.program.bodyLaw = program::BodyLaw::kPackingThreshold;
+    settings.program.tails = false;
+    settings.program.probeRiseC = 0.07;
+    ASSERT_EQ(SaveSettings(settings, directory.Path()), std::nullopt);
+    EXPECT_EQ(LoadSettings(directory.Path()).settings, settings);
+    const std::string text = SettingsText(settings);
+    for (const char* line : {"charge-litres=1.5\n", "heads-measure=ml\n", "body-law=packing-threshold\n", "tails=0\n",
+                             "body-probe-rise-c=0.07\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    }
+}
+
+TEST(SettingsFileTest, ARunProgramsValueOutOfItsRangeOrWordsIsTheDefaultAndTold) {
+    const program::ProgramSettings defaults;
+    for (const char* text : {"charge-litres=0\n", "charge-litres=1e9\n", "charge-litres=30л\n", "body-law=fast\n",
+                             "tails=yes\n", "heads-measure=\n"}) {
+        const SettingsReading reading = ReadSettingsText(text);
+        EXPECT_EQ(reading.settings.program, defaults) << text;
+        ASSERT_EQ(reading.refused.size(), 1u) << text;
+        const std::string name(text, std::string_view(text).find('='));
+        EXPECT_NE(reading.refused[0].find(name + "="), std::string::npos) << reading.refused[0];
+        EXPECT_NE(reading.refused[0].find("действует значение по умолчанию"), std::string::npos)
+            << reading.refused[0];
+    }
+}
+
+// The limits of the cooling's watch, each within its range or left at its default.
+TEST(SettingsFileTest, TheCoolingLimitsAreReadWithinTheirRanges) {
+    const struct {
+        const char* text;
+        RiseLimit rise;
+        double waterMinimum;
+        std::size_t refused;
+    } cases[] = {
+        {"", {1.5, 10}, 0.3, 0},
+        {"dephlegmator-rise-c-per-min=3\ndephlegmator-rise-within-c=5.5\ncooling-water-min-l-per-min=0.5\n",
+         {3, 5.5},
+         0.5,
+         0},
+        {"dephlegmator-rise-c-per-min=0\ndephlegmator-rise-within-c=-1\ncooling-water-min-l-per-min=101\n",
+         {1.5, 10},
+         0.3,
+         3},
+        {"dephlegmator-rise-c-per-min=2,5\ndephlegmator-rise-within-c=nan\ncooling-water-min-l-per-min=\n",
+         {1.5, 10},
+         0.3,
+         3},
+        {"cooling-water-min-l-per-min=0\ndephlegmator-rise-within-c=0\n", {1.5, 0}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const SettingsReading reading = ReadSettingsText(c.text);
+        EXPECT_EQ(reading.settings.dephlegmatorRise, c.rise) << c.text;
+        EXPECT_EQ(reading.settings.coolingWaterMinimum, c.waterMinimum) << c.text;
+        EXPECT_EQ(reading.refused.size(), c.refused) << c.text;
+    }
+    EXPECT_EQ(ReadSettingsText("cooling-water-min-l-per-min=-1").refused.front(),
+              "наименьший расход воды охлаждения cooling-water-min-l-per-min=«-1» — не число от 0 до "
+              "100 л/мин: действует 0.3");
+    EXPECT_NE(SettingsText({}).find("dephlegmator-rise-c-per-min=1.5\ndephlegmator-rise-within-c=10\n"
+                                    "cooling-water-min-l-per-min=0.3\n"),
+              std::string::npos)
+        << "written as the operator reads them";
 }
 
 TEST(SettingsFileTest, AFailedSaveSaysWhy) {

@@ -1,56 +1,60 @@
 #include "tests/support/closed_loop_run.h"
 
-#include <functional>
-
 #include "controller/text_forms.h"
-#include "tests/support/fast_controller.h"
+#include "sim/closed_loop.h"
+#include "sim/fast_controller.h"
 
 namespace otbor::testing {
 namespace {
 
-// Runs period after period, each recorded, while `goOn` says so of the column's truth.
-ClosedLoopRun RunWhile(FastController& controller, column::ColumnModel& column,
-                       const std::function<bool(const column::ColumnTruth&)>& goOn) {
+LoopPeriod Recorded(column::ModelTime start, bool boundary, const sim::FastController& fast,
+                    const column::ColumnModel& column) {
+    const column::ColumnTruth& truth = column.Truth();
+    return {start, truth.time, truth.phase, truth.temperatures, fast.PulseLength(), boundary,
+            LenientNumber(fast.State().T[1]), LenientNumber(fast.State().T[2]),
+            truth.collected.Total().Millilitres(), LenientNumber(fast.State().ml), truth.separableMlPerHour};
+}
+
+// otbor-sim's closed loop of the law, each period recorded.
+ClosedLoopRun RunRecorded(const column::ColumnSetup& setup, std::uint32_t seed, const sim::ControllerSetup& controller,
+                          column::ModelTime limit) {
     ClosedLoopRun run;
-    while (goOn(column.Truth())) {
-        const bool boundary = controller.Ticker().IsCycleBoundary();
-        const column::ModelTime start = column.Now();
-        controller.Period(column);
-        const column::ColumnTruth& truth = column.Truth();
-        run.periods.push_back({start, truth.time, truth.phase, truth.temperatures, controller.PulseLength(), boundary,
-                               LenientNumber(controller.State().T[1]), LenientNumber(controller.State().T[2]),
-                               truth.collected.Total().Millilitres(), LenientNumber(controller.State().ml),
-                               truth.separableMlPerHour});
-    }
-    run.truth = column.Truth();
-    run.state = controller.State();
-    run.overheatToldAt = controller.OverheatToldAt();
-    run.heaterWithdrawnAt = controller.HeaterWithdrawnAt();
+    const sim::ClosedLoopRun loop = sim::RunClosedLoop(setup, seed, controller, nullptr, limit, [&](const sim::PeriodRecord& period) {
+        const sim::FastController& fast = period.controller;
+        run.periods.push_back(Recorded(period.start, period.boundary, fast, period.column));
+        run.overheatToldAt = fast.OverheatToldAt();
+        run.heaterWithdrawnAt = fast.HeaterWithdrawnAt();
+        run.waterStoppedAt = fast.WaterStoppedAt();
+    });
+    run.truth = loop.truth;
+    run.state = loop.state;
     return run;
 }
 
 }  // namespace
 
-ClosedLoopRun RunColumnThroughTheTails(const column::ColumnSetup& setup, std::uint32_t seed,
-                                       const std::filesystem::path& scratch, std::chrono::hours limit,
-                                       const LoopSettings& settings) {
-    FastController controller(scratch / "temp.txt", settings.flow);
-    controller.WaitForWarmUp(settings.waitForWarmUp);
-    if (settings.correctForPressure) controller.CorrectForPressure();
-    column::ColumnModel column(setup, seed);
-    std::optional<column::ModelTime> tailsFrom;
-    return RunWhile(controller, column, [&](const column::ColumnTruth& truth) {
-        if (!tailsFrom && truth.phase == column::Phase::kTails) tailsFrom = truth.time;
-        return truth.time < limit && (!tailsFrom || truth.time - *tailsFrom < std::chrono::minutes(30));
-    });
+LoopPeriod RunPeriod(sim::FastController& controller, column::ColumnModel& column) {
+    const bool boundary = controller.Ticker().IsCycleBoundary();
+    const column::ModelTime start = column.Now();
+    controller.Period(column);
+    return Recorded(start, boundary, controller, column);
 }
 
-ClosedLoopRun RunColumnFor(const column::ColumnSetup& setup, std::uint32_t seed, const std::filesystem::path& scratch,
-                           column::ModelTime length, bool heaterWired) {
-    FastController controller(scratch / "temp.txt");
-    if (heaterWired) controller.WireHeater();
-    column::ColumnModel column(setup, seed);
-    return RunWhile(controller, column, [length](const column::ColumnTruth& truth) { return truth.time < length; });
+ClosedLoopRun RunColumnThroughTheTails(const column::ColumnSetup& setup, std::uint32_t seed, std::chrono::hours limit,
+                                       const LoopSettings& settings) {
+    sim::ControllerSetup controller;
+    controller.flow = settings.flow;
+    controller.settings.waitForWarmUp = settings.waitForWarmUp;
+    controller.barometer = settings.correctForPressure;
+    return RunRecorded(setup, seed, controller, limit);
+}
+
+ClosedLoopRun RunColumnFor(const column::ColumnSetup& setup, std::uint32_t seed, column::ModelTime length,
+                           bool heaterWired, bool flowMeterWired) {
+    sim::ControllerSetup controller;
+    controller.heaterOutput = heaterWired;
+    controller.flowMeter = flowMeterWired;
+    return RunRecorded(setup, seed, controller, length);
 }
 
 long PulsedPeriods(const ClosedLoopRun& run) {

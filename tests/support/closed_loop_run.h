@@ -9,6 +9,10 @@
 #include "controller/control_state.h"
 #include "controller/valve_flow.h"
 
+namespace otbor::sim {
+class FastController;
+}
+
 namespace otbor::testing {
 
 // One period of a closed-loop run.
@@ -42,20 +46,24 @@ struct ClosedLoopRun {
     // heater's permit (only with a heater wired).
     std::optional<column::ModelTime> overheatToldAt;
     std::optional<column::ModelTime> heaterWithdrawnAt;
+    // The first look at a wired flow meter that found the cooling water stopped.
+    std::optional<column::ModelTime> waterStoppedAt;
 };
 
 // The controller's own tick on a fake clock against the column from `setup`, with the
-// default setpoints, until the tails have lasted half an hour (or `limit` has passed).
-// The sensor file passes through `scratch`.
+// default setpoints, until the tails have lasted half an hour (or `limit` has passed):
+// otbor-sim's closed loop, every period recorded.
 ClosedLoopRun RunColumnThroughTheTails(const column::ColumnSetup& setup, std::uint32_t seed,
-                                       const std::filesystem::path& scratch,
                                        std::chrono::hours limit = std::chrono::hours(12),
                                        const LoopSettings& settings = {});
 
-// The same for `length` of the column's time, with a heater output wired (its permit
-// given at the start) or none.
-ClosedLoopRun RunColumnFor(const column::ColumnSetup& setup, std::uint32_t seed, const std::filesystem::path& scratch,
-                           column::ModelTime length, bool heaterWired);
+// The same for at most `length` of the column's time, with a heater output wired (its
+// permit given at the start) or none, and a flow meter on the cooling water or none.
+ClosedLoopRun RunColumnFor(const column::ColumnSetup& setup, std::uint32_t seed, column::ModelTime length,
+                           bool heaterWired, bool flowMeterWired = false);
+
+// One period of `controller` against `column`, recorded.
+LoopPeriod RunPeriod(sim::FastController& controller, column::ColumnModel& column);
 
 // The periods in which the controller gave a pulse.
 long PulsedPeriods(const ClosedLoopRun& run);

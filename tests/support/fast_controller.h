@@ -1,102 +1,10 @@
 #pragma once
 
-#include <chrono>
-#include <filesystem>
-#include <memory>
-#include <optional>
-#include <string>
-
-#include "column/column_model.h"
-#include "controller/control_state.h"
-#include "controller/dephlegmator_watch.h"
-#include "controller/period_tick.h"
-#include "controller/pressure_correction.h"
-#include "tests/support/fake_devices.h"
+#include "sim/fast_controller.h"
 
 namespace otbor::testing {
 
-// The controller's own period tick, cycle evaluation and log writer on a fake clock:
-// each period the sensor file gets the logger's lines, the tick runs and its pulse ends
-// on the fake clock, without waiting. The records go into Log() instead of a file, so that days
-// of running take seconds.
-class FastController {
-public:
-    // `flow` is the valve's flow the controller counts with, the standard one unless a
-    // calibration gives another.
-    explicit FastController(const std::filesystem::path& sensorFile, const ValveFlow& flow = {});
-
-    // One period with one logger line of these readings; a reading of 0 or below is a
-    // missing sensor (a blank field), and both at 0 write no line at all.
-    void Period(double dephlegmator, double packing);
-
-    // One period against the column: the valve opens and closes the model's valve at
-    // the fake clock's times, and the logger writes the model's sensors every 2 s
-    // unless it is silent.
-    void Period(column::ColumnModel& column, bool loggerSilent = false);
-
-    // From now on the law corrects the packing threshold for the column's pressure, as
-    // otbor does with a barometer's pressure file: a fresh reading of the model's pressure
-    // every period, the first one the reference.
-    void CorrectForPressure() { pressure_.emplace(); }
-
-    // «Ждать прогрева колонны», unticked until this ticks it.
-    void WaitForWarmUp(bool wait) { waitForWarmUp_ = wait; }
-
-    // A heater output wired, its permit given at the start: withdrawn as the program
-    // withdraws it, at a boundary whose dephlegmator average is above its threshold or
-    // after two boundaries without a valid dephlegmator reading, and withdrawn it stays.
-    // The column's heating follows the permit, and the take-off is held closed from the
-    // withdrawal on, as the program holds it.
-    void WireHeater() { heaterWired_ = true; }
-
-    // The permit withdrawn between two ticks, as the operator's untick withdraws it: the
-    // take-off is held closed from then on, as the program holds it.
-    void WithdrawHeaterPermit();
-
-    // The fake clock's time of the boundary that raised the overheating alarm (the
-    // notification goes out from there), and of the one that withdrew the heater's permit.
-    std::optional<std::chrono::microseconds> OverheatToldAt() const { return overheatToldAt_; }
-    std::optional<std::chrono::microseconds> HeaterWithdrawnAt() const { return heaterWithdrawnAt_; }
-
-    // The program closes: its last save.
-    void Close() { Save(); }
-
-    ControlState& State() { return state_; }
-    const PeriodTicker& Ticker() const { return ticker_; }
-    const std::string& Log() const { return log_; }
-
-    // The open time set at the last cycle boundary, ms.
-    int OpenTime() const;
-
-    // The length of the pulse the last period gave, ms (0: none).
-    int PulseLength() const { return pulseMs_; }
-
-private:
-    class ColumnValve;
-
-    void Save();
-    double PackingThresholdShift();
-    long long UtcSeconds() const;
-    void WriteLoggerLine(double dephlegmator, double packing, double third);
-    void JudgeCooling(column::ColumnModel& column);
-    void RunPulseAndLines(column::ColumnModel& column, std::chrono::microseconds periodEnd, bool loggerSilent);
-
-    std::filesystem::path sensorFile_;
-    std::chrono::microseconds now_{0};
-    std::chrono::microseconds nextLoggerLine_{0};
-    column::ColumnModel* column_ = nullptr;  // the one the valve reaches, while a period runs
-    bool waitForWarmUp_ = false;
-    std::optional<PressureCorrector> pressure_;  // nothing: no barometer
-    ControlState state_;
-    std::unique_ptr<ValvePulses> valve_;
-    int pulseMs_ = 0;  // given by the tick of this period
-    RecordingSound sound_;
-    PeriodTicker ticker_;
-    DephlegmatorWatch watch_;
-    bool heaterWired_ = false;
-    std::optional<std::chrono::microseconds> overheatToldAt_;
-    std::optional<std::chrono::microseconds> heaterWithdrawnAt_;
-    std::string log_;
-};
+// The tests drive the controller on a fake clock as otbor-sim's closed loop does.
+using sim::FastController;
 
 }  // namespace otbor::testing

@@ -61,4 +61,6 @@ bool Ended(pid_t process) {
     return fields.empty() || fields[0] == 'Z' || fields[0] == 'X';
 }
 
+bool Stopped(pid_t process) { return StatAfterName(process).starts_with('T'); }
+
 }  // namespace otbor::testing

@@ -27,4 +27,7 @@ inline constexpr std::uint64_t kTerminationSignalBits =
 // Whether `process` has ended (gone, or a zombie not yet reaped).
 bool Ended(pid_t process);
 
+// Whether `process` is stopped by a signal (SIGSTOP): SIGSTOP takes effect a moment after kill().
+bool Stopped(pid_t process);
+
 }  // namespace otbor::testing

@@ -43,8 +43,15 @@ SimulatedGpioChip::~SimulatedGpioChip() {
 std::string SimulatedGpioChip::Label() const { return "otbor-test-" + std::to_string(::getpid()); }
 
 std::string SimulatedGpioChip::Level(unsigned int offset) const {
-    return Trimmed(ReadFile(fs::path("/sys/devices/platform") / platform_ / chip_ /
-                            ("sim_gpio" + std::to_string(offset)) / "value"));
+    return Trimmed(ReadFile(LineFolder(offset) / "value"));
+}
+
+fs::path SimulatedGpioChip::LineFolder(unsigned int offset) const {
+    return fs::path("/sys/devices/platform") / platform_ / chip_ / ("sim_gpio" + std::to_string(offset));
+}
+
+void SimulatedGpioChip::Pull(unsigned int offset, bool up) const {
+    WriteFile(LineFolder(offset) / "pull", up ? "pull-up" : "pull-down");
 }
 
 std::optional<std::string> GpioSimMissing(const SimulatedGpioChip& chip) {

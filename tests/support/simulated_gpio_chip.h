@@ -25,6 +25,12 @@ public:
     // The level the chip's line is driven at: "1" or "0".
     std::string Level(unsigned int offset) const;
 
+    // The folder of a line's simulated level (sim_gpioN), whose `pull` sets the level an
+    // input reads.
+    std::filesystem::path LineFolder(unsigned int offset) const;
+    // Pulls an input line up or down, as a sensor's output drives it: an edge each change.
+    void Pull(unsigned int offset, bool up) const;
+
 private:
     std::filesystem::path device_;
     std::string chip_;

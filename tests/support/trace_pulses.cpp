@@ -24,4 +24,28 @@ std::vector<TracePulse> TracePulses(const std::string& trace) {
     return pulses;
 }
 
+namespace {
+
+std::vector<TraceLine> TraceLines(const std::string& trace) {
+    std::vector<TraceLine> lines;
+    std::istringstream text(trace);
+    for (std::string line; std::getline(text, line);) {
+        if (const auto parsed = ParseTraceLine(line); parsed && !text.eof()) lines.push_back(*parsed);
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::optional<TraceLine> LastTraceLine(const std::string& trace) {
+    const std::vector<TraceLine> lines = TraceLines(trace);
+    if (lines.empty()) return std::nullopt;
+    return lines.back();
+}
+
+std::vector<TraceLine> TraceLinesAdded(const std::string& before, const std::string& after) {
+    if (!after.starts_with(before)) return {};
+    return TraceLines(after.substr(before.size()));
+}
+
 }  // namespace otbor::testing

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "devices/trace_line.h"
 
 namespace otbor::testing {
 
@@ -15,5 +18,12 @@ struct TracePulse {
 // The pulses of a port trace ("seconds value" lines, 1 opening and 0 closing). A 1
 // that follows a 1 ends nothing: the first opening lasts until the next 0.
 std::vector<TracePulse> TracePulses(const std::string& trace);
+
+// The last whole line of a trace, when there is one.
+std::optional<TraceLine> LastTraceLine(const std::string& trace);
+
+// The lines `after` has added to `before` (the crash guard's, once the program was
+// gone); nothing when `after` does not go on from `before`.
+std::vector<TraceLine> TraceLinesAdded(const std::string& before, const std::string& after);
 
 }  // namespace otbor::testing

@@ -140,7 +140,12 @@ TEST_F(OperatorWindowLayoutTest, TitleAndClientArea) {
     EXPECT_EQ(column->mapTo(&window, QPoint(0, 0)), QPoint(0, 621));
     EXPECT_EQ(column->width(), Find<QWidget>(window, "Frame6")->width());
     EXPECT_GT(column->height(), 20);
-    EXPECT_EQ(window.size(), QSize(253, 621 + column->height()));
+    // And under it, as wide, the run program's.
+    const auto* program = Find<QWidget>(window, "ProgramFrame");
+    EXPECT_EQ(program->mapTo(&window, QPoint(0, 0)), QPoint(0, 621 + column->height()));
+    EXPECT_EQ(program->width(), column->width());
+    EXPECT_GT(program->height(), 20);
+    EXPECT_EQ(window.size(), QSize(253, 621 + column->height() + program->height()));
     EXPECT_TRUE(window.isWindow());
     EXPECT_EQ(window.minimumSize(), QSize(0, 0)) << "the window must stay resizable";
     EXPECT_EQ(window.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
@@ -246,6 +251,7 @@ TEST_F(OperatorWindowLayoutTest, TheColumnFramesControlsFitTheirRows) {
         {"Heater", "Нагрев разрешён"},
         {"HeaterState", "не подключён"},
         {"WarmUpWait", "Ждать прогрева колонны"},
+        {"Still", "куб 100.125"},
         {"PackingThreshold", "1013.2 гПа, порог 100.99 °C"},
         {"PackingThreshold", "1013.2 гПа, без поправки"},
         {"Remember", "Запомнить"},
@@ -374,10 +380,11 @@ TEST_F(OperatorWindowLayoutTest, FocusStartsOnTheToleranceAndGoesRoundInOrder) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     EXPECT_EQ(QApplication::focusWidget(), Find<QWidget>(window, "V(3)"));
 
-    // The heating permit without a heater output, and «Запомнить» before a cycle, are
-    // disabled.
-    const char* kOrder[] = {"V(1)", "V(2)", "V(0)", "Command1",   "Che",
-                            "V(4)", "Text", "Ch",   "WarmUpWait", "V(3)"};
+    // The heating permit without a heater output, «Запомнить» before a cycle, and the run
+    // program's «Дальше» and «Прекратить» without a run, are disabled.
+    const char* kOrder[] = {"V(1)", "V(2)", "V(0)",       "Command1",    "Che",
+                            "V(4)", "Text", "Ch",         "WarmUpWait",  "ProgramMain",
+                            "ProgramSettings", "V(3)"};
     for (const char* name : kOrder) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_NE(QApplication::focusWidget(), nullptr);

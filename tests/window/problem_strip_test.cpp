@@ -1,6 +1,6 @@
 // The strip of the operator's problems under the window's layout, on the offscreen
-// screen (800 × 800): the window grows by it and shrinks back, and never outgrows the
-// screen; what does not fit of the layout then scrolls.
+// screen (800 × 1000, as the test main sets it): the window grows by it and shrinks back,
+// and never outgrows the screen; what does not fit of the layout then scrolls.
 
 #include <gtest/gtest.h>
 
@@ -40,8 +40,10 @@ protected:
         const QWidget* layout = Find<QWidget>(window, "Layout");
         return {layout->mapTo(&window, QPoint(0, 0)), layout->size()};
     }
-    // The drawn layout and the column's frame under it.
-    int ContentHeight() { return 621 + Find<QWidget>(window, "ColumnFrame")->height(); }
+    // The drawn layout, the column's frame under it and the run program's under that.
+    int ContentHeight() {
+        return 621 + Find<QWidget>(window, "ColumnFrame")->height() + Find<QWidget>(window, "ProgramFrame")->height();
+    }
     void Show() {
         window.show();
         QApplication::processEvents();
@@ -165,13 +167,13 @@ TEST_F(ProblemStripTest, AWindowAtTheScreensFootMovesUpAsItGrows) {
     EXPECT_EQ(window.frameGeometry().bottom(), available.bottom());
 }
 
-// The offscreen screen is 800 pixels high: a dozen problems would make the window
+// The offscreen screen is 1000 pixels high: two dozen problems would make the window
 // taller, so it is cut to the screen, and the layout scrolls with the strip in sight
 // under it.
 TEST_F(ProblemStripTest, AWindowTallerThanTheScreenFitsItAndScrolls) {
     Show();
     const int room = window.screen()->availableGeometry().height();
-    const std::vector<ShownProblem> many(12, kSave);
+    const std::vector<ShownProblem> many(24, kSave);
     window.ShowProblems(many);
     QApplication::processEvents();
     ASSERT_GT(ContentHeight() + Strip()->height(), room) << "the test needs more problems";

@@ -1,0 +1,32 @@
+#include "program/period_tick_feed.h"
+
+#include "controller/text_forms.h"
+
+namespace otbor::program {
+namespace {
+
+// The validity limit of every reading of the sensor file.
+constexpr double kLowestReading = 10;
+
+}  // namespace
+
+BoundarySeen SeenAtBoundary(const ControlState& state, const SensorReport& sensors, std::optional<double> hPa) {
+    BoundarySeen seen;
+    seen.hPa = hPa;
+    if (sensors.dephlegmatorReadings > 0) seen.dephlegmatorC = LenientNumber(state.T[1]);
+    if (sensors.packingReadings > 0) seen.packingC = LenientNumber(state.T[2]);
+    const double still = LenientNumber(state.T3);
+    if (sensors.lines > 0 && still > kLowestReading) seen.stillC = still;
+    return seen;
+}
+
+void FeedThePeriod(RunProgram& program, PeriodTicker& ticker) {
+    program.AtPeriod(ticker.LastPeriodVolume());
+    CloseWhereHeld(program, ticker);
+}
+
+void CloseWhereHeld(const RunProgram& program, PeriodTicker& ticker) {
+    if (program.HoldsTheValveClosed() && ticker.PulseLength() > 0) ticker.HoldPulsesUntilBoundary();
+}
+
+}  // namespace otbor::program
