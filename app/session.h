@@ -143,8 +143,6 @@ private:
     const StoredCalibration calibration_;  // read once, at start
     const std::string portPath_;
     OperatorProblems problems_;
-    // Before the first D-Bus connection: its thread takes this thread's signal mask, and
-    // libdbus starts dbus-launch where no session bus exists with that thread's mask.
     TerminationSignals terminationSignals_;
     StatusReport status_;
     DesktopNotifier notifier_;

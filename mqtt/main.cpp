@@ -5,6 +5,7 @@
 #include <string>
 #include <variant>
 
+#include "common/standard_descriptors.h"
 #include "common/termination_signals.h"
 #include "mqtt/broker_link.h"
 #include "mqtt/home_assistant.h"
@@ -64,7 +65,8 @@ int Run(const MqttSettings& settings, int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    otbor::HoldTerminationSignals();
+    if (!otbor::OpenMissingStandardDescriptors()) return 1;
+    otbor::CatchTerminationSignals("otbor-mqtt");
     // A broker gone in the middle of a write must be a lost connection, not the end.
     std::signal(SIGPIPE, SIG_IGN);
     const auto parsed = ParseCommandLine(otbor::ArgumentsOf(argc, argv));

@@ -25,6 +25,7 @@
 #include <optional>
 
 #include "common/status_file.h"
+#include "common/termination_signals.h"
 #include "controller/text_forms.h"
 #include "devices/sound_samples.h"
 #include "devices/trace_line.h"
@@ -244,6 +245,7 @@ TEST_F(SessionTest, ClosingSavesAndPutsATickedNoteIntoTheRecord) {
 }
 
 TEST_F(SessionTest, SigtermSavesLikeAClose) {
+    CatchTerminationSignals("otbor_app_tests");  // as the program's main does
     StartSession();
     raise(SIGTERM);
     ASSERT_TRUE(WaitUntilClosed());

@@ -4,16 +4,24 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "calibrate/calibration_commands.h"
+#include "common/descriptor_limit.h"
 #include "common/directory_lock.h"
+#include "devices/trace_line.h"
+#include "tests/support/closed_descriptors.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/helper_process.h"
 #include "tests/support/private_logind.h"
@@ -31,11 +39,12 @@ using namespace std::chrono_literals;
 
 class PulseProgramTest : public ::testing::Test {
 protected:
-    pid_t Start(int openMs, int pulses) {
+    // `inChild` runs in the new process just before the program.
+    pid_t Start(int openMs, int pulses, const std::function<void()>& inChild = {}) {
         return StartHelper({OTBOR_CALIBRATE_BINARY, "--port", "trace:" + Trace().string(), "--open",
                             std::to_string(openMs), "--pulses", std::to_string(pulses), "--dir",
                             dir_.Path().string()},
-                           dir_ / "output.txt");
+                           dir_ / "output.txt", {}, inChild);
     }
 
     fs::path Trace() const { return dir_ / "trace.txt"; }
@@ -123,6 +132,51 @@ TEST_F(PulseProgramTest, RefusedWhileOtborRunsInTheDirectory) {
     const pid_t pid = Start(100, 1);
     EXPECT_EQ(ExitStatus(pid, 10s), 1);
     EXPECT_NE(Output().find("уже работает otbor (процесс"), std::string::npos) << Output();
+    EXPECT_FALSE(fs::exists(Trace()));
+}
+
+// Started with standard descriptors closed, the directory's lock and the port must not
+// take their numbers: the progress on stdout would write into the trace. The runs of
+// each closure go side by side, each in a directory of its own.
+TEST(PulseProgramDescriptorsTest, WithStandardDescriptorsClosedTheTraceHoldsOnlyItsWrites) {
+    struct Run {
+        const ClosedDescriptors& closed;
+        ScratchDirectory dir;
+        pid_t pid = -1;
+    };
+    std::vector<std::unique_ptr<Run>> runs;
+    for (const ClosedDescriptors& closed : kClosedDescriptors) {
+        auto& run = *runs.emplace_back(std::make_unique<Run>(closed));
+        run.pid = StartHelper({OTBOR_CALIBRATE_BINARY, "--port", "trace:" + (run.dir / "trace.txt").string(),
+                               "--open", "100", "--pulses", "1", "--dir", run.dir.Path().string()},
+                              run.dir / "output.txt", {}, [&] { CloseDescriptors(closed.descriptors); });
+    }
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run->closed.name);
+        ASSERT_GT(run->pid, 0);
+        EXPECT_TRUE(WaitFor([&] { return DirectoryLockHolder(run->dir.Path()) == run->pid; }, 10s));
+        for (const int descriptor : run->closed.descriptors) {
+            EXPECT_EQ(DescriptorTarget(run->pid, descriptor), "/dev/null") << descriptor;
+        }
+    }
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run->closed.name);
+        int status = -1;
+        ASSERT_TRUE(WaitFor([&] { return waitpid(run->pid, &status, WNOHANG) == run->pid; }, 20s));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(run->dir / "output.txt");
+        const std::string trace = ReadFile(run->dir / "trace.txt");
+        for (const std::string& line : Split(trace, "\n")) EXPECT_TRUE(ParseTraceLine(line)) << line;
+        EXPECT_EQ(TracePulses(trace).size(), 1u) << trace;
+    }
+}
+
+TEST_F(PulseProgramTest, TooFewDescriptorsAllowedAreRefusedBeforeThePortIsOpened) {
+    const rlimit limit{kCalibrateDescriptors - 1, kCalibrateDescriptors - 1};
+    const pid_t pid = Start(100, 1, [limit] { setrlimit(RLIMIT_NOFILE, &limit); });
+    EXPECT_EQ(ExitStatus(pid, 10s), 1);
+    EXPECT_TRUE(Output().starts_with("otbor-calibrate: можно открыть не больше " +
+                                     std::to_string(kCalibrateDescriptors - 1) + " файлов сразу"))
+        << Output();
     EXPECT_FALSE(fs::exists(Trace()));
 }
 

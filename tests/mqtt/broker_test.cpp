@@ -23,6 +23,7 @@
 #include "tests/mqtt/mqtt_program.h"
 #include "tests/mqtt/mqtt_subscriber.h"
 #include "tests/mqtt/private_broker.h"
+#include "tests/support/closed_descriptors.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/wait_for.h"
@@ -96,9 +97,11 @@ protected:
                 "--topic-prefix", kPrefix};
     }
 
-    std::unique_ptr<MqttProgram> StartMqtt(const std::vector<std::string>& arguments) {
+    std::unique_ptr<MqttProgram> StartMqtt(const std::vector<std::string>& arguments,
+                                           const std::function<void()>& inChild = {}) {
         ++programs_;
-        return std::make_unique<MqttProgram>(arguments, scratch_ / ("mqtt-stderr-" + std::to_string(programs_)));
+        return std::make_unique<MqttProgram>(arguments, scratch_ / ("mqtt-stderr-" + std::to_string(programs_)),
+                                             inChild);
     }
 
     std::unique_ptr<MqttSubscriber> Subscribe(const std::string& subscription, const std::string& clientId = "") {
@@ -213,6 +216,26 @@ TEST_F(MqttRun, AStateChangeReachesASubscriber) {
     Write(changed);
     ASSERT_TRUE(Shows(*subscriber, changed)) << program->Stderr();
     EXPECT_EQ(JsonOf(subscriber->On(Topic("state")).back().payload)["packing_c"].toDouble(), 78.4);
+}
+
+// Started with standard descriptors closed, the program must not give their numbers to
+// what it opens (the directory's watch, the broker's connection): its stderr would write
+// into the connection. It runs, its state reaches the broker, and SIGTERM ends it.
+TEST_F(MqttRun, WithStandardDescriptorsClosedTheStateReachesTheBroker) {
+    StartBroker();
+    const auto subscriber = Subscribe(Topic("state"));
+    for (const ClosedDescriptors& closed : kClosedDescriptors) {
+        SCOPED_TRACE(closed.name);
+        const StatusSnapshot snapshot = Running(70.0 + programs_);
+        Write(snapshot);
+        const auto program = StartMqtt(Arguments(), [&] { CloseDescriptors(closed.descriptors); });
+        EXPECT_TRUE(Shows(*subscriber, snapshot));
+        for (const int descriptor : closed.descriptors) {
+            EXPECT_EQ(DescriptorTarget(program->Pid(), descriptor), "/dev/null") << descriptor;
+        }
+        program->Signal(SIGTERM);
+        EXPECT_EQ(program->ExitStatus(), 0);
+    }
 }
 
 TEST_F(MqttRun, AvailabilityGoesOfflineByTheWillWhenKilled) {

@@ -158,9 +158,11 @@ void XWindowDriver::Click(int x, int y) {
     xcb_flush(connection_);
 }
 
+// The round trip returns once the server has done it, so that what any client asks of
+// the server after it comes after its events.
 void XWindowDriver::DestroyWindow() {
     xcb_destroy_window(connection_, window_);
-    xcb_flush(connection_);
+    Owned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }
 
 std::optional<std::chrono::microseconds> XWindowDriver::Ping(std::chrono::milliseconds limit) {

@@ -43,7 +43,8 @@ public:
     // A left click at (x, y) in the window's own pixels.
     void Click(int x, int y);
 
-    // Destroys the window from outside, as a task killer or a script can.
+    // Destroys the window from outside, as a task killer or a script can, and returns
+    // once the server has.
     void DestroyWindow();
 
     // Sends a ping and waits for the program's answer; how long it took, or nullopt
