@@ -69,8 +69,7 @@ void ProgramWiring::RestoreKeptRun() {
     std::string refusal;
     const std::optional<program::RunRecord> kept = LoadRunRecord(links_.directory, &refusal);
     if (!refusal.empty()) {
-        std::fprintf(stderr, "otbor: %s не читается: %s; прогон не продолжается\n",
-                     (links_.directory / kRunProgramFileName).c_str(), refusal.c_str());
+        std::fprintf(stderr, "otbor: прогон из %s не восстановлен: %s\n", kRunProgramFileName, refusal.c_str());
     }
     if (!kept) return;
     program_.Restore(*kept, "otbor перезапущен: прогон на стадии «" + NameOf(kept->stage) +
@@ -101,6 +100,11 @@ void ProgramWiring::Overheated(const DephlegmatorReading& reading) {
 
 void ProgramWiring::SleepComing() {
     program_.Pause("компьютер засыпает, и otbor не следит за колонной");
+    Tell();
+}
+
+void ProgramWiring::StoppedFromPhone() {
+    program_.Pause("остановлено с телефона");
     Tell();
 }
 

@@ -93,6 +93,7 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
                     [this](bool permitted) { valveDriver_.SetHeater(permitted); },
                     [this](LogEventKind kind, const std::string& text) { LogEvent(kind, text); }),
       sensorPosition_(workingDirectory_, options.sensorFile),
+      phoneStop_(workingDirectory_),
       startSettings_(LoadSettings(workingDirectory_)),
       settings_(startSettings_.settings),
       sensorFollower_(options.sensorFile),
@@ -166,6 +167,7 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
         if (!heaterPermit_.Permitted()) HoldTakeOffForHeating();
     });
     connect(&window_, &OperatorWindow::AlarmClicked, &status_, &StatusReport::WriteSoon);
+    connect(&phoneStop_, &PhoneStopWatch::Pressed, this, &Session::StopFromPhone);
     connect(&terminationSignals_, &TerminationSignals::received, &window_, &QWidget::close);
     // A session that ends without closing the window still saves and closes the valve.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Session::ShutDown);
@@ -227,6 +229,7 @@ void Session::Start() {
     ReportCalibration();
     WarnOfModemManager();
     sleepGuard_.Start();
+    phoneStop_.Start();
     window_.show();
     status_.WriteSoon();  // once the event loop runs, so that the first tick waits for nothing
     windowWatch_ = std::make_unique<DestroyedWindowWatch>(window_);
@@ -237,6 +240,7 @@ void Session::Start() {
 // The siren's count of periods runs first, so that an episode's start is one siren.
 void Session::RunPeriodTick(PeriodGrid::Clock::time_point periodStart) {
     emit PeriodBegins();
+    phoneStop_.Look();
     overheatAlarm_.AtPeriod();
     JudgeNewReadings(periodStart);
     const bool boundary = ticker_.IsCycleBoundary();
@@ -379,7 +383,8 @@ void Session::TakeReferencePressure() {
 
 // Exactly as the operator's own move of the spinner, so the reference is taken with it.
 void Session::RememberPackingThreshold() {
-    const ThresholdFromColumn taken = ThresholdFromLastBoundary(ticker_.LastSensorReport(), state_.T[2]);
+    const ThresholdFromColumn taken =
+        ThresholdFromLastBoundary(ticker_.LastSensorReport(), state_, pressure_, utcNow_(), CycleLength(state_, kPeriod));
     if (taken.position) window_.MoveSpinnerTo(kPackingThresholdSpinner, *taken.position);
 }
 
@@ -390,7 +395,8 @@ void Session::ShowColumnReadings() {
         CorrectionReadoutOf(pressure_.Assess(threshold, utcNow_(), CycleLength(state_, kPeriod)), threshold);
     window_.ShowPackingThreshold(QString::fromStdString(readout.shown),
                                  QString::fromStdString(readout.explained));
-    const ThresholdFromColumn offer = ThresholdFromLastBoundary(ticker_.LastSensorReport(), state_.T[2]);
+    const ThresholdFromColumn offer =
+        ThresholdFromLastBoundary(ticker_.LastSensorReport(), state_, pressure_, utcNow_(), CycleLength(state_, kPeriod));
     window_.OfferToRemember(offer.position.has_value(), offer.explained);
 }
 
@@ -469,6 +475,24 @@ void Session::ShutDown() {
     alarm_.Stop();  // never waits for the sound
     overheatAlarm_.Stop();
     window_.ShowState();
+}
+
+// Only where the heater's output is wired: there alone the phone shows the button. The
+// withdrawal holds the take-off closed from this very period on (HoldTakeOffForHeating);
+// with the permit already off it is held already.
+void Session::StopFromPhone() {
+    if (shutDown_) return;
+    if (!heaterPermit_.Wired()) {
+        LogEvent(LogEventKind::HeaterStopped,
+                 "остановка с телефона не выполнена: у otbor нет выхода нагрева (--heater)");
+        return;
+    }
+    program_.StoppedFromPhone();
+    if (heaterPermit_.Permitted()) {
+        heaterPermit_.Withdraw(QStringLiteral("остановлено с телефона"));
+    } else {
+        LogEvent(LogEventKind::HeaterStopped, "остановлено с телефона: нагрев уже был выключен, отбор закрыт");
+    }
 }
 
 // Returns once the heater's line is written off, the valve being shut already: its

@@ -17,6 +17,7 @@
 #include "app/operator_alarm.h"
 #include "app/operator_problems.h"
 #include "app/overheat_alarm.h"
+#include "app/phone_stop_watch.h"
 #include "app/program_wiring.h"
 #include "app/status_report.h"
 #include "common/destroyed_window_watch.h"
@@ -90,6 +91,12 @@ public:
     // The display has gone: nothing may change the window from now on.
     void LoseWindow();
 
+    // The phone's button «Остановить нагрев и отбор»: the heating permit withdrawn (and
+    // with it the take-off held closed until the operator permits again) and the run
+    // program paused. It can only stop: nothing else of the state changes. The one way
+    // in for a stop from outside.
+    void StopFromPhone();
+
     // What the program ends with: 1 when the last save failed, so that whoever started
     // it learns that the state on the disk is not the last one; 0 otherwise.
     int ExitStatus() const { return lastSaveFailed_ ? 1 : 0; }
@@ -156,6 +163,7 @@ private:
     ValveDriver valveDriver_;
     HeaterPermit heaterPermit_;
     SensorPositionFile sensorPosition_;
+    PhoneStopWatch phoneStop_;
     const LoadedSettings startSettings_;  // what the start found in the settings file
     OperatorSettings settings_;
     SensorFileFollower sensorFollower_;

@@ -44,7 +44,9 @@ std::optional<struct stat> StatusAt(int directory, const std::string& name, int 
 }
 
 // What the file of `size` bytes lacks of a line end after its last byte: nothing when it
-// is empty or ends in LF, the LF of a CR LF cut in two, or a whole CR LF.
+// is empty or ends in LF, and otherwise an LF. After a CR that completes a CR LF cut in
+// two; after anything else it ends the line by LF alone, which no whole line of the
+// writer's has, so that a reader tells the line was cut.
 std::error_code LineEndMissingAt(int fd, off_t size, std::string& missing) {
     missing.clear();
     if (size == 0) return {};
@@ -55,8 +57,7 @@ std::error_code LineEndMissingAt(int fd, off_t size, std::string& missing) {
     } while (read < 0 && errno == EINTR);
     if (read < 0) return LastError();
     if (read == 0) return std::make_error_code(std::errc::io_error);
-    if (last == '\r') missing = "\n";
-    if (last != '\r' && last != '\n') missing = "\r\n";
+    if (last != '\n') missing = "\n";
     return {};
 }
 

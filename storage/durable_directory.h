@@ -29,9 +29,10 @@ public:
     // to the disk; `text` always starts a line. Only a regular file is written, never
     // through a link: a pipe, a device or a link in its place is refused without being
     // waited on (common/appended_file.h). A file that ends inside a line (an
-    // append cut short by a power cut) has that line ended first, by CR LF or by the LF
-    // its last CR lacks, within the same write. On a failure the file is cut back to
-    // its old length, so an append never leaves a part of itself behind.
+    // append cut short by a power cut) has that line ended first by an LF, within the
+    // same write: after a CR it completes a CR LF, after anything else it is the mark of
+    // a line cut short, as the log's reader knows it. On a failure the file is cut back
+    // to its old length, so an append never leaves a part of itself behind.
     std::error_code Append(const std::string& name, std::string_view text);
 
     // Removes file `name`, the removal flushed to the disk with the directory.

@@ -15,9 +15,8 @@ namespace otbor {
 
 inline constexpr const char* kRunProgramFileName = "run-program.txt";
 
-// The run kept in `directory`; none without one that can be read. A file there that is
-// not read (a pipe, a device, a folder, a link, beyond 64 KB: common/small_file.h) is
-// none too; then `refusal`, when given, says why, in Russian, and is empty otherwise.
+// The run kept in `directory`; none without one that can be read. A file that stands
+// there but is not read (a folder, a pipe, a link, too large) leaves in `refusal` why.
 std::optional<program::RunRecord> LoadRunRecord(const std::filesystem::path& directory,
                                                 std::string* refusal = nullptr);
 

@@ -126,12 +126,6 @@ const FileKind kFileKinds[] = {
          reading.taken = LoadState(state, directory, &reading.said);
          return reading;
      }},
-    {"the run program's record", kRunProgramFileName, true, false,
-     [](const fs::path& directory) {
-         Reading reading;
-         reading.taken = LoadRunRecord(directory, &reading.said).has_value();
-         return reading;
-     }},
     {"the sensor file's read position", kSensorPositionFileName, true, false,
      [](const fs::path& directory) {
          SensorPositionFile position(directory, directory / "temp.txt");
@@ -142,6 +136,12 @@ const FileKind kFileKinds[] = {
      [](const fs::path& directory) {
          Reading reading;
          reading.taken = LoadHangRecord(directory, &reading.said).has_value();
+         return reading;
+     }},
+    {"the run program's record", kRunProgramFileName, true, false,
+     [](const fs::path& directory) {
+         Reading reading;
+         reading.taken = LoadRunRecord(directory, &reading.said).has_value();
          return reading;
      }},
     {"the sensor file", "temp.txt", false, true,
@@ -318,7 +318,7 @@ const Replaced kReplacedFiles[] = {
          return !SaveAndLog(state, directory);
      }},
     {"the operator's settings", kSettingsFileName,
-     [](const fs::path& directory) { return !SaveSettings({true, 1013.2}, directory); }},
+     [](const fs::path& directory) { return !SaveSettings({true, 1013.2, {}}, directory); }},
     {"the valve's calibration", kCalibrationFileName,
      [](const fs::path& directory) { return !WriteCalibration(directory, {{0.001, 40}, {}}); }},
     {"the sensor file's read position", kSensorPositionFileName,

@@ -40,6 +40,10 @@ public:
     // The window's whole height on the screen: its inside and the window manager's frame.
     QRect FrameGeometry() const;
 
+    // Moves the window's inside to (x, y) of the screen, as a program asks it: a window
+    // manager moves its frame with it.
+    void Move(int x, int y);
+
     // A left click at (x, y) in the window's own pixels.
     void Click(int x, int y);
 
