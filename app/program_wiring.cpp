@@ -1,6 +1,8 @@
 #include "app/program_wiring.h"
 
 #include <array>
+#include <cstdio>
+#include <string>
 #include <utility>
 
 #include "controller/commands.h"

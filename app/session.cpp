@@ -15,6 +15,7 @@
 #include "app/valve_reports.h"
 #include "common/display.h"
 #include "common/realtime_priority.h"
+#include "controller/cycle_length.h"
 #include "controller/flow_file.h"
 #include "controller/timed_value_file.h"
 #include "controller/text_forms.h"
@@ -32,12 +33,6 @@ constexpr char kAlarmSoundFile[] = "18.WAV";
 // the heater only 5 s or more after the water's stop (see README, «Датчик расхода воды»),
 // and a reading over the threshold only up to a period after the logger wrote it.
 constexpr std::chrono::milliseconds kCoolingLookEvery{500};
-
-// A cycle is one period more than its setpoint counts.
-std::chrono::milliseconds CycleLength(const ControlState& state) {
-    const double periods = LenientNumber(state.T2[0]) + 1;
-    return std::chrono::milliseconds(static_cast<long long>(periods * LenientNumber(state.cikl)));
-}
 
 ValveFlow FlowOf(const StoredCalibration& calibration) {
     return calibration.calibration ? calibration.calibration->flow : ValveFlow{};
@@ -364,7 +359,7 @@ std::optional<double> Session::FreshPressure() const {
 // pressure, is kept, so that a restart corrects from the same one.
 double Session::CorrectPackingThreshold() {
     const std::optional<double> referenceBefore = pressure_.Reference();
-    correction_ = pressure_.Judge(LenientNumber(state_.T2[2]), utcNow_(), CycleLength(state_));
+    correction_ = pressure_.Judge(LenientNumber(state_.T2[2]), utcNow_(), CycleLength(state_, kPeriod));
     if (pressure_.Reference() != referenceBefore) {
         settings_.referencePressure = pressure_.Reference();
         SaveSettingsAndReport();
@@ -382,7 +377,7 @@ void Session::ReportPressureCorrection() {
 
 // The threshold the operator sets holds at the pressure of that moment.
 void Session::TakeReferencePressure() {
-    if (!pressure_.TakeReference(utcNow_(), CycleLength(state_))) return;
+    if (!pressure_.TakeReference(utcNow_(), CycleLength(state_, kPeriod))) return;
     settings_.referencePressure = pressure_.Reference();
     SaveSettingsAndReport();
 }
@@ -390,7 +385,7 @@ void Session::TakeReferencePressure() {
 // Exactly as the operator's own move of the spinner, so the reference is taken with it.
 void Session::RememberPackingThreshold() {
     const ThresholdFromColumn taken =
-        ThresholdFromLastBoundary(ticker_.LastSensorReport(), state_, pressure_, utcNow_(), CycleLength(state_));
+        ThresholdFromLastBoundary(ticker_.LastSensorReport(), state_, pressure_, utcNow_(), CycleLength(state_, kPeriod));
     if (taken.position) window_.MoveSpinnerTo(kPackingThresholdSpinner, *taken.position);
 }
 
@@ -398,11 +393,11 @@ void Session::RememberPackingThreshold() {
 void Session::ShowColumnReadings() {
     const double threshold = LenientNumber(state_.T2[2]);
     const CorrectionReadout readout =
-        CorrectionReadoutOf(pressure_.Assess(threshold, utcNow_(), CycleLength(state_)), threshold);
+        CorrectionReadoutOf(pressure_.Assess(threshold, utcNow_(), CycleLength(state_, kPeriod)), threshold);
     window_.ShowPackingThreshold(QString::fromStdString(readout.shown),
                                  QString::fromStdString(readout.explained));
     const ThresholdFromColumn offer =
-        ThresholdFromLastBoundary(ticker_.LastSensorReport(), state_, pressure_, utcNow_(), CycleLength(state_));
+        ThresholdFromLastBoundary(ticker_.LastSensorReport(), state_, pressure_, utcNow_(), CycleLength(state_, kPeriod));
     window_.OfferToRemember(offer.position.has_value(), offer.explained);
 }
 

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <optional>
 
+#include "common/small_file.h"
 #include "controller/home_directory.h"
 #include "mqtt/password_file.h"
 #include "mqtt/settings_file.h"
@@ -166,11 +167,15 @@ std::string DefaultPrefix(const std::filesystem::path& directory) {
 // A file's setting names it as typed; "~/" is the home directory, as in a shell.
 std::string PathOf(const Value& value) { return ExpandHome(value.text).string(); }
 
+// The library opens these files on the broker link's thread, where a pipe would hold it
+// for good: only a regular file that opens now is taken.
 std::optional<std::string> UnreadableFile(const Value& value) {
     if (value.text.empty()) return "пустое имя файла у " + value.name;
-    if (::access(PathOf(value).c_str(), R_OK) != 0) {
-        return "файл " + FileName(PathOf(value)) + " у " + value.name + " не читается";
+    const RegularFile opened = OpenRegularFile(PathOf(value), Links::kFollow);
+    if (opened.outcome != FileOutcome::kRead) {
+        return "файл " + FileName(PathOf(value)) + " у " + value.name + " не читается: " + opened.Refusal();
     }
+    ::close(opened.descriptor);
     return std::nullopt;
 }
 

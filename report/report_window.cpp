@@ -129,14 +129,21 @@ void ReportWindow::Redraw() {
     shownEvents_ = ChartEventsOfRun(reader, rows, shownRows_, options_.range);
     extras.events = shownEvents_;
 
-    const std::string title = follower_.LogFound() ? RunTitle(options_.log.filename().string(), shownRows_)
-                                                   : AwaitedLogTitle(options_.log);
-    chart_->Show(records, shownRows_, QString::fromStdString(title), extras);
+    chart_->Show(records, shownRows_, QString::fromStdString(Title()), extras);
     view_->RefreshReadOut();  // the record under the pointer may be a new one
+
+    if (const std::optional<std::string> refusal = refusalTold_.Note(follower_.Refusal()))
+        std::fputs(("otbor-report: журнал " + options_.log.string() + " не читается: " + *refusal + "\n").c_str(), stderr);
 
     const std::size_t skipped = reader.SkippedLines();
     if (skipped > skippedLinesTold_) std::fputs(SkippedLinesText(options_.log, skipped).c_str(), stderr);
     skippedLinesTold_ = skipped;
+}
+
+std::string ReportWindow::Title() const {
+    if (!follower_.Refusal().empty()) return RefusedLogTitle(options_.log, follower_.Refusal());
+    if (!follower_.LogFound()) return AwaitedLogTitle(options_.log);
+    return RunTitle(options_.log.filename().string(), shownRows_);
 }
 
 std::optional<ReadOut> ReportWindow::ReadOutAt(double seconds, double secondsPerPixel) const {

@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "common/refusal_once.h"
 #include "report/beside_controller.h"
 #include "report/chart_view.h"
 #include "report/log_follower.h"
@@ -39,6 +41,7 @@ public:
 private:
     void Redraw();
     void OfferRuns(const std::vector<int>& runs);
+    std::string Title() const;
     std::optional<ReadOut> ReadOutAt(double seconds, double secondsPerPixel) const;
 
     ReportOptions options_;
@@ -56,6 +59,7 @@ private:
     std::vector<ReportRow> shownRows_;
     std::vector<ChartEvent> shownEvents_;
     std::size_t skippedLinesTold_ = 0;
+    RefusalOnce refusalTold_;
 };
 
 }  // namespace otbor

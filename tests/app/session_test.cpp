@@ -38,6 +38,7 @@
 #include "storage/log_reader.h"
 #include "storage/settings_file.h"
 #include "storage/state_file.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/private_logind.h"
 #include "tests/support/fake_devices.h"
 #include "tests/support/file_contents.h"
@@ -311,7 +312,8 @@ TEST_F(SessionTest, ATraceIsNamedASimulationAndAFailedTraceAnError) {
     EXPECT_EQ(Title(), "Имитация клапана — ШИМ-управление отбором");
     session_.reset();
 
-    StartSession("trace:/dev/full");  // opens, but every write fails
+    const testing::FullFile full(dir_ / "full-trace.txt");  // opens, but every write fails
+    StartSession(("trace:" + full.Path().string()).c_str());
     WriteSensorFile();
     for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
     ASSERT_EQ(Shown("otkr"), "713");

@@ -2,6 +2,7 @@
 // the valve closed however the run ends.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -25,6 +26,7 @@
 #include "tests/support/helper_process.h"
 #include "tests/support/private_logind.h"
 #include "tests/support/process_name.h"
+#include "tests/support/sanitizer_options.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/trace_pulses.h"
 #include "tests/support/wait_for.h"
@@ -193,24 +195,37 @@ TEST_F(PulseProgramTest, AFitWhileItGivesPulsesNamesIt) {
     EXPECT_NE(ExitStatus(pid, 10s), -1) << Output();
 }
 
-// The port is a FIFO, whose open waits for a reader: SIGTERM comes while the program
-// is still opening it. Once open, the program ends before any pulse, saying so.
+// The port's claim waits, as a real port's does while another driver holds it
+// (tests/support/fake_parport.cpp): SIGTERM comes while the program is still opening it.
+// Once open, the program ends before any pulse, saying so.
 TEST_F(PulseProgramTest, SigtermWhileThePortOpensEndsBeforeAnyPulse) {
-    const fs::path fifo = dir_ / "trace.fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const pid_t pid = StartHelper({OTBOR_CALIBRATE_BINARY, "--port", "trace:" + fifo.string(), "--open",
+    const fs::path port = dir_ / "parport";
+    WriteFile(port, "");
+    const fs::path held = dir_ / "held.fifo";
+    ASSERT_EQ(mkfifo(held.c_str(), 0600), 0);
+    AddSanitizerOption("verify_asan_link_order=0");  // the preloaded port comes first
+    const pid_t pid = StartHelper({OTBOR_CALIBRATE_BINARY, "--port", "ppdev:" + port.string(), "--open",
                                    "100", "--pulses", "3", "--dir", dir_.Path().string()},
-                                  dir_ / "output.txt");
+                                  dir_ / "output.txt",
+                                  {{"LD_PRELOAD", OTBOR_FAKE_PARPORT}, {"OTBOR_FAKE_PARPORT_HELD", held.string()}});
     ASSERT_TRUE(WaitFor([&] { return DirectoryLockHolder(dir_.Path()) == pid; }, kHelperStartLimit))
         << Output();
     kill(pid, SIGTERM);
-    std::ifstream written(fifo);  // the program's open returns once a reader is there
-    const std::string trace(std::istreambuf_iterator<char>(written), {});
+    // The other driver lets go once the claim waits for it (or the program has ended).
+    const auto ended = [pid] {
+        siginfo_t info{};
+        return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+    };
+    int holder = -1;
+    WaitFor([&] { return (holder = ::open(held.c_str(), O_WRONLY | O_NONBLOCK)) >= 0 || ended(); },
+            kHelperStartLimit);
+    EXPECT_GE(holder, 0) << "the claim was waiting";
+    if (holder >= 0) ::close(holder);
     EXPECT_EQ(ExitStatus(pid, 20s), 1) << Output();
     EXPECT_NE(Output().find("otbor-calibrate: прервано до первого импульса: клапан не открывался\n"),
               std::string::npos)
         << Output();
-    EXPECT_TRUE(TracePulses(trace).empty()) << trace;
+    EXPECT_EQ(ReadFile(port).find('\1'), std::string::npos) << "no pulse";
 }
 
 }  // namespace

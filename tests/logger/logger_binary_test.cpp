@@ -22,6 +22,7 @@
 #include "tests/logger/w1_tree.h"
 #include "tests/support/closed_descriptors.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/full_pipe.h"
 #include "tests/support/simulated_gpio_chip.h"
 #include "tests/support/wait_for.h"
 
@@ -166,6 +167,34 @@ TEST_F(LoggerBinaryTest, AWriteCutShortLeavesTheSensorFileAsItWas) {
         EXPECT_EQ(logger.ExitStatus(10s), 0) << "room " << room;
         EXPECT_EQ(ReadFile(sensorFile), earlier) << "room " << room;
     }
+}
+
+// A pipe in the sensor file's place, at the start or later (where the controller took
+// the file), is never written into: a reader that never reads would hold the logger in
+// its write for good. It is refused and said, as any file that cannot be written is.
+TEST_F(LoggerBinaryTest, APipeInPlaceOfTheSensorFileIsRefusedAndSaid) {
+    fs::create_directories(sensorFile.parent_path());
+    const std::string refused = "файл датчиков " + sensorFile.string() +
+                                " не записывается: это канал (FIFO), а не обычный файл";
+    {
+        otbor::testing::FullPipe pipe(sensorFile);
+        Logger atStart(Arguments("0.1"), tree.Scratch().Path());
+        EXPECT_EQ(atStart.ExitStatus(10s), 1);
+        EXPECT_EQ(atStart.Err(), "otbor-logger: " + refused + "\n");
+        EXPECT_FALSE(pipe.WrittenInto());
+    }
+    fs::remove(sensorFile);
+
+    Logger logger(Arguments("0.1"), tree.Scratch().Path());
+    ASSERT_TRUE(WaitFor([&] { return !ReadFile(sensorFile).empty(); }, 10s)) << logger.Err();
+    fs::remove(sensorFile);
+    otbor::testing::FullPipe pipe(sensorFile);
+    const std::string told = "otbor-logger: файл датчиков " + sensorFile.string() +
+                             " не записывается (это канал (FIFO), а не обычный файл), показания теряются\n";
+    EXPECT_TRUE(WaitFor([&] { return logger.Err().find(told) != std::string::npos; }, 10s)) << logger.Err();
+    logger.Signal(SIGTERM);
+    EXPECT_EQ(logger.ExitStatus(10s), 0);
+    EXPECT_FALSE(pipe.WrittenInto());
 }
 
 // The flow meter through the built logger on a simulated chip's line: a burst of edges

@@ -27,6 +27,7 @@ protected:
         WriteFile(scratch_ / "open-password", "secret\n");
         chmod((scratch_ / "open-password").c_str(), 0640);
         WriteFile(scratch_ / "ca.crt", "");
+        mkfifo((scratch_ / "ca-pipe").c_str(), 0600);
     }
 
     std::variant<MqttSettings, EarlyExit> Parse(QStringList arguments) const {
@@ -96,6 +97,10 @@ TEST_F(MqttCommandLine, BadSettingsAreRefusedByName) {
         {{"--username", "u", "--password-file", File("missing")}, "", "--password-file"},
         {{"--password-file", File("password")}, "", "--password-file без --username"},
         {{"--tls-ca", File("missing.crt")}, "", "--tls-ca"},
+        // The library would open it on the link's thread and wait there for good.
+        {{"--tls-ca", File("ca-pipe")}, "", "у --tls-ca не читается: это канал (FIFO), а не обычный файл"},
+        {{"--tls-ca", File("ca.crt"), "--tls-cert", "/dev/zero", "--tls-key", File("ca.crt")}, "",
+         "у --tls-cert не читается: это устройство, а не обычный файл"},
         {{"--tls-cert", File("ca.crt"), "--tls-key", File("ca.crt")}, "", "--tls-cert действует только с --tls-ca"},
         {{"--tls-ca", File("ca.crt"), "--tls-cert", File("ca.crt")}, "", "--tls-cert без --tls-key"},
         {{"--topic-prefix", "otbor/#"}, "", "--topic-prefix"},

@@ -10,6 +10,7 @@
 #include <QXmlStreamReader>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <string.h>
 #include <sys/resource.h>
 
@@ -137,6 +138,35 @@ TEST(ReportProgramTest, ProblemsAreToldInRussian) {
         << stale.standardError;
 }
 
+// Only a regular file is read as the log: a pipe would hold the report for good, a link
+// to /dev/zero feed it for ever.
+TEST(ReportProgramTest, ALogThatIsNotARegularFileIsRefusedAtOnce) {
+    const struct {
+        const char* what;
+        void (*plant)(const std::filesystem::path& log);
+        const char* said;
+    } cases[] = {
+        {"a pipe", [](const std::filesystem::path& log) { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); },
+         "это канал (FIFO), а не обычный файл"},
+        {"a link to /dev/zero", [](const std::filesystem::path& log) { std::filesystem::create_symlink("/dev/zero", log); },
+         "это устройство, а не обычный файл"},
+        {"a folder", [](const std::filesystem::path& log) { std::filesystem::create_directory(log); },
+         "это каталог, а не обычный файл"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testing::ScratchDirectory dir;
+        c.plant(dir / "mylog.log");
+        const Outcome outcome = RunReport(dir.Path(), {"--csv", "ход.csv"});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_NE(outcome.standardError.find(std::string("otbor-report: не удалось открыть журнал mylog.log: ") +
+                                             c.said + "\n"),
+                  std::string::npos)
+            << outcome.standardError;
+        EXPECT_FALSE(std::filesystem::exists(dir / "ход.csv"));
+    }
+}
+
 // A range without records says so and writes no table, whatever the table's form.
 TEST(ReportProgramTest, ARangeWithoutRecordsWritesNothingAndFails) {
     const testing::ScratchDirectory dir;
@@ -262,6 +292,31 @@ TEST_P(ReportSignalTest, TheWindowEndsWithStatusZero) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, ReportSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+// The window says on stderr, once, why it reads nothing, and in its heading; a signal
+// still ends it as ever.
+TEST(ReportProgramTest, TheWindowTellsOfAPipeInPlaceOfItsLogAndEndsOnSigterm) {
+    const testing::ScratchDirectory dir;
+    ASSERT_EQ(::mkfifo((dir / "mylog.log").c_str(), 0600), 0);
+    QProcess process;
+    ASSERT_TRUE(StartWindow(process, dir.Path()));
+    const std::string told = "otbor-report: журнал mylog.log не читается: это канал (FIFO), а не обычный файл\n";
+    std::string said;
+    const bool saidSo = QTest::qWaitFor(
+        [&] {
+            said += process.readAllStandardError().toStdString();
+            return said.find(told) != std::string::npos;
+        },
+        20000);
+
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(20000));
+    said += process.readAllStandardError().toStdString();
+    EXPECT_TRUE(saidSo) << said;
+    EXPECT_EQ(said.find(told), said.rfind(told)) << "told once: " << said;
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+}
 
 // Started with standard descriptors closed, the window must not give their numbers to
 // what it opens (the log it follows, Qt's own wake-up pipes), or its stderr would write

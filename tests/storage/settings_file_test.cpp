@@ -63,6 +63,8 @@ TEST(SettingsFileTest, ALineThatCannotBeReadLeavesItsSettingAtTheDefault) {
         {"wait-for-warm-up=yes\nreference-pressure-hpa=99x\n", {}},
         {"# wait-for-warm-up=1\nnewer-setting=3\nwait-for-warm-up\n", {}},
         {"reference-pressure-hpa=1013.25", {false, 1013.25, {}}},  // the last line without its end
+        // Saved by Windows Notepad: a byte-order mark first.
+        {"\xEF\xBB\xBFwait-for-warm-up=1\r\nreference-pressure-hpa=998.5\r\n", {true, 998.5, {}}},
     };
     for (const Case& c : cases) EXPECT_EQ(ReadSettingsText(c.text).settings, c.expected) << c.text;
 }
