@@ -91,6 +91,13 @@ std::string HelpText() {
            "  --log ФАЙЛ           журнал otbor (mylog.log): этапы «Головы», «Тело»,\n"
            "                       «Хвосты» ставят под клапан новую банку (без\n"
            "                       параметра всё в одну банку)\n"
+           "  --flow-file ФАЙЛ     расход воды охлаждения так, как его пишет\n"
+           "                       otbor-logger --flow (flow.txt рядом с файлом датчиков)\n"
+           "  --flow-line КАТАЛОГ  импульсы датчика расхода на входе линии gpio-sim\n"
+           "                       (её каталог sim_gpioN в /sys/devices/platform) для\n"
+           "                       otbor-logger --flow\n"
+           "  --pulses-per-litre N импульсов датчика расхода на литр (по умолчанию 450,\n"
+           "                       как у YF-S201)\n"
            "  --closed-loop        прогнать закон otbor на колонне по ложным часам\n"
            "  --program            с --closed-loop: вести отбор программой прогона otbor\n"
            "                       с прогрева до конца, с её настройками из settings.txt\n"
@@ -100,13 +107,6 @@ std::string HelpText() {
            "                       каталога (mytunes.log, settings.txt, калибровка\n"
            "                       клапана); без параметра — по умолчанию\n"
            "  --summary-json ФАЙЛ  с --closed-loop: итог ещё и в JSON\n"
-           "  --flow-file ФАЙЛ     расход воды охлаждения так, как его пишет\n"
-           "                       otbor-logger --flow (flow.txt рядом с файлом датчиков)\n"
-           "  --flow-line КАТАЛОГ  импульсы датчика расхода на входе линии gpio-sim\n"
-           "                       (её каталог sim_gpioN в /sys/devices/platform) для\n"
-           "                       otbor-logger --flow\n"
-           "  --pulses-per-litre N импульсов датчика расхода на литр (по умолчанию 450,\n"
-           "                       как у YF-S201)\n"
            "  --scenario ИМЯ       ход прогона (по умолчанию normal):\n" +
            NamedList(column::Scenarios()) +
            "  --variant ИМЯ        колонна (по умолчанию default):\n" + NamedList(column::Variants()) +

@@ -36,14 +36,17 @@ struct ProgramRun {
 };
 
 // Calibrated to the model's own valve, so that what the program counts is what flows.
-ProgramRun RunScenario(const char* scenario, column::ModelTime limit = std::chrono::hours(12)) {
+ProgramRun RunColumn(const column::ColumnSetup& setup, column::ModelTime limit) {
     sim::ControllerSetup controller;
     controller.flow = {column::kModelValve.millilitresPerMs, column::kModelValve.deadTimeMs};
     controller.barometer = true;
     sim::RunProgramTakeOff program(sim::DemoProgramSettings(), controller.flow);
-    testing::ClosedLoopRun loop =
-        testing::RunColumnWithProgram(column::FindScenario(scenario)->column, 3, controller, program, limit);
+    testing::ClosedLoopRun loop = testing::RunColumnWithProgram(setup, 3, controller, program, limit);
     return {std::move(loop), program.AllTold(), program.Program().Record()};
+}
+
+ProgramRun RunScenario(const char* scenario, column::ModelTime limit = std::chrono::hours(12)) {
+    return RunColumn(column::FindScenario(scenario)->column, limit);
 }
 
 const ProgramRun& NormalRun() {
@@ -103,17 +106,44 @@ TEST(ProgramLoopTest, TheBodysJarIsCleanAsABlend) {
     EXPECT_GT(body->blend.Millilitres(), 0.6 * column::ColumnModel(setup, 3).Charged().AlcoholMillilitres());
 }
 
+bool ToldPausedByTheOverheating(const ProgramRun& run) {
+    return std::any_of(run.told.begin(), run.told.end(), [](const program::Told& told) {
+        return told.kind == program::Told::Kind::kPaused && told.text.starts_with("перегрев дефлегматора");
+    });
+}
+
 // The water fails during the stabilisation: the program pauses there, the valve stays
 // closed, and it waits for the operator.
 TEST(ProgramLoopTest, AnOverheatingPausesTheRunWithTheValveClosed) {
-    const ProgramRun run = RunScenario("cooling-failure", std::chrono::hours(2));
+    column::ColumnSetup setup = column::FindScenario("cooling-failure")->column;
+    setup.coolingFailure = column::CoolingFailure{std::chrono::minutes(30), std::chrono::minutes(3)};
+    const ProgramRun run = RunColumn(setup, std::chrono::hours(2));
+    ASSERT_TRUE(run.loop.truth.coolingFailedAt);
     EXPECT_TRUE(run.record.paused);
     EXPECT_EQ(run.record.stage, Stage::kStabilising);
-    const bool told = std::any_of(run.told.begin(), run.told.end(), [](const program::Told& told) {
-        return told.kind == program::Told::Kind::kPaused && told.text.starts_with("перегрев дефлегматора");
-    });
-    EXPECT_TRUE(told);
+    EXPECT_TRUE(ToldPausedByTheOverheating(run));
     EXPECT_EQ(run.loop.truth.collected.Total().Millilitres(), 0);
+}
+
+// The scenario's water fails once the body flows, not while the heads do: the program
+// pauses in the body with the valve closed.
+TEST(ProgramLoopTest, TheScenariosCoolingFailsFiveMinutesIntoTheBody) {
+    const ProgramRun run = RunScenario("cooling-failure", std::chrono::hours(3));
+    const column::Jar* body = run.Jar("тело");
+    ASSERT_NE(body, nullptr);
+    ASSERT_TRUE(run.loop.truth.coolingFailedAt);
+    const column::ModelTime intoTheBody = *run.loop.truth.coolingFailedAt - body->since;
+    EXPECT_GE(intoTheBody, std::chrono::minutes(5));
+    EXPECT_LT(intoTheBody, std::chrono::minutes(6)) << "the body's first drop comes within a minute of its jar";
+    EXPECT_TRUE(run.record.paused);
+    EXPECT_EQ(run.record.stage, Stage::kBody);
+    EXPECT_TRUE(ToldPausedByTheOverheating(run));
+    // Told by the readings within a minute; from then on the valve stays closed.
+    for (const testing::LoopPeriod& period : run.loop.periods) {
+        if (period.start >= *run.loop.truth.coolingFailedAt + std::chrono::minutes(1)) {
+            EXPECT_EQ(period.pulseMs, 0);
+        }
+    }
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "controller/valve_flow.h"
 #include "sim/closed_loop.h"
 
-
 namespace otbor::testing {
 
 // One period of a closed-loop run.
@@ -60,6 +59,11 @@ ClosedLoopRun RunColumnThroughTheTails(const column::ColumnSetup& setup, std::ui
 // permit given at the start) or none, and a flow meter on the cooling water or none.
 ClosedLoopRun RunColumnFor(const column::ColumnSetup& setup, std::uint32_t seed, column::ModelTime length,
                            bool heaterWired, bool flowMeterWired = false);
+
+// The same until `after` has passed since the setup's cooling failure ended, wherever
+// the column's take-off put the failure (at most 12 hours).
+ClosedLoopRun RunColumnPastItsCoolingFailure(const column::ColumnSetup& setup, std::uint32_t seed,
+                                             column::ModelTime after, bool heaterWired, bool flowMeterWired = false);
 
 // The same with `program` deciding the take-off, the controller as `controller` sets it
 // up, until the program ends the run or `limit` has passed.
