@@ -89,12 +89,6 @@ std::string HelpText() {
            "  --log ФАЙЛ           журнал otbor (mylog.log): этапы «Головы», «Тело»,\n"
            "                       «Хвосты» ставят под клапан новую банку (без\n"
            "                       параметра всё в одну банку)\n"
-           "  --closed-loop        прогнать закон otbor на колонне по ложным часам\n"
-           "  --dir КАТАЛОГ        с --closed-loop: уставки и настройки otbor из его\n"
-           "                       каталога (mytunes.log, settings.txt, калибровка\n"
-           "                       клапана); без параметра — по умолчанию\n"
-           "  --summary-json ФАЙЛ  с --closed-loop: итог ещё и в JSON\n"
-           "  --scenario ИМЯ       ход прогона (по умолчанию normal):\n" +
            "  --flow-file ФАЙЛ     расход воды охлаждения так, как его пишет\n"
            "                       otbor-logger --flow (flow.txt рядом с файлом датчиков)\n"
            "  --flow-line КАТАЛОГ  импульсы датчика расхода на входе линии gpio-sim\n"
@@ -102,6 +96,12 @@ std::string HelpText() {
            "                       otbor-logger --flow\n"
            "  --pulses-per-litre N импульсов датчика расхода на литр (по умолчанию 450,\n"
            "                       как у YF-S201)\n"
+           "  --closed-loop        прогнать закон otbor на колонне по ложным часам\n"
+           "  --dir КАТАЛОГ        с --closed-loop: уставки и настройки otbor из его\n"
+           "                       каталога (mytunes.log, settings.txt, калибровка\n"
+           "                       клапана); без параметра — по умолчанию\n"
+           "  --summary-json ФАЙЛ  с --closed-loop: итог ещё и в JSON\n"
+           "  --scenario ИМЯ       ход прогона (по умолчанию normal):\n" +
            NamedList(column::Scenarios()) +
            "  --variant ИМЯ        колонна (по умолчанию default):\n" + NamedList(column::Variants()) +
            "  --column ФАЙЛ        настройки колонны из файла, строка «имя=значение»\n"
