@@ -108,11 +108,11 @@ void OperatorWindow::BuildTemperatureFrame() {
     AddField(frame, "T(1)", state_.T[1], {960, 480, 735, 240}, Centred(kPink));
     AddField(frame, "T(2)", state_.T[2], {960, 840, 735, 240}, Centred(kPaleYellow));
     AddField(frame, "T2(1)", state_.T2[1], {1800, 480, 735, 240}, Centred(kRed));
-    AddSpinner(frame, 1, {2520, 480, 255, 240});
+    AddSpinner(frame, 1, QStringLiteral("Порог дефлегматора"), {2520, 480, 255, 240});
     AddField(frame, "T2(2)", state_.T2[2], {1800, 840, 735, 240}, Centred(kYellow));
-    AddSpinner(frame, 2, {2520, 840, 255, 240});
+    AddSpinner(frame, 2, QStringLiteral("Порог насадки"), {2520, 840, 255, 240});
     AddField(frame, "T2(3)", state_.T2[3], {2880, 840, 495, 240}, Centred(kCyan));
-    AddSpinner(frame, 3, {3360, 840, 255, 240});
+    AddSpinner(frame, 3, QStringLiteral("Допуск"), {3360, 840, 255, 240});
 }
 
 void OperatorWindow::BuildPeriodFrame() {
@@ -124,7 +124,7 @@ void OperatorWindow::BuildPeriodFrame() {
     AddField(frame, "otkr", state_.otkr, {2520, 600, 855, 255}, Centred());
     AddCaption(frame, "Label13", QStringLiteral("Периодов в цикле"), {360, 960, 1635, 195});
     AddField(frame, "T2(0)", state_.T2[0], {2520, 960, 615, 240}, Centred());
-    AddSpinner(frame, 0, {3120, 960, 255, 240});
+    AddSpinner(frame, 0, QStringLiteral("Периодов в цикле"), {3120, 960, 255, 240});
     AddCaption(frame, "Label14", QStringLiteral("Идёт период номер"), {360, 1320, 1755, 195});
     AddField(frame, "ciklov", state_.ciklov, {2520, 1320, 615, 255}, Centred());
 }
@@ -163,10 +163,10 @@ void OperatorWindow::BuildAlarmFrame() {
     QWidget* frame = AddFrame(layout_, "Frame5", QString(), Weight::Bold, {0, 6240, 3735, 1335});
     alarm_ =
         AddFrameCheckBox(frame, "Che", QStringLiteral("Включение будильника"), {360, 0, 2415, 255});
-    connect(alarm_, &QCheckBox::clicked, this, &OperatorWindow::OnAlarmClicked);
+    connect(alarm_, &QCheckBox::toggled, this, &OperatorWindow::OnAlarmClicked);
     AddCaption(frame, "Label5(2)", QStringLiteral("Включить звук, набрав"), {120, 240, 2085, 195});
     AddField(frame, "T2(4)", state_.T2[4], {2280, 240, 735, 240}, Centred(kPink));
-    AddSpinner(frame, 4, {3000, 240, 255, 240});
+    AddSpinner(frame, 4, QStringLiteral("Включить звук, набрав, мл"), {3000, 240, 255, 240});
     AddCaption(frame, "Label5(0)", QStringLiteral("Набрано уже,  мл"), {120, 600, 1590, 195});
     AddField(frame, "volu", state_.volu, {2280, 600, 735, 255}, kRegular);
     AddCaption(frame, "Label5(1)", QStringLiteral("Осталось времени"), {120, 960, 1695, 255});
@@ -177,7 +177,7 @@ void OperatorWindow::BuildNoteFrame() {
     QWidget* frame = AddFrame(layout_, "Frame6", QString(), Weight::Bold, {0, 7680, 3735, 1575});
     noteWanted_ =
         AddFrameCheckBox(frame, "Ch", QStringLiteral("Добавка текста в лог"), {600, 0, 2295, 255});
-    connect(noteWanted_, &QCheckBox::clicked, this, [this](bool checked) { state_.Ch = checked; });
+    connect(noteWanted_, &QCheckBox::toggled, this, [this](bool checked) { state_.Ch = checked; });
 
     note_ = new QPlainTextEdit(frame);
     note_->setObjectName(QStringLiteral("Text"));
@@ -211,7 +211,7 @@ void OperatorWindow::AddHeaterRow() {
     heater_ = AddFrameCheckBox(column_, "Heater", QStringLiteral("Нагрев разрешён"),
                                {120, row, 2055, 255});
     heater_->setAccessibleName(heater_->text());
-    connect(heater_, &QCheckBox::clicked, this, [this](bool checked) {
+    connect(heater_, &QCheckBox::toggled, this, [this](bool checked) {
         emit HeaterClicked(checked);
     });
     heaterState_ = AddReadout(column_, "HeaterState", {2280, row, 1335, 255}, Centred());
@@ -229,7 +229,7 @@ void OperatorWindow::AddWarmUpRow() {
         QStringLiteral("Клапан закрыт, пока насадка намного (больше чем на 3 °C) ниже порога");
     warmUpWait_->setToolTip(explained);
     warmUpWait_->setAccessibleDescription(explained);
-    connect(warmUpWait_, &QCheckBox::clicked, this, [this](bool checked) {
+    connect(warmUpWait_, &QCheckBox::toggled, this, [this](bool checked) {
         emit WarmUpWaitClicked(checked);
     });
     still_ = AddReadout(column_, "Still", {2640, row, 975, 255}, Centred());
@@ -255,7 +255,7 @@ void OperatorWindow::AddPressureRow() {
 
 void OperatorWindow::ShowHeater(bool wired, bool permitted) {
     heater_->setEnabled(wired);
-    heater_->setChecked(wired && permitted);
+    ShowChecked(heater_, wired && permitted);
     const QString state = !wired      ? QStringLiteral("не подключён")
                           : permitted ? QStringLiteral("разрешён")
                                       : QStringLiteral("выключен");
@@ -268,7 +268,7 @@ void OperatorWindow::ShowHeater(bool wired, bool permitted) {
     heater_->setAccessibleDescription(QStringLiteral("нагрев ") + state);
 }
 
-void OperatorWindow::ShowWarmUpWait(bool wait) { warmUpWait_->setChecked(wait); }
+void OperatorWindow::ShowWarmUpWait(bool wait) { ShowChecked(warmUpWait_, wait); }
 
 void OperatorWindow::ShowPackingThreshold(const QString& shown, const QString& explained) {
     packingThreshold_->setText(shown);
@@ -290,9 +290,10 @@ void OperatorWindow::AddField(QWidget* frame, const char* name, const std::strin
     readouts_.push_back({AddReadout(frame, name, place, look), &text});
 }
 
-void OperatorWindow::AddSpinner(QWidget* frame, int index, Twips place) {
+void OperatorWindow::AddSpinner(QWidget* frame, int index, const QString& accessibleName, Twips place) {
     auto* spinner = new SetpointSpinner(kSpinners.at(static_cast<std::size_t>(index)), frame);
     spinner->setObjectName(QStringLiteral("V(%1)").arg(index));
+    spinner->setAccessibleName(accessibleName);
     spinner->setGeometry(ToPixels(place));
     connect(spinner, &SetpointSpinner::Moved, this,
             [this, index](int position) { OnSpinnerMoved(index, position); });
@@ -316,8 +317,8 @@ void OperatorWindow::ShowState() {
     // The third reading is the still's; a reading of 10 °C or less is no reading.
     const bool stillRead = LenientNumber(state_.T3) > 10;
     still_->setText(QStringLiteral("куб ") + (stillRead ? QString::fromStdString(state_.T3) : QStringLiteral("—")));
-    alarm_->setChecked(state_.Che);
-    noteWanted_->setChecked(state_.Ch);
+    ShowChecked(alarm_, state_.Che);
+    ShowChecked(noteWanted_, state_.Ch);
     const QString note = QString::fromStdString(state_.Text);
     if (note != note_->toPlainText()) {
         const QSignalBlocker quiet(note_);

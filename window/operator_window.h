@@ -80,8 +80,9 @@ signals:
     void AlarmClicked(bool checked);
     // The operator moved the spinner of V(`index`); the state follows it already.
     void SpinnerMoved(int index);
-    // The operator asks for the heating permit (`checked`) or takes it back. The box
-    // shows what ShowHeater() says, not the click.
+    // The operator asks for the heating permit (`checked`) or takes it back, by the
+    // mouse, the keyboard or a screen reader. The box shows what ShowHeater() says, not
+    // the click.
     void HeaterClicked(bool checked);
     // The operator ticked or unticked «Ждать прогрева колонны»; the box shows it already.
     void WarmUpWaitClicked(bool checked);
@@ -112,7 +113,7 @@ private:
     void BuildProgramFrame();
     void AddField(QWidget* frame, const char* name, const std::string& text, Twips place,
                   ReadoutLook look = {});
-    void AddSpinner(QWidget* frame, int index, Twips place);
+    void AddSpinner(QWidget* frame, int index, const QString& accessibleName, Twips place);
     void SetFocusOrder();
     WindowParts Parts() const;
     void Arrange();
