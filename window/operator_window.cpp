@@ -55,16 +55,13 @@ OperatorWindow::OperatorWindow(ControlState& state, QWidget* parent)
     : QWidget(parent),
       state_(state),
       scroll_(new QScrollArea(this)),
-      layout_(new QWidget),
-      frames_(new QWidget(this)),
-      strip_(new ProblemStrip(this)) {
+      layout_(new QWidget) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kTitle);
     setFont(ControlFont(Weight::Regular));
 
     layout_->setObjectName(QStringLiteral("Layout"));
     layout_->setFixedSize(kClientSize);
-    frames_->setObjectName(QStringLiteral("AddedFrames"));
     scroll_->setObjectName(QStringLiteral("LayoutScroll"));
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setFocusPolicy(Qt::NoFocus);
@@ -78,15 +75,20 @@ OperatorWindow::OperatorWindow(ControlState& state, QWidget* parent)
                                place.height() / 2 + 1);
     });
 
+    // The parts in the order Tab takes their controls: the layout's, the frames', and
+    // the problems' buttons, which come and go, after all of them.
+    scroll_->setWidget(layout_);
     BuildTemperatureFrame();
     BuildPeriodFrame();
     BuildStatisticsFrame();
     BuildAlarmFrame();
     BuildNoteFrame();
+    frames_ = new QWidget(this);
+    frames_->setObjectName(QStringLiteral("AddedFrames"));
     BuildColumnFrame();
     BuildProgramFrame();
     frames_->setFixedSize(kClientSize.width(), column_->height() + program_->height());
-    scroll_->setWidget(layout_);
+    strip_ = new ProblemStrip(this);
     place_ = ChooseFramesPlace(Parts(), ScreenRoom(), ProblemStrip::HeightOfLines(kRoomedProblemLines));
     fittedSize_ = size();
     FitToScreen();

@@ -133,9 +133,9 @@ private:
     ControlState& state_;
     QScrollArea* scroll_;
     QWidget* layout_;
-    QWidget* frames_;  // the column's frame and the run program's under it
+    QWidget* frames_ = nullptr;  // the column's frame and the run program's under it
     ColumnFrame* column_ = nullptr;
-    ProblemStrip* strip_;
+    ProblemStrip* strip_ = nullptr;
     FramesPlace place_ = FramesPlace::kBelow;
     // What the operator added to the window's natural height by resizing it, and the
     // size the window was last given to fit the screen: a size that differs is the
