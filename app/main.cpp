@@ -7,18 +7,25 @@
 
 #include "app/command_line.h"
 #include "app/crash_guard.h"
+#include "common/descriptor_limit.h"
 #include "common/directory_lock.h"
 #include "common/display.h"
+#include "common/standard_descriptors.h"
 #include "common/termination_signals.h"
 #include "app/session.h"
 #include "app/valve_reports.h"
 #include "storage/data_directory.h"
 #include "common/program_icon.h"
 
-// Every refusal comes before the program touches a file or the valve: a second program
-// in the same directory, a display that cannot be reached, a port that cannot be opened.
+// Every refusal comes before the program touches a file or the valve: too few descriptors,
+// a second program in the same directory, a display that cannot be reached, a port that
+// cannot be opened.
 int main(int argc, char* argv[]) {
-    otbor::HoldTerminationSignals();  // before any thread exists, so that every one holds them
+    if (!otbor::OpenMissingStandardDescriptors()) return 1;
+    if (const auto refusal = otbor::DescriptorLimitRefusal(otbor::kOtborDescriptors)) {
+        return otbor::PrintEarlyExit({"otbor: " + *refusal + "\n", 1});
+    }
+    otbor::CatchTerminationSignals("otbor");
     const auto programStart = std::chrono::steady_clock::now();
 
     const auto parsed = otbor::ParseCommandLine(otbor::ArgumentsOf(argc, argv));

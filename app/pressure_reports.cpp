@@ -29,6 +29,10 @@ std::string Refusal(const ThresholdCorrection& correction) {
     switch (correction.state) {
     case State::kStale: return "давление от регистратора устарело (последнее — " +
                                PressureText(correction) + "): регистратор или барометр не работает";
+    case State::kAhead:
+        return "давление от регистратора (" + PressureText(correction) +
+               ") помечено временем больше чем на минуту впереди часов компьютера: такое время не может быть "
+               "верным, проверьте часы регистратора и компьютера";
     case State::kImplausible:
         return "давление " + PressureText(correction) + " вне 800…1100 гПа: барометр неисправен";
     case State::kBeyondLimit:
@@ -56,7 +60,8 @@ std::string UncorrectedDetail(const ThresholdCorrection& correction) {
 void ShowPressureCorrection(const ThresholdCorrection& correction, OperatorProblems& problems) {
     using State = ThresholdCorrection::State;
     const bool refused = correction.state == State::kBeyondLimit || correction.state == State::kJumping;
-    const bool stale = correction.state == State::kStale || correction.state == State::kImplausible;
+    const bool stale = correction.state == State::kStale || correction.state == State::kAhead ||
+                       correction.state == State::kImplausible;
     const std::string detail = UncorrectedDetail(correction);
     if (refused) {
         problems.Set(ProblemKind::kPressureRefused, QStringLiteral("Поправка на давление отменена"),
@@ -92,6 +97,8 @@ CorrectionReadout CorrectionReadoutOf(const ThresholdCorrection& correction, dou
                 "Закон сравнивает насадку с порогом " + CorrectionEventText(correction, threshold) + "."};
     case State::kStale:
         return {"давление устарело", UncorrectedDetail(correction)};
+    case State::kAhead:
+        return {"время давления неверно", UncorrectedDetail(correction)};
     case State::kImplausible:
     case State::kBeyondLimit:
     case State::kJumping:

@@ -1,6 +1,8 @@
 #include "app/program_wiring.h"
 
 #include <array>
+#include <cstdio>
+#include <string>
 #include <utility>
 
 #include "controller/commands.h"
@@ -64,7 +66,11 @@ void ProgramWiring::Connect() {
 }
 
 void ProgramWiring::RestoreKeptRun() {
-    const std::optional<program::RunRecord> kept = LoadRunRecord(links_.directory);
+    std::string refusal;
+    const std::optional<program::RunRecord> kept = LoadRunRecord(links_.directory, &refusal);
+    if (!refusal.empty()) {
+        std::fprintf(stderr, "otbor: прогон из %s не восстановлен: %s\n", kRunProgramFileName, refusal.c_str());
+    }
     if (!kept) return;
     program_.Restore(*kept, "otbor перезапущен: прогон на стадии «" + NameOf(kept->stage) +
                                 "» ждёт оператора, клапан закрыт");
@@ -94,6 +100,11 @@ void ProgramWiring::Overheated(const DephlegmatorReading& reading) {
 
 void ProgramWiring::SleepComing() {
     program_.Pause("компьютер засыпает, и otbor не следит за колонной");
+    Tell();
+}
+
+void ProgramWiring::StoppedFromPhone() {
+    program_.Pause("остановлено с телефона");
     Tell();
 }
 

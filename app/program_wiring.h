@@ -62,9 +62,11 @@ public:
     void BeforeTick();
     void AfterTick(bool boundary);
 
-    // The run pauses: the dephlegmator overheated, or the computer is going to sleep.
+    // The run pauses: the dephlegmator overheated, the computer is going to sleep, or the
+    // phone's button stopped the heating and the take-off.
     void Overheated(const DephlegmatorReading& reading);
     void SleepComing();
+    void StoppedFromPhone();
     // The program ends: what the run has come to is kept.
     void Keep();
 

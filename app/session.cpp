@@ -15,6 +15,7 @@
 #include "app/valve_reports.h"
 #include "common/display.h"
 #include "common/realtime_priority.h"
+#include "controller/cycle_length.h"
 #include "controller/flow_file.h"
 #include "controller/timed_value_file.h"
 #include "controller/text_forms.h"
@@ -28,15 +29,10 @@ namespace {
 // an ordinary sensor file, so that the valve's thread starts the pulse on the grid.
 constexpr std::chrono::milliseconds kTickLead{100};
 constexpr char kAlarmSoundFile[] = "18.WAV";
-// Twice a period: with a look once a period, the 2 s of a stopped flow could reach the
-// heater only 5 s or more after the water's stop (see README, «Датчик расхода воды»).
-constexpr std::chrono::milliseconds kCoolingWaterLookEvery{500};
-
-// A cycle is one period more than its setpoint counts.
-std::chrono::milliseconds CycleLength(const ControlState& state) {
-    const double periods = LenientNumber(state.T2[0]) + 1;
-    return std::chrono::milliseconds(static_cast<long long>(periods * LenientNumber(state.cikl)));
-}
+// Five times a period: with a look once a period, the 2 s of a stopped flow could reach
+// the heater only 5 s or more after the water's stop (see README, «Датчик расхода воды»),
+// and a reading over the threshold only up to a period after the logger wrote it.
+constexpr std::chrono::milliseconds kCoolingLookEvery{500};
 
 ValveFlow FlowOf(const StoredCalibration& calibration) {
     return calibration.calibration ? calibration.calibration->flow : ValveFlow{};
@@ -98,6 +94,7 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
                     [this](bool permitted) { valveDriver_.SetHeater(permitted); },
                     [this](LogEventKind kind, const std::string& text) { LogEvent(kind, text); }),
       sensorPosition_(workingDirectory_, options.sensorFile),
+      phoneStop_(workingDirectory_),
       startSettings_(LoadSettings(workingDirectory_)),
       settings_(startSettings_.settings),
       sensorFollower_(options.sensorFile),
@@ -126,8 +123,8 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
       sleepGuard_(QDBusConnection::systemBus()) {
     periodTimer_.Start();
     WatchTheCooling();
-    coolingWaterLooks_.setInterval(kCoolingWaterLookEvery);
-    connect(&coolingWaterLooks_, &QTimer::timeout, this, [this] { LookAtCoolingWater(); });
+    coolingLooks_.setInterval(kCoolingLookEvery);
+    connect(&coolingLooks_, &QTimer::timeout, this, [this] { LookAtCooling(); });
     status_.AddOutputs([this](StatusSnapshot& snapshot) {
         if (heaterPermit_.Wired()) snapshot.heaterPermitted = heaterPermit_.Permitted();
         if (correction_.pressure) snapshot.pressureHpa = correction_.pressure->hectopascals;
@@ -171,6 +168,7 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
         if (!heaterPermit_.Permitted()) HoldTakeOffForHeating();
     });
     connect(&window_, &OperatorWindow::AlarmClicked, &status_, &StatusReport::WriteSoon);
+    connect(&phoneStop_, &PhoneStopWatch::Pressed, this, &Session::StopFromPhone);
     connect(&terminationSignals_, &TerminationSignals::received, &window_, &QWidget::close);
     // A session that ends without closing the window still saves and closes the valve.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &Session::ShutDown);
@@ -225,13 +223,14 @@ void Session::Start() {
     window_.ShowWarmUpWait(settings_.waitForWarmUp);
     pressure_.Observe(ReadPressure());  // shown from the start
     ShowColumnReadings();
-    LookAtCoolingWater();
-    coolingWaterLooks_.start();
+    LookAtCooling();
+    coolingLooks_.start();
     ShowProblems();
     ReportStartSettings();
     ReportCalibration();
     WarnOfModemManager();
     sleepGuard_.Start();
+    phoneStop_.Start();
     window_.show();
     status_.WriteSoon();  // once the event loop runs, so that the first tick waits for nothing
     windowWatch_ = std::make_unique<DestroyedWindowWatch>(window_);
@@ -242,8 +241,9 @@ void Session::Start() {
 // The siren's count of periods runs first, so that an episode's start is one siren.
 void Session::RunPeriodTick(PeriodGrid::Clock::time_point periodStart) {
     emit PeriodBegins();
+    phoneStop_.Look();
     overheatAlarm_.AtPeriod();
-    JudgeNewReadings(periodStart);
+    LookAtCooling(periodStart - kTickLead);  // the tick's own time
     const bool boundary = ticker_.IsCycleBoundary();
     const bool heldForWarmUp = ticker_.HeldForWarmUp();
     const bool heldForHeating = ticker_.HeldForHeating();
@@ -359,7 +359,7 @@ std::optional<double> Session::FreshPressure() const {
 // pressure, is kept, so that a restart corrects from the same one.
 double Session::CorrectPackingThreshold() {
     const std::optional<double> referenceBefore = pressure_.Reference();
-    correction_ = pressure_.Judge(LenientNumber(state_.T2[2]), utcNow_(), CycleLength(state_));
+    correction_ = pressure_.Judge(LenientNumber(state_.T2[2]), utcNow_(), CycleLength(state_, kPeriod));
     if (pressure_.Reference() != referenceBefore) {
         settings_.referencePressure = pressure_.Reference();
         SaveSettingsAndReport();
@@ -377,14 +377,15 @@ void Session::ReportPressureCorrection() {
 
 // The threshold the operator sets holds at the pressure of that moment.
 void Session::TakeReferencePressure() {
-    if (!pressure_.TakeReference(utcNow_(), CycleLength(state_))) return;
+    if (!pressure_.TakeReference(utcNow_(), CycleLength(state_, kPeriod))) return;
     settings_.referencePressure = pressure_.Reference();
     SaveSettingsAndReport();
 }
 
 // Exactly as the operator's own move of the spinner, so the reference is taken with it.
 void Session::RememberPackingThreshold() {
-    const ThresholdFromColumn taken = ThresholdFromLastBoundary(ticker_.LastSensorReport(), state_.T[2]);
+    const ThresholdFromColumn taken =
+        ThresholdFromLastBoundary(ticker_.LastSensorReport(), state_, pressure_, utcNow_(), CycleLength(state_, kPeriod));
     if (taken.position) window_.MoveSpinnerTo(kPackingThresholdSpinner, *taken.position);
 }
 
@@ -392,10 +393,11 @@ void Session::RememberPackingThreshold() {
 void Session::ShowColumnReadings() {
     const double threshold = LenientNumber(state_.T2[2]);
     const CorrectionReadout readout =
-        CorrectionReadoutOf(pressure_.Assess(threshold, utcNow_(), CycleLength(state_)), threshold);
+        CorrectionReadoutOf(pressure_.Assess(threshold, utcNow_(), CycleLength(state_, kPeriod)), threshold);
     window_.ShowPackingThreshold(QString::fromStdString(readout.shown),
                                  QString::fromStdString(readout.explained));
-    const ThresholdFromColumn offer = ThresholdFromLastBoundary(ticker_.LastSensorReport(), state_.T[2]);
+    const ThresholdFromColumn offer =
+        ThresholdFromLastBoundary(ticker_.LastSensorReport(), state_, pressure_, utcNow_(), CycleLength(state_, kPeriod));
     window_.OfferToRemember(offer.position.has_value(), offer.explained);
 }
 
@@ -464,7 +466,7 @@ void Session::ShutDown() {
     if (shutDown_) return;
     shutDown_ = true;
     periodTimer_.Stop();
-    coolingWaterLooks_.stop();
+    coolingLooks_.stop();
     ticker_.CloseValve();
     StopHeating(QStringLiteral("программа otbor завершается"));
     emit OutputsShut();
@@ -474,6 +476,24 @@ void Session::ShutDown() {
     alarm_.Stop();  // never waits for the sound
     overheatAlarm_.Stop();
     window_.ShowState();
+}
+
+// Only where the heater's output is wired: there alone the phone shows the button. The
+// withdrawal holds the take-off closed from this very period on (HoldTakeOffForHeating);
+// with the permit already off it is held already.
+void Session::StopFromPhone() {
+    if (shutDown_) return;
+    if (!heaterPermit_.Wired()) {
+        LogEvent(LogEventKind::HeaterStopped,
+                 "остановка с телефона не выполнена: у otbor нет выхода нагрева (--heater)");
+        return;
+    }
+    program_.StoppedFromPhone();
+    if (heaterPermit_.Permitted()) {
+        heaterPermit_.Withdraw(QStringLiteral("остановлено с телефона"));
+    } else {
+        LogEvent(LogEventKind::HeaterStopped, "остановлено с телефона: нагрев уже был выключен, отбор закрыт");
+    }
 }
 
 // Returns once the heater's line is written off, the valve being shut already: its
@@ -598,8 +618,16 @@ void Session::JudgeCooling() {
     heaterPermit_.SetCause(HeaterCause::kCooling, cause);
 }
 
-// Each reading that arrived since the last period is judged on its own, before the
-// period's pulse, so that an overheating closes the take-off from this period on.
+// The one look at the cooling, between the ticks and before each: an overheating or a
+// stopped water closes the take-off and cuts the heater at the look that finds it, the
+// tick's look before that period's pulse.
+void Session::LookAtCooling(CoolingWaterWatch::Clock::time_point at) {
+    if (shutDown_) return;
+    JudgeNewReadings(at);
+    LookAtCoolingWater(at);
+}
+
+// Each reading that arrived since the last look is judged on its own, its time the look's.
 void Session::JudgeNewReadings(PeriodGrid::Clock::time_point at) {
     sensorFollower_.Look([&](std::string_view field) {
         if (const auto found = readingJudge_.Judge(field, at, state_.T2[1])) dephlegmatorWatch_.AtReading(*found);

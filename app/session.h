@@ -17,6 +17,7 @@
 #include "app/operator_alarm.h"
 #include "app/operator_problems.h"
 #include "app/overheat_alarm.h"
+#include "app/phone_stop_watch.h"
 #include "app/program_wiring.h"
 #include "app/status_report.h"
 #include "common/destroyed_window_watch.h"
@@ -79,8 +80,12 @@ public:
     // system's unless a test gives another.
     void UseWallClock(std::function<long long()> utcNow) { utcNow_ = std::move(utcNow); }
 
-    // What the flow file says of the cooling water at `at`; run twice a period by a timer
-    // of its own, and by tests to drive time by hand.
+    // The sensor file's lines new since the last look, each reading judged, and the flow
+    // file, at `at`: every 500 ms on a timer of its own and at each period tick before its
+    // work, and by tests to drive time by hand.
+    void LookAtCooling(CoolingWaterWatch::Clock::time_point at = CoolingWaterWatch::Clock::now());
+
+    // The flow file's part of that look alone, which tests drive by hand too.
     void LookAtCoolingWater(CoolingWaterWatch::Clock::time_point at = CoolingWaterWatch::Clock::now());
 
     // Withdraws the heating permit, shuts the valve if a pulse is on and saves, once,
@@ -89,6 +94,12 @@ public:
 
     // The display has gone: nothing may change the window from now on.
     void LoseWindow();
+
+    // The phone's button «Остановить нагрев и отбор»: the heating permit withdrawn (and
+    // with it the take-off held closed until the operator permits again) and the run
+    // program paused. It can only stop: nothing else of the state changes. The one way
+    // in for a stop from outside.
+    void StopFromPhone();
 
     // What the program ends with: 1 when the last save failed, so that whoever started
     // it learns that the state on the disk is not the last one; 0 otherwise.
@@ -143,8 +154,6 @@ private:
     const StoredCalibration calibration_;  // read once, at start
     const std::string portPath_;
     OperatorProblems problems_;
-    // Before the first D-Bus connection: its thread takes this thread's signal mask, and
-    // libdbus starts dbus-launch where no session bus exists with that thread's mask.
     TerminationSignals terminationSignals_;
     StatusReport status_;
     DesktopNotifier notifier_;
@@ -158,13 +167,14 @@ private:
     ValveDriver valveDriver_;
     HeaterPermit heaterPermit_;
     SensorPositionFile sensorPosition_;
+    PhoneStopWatch phoneStop_;
     const LoadedSettings startSettings_;  // what the start found in the settings file
     OperatorSettings settings_;
     SensorFileFollower sensorFollower_;
     DephlegmatorReadingJudge readingJudge_;
     const std::filesystem::path flowFile_;
     CoolingWaterWatch coolingWater_;
-    QTimer coolingWaterLooks_;
+    QTimer coolingLooks_;
     const std::filesystem::path pressureFile_;
     RefusalOnce pressureRefusal_;
     PressureCorrector pressure_;

@@ -5,12 +5,14 @@
 // water's stop the operator is told and the heater's line goes to 0.
 //
 // Every moment is the model's own truth and the controller's own decisions: the water's
-// stop is the scenario's, the vapour lost is what the model could not condense, the
+// stop is where the scenario's failure fell in each run (a few minutes into its take-off,
+// with the heater's permit given at the start, as in the demo), the vapour lost is what the model could not condense, the
 // heater's line is at 0 when the controller withdrew the permit (on the fake clock the
 // withdrawal and its write happen at the same time; the real program adds only that
 // tick's or that look's own time, which the program's timing bench measures).
 
 #include <algorithm>
+#include <filesystem>
 #include <iterator>
 #include <utility>
 #include <cstdio>
@@ -23,6 +25,9 @@
 #include "column/scenarios.h"
 #include "controller/text_forms.h"
 #include "tests/support/closed_loop_run.h"
+#include "tests/support/fast_controller.h"
+#include "tests/support/program_loop_run.h"
+#include "tests/support/scratch_directory.h"
 
 namespace {
 
@@ -42,6 +47,8 @@ constexpr auto kAfterTheFailure = std::chrono::minutes(10);
 double Seconds(ModelTime time) { return std::chrono::duration<double>(time).count(); }
 
 struct Moments {
+    std::optional<ModelTime> firstDistillate;     // the first period whose pulse took some off
+    std::optional<ModelTime> waterStopped;        // the scenario's failure, where it fell in this run
     std::optional<ModelTime> truePassed;          // the true dephlegmator first over its threshold
     std::optional<ModelTime> firstBoundaryAbove;  // the first boundary whose average is
     std::optional<ModelTime> cycle;               // from the first boundary to the second
@@ -50,8 +57,10 @@ struct Moments {
 
 Moments MomentsOf(const testing::ClosedLoopRun& run, double threshold) {
     Moments moments;
+    moments.waterStopped = run.truth.coolingFailedAt;
     std::optional<ModelTime> lastBoundary;
     for (const testing::LoopPeriod& period : run.periods) {
+        if (!moments.firstDistillate && period.collectedMl > 0) moments.firstDistillate = period.start;
         if (!moments.truePassed && period.truth.dephlegmator > threshold) moments.truePassed = period.time;
         if (!period.cycleBoundary) continue;
         if (lastBoundary && !moments.cycle) moments.cycle = period.start - *lastBoundary;
@@ -117,14 +126,12 @@ std::vector<std::string> InColumn(std::size_t run, const std::string& value) {
 
 // The three runs of `setup` side by side; the targets missed go into `missed`.
 void PrintRuns(const column::ColumnSetup& setup, const std::string& title, std::vector<std::string>& missed) {
-    const column::CoolingFailure& failure = *setup.coolingFailure;
-    const std::optional<ModelTime> waterStopped = failure.from;
     const double threshold = LenientNumber(ControlState{}.T2[1]);
     std::vector<testing::ClosedLoopRun> runs;
     std::vector<Moments> moments;
     for (const Interlock& interlock : kInterlocks) {
-        runs.push_back(testing::RunColumnFor(setup, kSeed, failure.from + failure.lasting + kAfterTheFailure,
-                                             interlock.heater, interlock.flowMeter));
+        runs.push_back(
+            testing::RunColumnPastItsCoolingFailure(setup, kSeed, kAfterTheFailure, interlock.heater, interlock.flowMeter));
         moments.push_back(MomentsOf(runs.back(), threshold));
     }
     const testing::ClosedLoopRun& without = runs[0];
@@ -133,10 +140,11 @@ void PrintRuns(const column::ColumnSetup& setup, const std::string& title, std::
     const double cycle = moments[0].cycle ? Seconds(*moments[0].cycle) : 0;
     const double trueTarget = 2 * cycle + kLoggerIntervalSeconds;
 
-    ReportTable table(title + " (seed " + std::to_string(kSeed) + ", ложные часы, " +
-                      Figure(Seconds(failure.lasting) / 60, 0, "мин") + " без воды с " +
+    const column::CoolingFailure& failure = *setup.coolingFailure;
+    ReportTable table(title + " (seed " + std::to_string(kSeed) + ", ложные часы, нагрев разрешён с начала, " +
+                      Figure(Seconds(failure.lasting) / 60, 0, "мин") + " без воды через " +
                       Figure(Seconds(failure.from) / 60, 0, "мин") +
-                      "): без выхода нагрева / с --heater / с --heater и датчиком расхода воды");
+                      " после начала отбора): без выхода нагрева / с --heater / с --heater и датчиком расхода воды");
     const auto each = [&](auto value) {
         std::vector<std::string> values;
         for (std::size_t i = 0; i < runs.size(); ++i) values.push_back(value(runs[i], moments[i]));
@@ -146,6 +154,8 @@ void PrintRuns(const column::ColumnSetup& setup, const std::string& title, std::
     const auto lostShare = [&](const testing::ClosedLoopRun& run) {
         return lostWithout > 0 ? run.truth.lostVapour.Millilitres() / lostWithout : 0;
     };
+    table.Add("Первый дистиллят", each([](const testing::ClosedLoopRun&, const Moments& m) { return At(m.firstDistillate); }));
+    table.Add("Вода пропала", each([](const testing::ClosedLoopRun&, const Moments& m) { return At(m.waterStopped); }));
     table.Add("Пар мимо дефлегматора (как дистиллят)", each([](const testing::ClosedLoopRun& run, const Moments&) {
                   return Figure(run.truth.lostVapour.Millilitres(), 1, "мл");
               }));
@@ -160,14 +170,16 @@ void PrintRuns(const column::ColumnSetup& setup, const std::string& title, std::
     table.Add("Первая граница цикла выше порога",
               each([](const testing::ClosedLoopRun&, const Moments& m) { return At(m.firstBoundaryAbove); }));
     table.Add("От остановки воды до красной неполадки",
-              each([&](const testing::ClosedLoopRun&, const Moments& m) { return Between(waterStopped, m.told); }));
-    const bool cutByReadings = Within(waterStopped, byReadings.heaterWithdrawnAt, kLongestCutByReadings);
-    const bool cutWithFlowMeter = Within(waterStopped, withFlowMeter.heaterWithdrawnAt, kLongestCutWithFlowMeter);
+              each([](const testing::ClosedLoopRun&, const Moments& m) { return Between(m.waterStopped, m.told); }));
+    const std::optional<ModelTime>& stoppedByReadings = moments[1].waterStopped;
+    const std::optional<ModelTime>& stoppedWithFlowMeter = moments[2].waterStopped;
+    const bool cutByReadings = Within(stoppedByReadings, byReadings.heaterWithdrawnAt, kLongestCutByReadings);
+    const bool cutWithFlowMeter = Within(stoppedWithFlowMeter, withFlowMeter.heaterWithdrawnAt, kLongestCutWithFlowMeter);
     table.Add("От остановки воды до линии нагрева 0: по показаниям",
-              InColumn(1, Between(waterStopped, byReadings.heaterWithdrawnAt)),
+              InColumn(1, Between(stoppedByReadings, byReadings.heaterWithdrawnAt)),
               "≤ " + Figure(kLongestCutByReadings, 0, "с"), ReportTable::Judge(cutByReadings));
     table.Add("От остановки воды до линии нагрева 0: с датчиком расхода",
-              InColumn(2, Between(waterStopped, withFlowMeter.heaterWithdrawnAt)),
+              InColumn(2, Between(stoppedWithFlowMeter, withFlowMeter.heaterWithdrawnAt)),
               "≤ " + Figure(kLongestCutWithFlowMeter, 0, "с"), ReportTable::Judge(cutWithFlowMeter));
     // Without the heater output the readings alone tell the operator.
     const bool toldInTime = Within(moments[0].truePassed, moments[0].told, trueTarget) ||
@@ -201,10 +213,49 @@ void PrintRuns(const column::ColumnSetup& setup, const std::string& title, std::
     }
 }
 
+// The law's run as the demo starts it: otbor without the heater's permit, the operator
+// giving it at once, the flow meter and the barometer wired; until the water fails.
+column::ColumnTruth TheDemosLawUntilTheWaterFails(const column::ColumnSetup& scenario, const std::filesystem::path& scratch,
+                                                  std::optional<ModelTime>& firstDistillate) {
+    testing::FastController controller(scratch / "temp.txt");
+    controller.WireHeaterGivenAfterTheStart();
+    controller.WireFlowMeter();
+    controller.CorrectForPressure();
+    column::ColumnModel column(scenario, kSeed);
+    while (!column.Truth().coolingFailedAt && column.Now() < std::chrono::hours(2)) {
+        const testing::LoopPeriod period = testing::RunPeriod(controller, column);
+        if (!firstDistillate && period.collectedMl > 0) firstDistillate = period.start;
+    }
+    return column.Truth();
+}
+
+// What `make demo SCENARIO=cooling-failure` makes the operator wait for, the heating
+// given at once: without the run program, and with it begun at once from the warm-up with
+// the demo's settings, as the demo's otbor counts (no calibration, the barometer's
+// correction), every jar change confirmed at once.
+void PrintTheDemosWait(const column::ColumnSetup& scenario) {
+    const testing::ScratchDirectory scratch;
+    std::optional<ModelTime> firstDistillate;
+    const column::ColumnTruth law = TheDemosLawUntilTheWaterFails(scenario, scratch.Path(), firstDistillate);
+    const testing::ProgramLoopRun program =
+        testing::RunProgramOnColumn(scenario, kSeed, scratch.Path(), testing::DemoSettings(), program::Stage::kWarmUp,
+                                    std::chrono::hours(4), {.correctForPressure = true});
+    const std::optional<ModelTime> body = program.StageStart(program::Stage::kBody);
+    const auto minutes = [](const std::optional<ModelTime>& time) {
+        return time ? Figure(Seconds(*time) / 60, 1, "мин") : std::string("—");
+    };
+    std::printf("make demo SCENARIO=cooling-failure, нагрев разрешён сразу: без программы прогона первый дистиллят "
+                "через %s, вода пропадает через %s;\nс программой (настройки демонстрации, смены ёмкостей "
+                "подтверждены сразу) стадия «Тело» с %s, вода пропадает через %s.\n\n",
+                minutes(firstDistillate).c_str(), minutes(law.coolingFailedAt).c_str(), minutes(body).c_str(),
+                minutes(program.truth.coolingFailedAt).c_str());
+}
+
 }  // namespace
 
 int main() {
     const column::ColumnSetup& scenario = column::FindScenario("cooling-failure")->column;
+    PrintTheDemosWait(scenario);
     std::vector<std::string> missed;
     PrintRuns(scenario, "Отказ охлаждения, сценарий cooling-failure", missed);
     // The water left off until someone comes: without the interlock the loss grows with
@@ -212,9 +263,9 @@ int main() {
     column::ColumnSetup longer = scenario;
     longer.coolingFailure->lasting = std::chrono::minutes(30);
     PrintRuns(longer, "Тот же отказ, пока его не заметят", missed);
-    std::printf("Время на ложных часах; показания судятся раз в период (2.5 с), расход — дважды в период.\n"
-                "Настоящая программа добавляет к снятию разрешения только время своего такта или взгляда на\n"
-                "расход (таблицы «Программа целиком» выше).\n");
+    std::printf("Время на ложных часах; новые показания и расход судятся каждые 0.5 с и перед каждым тактом.\n"
+                "Настоящая программа добавляет к снятию разрешения только время своего такта или взгляда\n"
+                "(таблицы «Программа целиком» выше).\n");
     for (const std::string& target : missed) std::printf("Цель не достигнута: %s\n", target.c_str());
     return missed.empty() ? 0 : 1;
 }

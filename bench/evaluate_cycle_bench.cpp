@@ -1,5 +1,8 @@
 // EvaluateCycle against the obvious implementation on a cycle of a million logger
 // lines; prints the lines per second of both and how many times faster EvaluateCycle is.
+// Then the follower's look between the ticks at a file of as many lines that it has
+// followed to its end, as an undeletable file is followed cycle after cycle: what one
+// line appended since the last look costs, against the first look at the whole file.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -16,6 +19,7 @@
 
 #include "bench/naive_evaluate_cycle.h"
 #include "controller/evaluate_cycle.h"
+#include "controller/sensor_file_follower.h"
 #include "tests/support/scratch_directory.h"
 
 namespace otbor {
@@ -86,6 +90,35 @@ void BM_EvaluateCycle(benchmark::State& state) { MeasureEvaluation(state, &OpenT
 void BM_NaiveBaseline(benchmark::State& state) { MeasureEvaluation(state, &NaiveEvaluateCycle); }
 BENCHMARK(BM_EvaluateCycle)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NaiveBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The look at start, which reads the file whole.
+void BM_FollowerFirstLook(benchmark::State& state) {
+    cycleFiles->PlaceSensorFile();
+    long long fields = 0;
+    for (auto _ : state) {
+        SensorFileFollower follower(cycleFiles->SensorFile());
+        follower.Look([&](std::string_view) { ++fields; });
+    }
+    if (fields != state.iterations() * kLines) state.SkipWithError("the look missed lines");
+}
+
+// Every later look reads only what was appended since the last one, whatever lies before.
+void BM_FollowerLookAtOneNewLine(benchmark::State& state) {
+    cycleFiles->PlaceSensorFile();
+    SensorFileFollower follower(cycleFiles->SensorFile());
+    follower.Look([](std::string_view) {});
+    std::ofstream logger(cycleFiles->SensorFile(), std::ios::binary | std::ios::app);
+    long long fields = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        logger << "12:00:00  70.125    78.000    55.0\r\n" << std::flush;
+        state.ResumeTiming();
+        follower.Look([&](std::string_view) { ++fields; });
+    }
+    if (fields != state.iterations()) state.SkipWithError("the look did not give the one new line");
+}
+BENCHMARK(BM_FollowerFirstLook)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FollowerLookAtOneNewLine)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // A speed-up means nothing if the answers differ.
 bool BothGiveTheSameResult() {

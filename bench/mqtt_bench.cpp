@@ -1,7 +1,10 @@
 // otbor-mqtt on a Mosquitto of its own on loopback: from the status file replaced to the
-// subscriber's message, and what otbor-mqtt uses idle and at one change a period.
-// Fails when the median latency misses its target.
-//   otbor_mqtt_bench PATH/TO/otbor-mqtt
+// subscriber's message, and what otbor-mqtt uses idle and at one change a period; and
+// from a press of the phone's button «Остановить нагрев и отбор» (its message on the
+// command topic) to the heater's line at 0, with the real otbor on a trace heater whose
+// permit a click in its window on an X server of the bench's own gives before each press.
+// Fails when a target is missed, and names it at the end.
+//   otbor_mqtt_bench PATH/TO/otbor-mqtt PATH/TO/otbor
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,14 +16,21 @@
 #include <thread>
 #include <vector>
 
+#include <signal.h>
+#include <sys/wait.h>
+
 #include "bench/child_process.h"
 #include "bench/report_table.h"
 #include "bench/sample_summary.h"
 #include "common/status_file.h"
 #include "tests/mqtt/mqtt_subscriber.h"
+#include "tests/app/program_under_test.h"
 #include "tests/mqtt/private_broker.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/private_x_server.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/wait_for.h"
+#include "tests/support/x_window_driver.h"
 
 namespace {
 
@@ -35,6 +45,12 @@ constexpr int kChanges = 200;
 constexpr double kMedianLimitMs = 50;
 constexpr auto kPeriod = 2500ms;
 constexpr int kPeriods = 8;
+constexpr int kPresses = 20;
+constexpr double kPressLimitMs = 2500;  // one period of otbor's
+// «Нагрев разрешён» at scale 1: 8 pixels into the frame «Колонна», 14 down, under the
+// 621-pixel layout.
+constexpr int kHeaterBoxX = 30;
+constexpr int kHeaterBoxY = 621 + 14 + 8;
 
 StatusSnapshot Snapshot(int index) {
     StatusSnapshot snapshot;
@@ -101,11 +117,78 @@ Load MeasureLoad(const ChildProcess& program, const fs::path& dir, bool changing
     return {Milliseconds(program.CpuTimeSoFar() - cpuBefore) / minutes, ResidentMb(program.Pid())};
 }
 
+// The heater's trace ends at `level`, within `limit`.
+bool HeaterAt(const fs::path& trace, char level, std::chrono::milliseconds limit) {
+    const std::string end = std::string(" ") + level + "\n";
+    return WaitFor([&] { return ReadFile(trace).ends_with(end); }, limit);
+}
+
+struct Presses {
+    std::vector<double> milliseconds;
+    std::string failure;  // why the measurement stopped, empty when it went through
+};
+
+// Each press is made with the permit given and waits for the heater's line at 0; before
+// it, fresh readings keep the dephlegmator seen, so that only the press withdraws.
+void Press(const fs::path& dir, XWindowDriver& window, MqttSubscriber& phone, const std::string& command,
+           Presses& presses) {
+    const fs::path heater = dir / "heater.txt";
+    for (int press = 0; press < kPresses; ++press) {
+        WriteSensorFile(dir);
+        window.Click(kHeaterBoxX, kHeaterBoxY);
+        if (!HeaterAt(heater, '1', 10s)) {
+            presses.failure = "щелчок по «Нагрев разрешён» не разрешил нагрев";
+            return;
+        }
+        const auto pressed = Clock::now();
+        phone.Publish(command, "STOP bench-" + std::to_string(press));
+        if (!HeaterAt(heater, '0', 10s)) {
+            presses.failure = "после нажатия кнопки линия нагрева не стала 0";
+            return;
+        }
+        presses.milliseconds.push_back(Milliseconds(Clock::now() - pressed));
+    }
+}
+
+Presses MeasurePresses(const fs::path& mqttBinary, const fs::path& otborBinary, const PrivateBroker& broker,
+                       const fs::path& scratch) {
+    const PrivateXServer server = StartXServer("1920x1080x24");
+    if (server.pid <= 0) return {{}, "Xvfb не запустился"};
+    const fs::path dir = scratch / "button";
+    fs::create_directories(dir);
+    Presses presses;
+    const pid_t otbor = StartProgram(dir, server.display.c_str(), {"--heater", "trace:" + (dir / "heater.txt").string()},
+                                     {}, otborBinary);
+    XWindowDriver window(server.display);
+    MqttSubscriber phone(broker.Port(), "homeassistant/button/#");
+    WaitUntilStarted(dir);
+    if (!window.Connected() || !WaitFor([&] { return window.FindWindow("ШИМ-управление отбором"); }, 20s)) {
+        presses.failure = "окно otbor не появилось";
+    } else if (!phone.Subscribed()) {
+        presses.failure = "подписчик не подключился к брокеру";
+    } else {
+        const ChildProcess mqtt(mqttBinary,
+                                {"--dir", dir.string(), "--broker", broker.Address(), "--topic-prefix", "otbor/button"},
+                                dir);
+        const auto button = phone.WaitFor([](const ReceivedMessage& m) { return !m.payload.empty(); });
+        if (!button) {
+            presses.failure = "otbor-mqtt не предложил кнопку";
+        } else {
+            const QJsonObject config = QJsonDocument::fromJson(QByteArray::fromStdString(button->payload)).object();
+            Press(dir, window, phone, config["command_topic"].toString().toStdString(), presses);
+        }
+    }
+    TerminatesCleanly(otbor);
+    kill(server.pid, SIGTERM);
+    waitpid(server.pid, nullptr, 0);
+    return presses;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 2) {
-        std::fputs("Использование: otbor_mqtt_bench ПУТЬ/К/otbor-mqtt\n", stderr);
+    if (argc != 3) {
+        std::fputs("Использование: otbor_mqtt_bench ПУТЬ/К/otbor-mqtt ПУТЬ/К/otbor\n", stderr);
         return 2;
     }
     ScratchDirectory scratch;
@@ -147,5 +230,28 @@ int main(int argc, char* argv[]) {
     table.Add("память без изменений (RSS)", Figure(idle.residentMb, 1, "МБ"));
     table.Add("память при изменении раз в период (RSS)", Figure(changing.residentMb, 1, "МБ"));
     table.Print();
-    return latency.median <= kMedianLimitMs ? 0 : 1;
+
+    const Presses presses = MeasurePresses(fs::absolute(argv[1]), fs::absolute(argv[2]), broker, scratch.Path());
+    std::vector<std::string> missed;
+    if (latency.median > kMedianLimitMs) missed.push_back("задержка состояния, медиана");
+    std::puts("");
+    if (!presses.failure.empty()) {
+        std::fprintf(stderr, "кнопка «Остановить нагрев и отбор»: %s\n", presses.failure.c_str());
+        missed.push_back("кнопка на телефоне: замер не удался");
+    } else {
+        const SampleSummary press = Summarize(presses.milliseconds);
+        ReportTable buttonTable(
+            "Кнопка «Остановить нагрев и отбор»: от сообщения на теме команды до линии нагрева 0 "
+            "(otbor с выходом нагрева trace:, Mosquitto, loopback)");
+        buttonTable.Add("медиана из " + std::to_string(press.count), Figure(press.median, 0, "мс"),
+                        "≤ " + Figure(kPressLimitMs, 0, "мс") + " (период)",
+                        ReportTable::Judge(press.median <= kPressLimitMs));
+        buttonTable.Add("наибольшая", Figure(press.max, 0, "мс"), "≤ " + Figure(kPressLimitMs, 0, "мс") + " (период)",
+                        ReportTable::Judge(press.max <= kPressLimitMs));
+        buttonTable.Print();
+        if (press.median > kPressLimitMs) missed.push_back("кнопка на телефоне, медиана");
+        if (press.max > kPressLimitMs) missed.push_back("кнопка на телефоне, наибольшая");
+    }
+    for (const std::string& figure : missed) std::printf("Цель не достигнута: %s\n", figure.c_str());
+    return missed.empty() ? 0 : 1;
 }

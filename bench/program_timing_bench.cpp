@@ -29,7 +29,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 
-#include "bench/busy_cores.h"
+#include "tests/support/busy_cores.h"
 #include "bench/child_process.h"
 #include "bench/report_table.h"
 #include "bench/sample_summary.h"

@@ -46,6 +46,8 @@ void OperatorActions(ControlState& state, double seconds) {
 std::string SampleRunLog(double hours, const std::filesystem::path& scratch) {
     testing::FastController controller(scratch / "temp.txt");
     column::ColumnSetup setup = column::FindScenario("cooling-failure")->column;
+    // At minute 30, where the operator's notes meet it.
+    setup.coolingFailure = column::CoolingFailure{std::chrono::minutes(30), std::chrono::minutes(3)};
     setup.charge.litres *= std::max(1.0, hours / kHoursOfTheNormalCharge);
     column::ColumnModel column(setup, kSeed);
     const auto periods = static_cast<long long>(hours * 3600 / kPeriodSeconds);

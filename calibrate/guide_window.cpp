@@ -20,7 +20,6 @@
 #include <utility>
 
 #include "calibrate/calibration_commands.h"
-#include "common/termination_signals.h"
 #include "controller/home_directory.h"
 #include "controller/valve_flow.h"
 
@@ -86,10 +85,7 @@ GuideWindow::GuideWindow(const std::filesystem::path& directory, QString program
     ShowCalibration();
 
     // A window that dies however it may still ends the pulses, which closes the valve.
-    pulseProcess_.setChildProcessModifier([] {
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        LetTerminationSignalsThroughInChild();
-    });
+    pulseProcess_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     connect(&pulseProcess_, &QProcess::readyReadStandardOutput, this, &GuideWindow::OnPulsesOutput);
     connect(&pulseProcess_, &QProcess::finished, this, &GuideWindow::OnPulsesFinished);
 }

@@ -7,12 +7,18 @@
 #include "calibrate/calibration_commands.h"
 #include "calibrate/guide_window.h"
 #include "calibrate/pulse_command.h"
+#include "common/descriptor_limit.h"
 #include "common/display.h"
 #include "common/program_icon.h"
+#include "common/standard_descriptors.h"
 #include "common/termination_signals.h"
 
 int main(int argc, char* argv[]) {
-    otbor::HoldTerminationSignals();  // before the valve's thread exists, so that it holds them too
+    if (!otbor::OpenMissingStandardDescriptors()) return 1;
+    if (const auto refusal = otbor::DescriptorLimitRefusal(otbor::kCalibrateDescriptors)) {
+        return otbor::PrintEarlyExit({"otbor-calibrate: " + *refusal + "\n", 1});
+    }
+    otbor::CatchTerminationSignals("otbor-calibrate");
     const auto request = otbor::ParseCalibrateCommandLine(otbor::ArgumentsOf(argc, argv));
     if (const auto* exit = std::get_if<otbor::EarlyExit>(&request)) return otbor::PrintEarlyExit(*exit);
     if (const auto* fit = std::get_if<otbor::FitRequest>(&request)) {

@@ -141,10 +141,23 @@ void ColumnModel::SetPressure(double hPa) {
     truth_.hPa = hPa;
 }
 
-void ColumnModel::StartJar(const std::string& name) { truth_.jars.push_back({name, truth_.time, {}}); }
+void ColumnModel::StartJar(const std::string& name) {
+    truth_.jars.push_back({name, truth_.time, {}});
+    takingOffSince_.reset();
+}
+
+// The moment is the failure's own, though it is noticed at the step that reaches it.
+void ColumnModel::FailTheCoolingWhenDue() {
+    const std::optional<CoolingFailure>& failure = setup_.coolingFailure;
+    if (!failure || truth_.coolingFailedAt) return;
+    if (failure->afterTheTakeOff && !takingOffSince_) return;
+    const ModelTime due = (failure->afterTheTakeOff ? *takingOffSince_ : ModelTime(0)) + failure->from;
+    if (truth_.time >= due) truth_.coolingFailedAt = due;
+}
 
 void ColumnModel::Step(double seconds) {
     FollowTheWeather();
+    FailTheCoolingWhenDue();
     HeatOrCool(seconds);
     if (VapourAtTheTop()) {
         Exchange(seconds);
@@ -270,10 +283,8 @@ double ColumnModel::CondensedShare() const {
 }
 
 double ColumnModel::CoolingLitresPerMinute() const {
-    const std::optional<CoolingFailure>& failure = setup_.coolingFailure;
-    if (failure && truth_.time >= failure->from && truth_.time < failure->from + failure->lasting) {
-        return kFailedCoolingLitresPerMinute;
-    }
+    const std::optional<ModelTime>& failedAt = truth_.coolingFailedAt;
+    if (failedAt && truth_.time < *failedAt + setup_.coolingFailure->lasting) return kFailedCoolingLitresPerMinute;
     return setup_.coolingLitresPerMinute;
 }
 
@@ -356,6 +367,7 @@ void ColumnModel::Collect(double millilitres) {
     head -= portion;
     if (truth_.jars.empty()) StartJar(kOnlyJarName);
     truth_.jars.back().blend += portion;
+    if (!takingOffSince_ && truth_.jars.back().name != kHeadsJarName) takingOffSince_ = truth_.time;
     Fractions& collected = truth_.collected;
     if (setup_.purity.Clean(portion)) {
         collected.body += portion;

@@ -19,10 +19,15 @@ namespace otbor::column {
 // says what time it is, a test many times faster than real time.
 using ModelTime = std::chrono::microseconds;
 
-// When the cooling water of the dephlegmator nearly stops, and for how long.
+// When the cooling water of the dephlegmator nearly stops, and for how long: `from` after
+// the model's start, or, `afterTheTakeOff`, `from` after the distillate began to fall into
+// the jar under the valve, unless that is the heads' jar (a new jar counts afresh): once
+// the column takes off, whenever that is, and with a run program once its body flows.
+// The water fails once in a run; when it did is the truth's coolingFailedAt.
 struct CoolingFailure {
     ModelTime from;
     ModelTime lasting;
+    bool afterTheTakeOff = false;
 };
 
 // The weather over a run: the air's pressure moves by `hPa` evenly from the start
@@ -111,8 +116,10 @@ struct Jar {
     Composition blend;
 };
 
-// The jar a run without a program of stages collects everything into.
+// The jar a run without a program of stages collects everything into, and the jar a
+// program's heads fall into.
 inline constexpr char kOnlyJarName[] = "отбор";
+inline constexpr char kHeadsJarName[] = "головы";
 
 // The valve's pulses as the column saw them. A dry pulse found the take-off head empty
 // (before the vapour reached the top, say) and let nothing through.
@@ -139,6 +146,7 @@ struct ColumnTruth {
     bool heating = true;     // the still is heated
     std::optional<ModelTime> heatingStoppedAt;  // the first time the heating was withdrawn
     std::optional<ModelTime> bodyEndedAt;       // the end of the last clean portion
+    std::optional<ModelTime> coolingFailedAt;   // when the setup's cooling failure began
     double hPa = kStandardHpa;
 };
 
@@ -211,6 +219,7 @@ private:
     void UpdateTemperatures(double seconds);
     void UpdatePhase();
     void FollowTheWeather();
+    void FailTheCoolingWhenDue();
 
     ColumnSetup setup_;
     std::mt19937 random_;
@@ -226,6 +235,8 @@ private:
     double topVapourMolesPerSecond_ = 0;  // what of it reaches the dephlegmator
     std::optional<ModelTime> boilingSince_;  // nothing while the still does not boil
     bool bodyBegan_ = false;
+    // When the distillate began to fall into the jar under the valve, unless it is the heads'.
+    std::optional<ModelTime> takingOffSince_;
     ModelTime nextSeparable_{0};
     std::optional<ModelTime> openedAt_;
 };

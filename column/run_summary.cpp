@@ -17,6 +17,23 @@ std::string LimitsText(const PurityLimits& limits) {
     return text + " мг/л";
 }
 
+// When the setup's water failed, or when it will; nothing for a setup whose water never fails.
+std::string CoolingFailureText(const ColumnModel& model) {
+    const std::optional<CoolingFailure>& failure = model.Setup().coolingFailure;
+    if (!failure) return "";
+    const auto minutes = [](ModelTime time) { return std::chrono::duration_cast<std::chrono::minutes>(time).count(); };
+    const long long lasting = minutes(failure->lasting);
+    if (const std::optional<ModelTime>& at = model.Truth().coolingFailedAt) {
+        return Formatted("Вода охлаждения: пропала в %s на %lld мин\n", ClockText(*at).c_str(), lasting);
+    }
+    if (!failure->afterTheTakeOff) {
+        return Formatted("Вода охлаждения: пропадёт в %s на %lld мин\n", ClockText(failure->from).c_str(), lasting);
+    }
+    return Formatted("Вода охлаждения: пропадёт на %lld мин через %lld мин после того, как дистиллят потечёт в банку "
+                     "(банка голов не в счёт)\n",
+                     lasting, static_cast<long long>(minutes(failure->from)));
+}
+
 }  // namespace
 
 std::string ClockText(ModelTime time) {
@@ -61,6 +78,7 @@ std::string RunSummary(const ColumnModel& model) {
     text += "Конец тела: " + (truth.bodyEndedAt ? ClockText(*truth.bodyEndedAt) : std::string("тела не было")) + "\n";
     text += Formatted("Пар, ушедший мимо дефлегматора: %.1f мл\n", truth.lostVapour.Millilitres());
     text += "Нагрев остановлен: " + (truth.heatingStoppedAt ? ClockText(*truth.heatingStoppedAt) : std::string("нет")) + "\n";
+    text += CoolingFailureText(model);
     return text;
 }
 

@@ -18,7 +18,7 @@ std::string Formatted(const char* format, auto... values) {
 // counts as clean; every jar as a blend, clean or not; the clean body, portion by
 // portion, as a share of the charge's alcohol with the congeners it carries, and the
 // heads and the tails by the same rule; the time to the end of the body; the vapour lost
-// past the dephlegmator and when the heating stopped.
+// past the dephlegmator, when the heating stopped, and when the setup's cooling water failed.
 std::string RunSummary(const ColumnModel& model);
 
 // A jar's line: "«тело»: 412.0 мл, крепость 96.3 %, …; чистая".

@@ -8,10 +8,11 @@ namespace {
 using std::chrono::minutes;
 using std::chrono::seconds;
 
+// Once the take-off has settled: a few minutes after the column takes off, or with a run
+// program into its body's jar, however long the operator took to give the heating.
 ColumnSetup CoolingFailing() {
     ColumnSetup setup;
-    // In the body, once the take-off has settled.
-    setup.coolingFailure = CoolingFailure{minutes(30), minutes(3)};
+    setup.coolingFailure = CoolingFailure{minutes(5), minutes(3), true};
     return setup;
 }
 
@@ -36,7 +37,11 @@ SensorGlitches Glitches() {
 const std::vector<Scenario>& Scenarios() {
     static const std::vector<Scenario> scenarios = {
         {"normal", "прогрев, стабилизация, головы, тело и хвосты", ColumnSetup{}, SensorGlitches{}},
-        {"cooling-failure", "как normal, но на 30-й минуте на три минуты\nпропадает вода дефлегматора",
+        {"cooling-failure",
+         "как normal, но через 5 минут после того, как\n"
+         "дистиллят потёк в банку (с программой прогона — в\n"
+         "банку «тело»), на три минуты пропадает вода\n"
+         "дефлегматора",
          CoolingFailing(), SensorGlitches{}},
         {"sensor-glitches",
          "как normal, но датчики сбоят: 85.000 после включения,\n"

@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 
+#include "common/file_refusal.h"
 #include "devices/system_error_text.h"
 
 namespace otbor {
@@ -32,14 +33,6 @@ int LookAt(const std::filesystem::path& file, Links links, struct stat& status) 
     return ::stat(file.c_str(), &status);
 }
 
-std::string TypeName(mode_t mode) {
-    if (S_ISDIR(mode)) return "каталог";
-    if (S_ISFIFO(mode)) return "канал (FIFO)";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "устройство";
-    if (S_ISSOCK(mode)) return "сокет";
-    return "особый файл";
-}
-
 std::string SizeText(std::size_t bytes) {
     if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes / 1024) + " КБ";
     return std::to_string(bytes) + " байт";
@@ -57,6 +50,23 @@ int ReadUpTo(int descriptor, std::size_t bound, std::string& text) {
         text.append(chunk.data(), static_cast<std::size_t>(length));
     }
     return 0;
+}
+
+std::string RefusalText(FileOutcome outcome, int error, mode_t mode, std::size_t bound) {
+    switch (outcome) {
+    case FileOutcome::kRead:
+    case FileOutcome::kMissing:
+        break;
+    case FileOutcome::kUnreadable:
+        return SystemErrorText(error);
+    case FileOutcome::kLink:
+        return "это символическая ссылка, а свой файл программа по ссылке не читает";
+    case FileOutcome::kNotRegular:
+        return NotRegularText(mode);
+    case FileOutcome::kTooLarge:
+        return "файл слишком велик: больше " + SizeText(bound) + ", а таким он не бывает";
+    }
+    return "";
 }
 
 }  // namespace
@@ -110,21 +120,11 @@ SmallFile ReadSmallFile(const std::filesystem::path& file, std::size_t bound, Li
     return small;
 }
 
-std::string SmallFile::Refusal() const {
-    switch (outcome) {
-    case FileOutcome::kRead:
-    case FileOutcome::kMissing:
-        break;
-    case FileOutcome::kUnreadable:
-        return SystemErrorText(error);
-    case FileOutcome::kLink:
-        return "это символическая ссылка, а свой файл программа по ссылке не читает";
-    case FileOutcome::kNotRegular:
-        return "это " + TypeName(mode) + ", а не обычный файл";
-    case FileOutcome::kTooLarge:
-        return "файл слишком велик: больше " + SizeText(bound) + ", а таким он не бывает";
-    }
-    return "";
+std::string RegularFile::Refusal() const {
+    if (outcome == FileOutcome::kMissing) return SystemErrorText(error);
+    return RefusalText(outcome, error, status.st_mode, 0);
 }
+
+std::string SmallFile::Refusal() const { return RefusalText(outcome, error, mode, bound); }
 
 }  // namespace otbor

@@ -35,6 +35,10 @@ struct RegularFile {
     int descriptor = -1;     // open when kRead; the caller closes it
     int error = 0;           // the errno value behind kMissing and kUnreadable
     struct stat status {};   // of the file opened, or of what stands there when kNotRegular
+
+    // Why the file was not opened, in Russian, a missing one too ("нет такого файла или
+    // устройства"); empty when it was.
+    std::string Refusal() const;
 };
 
 // Opens `file` for reading only when it is a regular file. What stands there is looked

@@ -22,7 +22,7 @@ void ResetStatistics(ControlState& state) {
 std::optional<int> PackingThresholdPositionOf(std::string_view average) {
     std::optional<DecimalDigits> digits = DigitsOfText(average);
     if (!digits) return std::nullopt;
-    RoundDigits(*digits, 1);
+    RoundDigitsDown(*digits, 1);
     const SpinnerLimits& limits = kSpinners[kPackingThresholdSpinner];
     const long long tenths = std::llround(ValueOf(*digits) * 10);
     return static_cast<int>(std::clamp<long long>(tenths, limits.low, limits.high));

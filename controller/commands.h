@@ -18,8 +18,10 @@ void ResetStatistics(ControlState& state);
 
 // «Запомнить» takes the packing threshold from the column: the spinner position of V(2)
 // for the cycle's packing average `average` (its text, as the window shows it), rounded
-// to the threshold's tenths on the text's own digits and kept within the spinner's
-// range. Nothing when the text is no number.
+// down to the threshold's tenths on the text's own digits and kept within the spinner's
+// range. Never above the average, the threshold leaves the packing where the law opens
+// the valve, rather than a hundredth below it, where the law opens it fully. Nothing
+// when the text is no number.
 std::optional<int> PackingThresholdPositionOf(std::string_view average);
 
 }  // namespace otbor

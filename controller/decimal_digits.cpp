@@ -30,6 +30,39 @@ int BoundedExponent(std::string_view digits, bool negative) {
     return static_cast<int>(negative ? -value : value);
 }
 
+enum class Rounding { HalfEven, Down };
+
+// Cuts the digits after `decimals` places, adding one in the last place kept (away
+// from zero) where the rounding wants it. The digits cut are never all zeros: the
+// digits end in one that is not.
+void Round(DecimalDigits& number, int decimals, Rounding rounding) {
+    std::string& digits = number.digits;
+    const long long kept = static_cast<long long>(number.exponent) + 1 + decimals;
+    if (kept >= static_cast<long long>(digits.size())) return;
+    const auto cut = static_cast<std::size_t>(std::max(kept, 0LL));
+    bool awayFromZero = number.negative;  // down, toward minus infinity
+    if (rounding == Rounding::HalfEven) {
+        // Cut below the first digit, the number is less than half the last place.
+        const char next = kept < 0 ? '0' : digits[cut];
+        const bool moreAfterNext = cut + 1 < digits.size();
+        const bool lastKeptOdd = cut > 0 && (digits[cut - 1] - '0') % 2 == 1;
+        awayFromZero = next > '5' || (next == '5' && (moreAfterNext || lastKeptOdd));
+    }
+    digits.resize(cut);
+    if (kept < 0) number.exponent = -decimals - 1;  // one place above becomes the first
+    if (awayFromZero) {
+        std::size_t i = cut;
+        for (; i > 0 && digits[i - 1] == '9'; --i) digits[i - 1] = '0';
+        if (i > 0) {
+            ++digits[i - 1];
+        } else {
+            digits.insert(digits.begin(), '1');
+            ++number.exponent;
+        }
+    }
+    Normalize(number);
+}
+
 }  // namespace
 
 DecimalDigits DigitsOf(double value, int significantDigits) {
@@ -96,35 +129,9 @@ std::optional<DecimalDigits> DigitsOfText(std::string_view text) {
     return number;
 }
 
-void RoundDigits(DecimalDigits& number, int decimals) {
-    std::string& digits = number.digits;
-    const long long kept = static_cast<long long>(number.exponent) + 1 + decimals;
-    if (kept >= static_cast<long long>(digits.size())) return;
-    if (kept < 0) {
-        digits.clear();
-        number.exponent = 0;
-        return;
-    }
+void RoundDigits(DecimalDigits& number, int decimals) { Round(number, decimals, Rounding::HalfEven); }
 
-    const auto cut = static_cast<std::size_t>(kept);
-    const char next = digits[cut];
-    const bool moreAfterNext = cut + 1 < digits.size();  // the digits end in a non-zero
-    const bool lastKeptOdd = cut > 0 && (digits[cut - 1] - '0') % 2 == 1;
-    const bool roundUp = next > '5' || (next == '5' && (moreAfterNext || lastKeptOdd));
-
-    digits.resize(cut);
-    if (roundUp) {
-        std::size_t i = cut;
-        for (; i > 0 && digits[i - 1] == '9'; --i) digits[i - 1] = '0';
-        if (i > 0) {
-            ++digits[i - 1];
-        } else {
-            digits.insert(digits.begin(), '1');
-            ++number.exponent;
-        }
-    }
-    Normalize(number);
-}
+void RoundDigitsDown(DecimalDigits& number, int decimals) { Round(number, decimals, Rounding::Down); }
 
 std::string FixedText(const DecimalDigits& number, int decimals, int integerDigits) {
     const int highestPower = std::max(number.exponent, 0);

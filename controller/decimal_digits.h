@@ -30,6 +30,9 @@ std::optional<DecimalDigits> DigitsOfText(std::string_view text);
 // Rounds to `decimals` places after the point (0 for a whole number), halves to even.
 void RoundDigits(DecimalDigits& number, int decimals);
 
+// Rounds to `decimals` places after the point toward minus infinity: 78.259 → 78.2.
+void RoundDigitsDown(DecimalDigits& number, int decimals);
+
 // The digits written out with exactly `decimals` places after the point (none and no
 // point for 0) and at least `integerDigits` before it, filled with zeros; a leading "-"
 // for a negative number that is not zero.

@@ -50,10 +50,13 @@ void PressureCorrector::Observe(const std::optional<PressureReading>& reading) {
     }
 }
 
+bool PressureCorrector::IsAhead(long long nowUtc) const { return last_ && last_->utcSeconds > nowUtc + kAheadLimit; }
+
+// Neither too old nor from a time still to come.
 bool PressureCorrector::IsFresh(long long nowUtc, std::chrono::milliseconds cycle) const {
     const long long oldest =
         nowUtc - std::chrono::duration_cast<std::chrono::seconds>(cycle).count() - kFreshMargin;
-    return last_ && last_->utcSeconds >= oldest;
+    return last_ && last_->utcSeconds >= oldest && !IsAhead(nowUtc);
 }
 
 bool PressureCorrector::IsJumping() const {
@@ -80,7 +83,9 @@ ThresholdCorrection PressureCorrector::Assess(double thresholdCelsius, long long
     correction.pressure = last_;
     if (!last_) return correction;
     correction.reference = reference_;
-    if (!IsFresh(nowUtc, cycle)) {
+    if (IsAhead(nowUtc)) {
+        correction.state = State::kAhead;
+    } else if (!IsFresh(nowUtc, cycle)) {
         correction.state = State::kStale;
     } else if (!IsPlausiblePressure(last_->hectopascals)) {
         correction.state = State::kImplausible;

@@ -32,6 +32,7 @@ struct ThresholdCorrection {
         kNoBarometer,  // none ever seen: nothing changes anywhere
         kApplied,      // a fresh pressure corrects the threshold
         kStale,        // the last reading is older than a cycle and 30 s
+        kAhead,        // the last reading's time is more than a minute ahead of the clock
         kImplausible,  // outside 800..1100 hPa
         kBeyondLimit,  // the correction would exceed ±1 °C
         kJumping,      // the pressure moved more than 3 hPa within a minute
@@ -51,6 +52,10 @@ public:
     static constexpr double kJump = 3.0;           // hPa
     static constexpr long long kJumpWindow = 60;   // s
     static constexpr long long kFreshMargin = 30;  // s beyond a cycle
+    // A reading taken later than this after the clock's now: the logger's clock or this
+    // one is wrong, and the reading's time cannot be right. Were it taken as fresh, it
+    // would stay so until the clock caught up with it, for years perhaps.
+    static constexpr long long kAheadLimit = 60;   // s
 
     // The reference the settings kept, when they kept one; one outside 800..1100 hPa,
     // or not a number, is none.
@@ -78,6 +83,7 @@ public:
     const std::optional<double>& Reference() const { return reference_; }
 
 private:
+    bool IsAhead(long long nowUtc) const;
     bool IsFresh(long long nowUtc, std::chrono::milliseconds cycle) const;
     bool IsJumping() const;
     bool IsUsable(long long nowUtc, std::chrono::milliseconds cycle) const;

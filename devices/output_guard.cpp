@@ -41,11 +41,11 @@ GuardDuty DutyFor(std::string_view portSpec) {
     return GuardDuty::kNone;
 }
 
-// A guard left blocking or ignoring what this program blocks (or, started in the
-// background by a shell, ignores) could not be ended by `kill`. In a session of its
-// own, a Ctrl+C meant for this program does not end it too, and it is never in a
-// process group that the end of this program orphans while it is stopped (which the
-// kernel would end with SIGHUP).
+// A guard left blocking what the starting thread blocks, or ignoring what this program
+// ignores (started in the background by a shell), could not be ended by `kill`. In a
+// session of its own, a Ctrl+C meant for this program does not end it too, and it is
+// never in a process group that the end of this program orphans while it is stopped
+// (which the kernel would end with SIGHUP).
 struct SpawnSettings {
     SpawnSettings() {
         posix_spawnattr_init(&attributes);

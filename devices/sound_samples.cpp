@@ -4,9 +4,9 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
-#include <system_error>
-
 #include <sndfile.h>
+
+#include "common/small_file.h"
 
 namespace otbor {
 namespace {
@@ -74,12 +74,14 @@ std::chrono::microseconds SoundSamples::Length() const {
 }
 
 std::optional<SoundSamples> DecodeSoundFile(const std::filesystem::path& file) {
-    // A FIFO or a device under the sound's name would block the read forever.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
+    // A FIFO or a device under the sound's name would block the read forever, also one
+    // put there after a look at the name: the file looked at is the file read.
+    const RegularFile opened = OpenRegularFile(file, Links::kFollow);
+    if (opened.outcome != FileOutcome::kRead) return std::nullopt;
 
     SF_INFO info{};
-    const SoundFile sound(sf_open(file.c_str(), SFM_READ, &info));
+    // The library closes the descriptor, whether it opens the sound or not.
+    const SoundFile sound(sf_open_fd(opened.descriptor, SFM_READ, &info, SF_TRUE));
     if (!sound || info.samplerate <= 0 || info.channels <= 0) return std::nullopt;
 
     SoundSamples samples{info.samplerate, info.channels, ReadSamples(sound.get(), info)};

@@ -37,4 +37,10 @@ std::string SystemErrorText(int errorNumber) {
     }
 }
 
+std::string SystemErrorText(std::error_code error) {
+    if (error.category() == std::generic_category() || error.category() == std::system_category())
+        return SystemErrorText(error.value());
+    return error.message();
+}
+
 }  // namespace otbor

@@ -7,10 +7,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "common/appended_file.h"
 #include "devices/system_error_text.h"
 
 namespace otbor {
 namespace {
+
+constexpr mode_t kNewFileMode = 0644;
 
 // Whole microseconds in integers rather than printf("%.6f"): the window's toolkit sets
 // the user's locale, and a Russian locale would turn the decimal point into a comma.
@@ -33,10 +36,12 @@ std::string TraceLine(std::chrono::microseconds elapsed, std::uint8_t value) {
 
 TraceOutput::TraceOutput(std::filesystem::path file, std::chrono::steady_clock::time_point origin)
     : file_(std::move(file)), origin_(origin) {
-    fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd_ < 0) {
+    // A pipe here would hold the valve's thread in a write; a link, lead its lines elsewhere.
+    const AppendedFile opened = OpenForAppending(AT_FDCWD, file_, O_WRONLY, kNewFileMode);
+    fd_ = opened.descriptor;
+    if (opened.error) {
         problem_ = "не удалось открыть файл трассировки " + file_.string() + ": " +
-                   SystemErrorText(errno);
+                   SystemErrorText(opened.error);
     }
 }
 

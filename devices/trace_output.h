@@ -12,7 +12,8 @@ namespace otbor {
 // A stand-in for the port that appends one line per write to a file: the seconds since
 // `origin` with 6 decimals, a blank and the byte ("15.000213 1"). Each line goes out in
 // a single write() on an O_APPEND descriptor, so the file is complete at every moment
-// and several runs can share it.
+// and several runs can share it. Only a regular file is written, never through a link
+// (common/appended_file.h): anything else in its place refuses the port at its opening.
 class TraceOutput : public ValveOutput {
 public:
     explicit TraceOutput(

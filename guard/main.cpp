@@ -22,9 +22,11 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "common/standard_descriptors.h"
 #include "devices/output_guard.h"
 #include "devices/silence_limit.h"
 #include "devices/system_error_text.h"
@@ -162,16 +164,24 @@ void RecordHang(const GuardTask& task, const otbor::HangRecord& record) {
     }
 }
 
+bool StandardInputIsASocket() {
+    struct stat input {};
+    return ::fstat(STDIN_FILENO, &input) == 0 && S_ISSOCK(input.st_mode);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     // Whatever otbor's descriptors came along would keep its ports open and locked.
     ::close_range(3, ~0U, 0);
+    // Without otbor's socket there is nothing to hear: a pidfd on a closed standard input
+    // would be listened to as it, and the outputs written at otbor's orderly end.
+    if (!otbor::OpenMissingStandardDescriptors()) return 2;
     // Should otbor end while this one is stopped, nothing may end it before it has
     // closed the outputs.
     std::signal(SIGHUP, SIG_IGN);
     const std::optional<GuardTask> task = ParseTask(argc, argv);
-    if (!task) {
+    if (!task || !StandardInputIsASocket()) {
         std::fputs("otbor-guard: запускается программой otbor: otbor-guard PID НАЧАЛО ПРЕДЕЛ_МС "
                    "КАТАЛОГ [ПОРТ...]\n",
                    stderr);

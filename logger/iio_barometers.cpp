@@ -1,15 +1,12 @@
 #include "logger/iio_barometers.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <string_view>
 
+#include "common/small_file.h"
 #include "controller/pressure_file.h"
-#include "devices/system_error_text.h"
 
 namespace otbor::logger {
 namespace {
@@ -17,11 +14,14 @@ namespace {
 constexpr char kPressureFile[] = "in_pressure_input";
 constexpr double kHectopascalsPerKilopascal = 10;
 
+// A sysfs attribute gives the size of a page as its own, up to 64 KiB on some machines;
+// whatever else stands in an IIO tree (a pipe, a device) is never opened.
+constexpr std::size_t kAttributeBound = kSmallFileBound;
+
+std::string FirstLineOf(const std::string& text) { return text.substr(0, text.find('\n')); }
+
 std::string FirstLine(const std::filesystem::path& file) {
-    std::ifstream input(file);
-    std::string line;
-    std::getline(input, line);
-    return line;
+    return FirstLineOf(ReadSmallFile(file, kAttributeBound, Links::kFollow).text);
 }
 
 bool HasPressure(const std::filesystem::path& folder) {
@@ -67,19 +67,13 @@ std::variant<Barometer, std::string> IioDevices::Find(const std::string& nameOrP
 
 BarometerReading ReadBarometer(const Barometer& barometer) {
     BarometerReading reading;
-    std::ifstream input(barometer.folder / kPressureFile);
-    if (!input) {
-        reading.errorNumber = errno;
-        reading.fault = errno == ENOENT ? BarometerReading::Fault::kMissing
-                                        : BarometerReading::Fault::kUnreadable;
+    const SmallFile read = ReadSmallFile(barometer.folder / kPressureFile, kAttributeBound, Links::kFollow);
+    if (!read.Read()) {
+        reading.fault = read.Missing() ? BarometerReading::Fault::kMissing : BarometerReading::Fault::kUnreadable;
+        reading.unreadable = read.Refusal();
         return reading;
     }
-    std::string text;
-    if (!std::getline(input, text)) {
-        reading.errorNumber = errno != 0 ? errno : EIO;
-        reading.fault = BarometerReading::Fault::kUnreadable;
-        return reading;
-    }
+    const std::string text = FirstLineOf(read.text);
     double kilopascals = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), kilopascals);
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(kilopascals)) {
@@ -98,7 +92,7 @@ std::string BarometerFaultText(const BarometerReading& reading) {
     case BarometerReading::Fault::kNone: return ShownPressure(reading.hectopascals) + " гПа";
     case BarometerReading::Fault::kMissing: return "барометр пропал";
     case BarometerReading::Fault::kUnreadable:
-        return "не читается: " + SystemErrorText(reading.errorNumber);
+        return "не читается: " + reading.unreadable;
     case BarometerReading::Fault::kMalformed: return "непонятное показание";
     case BarometerReading::Fault::kOutOfRange:
         return ShownPressure(reading.hectopascals) + " гПа — вне 800…1100 гПа, не записано";

@@ -24,7 +24,7 @@ struct Barometer {
 struct BarometerReading {
     enum class Fault { kNone, kMissing, kUnreadable, kMalformed, kOutOfRange };
     Fault fault = Fault::kNone;
-    int errorNumber = 0;  // behind kMissing and kUnreadable
+    std::string unreadable;  // why, behind kUnreadable, in Russian
     double hectopascals = 0;  // what was read, also when out of range
 
     bool Valid() const { return fault == Fault::kNone; }

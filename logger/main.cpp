@@ -5,6 +5,8 @@
 #include <thread>
 #include <variant>
 
+#include "common/descriptor_limit.h"
+#include "common/standard_descriptors.h"
 #include "controller/flow_file.h"
 #include "controller/pressure_file.h"
 #include "controller/text_forms.h"
@@ -124,6 +126,11 @@ int Log(const LoggerCommand& command) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (!otbor::OpenMissingStandardDescriptors()) return 1;
+    if (const auto refusal = otbor::DescriptorLimitRefusal(otbor::kLoggerDescriptors)) {
+        Say("otbor-logger: " + *refusal);
+        return 1;
+    }
     const auto parsed = ParseCommandLine(otbor::ArgumentsOf(argc, argv));
     if (const auto* exit = std::get_if<otbor::EarlyExit>(&parsed)) return otbor::PrintEarlyExit(*exit);
     const LoggerCommand& command = std::get<LoggerCommand>(parsed);

@@ -26,9 +26,9 @@ void OperatorReports::Reading(const Probe& probe, const SensorReading& reading) 
     }
 }
 
-void OperatorReports::LineWritten(const std::filesystem::path& file, int errorNumber) {
-    TellChange(fileFailing_, errorNumber, "otbor-logger: файл датчиков " + file.string(),
-               ", показания теряются", " снова записывается");
+void OperatorReports::LineWritten(const std::filesystem::path& file, std::error_code error) {
+    TellChange(fileFailing_, error, "otbor-logger: файл датчиков " + file.string(), ", показания теряются",
+               " снова записывается");
 }
 
 void OperatorReports::Pressure(const Barometer& barometer, const BarometerReading& reading) {
@@ -46,7 +46,8 @@ void OperatorReports::Pressure(const Barometer& barometer, const BarometerReadin
 }
 
 void OperatorReports::PressureWritten(const std::filesystem::path& file, int errorNumber) {
-    TellChange(pressureFileFailing_, errorNumber, "otbor-logger: файл давления " + file.string(), "",
+    TellChange(pressureFileFailing_, std::error_code(errorNumber, std::generic_category()),
+               "otbor-logger: файл давления " + file.string(), "",
                " снова записывается");
 }
 
@@ -64,16 +65,17 @@ void OperatorReports::FlowEdges(const FlowSensor& sensor, int errorNumber) {
 }
 
 void OperatorReports::FlowWritten(const std::filesystem::path& file, int errorNumber) {
-    TellChange(flowFileFailing_, errorNumber, "otbor-logger: файл расхода воды " + file.string(), "",
+    TellChange(flowFileFailing_, std::error_code(errorNumber, std::generic_category()),
+               "otbor-logger: файл расхода воды " + file.string(), "",
                " снова записывается");
 }
 
 // "<what> не записывается (<why>)<consequence>" once, and "<what><back>" once it recovers.
-void OperatorReports::TellChange(bool& failing, int errorNumber, const std::string& what,
+void OperatorReports::TellChange(bool& failing, std::error_code error, const std::string& what,
                                  const std::string& consequence, const std::string& back) {
-    if ((errorNumber != 0) == failing) return;
-    failing = errorNumber != 0;
-    say_(failing ? what + " не записывается (" + SystemErrorText(errorNumber) + ")" + consequence : what + back);
+    if (static_cast<bool>(error) == failing) return;
+    failing = static_cast<bool>(error);
+    say_(failing ? what + " не записывается (" + SystemErrorText(error) + ")" + consequence : what + back);
 }
 
 void OperatorReports::ConvertedTogether(int errorNumber) {

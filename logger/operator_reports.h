@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "logger/flow_sensor.h"
@@ -21,8 +22,8 @@ public:
 
     void Reading(const Probe& probe, const SensorReading& reading);
 
-    // `errorNumber` 0 for a line written, else why it was not.
-    void LineWritten(const std::filesystem::path& file, int errorNumber);
+    // No error for a line written, else why it was not.
+    void LineWritten(const std::filesystem::path& file, std::error_code error);
 
     // `errorNumber` 0 when the sensors were converted together, else why the bus refused:
     // then they convert one by one, up to 750 ms each, and a line spans that time.
@@ -40,7 +41,7 @@ public:
     void FlowWritten(const std::filesystem::path& file, int errorNumber);
 
 private:
-    void TellChange(bool& failing, int errorNumber, const std::string& what, const std::string& consequence,
+    void TellChange(bool& failing, std::error_code error, const std::string& what, const std::string& consequence,
                     const std::string& back);
 
     std::function<void(const std::string&)> say_;

@@ -40,7 +40,7 @@ std::optional<std::string> StartProblem(const LoggerSettings& settings, const W1
     const SensorList found = devices.Sensors();
     if (found.errorNumber != 0) return W1DirectoryProblem(devices, found.errorNumber);
     if (std::optional<std::string> missing = MissingProbes(settings, devices, found.ids)) return missing;
-    if (const int error = CheckAppendable(settings.sensorFile); error != 0) {
+    if (const std::error_code error = CheckAppendable(settings.sensorFile)) {
         return "файл датчиков " + settings.sensorFile.string() + " не записывается: " + SystemErrorText(error);
     }
     return std::nullopt;

@@ -2,25 +2,30 @@
 
 #include <mosquitto.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <utility>
 
 #include "devices/system_error_text.h"
+#include "mqtt/tcp_connect.h"
+#include "mqtt/tls_failure.h"
 
 namespace otbor::mqtt {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // The broker hears from the client at least this often, and the client notices a broker
 // that stopped answering within one and a half of it.
 constexpr int kKeepAliveSeconds = 30;
 // How long the thread waits in the library for the socket before it looks at Close().
 constexpr int kLoopMilliseconds = 1000;
+// How long an attempt may take to reach the broker's port.
+constexpr std::chrono::seconds kReachLimit{3};
+// CONNACK's "server unavailable": a broker that is starting or going down.
+constexpr int kServerUnavailable = 3;
 
-std::string TlsHint(const std::string& libraryError) {
-    std::string text =
-        "не установлено TLS-соединение: сертификат брокера не подтверждён удостоверяющим центром "
-        "из --tls-ca, выдан не на этот адрес, или брокер не принял сертификат клиента";
+std::string InterruptedHandshake(const std::string& libraryError) {
+    std::string text = "брокер прервал рукопожатие";
     if (!libraryError.empty()) text += " (" + libraryError + ")";
     return text;
 }
@@ -39,11 +44,11 @@ std::string RefusalText(int code) {
 
 }  // namespace
 
-BrokerLink::BrokerLink(BrokerSettings settings, BrokerMessage will, std::string subscription,
+BrokerLink::BrokerLink(BrokerSettings settings, BrokerMessage will, std::vector<std::string> subscriptions,
                        BrokerHandlers handlers)
     : settings_(std::move(settings)),
       will_(std::move(will)),
-      subscription_(std::move(subscription)),
+      subscriptions_(std::move(subscriptions)),
       handlers_(std::move(handlers)) {
     mosquitto_lib_init();
 }
@@ -85,34 +90,38 @@ void BrokerLink::Close(const BrokerMessage& last) {
     if (thread_.joinable()) thread_.join();
 }
 
+// The delay counts from an attempt's start, so that one that took the whole reach limit
+// is followed by the next as soon as one that was refused at once.
 void BrokerLink::Run() {
-    std::chrono::seconds delay = kFirstDelay;
+    RetryDelay delay;
     for (;;) {
-        {
-            const std::lock_guard lock(mutex_);
-            if (closing_) return;
-        }
-        const bool wasAccepted = Serve();
-        {
-            const std::lock_guard lock(mutex_);
-            if (closing_) return;
-        }
-        if (wasAccepted) delay = kFirstDelay;
-        WaitBeforeRetry(delay);
-        delay = std::min(delay * 2, kLongestDelay);
+        const Clock::time_point started = Clock::now();
+        const std::optional<Failure> failure = Serve();
+        if (!failure) return;
+        TellLost(*failure);
+        WaitUntil(started + delay.After(failure->kind, failure->wasConnected));
+        const std::lock_guard lock(mutex_);
+        if (closing_) return;
     }
 }
 
-mosquitto* BrokerLink::NewClient() {
+std::variant<mosquitto*, std::string> BrokerLink::NewClient() {
+    errno = 0;
     mosquitto* client = mosquitto_new(settings_.clientId.c_str(), true, this);
-    if (client == nullptr) return nullptr;
+    if (client == nullptr) {
+        return errno == EINVAL ? "библиотека MQTT не приняла идентификатор клиента (--client-id)"
+                               : "не хватает памяти";
+    }
     mosquitto_threaded_set(client, true);
     mosquitto_int_option(client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
     mosquitto_will_set(client, will_.topic.c_str(), static_cast<int>(will_.payload.size()),
                        will_.payload.data(), will_.qos, will_.retain);
-    if (!settings_.username.empty()) {
+    // A login the library refuses must not become a connection without one.
+    if (!settings_.username.empty() &&
         mosquitto_username_pw_set(client, settings_.username.c_str(),
-                                  settings_.password ? settings_.password->c_str() : nullptr);
+                                  settings_.password ? settings_.password->c_str() : nullptr) != MOSQ_ERR_SUCCESS) {
+        mosquitto_destroy(client);
+        return "библиотека MQTT не приняла имя пользователя (--username)";
     }
     if (!settings_.tlsCa.empty()) {
         const auto orNull = [](const std::string& text) { return text.empty() ? nullptr : text.c_str(); };
@@ -126,15 +135,19 @@ mosquitto* BrokerLink::NewClient() {
     return client;
 }
 
-// One connection, from its start until it is lost or closed; says how it went and
-// whether the broker had accepted it.
-bool BrokerLink::Serve() {
-    mosquitto* client = NewClient();
-    if (client == nullptr) {
-        Tell("unreachable", "нет связи с брокером " + Address() + ": не хватает памяти");
-        return false;
+std::optional<BrokerLink::Failure> BrokerLink::Serve() {
+    if (const TcpConnection reached = ConnectWithin(settings_.host, settings_.port, kReachLimit);
+        reached.descriptor < 0) {
+        return Failure{"unreachable", reached.failure};
     }
+    auto made = NewClient();
+    if (const auto* why = std::get_if<std::string>(&made)) return Failure{"client", *why, RetryDelay::Failure::kRefused};
+    mosquitto* client = std::get<mosquitto*>(made);
     libraryError_.clear();
+    {
+        const std::lock_guard lock(mutex_);
+        refusal_.clear();
+    }
     errno = 0;
     int code = mosquitto_connect(client, settings_.host.c_str(), settings_.port, kKeepAliveSeconds);
     const int connectErrno = errno;
@@ -142,8 +155,8 @@ bool BrokerLink::Serve() {
         {
             const std::lock_guard lock(mutex_);
             client_ = client;
-            refusal_.clear();
         }
+        WarnOfPlainPassword(client);
         for (;;) {
             {
                 const std::lock_guard lock(mutex_);
@@ -155,29 +168,34 @@ bool BrokerLink::Serve() {
     }
     bool wasAccepted = false;
     bool closing = false;
-    std::string refusal;
     {
         const std::lock_guard lock(mutex_);
         client_ = nullptr;
         wasAccepted = accepted_;
         accepted_ = false;
-        refusal = refusal_;
         closing = closing_;
     }
     mosquitto_destroy(client);
-    if (!closing) {
-        const Failure failure = WhyLost(code, connectErrno, refusal, wasAccepted);
-        Tell(failure.state, "нет связи с брокером " + Address() + ": " + failure.text +
-                                "; новые попытки — с растущей паузой до минуты");
-    }
-    return wasAccepted;
+    if (closing) return std::nullopt;
+    Failure failure = WhyLost(code, connectErrno, wasAccepted);
+    failure.wasConnected = wasAccepted;
+    return failure;
 }
 
-BrokerLink::Failure BrokerLink::WhyLost(int code, int connectErrno, const std::string& refusal,
-                                        bool wasAccepted) const {
-    if (!refusal.empty()) return {"refused", refusal};
+BrokerLink::Failure BrokerLink::WhyLost(int code, int connectErrno, bool wasAccepted) {
+    std::string refusal;
+    int refusalCode = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        refusal = refusal_;
+        refusalCode = refusalCode_;
+    }
+    if (!refusal.empty()) {
+        if (refusalCode == kServerUnavailable) return {"unreachable", refusal};
+        return {"refused", refusal, RetryDelay::Failure::kRefused};
+    }
     const bool tlsFailed = code == MOSQ_ERR_TLS || (!wasAccepted && !settings_.tlsCa.empty() && !libraryError_.empty());
-    if (tlsFailed) return {"tls", TlsHint(libraryError_)};
+    if (tlsFailed) return TlsFailure();
     switch (code) {
     case MOSQ_ERR_EAI:
         return {"unreachable", "адрес " + settings_.host + " не найден"};
@@ -190,15 +208,44 @@ BrokerLink::Failure BrokerLink::WhyLost(int code, int connectErrno, const std::s
     }
 }
 
+// The library's own words say only that the handshake failed; a handshake of our own
+// tells why. One that names no cause is a broker that hung up meanwhile (it is going
+// down or coming up), and is tried again soon.
+BrokerLink::Failure BrokerLink::TlsFailure() {
+    const std::string failed = "не установлено TLS-соединение: ";
+    if (const std::optional<std::string> cause = TlsFailureCause(settings_)) {
+        return {"tls", failed + *cause, RetryDelay::Failure::kRefused};
+    }
+    return {"tls-interrupted", failed + InterruptedHandshake(libraryError_)};
+}
+
+// Said once: the password then crosses the network as it is, for anyone on it to read.
+void BrokerLink::WarnOfPlainPassword(mosquitto* client) {
+    if (plainPasswordTold_ || !settings_.password || !settings_.tlsCa.empty()) return;
+    if (PeerOnThisMachine(mosquitto_socket(client))) return;
+    plainPasswordTold_ = true;
+    if (handlers_.say) {
+        handlers_.say("внимание: пароль уходит брокеру " + Address() +
+                      " без шифрования, его может прочесть любой в сети; включите TLS (--tls-ca)");
+    }
+}
+
 void BrokerLink::Tell(const std::string& state, const std::string& line) {
     if (state == toldState_) return;
     toldState_ = state;
     if (handlers_.say) handlers_.say(line);
 }
 
-void BrokerLink::WaitBeforeRetry(std::chrono::seconds delay) {
+void BrokerLink::TellLost(const Failure& failure) {
+    const char* retries = failure.kind == RetryDelay::Failure::kUnreachable
+                              ? "; новые попытки — каждые несколько секунд"
+                              : "; новые попытки — с растущей паузой до минуты";
+    Tell(failure.state, "нет связи с брокером " + Address() + ": " + failure.text + retries);
+}
+
+void BrokerLink::WaitUntil(Clock::time_point moment) {
     std::unique_lock lock(mutex_);
-    wake_.wait_for(lock, delay, [this] { return closing_; });
+    wake_.wait_until(lock, moment, [this] { return closing_; });
 }
 
 std::string BrokerLink::Address() const { return settings_.host + ":" + std::to_string(settings_.port); }
@@ -209,11 +256,14 @@ void BrokerLink::OnConnect(mosquitto* client, void* self, int code) {
         const std::lock_guard lock(link.mutex_);
         if (code != 0) {
             link.refusal_ = RefusalText(code);
+            link.refusalCode_ = code;
             return;
         }
         link.accepted_ = true;
     }
-    if (!link.subscription_.empty()) mosquitto_subscribe(client, nullptr, link.subscription_.c_str(), 1);
+    for (const std::string& subscription : link.subscriptions_) {
+        mosquitto_subscribe(client, nullptr, subscription.c_str(), 1);
+    }
     link.Tell("connected", "соединено с брокером " + link.Address());
     if (link.handlers_.connected) link.handlers_.connected();
 }

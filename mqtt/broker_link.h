@@ -7,6 +7,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <variant>
+#include <vector>
+
+#include "mqtt/retry_delay.h"
 
 struct mosquitto;
 struct mosquitto_message;
@@ -39,12 +43,14 @@ struct BrokerHandlers {
 };
 
 // The connection to the broker, kept up by a thread of its own: a broker that is down,
-// refuses or stops answering is tried again after a delay that doubles up to a minute,
-// and one line is said whenever the connection changes. Every connection is a new client,
-// so that nothing of a lost one is sent twice; `will` is set on each.
+// refuses or stops answering is tried again after a delay (RetryDelay), and one line is
+// said whenever the connection changes. Each attempt first reaches the broker's port
+// within a few seconds, so that a broker's computer that is off never holds the thread
+// in a connect for minutes. Every connection is a new client, so that nothing of a lost
+// one is sent twice; `will` is set on each, and each subscribes to `subscriptions`.
 class BrokerLink {
 public:
-    BrokerLink(BrokerSettings settings, BrokerMessage will, std::string subscription,
+    BrokerLink(BrokerSettings settings, BrokerMessage will, std::vector<std::string> subscriptions,
                BrokerHandlers handlers);
     ~BrokerLink();
     BrokerLink(const BrokerLink&) = delete;
@@ -58,23 +64,29 @@ public:
     // Sends `last` (while connected), leaves the broker politely and ends the thread.
     void Close(const BrokerMessage& last);
 
-    static constexpr std::chrono::seconds kFirstDelay{1};
-    static constexpr std::chrono::seconds kLongestDelay{60};
-
 private:
-    void Run();
-    mosquitto* NewClient();
-    bool Serve();
     // Why there is no connection, and which state of the connection that is: a broker
     // that cannot be reached, one that refuses the login, or a failed TLS handshake.
     struct Failure {
         std::string state;
         std::string text;
+        RetryDelay::Failure kind = RetryDelay::Failure::kUnreachable;
+        bool wasConnected = false;  // the broker had accepted the connection lost
     };
-    Failure WhyLost(int code, int connectErrno, const std::string& refusal, bool wasAccepted) const;
+
+    void Run();
+    // A new client, or why none could be made.
+    std::variant<mosquitto*, std::string> NewClient();
+    // One attempt, from its start until the connection is lost or closed: nothing
+    // when it ended by Close(), else why it failed.
+    std::optional<Failure> Serve();
+    Failure WhyLost(int code, int connectErrno, bool wasAccepted);
+    Failure TlsFailure();
+    void WarnOfPlainPassword(mosquitto* client);
     // Says `line` when the connection's state is no longer `state`.
     void Tell(const std::string& state, const std::string& line);
-    void WaitBeforeRetry(std::chrono::seconds delay);
+    void TellLost(const Failure& failure);
+    void WaitUntil(std::chrono::steady_clock::time_point moment);
     std::string Address() const;
 
     static void OnConnect(mosquitto* client, void* self, int code);
@@ -84,7 +96,7 @@ private:
 
     const BrokerSettings settings_;
     const BrokerMessage will_;
-    const std::string subscription_;
+    const std::vector<std::string> subscriptions_;
     const BrokerHandlers handlers_;
 
     std::mutex mutex_;
@@ -94,8 +106,10 @@ private:
     bool closing_ = false;
     bool leaving_ = false;  // the goodbye is being sent
     std::string refusal_;  // why the broker refused the last connection
+    int refusalCode_ = 0;   // its CONNACK code
     std::string libraryError_;  // the library's last error, on the link's thread
     std::string toldState_;  // of the last line said
+    bool plainPasswordTold_ = false;
     std::thread thread_;
 };
 

@@ -24,6 +24,8 @@ std::variant<std::string, std::string> ReadPasswordFile(const std::filesystem::p
     std::string text = read.text.substr(0, read.text.find('\n'));
     if (!text.empty() && text.back() == '\r') text.pop_back();
     if (text.empty()) return refusal("пуст");
+    // The library takes the password as a C string: it would be cut at the zero byte.
+    if (text.find('\0') != std::string::npos) return refusal("содержит нулевой байт: это не пароль, а двоичный файл");
     return Result(std::in_place_index<0>, text);
 }
 

@@ -4,6 +4,7 @@
 #include <QResizeEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 
 #include "report/report_chart.h"
@@ -21,7 +22,7 @@ ChartView::ChartView(QGraphicsScene* scene, ReportChart* chart, ReadOutSource re
     : QGraphicsView(scene), chart_(chart), readOutAt_(std::move(readOutAt)) {
     setRenderHint(QPainter::Antialiasing);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
     setAccessibleName("График хода отбора");
@@ -76,9 +77,12 @@ void ChartView::leaveEvent(QEvent* event) {
     QGraphicsView::leaveEvent(event);
 }
 
+// The chart fills the view, and where the view is lower than the chart's least height
+// (a small screen at a large scale) it scrolls up and down instead of losing a name.
 void ChartView::resizeEvent(QResizeEvent* event) {
     QGraphicsView::resizeEvent(event);
-    const QRectF area(QPointF(0, 0), event->size());
+    const qreal width = event->size().width();
+    const QRectF area(0, 0, width, std::max<qreal>(event->size().height(), chart_->MinimumHeightFor(width)));
     scene()->setSceneRect(area);
     chart_->setGeometry(area);
 }

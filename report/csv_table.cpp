@@ -92,7 +92,8 @@ std::vector<std::string> EventsByRecord(std::size_t records, const std::vector<L
     for (const LogEvent& event : events) {
         std::string& text = texts[std::min(event.recordsBefore, records - 1)];
         if (!text.empty()) text += '\n';
-        text += event.operatingTime + " " + EventLabel(event).toStdString() + ": " + ReadableText(event.text);
+        if (!event.operatingTime.empty()) text += event.operatingTime + " ";
+        text += EventLabel(event).toStdString() + ": " + ReadableText(event.text);
     }
     return texts;
 }
@@ -124,9 +125,9 @@ std::string CsvTable(const std::vector<LogEntry>& records, const std::vector<Rep
             std::to_string(row.run),
             OperatingTimeText(row.seconds),
             table.Rounded(row.seconds / 3600, kHourDecimals),
-            table.Number(r.dephlegmator),
+            table.Number(r.DephlegmatorReading()),
             table.Number(r.dephlegmatorThreshold),
-            table.Number(r.packing),
+            table.Number(r.PackingReading()),
             table.Number(r.packingThreshold),
             table.Number(r.tolerance),
             table.Number(r.third),

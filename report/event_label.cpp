@@ -21,6 +21,7 @@ QString EventLabel(const LogEvent& event) {
         case LogEventKind::ProgramPaused: return "прогон на паузе";
         case LogEventKind::ProgramResumed: return "прогон продолжен";
         case LogEventKind::ProgramStopped: return "прогон прекращён";
+        case LogEventKind::Torn: return "запись события оборвана";
         case LogEventKind::Other: break;
     }
     return QString::fromStdString(event.kindName);

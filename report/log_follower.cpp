@@ -1,16 +1,17 @@
 #include "report/log_follower.h"
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QString>
 
-#include <fstream>
-#include <vector>
+#include <utility>
+
+#include "common/small_file.h"
+#include "devices/system_error_text.h"
+#include "storage/log_file.h"
 
 namespace otbor {
 namespace {
-
-constexpr std::size_t kReadChunk = 1 << 20;
 
 QString PathText(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
@@ -38,18 +39,18 @@ void LogFollower::WatchLog() {
     if (!watcher_.files().contains(PathText(log_))) watcher_.addPath(PathText(log_));
 }
 
+// A log that is there but not a regular file is never opened: it is told, and the
+// records read before are dropped as when the log is removed.
 void LogFollower::Look() {
-    struct stat status {};
-    if (::stat(log_.c_str(), &status) != 0) {
-        if (!identity_) return;
-        identity_.reset();  // removed: whatever comes next is a new log
-        StartOver();
-        emit Changed();
+    const RegularFile opened = OpenRegularFile(log_, Links::kFollow);
+    if (opened.outcome != FileOutcome::kRead) {
+        LoseLog(opened.outcome == FileOutcome::kMissing ? "" : opened.Refusal());
         return;
     }
     WatchLog();
-    const FileIdentity identity{status.st_dev, status.st_ino};
-    const auto size = static_cast<std::uint64_t>(status.st_size);
+    const FileIdentity identity{opened.status.st_dev, opened.status.st_ino};
+    const auto size = static_cast<std::uint64_t>(opened.status.st_size);
+    const std::string refusedBefore = std::exchange(refusal_, "");
     bool changed = false;
     if (identity_ != identity || size < offset_) {
         changed = true;  // found, replaced or cut: even an empty log is news to the window
@@ -57,18 +58,23 @@ void LogFollower::Look() {
         StartOver();
     }
     if (size > offset_) {
-        std::ifstream input(log_, std::ios::binary);
-        input.seekg(static_cast<std::streamoff>(offset_));
-        std::vector<char> chunk(kReadChunk);
-        while (input.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || input.gcount() > 0) {
-            const auto count = static_cast<std::size_t>(input.gcount());
-            reader_.Feed(std::string_view(chunk.data(), count));
-            offset_ += count;
-            bytesRead_ += count;
-            changed = true;
-        }
+        int error = 0;
+        const std::uint64_t fed = FeedLogFrom(opened.descriptor, offset_, reader_, error);
+        offset_ += fed;
+        bytesRead_ += fed;
+        changed = changed || fed > 0;
+        if (error != 0) refusal_ = SystemErrorText(error);  // read on from here at the next look
     }
-    if (changed) emit Changed();
+    ::close(opened.descriptor);
+    if (changed || refusal_ != refusedBefore) emit Changed();
+}
+
+void LogFollower::LoseLog(const std::string& refusal) {
+    if (!identity_ && refusal == refusal_) return;
+    identity_.reset();  // whatever comes next is a new log
+    refusal_ = refusal;
+    StartOver();
+    emit Changed();
 }
 
 }  // namespace otbor

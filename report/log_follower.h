@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "storage/log_reader.h"
@@ -14,7 +15,8 @@ namespace otbor {
 
 // Follows the process log as the controller appends to it, reading only the bytes
 // added since the last look. A log that shrinks or is replaced by another file is read
-// again from its start; one that does not exist yet is waited for.
+// again from its start; one that does not exist yet is waited for, and so is a regular
+// file in place of anything else (storage/log_file.h).
 class LogFollower : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +29,10 @@ public:
 
     // Whether the log was there at the last look.
     bool LogFound() const { return identity_.has_value(); }
+
+    // Why the log that is there was not read at the last look (a pipe, a device, a
+    // folder, a read that failed), in Russian; empty when it was read or is missing.
+    const std::string& Refusal() const { return refusal_; }
 
     // Every byte read from the log so far, counting those read again after a replace.
     std::uint64_t BytesRead() const { return bytesRead_; }
@@ -44,6 +50,7 @@ private:
 
     void StartOver();
     void WatchLog();
+    void LoseLog(const std::string& refusal);
 
     std::filesystem::path log_;
     QFileSystemWatcher watcher_;
@@ -51,6 +58,7 @@ private:
     std::uint64_t offset_ = 0;
     std::optional<FileIdentity> identity_;
     std::uint64_t bytesRead_ = 0;
+    std::string refusal_;
 };
 
 }  // namespace otbor

@@ -11,7 +11,9 @@
 namespace otbor {
 namespace {
 
-QString Degrees(double value) { return QString::number(value, 'f', 3) + " °C"; }
+QString Degrees(const std::optional<double>& reading) {
+    return reading ? QString::number(*reading, 'f', 3) + " °C" : QString("нет показаний");
+}
 
 // The operator's threshold, or the corrected one with the operator's beside it.
 QString PackingThreshold(const LogEntry& record, const ReportRow& row) {
@@ -39,11 +41,11 @@ QString ReadOutText(const LogEntry& record, const ReportRow& row, const std::vec
         lines << "Показаний ещё нет: запись при запуске";
     } else {
         lines << QString("T(2) насадка %1, порог %2, допуск %3")
-                     .arg(record.packing == 0 ? QString("нет показаний") : Degrees(record.packing))
+                     .arg(Degrees(record.PackingReading()))
                      .arg(PackingThreshold(record, row))
                      .arg(QString::number(record.tolerance, 'f', 1));
         lines << QString("T(1) дефлегматор %1, порог %2")
-                     .arg(record.dephlegmator == 0 ? QString("нет показаний") : Degrees(record.dephlegmator))
+                     .arg(Degrees(record.DephlegmatorReading()))
                      .arg(QString::number(record.dephlegmatorThreshold, 'f', 1));
     }
     if (row.shutUntilNext)

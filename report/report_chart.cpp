@@ -25,7 +25,9 @@
 #include <optional>
 #include <tuple>
 
+#include "report/chart_title.h"
 #include "report/gapped_line.h"
+#include "report/panel_legend.h"
 #include "report/point_thinning.h"
 #include "report/readable_text.h"
 #include "report/trailing_mean.h"
@@ -84,10 +86,15 @@ constexpr double kMeanSeconds = 10 * 60;
 // Where the packing's panel begins and ends around its regulation.
 constexpr double kBandSpareDegrees = 1;
 constexpr int kEventLabelLength = 30;
-// Lower than this (a small screen at a large scale factor) the panels go without legends.
-constexpr qreal kRoomyHeight = 560;
+// Lower than this together (a small screen at a large scale factor) the panels take the
+// smaller type and half the ticks, so that the lines keep room beside every name and unit.
+constexpr qreal kRoomyPanels = 460;
 constexpr qreal kLabelPoints = 8.5;
 constexpr qreal kSmallLabelPoints = 6.5;
+constexpr qreal kFewestRowsOfFigures = 6;  // of a value axis's, high as the plot at least
+constexpr qreal kTimeAxisRows = 4;        // under the plot: the figures, the title and room about them
+constexpr qreal kTitlePoints = 10;
+constexpr qreal kSmallTitlePoints = 8;
 
 // One pixel wide: Qt draws a wider line by stroking its outline point by point, which
 // for a week's log took the window past a tenth of a second at every record.
@@ -123,14 +130,58 @@ QValueAxis* Axis(const QString& title) {
     return axis;
 }
 
+// Each panel's legend is a PanelLegend over it: Qt's keeps to one row and cuts the
+// names short where the window is narrow.
 QChart* Panel() {
     auto* chart = new QChart;
-    chart->legend()->setAlignment(Qt::AlignTop);
-    QFont legendFont = chart->legend()->font();
-    legendFont.setPointSizeF(8.5);
-    chart->legend()->setFont(legendFont);
+    chart->legend()->hide();
     chart->setBackgroundRoundness(0);
+    chart->layout()->setContentsMargins(0, 0, 0, 0);  // the panel's margins are all the room around it
+    chart->setMinimumSize(0, 0);  // until the type is known: see ReportChart::resizeEvent
     return chart;
+}
+
+// Qt draws an axis's title as a text item, with a document margin of 4 at each end.
+constexpr qreal kTitleInset = 2 * 4 + 2;
+
+// A value axis's title in the forms it takes, the whole one first and the unit alone
+// last: a panel too low for a form gets the next, never a title cut short.
+struct TitleForms {
+    const char* whole;
+    const char* shorter;
+    const char* unit;
+};
+constexpr TitleForms kPackingTitle{"Насадка, °C", "T(2), °C", "°C"};
+constexpr TitleForms kDephlegmatorTitle{"Дефлегматор, °C", "T(1), °C", "°C"};
+constexpr TitleForms kOpenTimeTitle{"Открытие, мс", "Откр., мс", "мс"};
+constexpr TitleForms kVolumeTitle{"Объем всего, мл", "Объем, мл", "мл"};
+constexpr TitleForms kRateTitle{"Скорость, мл/ч", "Скор., мл/ч", "мл/ч"};
+constexpr TitleForms kMinutesTitle{"Время работы, мин", "Время, мин", "мин"};
+constexpr TitleForms kHoursTitle{"Время работы, ч", "Время, ч", "ч"};
+
+qreal LegendHeight(const PanelLegend& legend, qreal width) { return legend.HeightFor(width) + 2; }
+
+// As many parts of the time axis as its figures have room for side by side.
+int TimeTicks(qreal chartWidth) {
+    constexpr qreal kPixelsPerTick = 100;
+    return std::clamp(static_cast<int>(chartWidth / kPixelsPerTick), 3, 12);
+}
+
+// Whether the axis's title changed to the longest form that fits along its panel.
+bool FitTitle(QValueAxis* axis, const QChart* panel, const TitleForms& forms) {
+    const QFontMetricsF metrics(axis->titleFont());
+    const QRectF plot = panel->plotArea();
+    const qreal room = (axis->orientation() == Qt::Vertical ? plot.height() : plot.width()) - kTitleInset;
+    QString title = forms.unit;
+    for (const char* form : {forms.whole, forms.shorter}) {
+        if (metrics.horizontalAdvance(form) <= room) {
+            title = form;
+            break;
+        }
+    }
+    if (axis->titleText() == title) return false;
+    axis->setTitleText(title);
+    return true;
 }
 
 // Only series that have points are in their panel, and so in its legend: a hidden
@@ -264,9 +315,11 @@ struct ReportChart::Drawn {
 };
 
 ReportChart::ReportChart()
-    : temperatures_(Panel()),
+    : title_(new ChartTitle),
+      temperatures_(Panel()),
       openTime_(Panel()),
       volumes_(Panel()),
+      legends_({new PanelLegend(temperatures_), new PanelLegend(openTime_), new PanelLegend(volumes_)}),
       packing_(Line("T(2) насадка", kPackingColour)),
       packingThreshold_(Line("T2(2) порог насадки", kPackingColour, Qt::DashLine)),
       // The area only draws between its edges; the panel owns them.
@@ -282,11 +335,11 @@ ReportChart::ReportChart()
       comparisonVolume_(Line("Объем всего, другой прогон", kVolumeComparisonColour, Qt::DashLine)),
       takeOffRate_(Line("Скорость отбора", kRateColour)),
       takeOffRateMean_(Line("Скорость за 10 мин", kRateMeanColour)),
-      packingAxis_(Axis("Насадка, °C")),
-      dephlegmatorAxis_(Axis("Дефлегматор, °C")),
-      openTimeAxis_(Axis("Открытие, мс")),
-      volumeAxis_(Axis("Объем всего, мл")),
-      rateAxis_(Axis("Скорость, мл/ч")),
+      packingAxis_(Axis(kPackingTitle.whole)),
+      dephlegmatorAxis_(Axis(kDephlegmatorTitle.whole)),
+      openTimeAxis_(Axis(kOpenTimeTitle.whole)),
+      volumeAxis_(Axis(kVolumeTitle.whole)),
+      rateAxis_(Axis(kRateTitle.whole)),
       drawn_(std::make_unique<Drawn>()) {
     band_->setName("Допуск над порогом насадки");
     band_->setBrush(kBandColour);
@@ -300,7 +353,7 @@ ReportChart::ReportChart()
     }
 
     for (QChart* chart : {temperatures_, openTime_, volumes_}) {
-        QValueAxis* time = Axis("Время работы, ч");  // or minutes for a short run
+        QValueAxis* time = Axis(kHoursTitle.whole);  // or minutes for a short run
         timeAxes_.push_back(time);
         chart->addAxis(time, Qt::AlignBottom);
     }
@@ -351,12 +404,13 @@ ReportChart::ReportChart()
     auto* layout = new QGraphicsLinearLayout(Qt::Vertical);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addItem(temperatures_);
-    layout->addItem(openTime_);
-    layout->addItem(volumes_);
-    layout->setStretchFactor(temperatures_, 5);
-    layout->setStretchFactor(openTime_, 3);
-    layout->setStretchFactor(volumes_, 4);
+    layout->addItem(title_);
+    const std::pair<QChart*, int> stretches[] = {{temperatures_, 5}, {openTime_, 3}, {volumes_, 4}};
+    for (std::size_t i = 0; i < legends_.size(); ++i) {
+        layout->addItem(legends_[i]);
+        layout->addItem(stretches[i].first);
+        layout->setStretchFactor(stretches[i].first, stretches[i].second);
+    }
     setLayout(layout);
 
     cursor_ = new QGraphicsPathItem(this);
@@ -403,16 +457,13 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
         if (!stage.isEmpty() && !goesOn) stages.push_back({row.seconds, row.seconds, stage});
         const LogEntry& r = records[row.record];
         const double x = row.seconds;
-        // A channel without readings is written as 0: a break in its line, not a
-        // temperature. Before the program's first cycle (no third reading yet) the
-        // averages are only the window's starting or restored texts.
-        const bool measured = r.third.has_value();
-        using Channel = std::tuple<Pieces&, double, Extent&>;
-        for (auto& [pieces, reading, extent] : {Channel{packing, r.packing, packingTemperatures},
-                                                Channel{dephlegmator, r.dephlegmator, rightTemperatures}}) {
-            if (measured && reading != 0) {
-                pieces.Add(QPointF(x, reading));
-                extent.Take(reading);
+        // A record without a reading of a channel is a break in its line.
+        using Channel = std::tuple<Pieces&, std::optional<double>, Extent&>;
+        for (auto& [pieces, reading, extent] : {Channel{packing, r.PackingReading(), packingTemperatures},
+                                                Channel{dephlegmator, r.DephlegmatorReading(), rightTemperatures}}) {
+            if (reading) {
+                pieces.Add(QPointF(x, *reading));
+                extent.Take(*reading);
             } else {
                 pieces.Break();
             }
@@ -503,7 +554,7 @@ void ReportChart::Show(const std::vector<LogEntry>& records, const std::vector<R
     rightHigh_ = rightTemperatures.Empty() ? 100 : rightTemperatures.high + 1;
     volumeHigh_ = volumes.Empty() ? 1 : std::max(1.0, volumes.high * 1.05);
     rateHigh_ = rates.Empty() ? 1 : std::max(1.0, rates.high * 1.1);
-    temperatures_->setTitle(title);
+    title_->SetText(title);
     ApplyView();
 }
 
@@ -533,11 +584,16 @@ void ReportChart::ApplyView() {
     dephlegmatorLine_->SetPieces(piecesInUnits(drawn_->dephlegmator.Thinned(from, to)));
     // After the points: a new range lays out the points the series hold.
     SetValueRanges();
-    for (QValueAxis* axis : timeAxes_) {
-        axis->setTitleText(secondsPerUnit_ == 60 ? "Время работы, мин" : "Время работы, ч");
-        SetRange(axis, from / secondsPerUnit_, to / secondsPerUnit_, 12, view_.Whole() ? Snap::Low : Snap::None);
-    }
+    SetTimeRanges();
     AlignPlotAreas();
+}
+
+// As many ticks as the chart's width has room for.
+void ReportChart::SetTimeRanges() {
+    for (QValueAxis* axis : timeAxes_) {
+        SetRange(axis, view_.From() / secondsPerUnit_, view_.To() / secondsPerUnit_, TimeTicks(size().width()),
+                 view_.Whole() ? Snap::Low : Snap::None);
+    }
 }
 
 // A small panel gets half the ticks, or their labels would crowd into "…".
@@ -559,6 +615,7 @@ void ReportChart::ShowWholeTemperatureRange(bool whole) {
     wholeTemperatures_ = whole;
     SetValueRanges();
     packingOnRightLine_->SetPieces(whole ? std::vector<QList<QPointF>>() : packingLine_->Pieces());
+    AlignPlotAreas();  // the legend loses or regains the packing on the right
 }
 
 void ReportChart::ZoomAt(const QPointF& position, double factor) {
@@ -622,24 +679,64 @@ void ReportChart::HideReadOut() {
 
 QString ReportChart::ReadOut() const { return readOutBox_->isVisible() ? readOutText_->text() : QString(); }
 
+// On a small screen the names, units and ticks take the smaller type, and every one of
+// them stays: the operator reads a chart by them.
 void ReportChart::resizeEvent(QGraphicsSceneResizeEvent* event) {
     QGraphicsWidget::resizeEvent(event);
-    // On a small screen the legends and the value axes' titles would leave the lines
-    // no room: the read-out under the pointer names the values there.
-    const bool roomy = event->newSize().height() >= kRoomyHeight;
+    // Judged by the room left to the panels: a chart made as high as its panels need
+    // (ChartView) stays as compact as that need was reckoned.
+    qreal besidePanels = title_->minimumHeight();
+    for (const PanelLegend* legend : legends_) besidePanels += LegendHeight(*legend, event->newSize().width());
+    const bool roomy = event->newSize().height() - besidePanels >= kRoomyPanels;
     if (roomy != roomy_) {
         roomy_ = roomy;
         SetValueRanges();
     }
-    for (QChart* chart : {temperatures_, openTime_, volumes_}) chart->legend()->setVisible(roomy);
-    for (QValueAxis* axis : {packingAxis_, dephlegmatorAxis_, openTimeAxis_, volumeAxis_, rateAxis_, timeAxes_[2]})
-        axis->setTitleVisible(roomy);
-    QFont labels = packingAxis_->labelsFont();
-    labels.setPointSizeF(roomy ? kLabelPoints : kSmallLabelPoints);
-    for (QValueAxis* axis : {packingAxis_, dephlegmatorAxis_, openTimeAxis_, volumeAxis_, rateAxis_})
-        axis->setLabelsFont(labels);
-    for (QValueAxis* axis : timeAxes_) axis->setLabelsFont(labels);
+    if (event->newSize().width() != event->oldSize().width()) SetTimeRanges();
+    QFont text = packingAxis_->labelsFont();
+    text.setPointSizeF(roomy ? kLabelPoints : kSmallLabelPoints);
+    for (QValueAxis* axis : {packingAxis_, dephlegmatorAxis_, openTimeAxis_, volumeAxis_, rateAxis_}) {
+        axis->setLabelsFont(text);
+        axis->setTitleFont(text);
+    }
+    for (QValueAxis* axis : timeAxes_) {
+        axis->setLabelsFont(text);
+        axis->setTitleFont(text);
+    }
+    // The panels share the time axis: where room is short, its figures go under the last alone.
+    timeAxes_[0]->setLabelsVisible(roomy);
+    timeAxes_[1]->setLabelsVisible(roomy);
+    // Each panel keeps room for the figures of its value axes (Qt cuts every figure and
+    // title of a panel short of it), the last for the time's figures and title too. A
+    // chart lower than the panels need is scrolled in its window (ChartView).
+    const qreal line = QFontMetricsF(text).height();
+    const qreal plot = kFewestRowsOfFigures * line;
+    const qreal timeAxis = kTimeAxisRows * line;
+    temperatures_->setMinimumHeight(plot + (roomy ? timeAxis : line));
+    openTime_->setMinimumHeight(plot + (roomy ? timeAxis : line));
+    volumes_->setMinimumHeight(plot + timeAxis);
+    for (PanelLegend* legend : legends_) legend->SetFont(text);
+    QFont title = text;
+    title.setPointSizeF(roomy ? kTitlePoints : kSmallTitlePoints);
+    title_->SetFont(title);
     AlignPlotAreas();
+}
+
+qreal ReportChart::MinimumHeightFor(qreal width) const {
+    qreal height = title_->minimumHeight();
+    for (const PanelLegend* legend : legends_) height += LegendHeight(*legend, width);
+    for (const QChart* panel : {temperatures_, openTime_, volumes_}) height += panel->minimumHeight();
+    return height;
+}
+
+// Each legend as high as its rows at the chart's width, with the series shown now.
+void ReportChart::FitLegends() {
+    for (PanelLegend* legend : legends_) {
+        legend->Refresh();
+        const qreal height = LegendHeight(*legend, size().width());
+        legend->setMinimumHeight(height);
+        legend->setMaximumHeight(height);
+    }
 }
 
 // The three panels share one time axis, so their plot areas start and end at the same
@@ -647,6 +744,7 @@ void ReportChart::resizeEvent(QGraphicsSceneResizeEvent* event) {
 // difference to the narrowest. Margins are only set when they change, since every new
 // plot area makes each series lay its points out again.
 void ReportChart::AlignPlotAreas() {
+    FitLegends();
     const std::array<QChart*, 3> charts = {temperatures_, openTime_, volumes_};
     const auto layOut = [this, &charts] {
         layout()->invalidate();
@@ -675,7 +773,15 @@ void ReportChart::AlignPlotAreas() {
         charts[i]->setMargins(aligned);
         changed = true;
     }
-    if (changed) layOut();
+    bool retitled = false;
+    for (const auto& [axis, panel, forms] : {std::tuple{packingAxis_, temperatures_, &kPackingTitle},
+                                             {dephlegmatorAxis_, temperatures_, &kDephlegmatorTitle},
+                                             {openTimeAxis_, openTime_, &kOpenTimeTitle},
+                                             {volumeAxis_, volumes_, &kVolumeTitle},
+                                             {rateAxis_, volumes_, &kRateTitle},
+                                             {timeAxes_[2], volumes_, secondsPerUnit_ == 60 ? &kMinutesTitle : &kHoursTitle}})
+        retitled = FitTitle(axis, panel, *forms) || retitled;
+    if (changed || retitled) layOut();
     PlaceMarkers();
 }
 
@@ -710,7 +816,19 @@ QList<QAbstractSeries*> ReportChart::AllSeries() const {
     return temperatures_->series() + openTime_->series() + volumes_->series();
 }
 
-QString ReportChart::Title() const { return temperatures_->title(); }
+QString ReportChart::Title() const { return title_->Text(); }
+
+std::vector<const QChart*> ReportChart::Panels() const { return {temperatures_, openTime_, volumes_}; }
+
+std::vector<const PanelLegend*> ReportChart::Legends() const { return {legends_.begin(), legends_.end()}; }
+
+std::vector<const QGraphicsSimpleTextItem*> ReportChart::MarkerLabels() const {
+    std::vector<const QGraphicsSimpleTextItem*> labels;
+    for (const QGraphicsItem* item : markerItems_) {
+        if (const auto* label = qgraphicsitem_cast<const QGraphicsSimpleTextItem*>(item)) labels.push_back(label);
+    }
+    return labels;
+}
 
 QRectF ReportChart::TemperaturePlotArea() const { return temperatures_->mapRectToItem(this, temperatures_->plotArea()); }
 
@@ -728,7 +846,8 @@ void ReportChart::PlaceMarkers() {
     markerItems_.clear();
     QFont font;
     font.setPointSizeF(7.5);
-    const qreal rowHeight = QFontMetricsF(font).height() + 1;
+    const QFontMetricsF metrics(font);
+    const qreal rowHeight = metrics.height() + 1;
 
     const std::pair<QChart*, QAbstractSeries*> panels[] = {
         {temperatures_, packing_}, {openTime_, openTimeSteps_}, {volumes_, totalVolume_}};
@@ -749,17 +868,23 @@ void ReportChart::PlaceMarkers() {
             lines.moveTo(x, area.top());
             lines.lineTo(x, area.bottom());
             if (chart != temperatures_) continue;
+            // Right of its line, or left of it where the plot area would end first: a
+            // label stays inside the area, shortened where the area is narrower.
+            const QString text = metrics.elidedText((marker.event ? "⚑ " : "✎ ") + marker.label, Qt::ElideRight,
+                                                    area.width() - 6);
+            const qreal width = metrics.horizontalAdvance(text);
+            const qreal left = std::max(area.left() + 1, x + 3 + width <= area.right() ? x + 3 : x - 3 - width);
             std::vector<qreal>& rowEnds = marker.event ? eventRows : noteRows;
-            const auto row = std::find_if(rowEnds.begin(), rowEnds.end(), [x](qreal end) { return x > end; });
+            const auto row = std::find_if(rowEnds.begin(), rowEnds.end(), [left](qreal end) { return left > end; });
             if (row == rowEnds.end()) continue;
-            auto* label = new QGraphicsSimpleTextItem((marker.event ? "⚑ " : "✎ ") + marker.label, chart);
+            auto* label = new QGraphicsSimpleTextItem(text, chart);
             label->setFont(font);
             label->setBrush(marker.event ? kEventColour : kNoteColour);
             label->setToolTip(marker.tip);
             const qreal rowIndex = static_cast<qreal>(row - rowEnds.begin());
-            label->setPos(x + 3, marker.event ? area.bottom() - (rowIndex + 1) * rowHeight - 2
-                                              : area.top() + 2 + rowIndex * rowHeight);
-            *row = x + 3 + label->boundingRect().width() + 6;
+            label->setPos(left, marker.event ? area.bottom() - (rowIndex + 1) * rowHeight - 2
+                                             : area.top() + 2 + rowIndex * rowHeight);
+            *row = left + width + 6;
             markerItems_.push_back(label);
         }
         for (const auto& [lines, colour, style] : {std::tuple{&noteLines, kNoteColour, Qt::DotLine},

@@ -5,6 +5,7 @@
 #include <QPointF>
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,7 +30,9 @@ class QXYSeries;
 
 namespace otbor {
 
+class ChartTitle;
 class GappedLine;
+class PanelLegend;
 
 // What the chart shows beside the run's records.
 struct ChartExtras {
@@ -51,6 +54,9 @@ public:
     // shown again keeps the operator's zoom, following it while it reaches the end.
     void Show(const std::vector<LogEntry>& records, const std::vector<ReportRow>& rows, const QString& title,
               const ChartExtras& extras = {});
+
+    // The least height at which every name, unit and figure has its room at `width`.
+    qreal MinimumHeightFor(qreal width) const;
 
     // The stretch of time in view; the three panels share it.
     const TimeView& View() const { return view_; }
@@ -80,6 +86,11 @@ public:
     const std::vector<QList<QPointF>>& DephlegmatorPieces() const;
     QString Title() const;
     QRectF TemperaturePlotArea() const;
+    // The panels in their order, each with its legend, and their markers' labels, for a
+    // look at what is laid out where.
+    std::vector<const QChart*> Panels() const;
+    std::vector<const PanelLegend*> Legends() const;
+    std::vector<const QGraphicsSimpleTextItem*> MarkerLabels() const;
 
 protected:
     void resizeEvent(QGraphicsSceneResizeEvent* event) override;
@@ -95,13 +106,17 @@ private:
 
     void ApplyView();
     void SetValueRanges();
+    void SetTimeRanges();
+    void FitLegends();
     void AlignPlotAreas();
     void PlaceMarkers();
     void PlaceStageBands(QChart* chart, QAbstractSeries* series, const QRectF& area, const QFont& font);
 
+    ChartTitle* title_;
     QChart* temperatures_;
     QChart* openTime_;
     QChart* volumes_;
+    std::array<PanelLegend*, 3> legends_;  // of the three panels, in their order
 
     QLineSeries* packing_;
     QLineSeries* packingThreshold_;
@@ -139,7 +154,7 @@ private:
     double packingLow_ = 0, packingHigh_ = 1;  // all the packing's readings and thresholds
     double rightLow_ = 0, rightHigh_ = 1;      // the dephlegmator's, and the packing's warm-up
     double volumeHigh_ = 1, rateHigh_ = 1;
-    bool roomy_ = true;                        // room for legends and every tick
+    bool roomy_ = true;                        // room for every tick and the larger type
 
     std::vector<Marker> markers_;
     std::vector<QGraphicsItem*> markerItems_;

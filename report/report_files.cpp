@@ -1,10 +1,10 @@
 #include "report/report_files.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "devices/system_error_text.h"
@@ -16,6 +16,7 @@
 #include "report/skipped_lines.h"
 #include "report/time_range.h"
 #include "storage/durable_directory.h"
+#include "storage/log_file.h"
 
 namespace otbor {
 namespace {
@@ -24,21 +25,12 @@ void Tell(const std::string& problem) { std::fputs(("otbor-report: " + problem +
 
 // Empty when the log cannot be read; then the reason has been told.
 std::optional<LogReader> ReadLog(const std::filesystem::path& log) {
-    std::ifstream input(log, std::ios::binary);
-    if (!input) {
-        Tell("не удалось открыть журнал " + log.string() + ": " + SystemErrorText(errno));
+    std::variant<LogReader, std::string> read = ReadLogFile(log);
+    if (auto* problem = std::get_if<std::string>(&read)) {
+        Tell(*problem);
         return std::nullopt;
     }
-    LogReader reader;
-    std::vector<char> chunk(1 << 20);
-    while (input.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || input.gcount() > 0)
-        reader.Feed(std::string_view(chunk.data(), static_cast<std::size_t>(input.gcount())));
-    if (input.bad()) {
-        Tell("не удалось прочитать журнал " + log.string() + ": " + SystemErrorText(errno));
-        return std::nullopt;
-    }
-    reader.Finish();
-    return reader;
+    return std::move(std::get<LogReader>(read));
 }
 
 std::string NoRecordsText(const ReportOptions& options, const std::string& consequence) {

@@ -115,7 +115,8 @@ std::size_t RecordOf(const LogEvent& event, std::size_t records) {
 
 // The records the warm-up wait held: the program decides the wait at a boundary and
 // writes its event just after that boundary's record, which is the first one held (and
-// the end's the first one free).
+// the end's the first one free). A torn event line is where the program stopped, and
+// its wait with it: it ends the wait as the end's event does.
 std::vector<bool> WarmUpWaits(std::size_t records, const std::vector<LogEvent>& events) {
     std::vector<bool> within(records, false);
     constexpr std::size_t kNotWaiting = std::numeric_limits<std::size_t>::max();
@@ -126,7 +127,8 @@ std::vector<bool> WarmUpWaits(std::size_t records, const std::vector<LogEvent>& 
     for (const LogEvent& event : events) {
         const std::size_t at = RecordOf(event, records);
         if (event.kind == LogEventKind::WarmUpWaitStarted && since == kNotWaiting) since = at;
-        if (event.kind == LogEventKind::WarmUpWaitEnded && since != kNotWaiting) {
+        const bool ended = event.kind == LogEventKind::WarmUpWaitEnded || event.kind == LogEventKind::Torn;
+        if (ended && since != kNotWaiting) {
             mark(since, at);
             since = kNotWaiting;
         }
@@ -167,7 +169,7 @@ std::vector<bool> CoolingHolds(std::size_t records, const std::vector<LogEvent>&
 // Until the operator permits again ("heater-on", written within a cycle, so the record
 // before it is still one of the heating off) the heating was off; after it the column
 // was warming, until a new withdrawal ("heater-off") makes it off again from the
-// record it follows.
+// record it follows. A torn event line ends the hold as the program's stop did.
 std::vector<Closure> HeatingHolds(std::size_t records, const std::vector<LogEvent>& events) {
     std::vector<Closure> held(records, Closure::None);
     Closure why = Closure::None;  // of the stretch since `since`; None: no hold
@@ -186,7 +188,8 @@ std::vector<Closure> HeatingHolds(std::size_t records, const std::vector<LogEven
             stretch(event.recordsBefore, Closure::WarmUpWait);
         } else if (event.kind == LogEventKind::HeaterStopped && why == Closure::WarmUpWait) {
             stretch(boundary, Closure::HeaterStopped);
-        } else if (event.kind == LogEventKind::HeaterHoldEnded && why != Closure::None) {
+        } else if ((event.kind == LogEventKind::HeaterHoldEnded || event.kind == LogEventKind::Torn) &&
+                   why != Closure::None) {
             stretch(boundary, Closure::None);
         }
     }
@@ -227,18 +230,21 @@ std::string StageAt(const std::vector<StageBand>& bands, const ReportRow& row) {
 }
 
 // In the order the controller tests them: the first that holds shut the valve. An open
-// time the record announces is no closure, whatever else it says; while the run program
-// drives the valve, the law's own reasons are not its.
+// time the record announces is no closure, whatever else it says; the averages of a
+// record before the first cycle are no readings to compare; while the run program drives
+// the valve, the law's own reasons are not its.
 Closure ClosureOf(const LogEntry& record, double packingThreshold, bool coolingFailed, Closure heatingHold,
                   bool warmingUp, bool programDrives) {
     if (record.openTimePerCycle != 0) return Closure::None;
     if (record.dephlegmator == 0 || record.packing == 0) return Closure::NoSensorData;
-    if (record.dephlegmator > record.dephlegmatorThreshold) return Closure::DephlegmatorAbove;
+    const std::optional<double> dephlegmator = record.DephlegmatorReading();
+    const std::optional<double> packing = record.PackingReading();
+    if (dephlegmator && *dephlegmator > record.dephlegmatorThreshold) return Closure::DephlegmatorAbove;
     if (coolingFailed) return Closure::CoolingFailed;
     if (heatingHold != Closure::None) return heatingHold;
     if (programDrives) return Closure::ProgramHeld;
     if (warmingUp) return Closure::WarmUpWait;
-    if (record.packing - packingThreshold > record.tolerance) return Closure::PackingAbove;
+    if (packing && *packing - packingThreshold > record.tolerance) return Closure::PackingAbove;
     return Closure::None;
 }
 
@@ -309,7 +315,8 @@ std::vector<ReportEvent> PlaceEvents(const std::vector<LogEntry>& records, const
         const std::size_t at = RecordOf(event, rows.size());
         const ReportRow& row = rows[at];
         double seconds = row.seconds;
-        if (!event.beforeFirstPeriod) {
+        // A torn line may have lost its time: it stands at its record.
+        if (!event.beforeFirstPeriod && !event.operatingTime.empty()) {
             // The clock of the day may have passed midnight between the two.
             const int apart = afterRecord ? event.secondsOfDay - records[at].secondsOfDay
                                           : records[at].secondsOfDay - event.secondsOfDay;

@@ -1,22 +1,20 @@
 #include "report/report_window.h"
 
 #include <QComboBox>
-#include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <cmath>
 #include <cstdio>
 
+#include "report/controller_windows.h"
 #include "report/event_label.h"
 #include "report/read_out.h"
 #include "report/run_title.h"
 #include "report/skipped_lines.h"
 #include "report/time_range.h"
-#include "report/window_placement.h"
 
 namespace otbor {
 namespace {
@@ -47,6 +45,8 @@ ReportWindow::ReportWindow(const ReportOptions& options)
       comparison_(Picker("Сравнить объем с прогоном")),
       wholeTemperatures_(new QPushButton("Вся &шкала")),
       wholeRun_(new QPushButton("&Весь прогон")),
+      moveHint_(new QLabel("Окно otbor стоит посередине экрана: отодвиньте его к краю, и графики займут место "
+                           "рядом с ним")),
       follower_(options.log) {
     setWindowTitle("Ход отбора — otbor-report");
     scene_.addItem(chart_);
@@ -63,20 +63,27 @@ ReportWindow::ReportWindow(const ReportOptions& options)
     runs_->setToolTip("Прогон на графике: последний (идущий) или любой из журнала");
     comparison_->setToolTip("Прогон, чей объем всего показан рядом с объемом показанного");
 
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(4, 2, 4, 2);
-    bar->setSpacing(4);
+    // A tool bar: in a window narrower than its controls, the last of them go into the
+    // menu of its » button.
+    auto* bar = new QToolBar;
+    bar->setAccessibleName("Прогон и шкалы");
     for (const auto& [label, picker] : {std::pair{runLabel, runs_}, std::pair{comparisonLabel, comparison_}}) {
         bar->addWidget(label);
-        bar->addWidget(picker, 1);
+        bar->addWidget(picker);
     }
-    bar->addStretch(1);
+    auto* spacer = new QWidget;
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(spacer);
     bar->addWidget(wholeTemperatures_);
     bar->addWidget(wholeRun_);
+    moveHint_->setWordWrap(true);
+    moveHint_->setContentsMargins(6, 2, 6, 2);
+    moveHint_->hide();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addLayout(bar);
+    layout->addWidget(bar);
+    layout->addWidget(moveHint_);
     layout->addWidget(view_, 1);
 
     connect(runs_, &QComboBox::activated, this, &ReportWindow::Redraw);
@@ -84,7 +91,8 @@ ReportWindow::ReportWindow(const ReportOptions& options)
     connect(wholeTemperatures_, &QPushButton::toggled, this, [this](bool whole) { chart_->ShowWholeTemperatureRange(whole); });
     connect(wholeRun_, &QPushButton::clicked, this, [this] { chart_->ShowWholeRun(); });
 
-    setGeometry(ReportWindowGeometry(QGuiApplication::primaryScreen()->availableGeometry()));
+    beside_ = std::make_unique<BesideController>(*this, *moveHint_, ControllerWindows::OfThisDesktop());
+    beside_->Place();
     connect(&follower_, &LogFollower::Changed, this, &ReportWindow::Redraw);
     Redraw();
     follower_.Start();
@@ -121,14 +129,21 @@ void ReportWindow::Redraw() {
     shownEvents_ = ChartEventsOfRun(reader, rows, shownRows_, options_.range);
     extras.events = shownEvents_;
 
-    const std::string title = follower_.LogFound() ? RunTitle(options_.log.filename().string(), shownRows_)
-                                                   : AwaitedLogTitle(options_.log);
-    chart_->Show(records, shownRows_, QString::fromStdString(title), extras);
+    chart_->Show(records, shownRows_, QString::fromStdString(Title()), extras);
     view_->RefreshReadOut();  // the record under the pointer may be a new one
+
+    if (const std::optional<std::string> refusal = refusalTold_.Note(follower_.Refusal()))
+        std::fputs(("otbor-report: журнал " + options_.log.string() + " не читается: " + *refusal + "\n").c_str(), stderr);
 
     const std::size_t skipped = reader.SkippedLines();
     if (skipped > skippedLinesTold_) std::fputs(SkippedLinesText(options_.log, skipped).c_str(), stderr);
     skippedLinesTold_ = skipped;
+}
+
+std::string ReportWindow::Title() const {
+    if (!follower_.Refusal().empty()) return RefusedLogTitle(options_.log, follower_.Refusal());
+    if (!follower_.LogFound()) return AwaitedLogTitle(options_.log);
+    return RunTitle(options_.log.filename().string(), shownRows_);
 }
 
 std::optional<ReadOut> ReportWindow::ReadOutAt(double seconds, double secondsPerPixel) const {

@@ -11,9 +11,16 @@ std::string RunTitle(const std::string& logName, const std::vector<ReportRow>& r
            ", записей " + std::to_string(rows.size());
 }
 
-std::string AwaitedLogTitle(const std::filesystem::path& log) {
-    return "Жду журнал " + std::filesystem::absolute(log).lexically_normal().string() +
-           ": его пока нет";
+namespace {
+
+std::string Shown(const std::filesystem::path& log) { return std::filesystem::absolute(log).lexically_normal().string(); }
+
+}  // namespace
+
+std::string AwaitedLogTitle(const std::filesystem::path& log) { return "Жду журнал " + Shown(log) + ": его пока нет"; }
+
+std::string RefusedLogTitle(const std::filesystem::path& log, const std::string& refusal) {
+    return "Журнал " + Shown(log) + " не читается: " + refusal;
 }
 
 }  // namespace otbor

@@ -15,4 +15,8 @@ std::string RunTitle(const std::string& logName, const std::vector<ReportRow>& r
 // operator who started the wrong directory sees it.
 std::string AwaitedLogTitle(const std::filesystem::path& log);
 
+// The heading while what stands at the log's place is not read (a pipe, a folder):
+// why, so that the operator sees what is wrong there.
+std::string RefusedLogTitle(const std::filesystem::path& log, const std::string& refusal);
+
 }  // namespace otbor

@@ -1,10 +1,11 @@
 #include "sim/appended_lines.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>
+
+#include "common/small_file.h"
 
 namespace otbor::sim {
 namespace {
@@ -18,15 +19,13 @@ bool EndsLine(int fd, off_t size) {
 }  // namespace
 
 AppendedLines::AppendedLines(std::filesystem::path file) : file_(std::move(file)) {
-    const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat status {};
-    if (fd >= 0 && ::fstat(fd, &status) == 0) {
-        inode_ = status.st_ino;
-        offset_ = static_cast<std::uintmax_t>(status.st_size);
-        // Whatever is left of a line cut at the start is not a whole line: skip to the next.
-        skipCutLine_ = !EndsLine(fd, status.st_size);
-    }
-    if (fd >= 0) ::close(fd);
+    const RegularFile opened = OpenRegularFile(file_, Links::kFollow);
+    if (opened.outcome != FileOutcome::kRead) return;
+    inode_ = opened.status.st_ino;
+    offset_ = static_cast<std::uintmax_t>(opened.status.st_size);
+    // Whatever is left of a line cut at the start is not a whole line: skip to the next.
+    skipCutLine_ = !EndsLine(opened.descriptor, opened.status.st_size);
+    ::close(opened.descriptor);
 }
 
 void AppendedLines::StartAgainFromTheBeginning() {
@@ -37,8 +36,10 @@ void AppendedLines::StartAgainFromTheBeginning() {
 
 AppendedLines::News AppendedLines::ReadNew() {
     News news;
-    const int fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    // A pipe or a device in its place is never opened: it is told once, and as gone.
+    const RegularFile opened = OpenRegularFile(file_, Links::kFollow);
+    news.refusal = refusalOnce_.Note(opened.outcome == FileOutcome::kMissing ? "" : opened.Refusal());
+    if (opened.outcome != FileOutcome::kRead) {
         if (inode_) {
             StartAgainFromTheBeginning();
             news.readAfresh = true;
@@ -46,8 +47,8 @@ AppendedLines::News AppendedLines::ReadNew() {
         inode_.reset();
         return news;
     }
-    struct stat status {};
-    ::fstat(fd, &status);
+    const int fd = opened.descriptor;
+    const struct stat& status = opened.status;
     if (!inode_ || *inode_ != status.st_ino || static_cast<std::uintmax_t>(status.st_size) < offset_) {
         StartAgainFromTheBeginning();
         news.readAfresh = true;

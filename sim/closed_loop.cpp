@@ -76,7 +76,7 @@ ControllerSetup ControllerSetupFrom(const std::filesystem::path& directory) {
 }
 
 std::optional<std::string> JarOfStage(const std::string& stage) {
-    if (stage == "Головы") return "головы";
+    if (stage == "Головы") return column::kHeadsJarName;
     if (stage == "Тело") return "тело";
     if (stage == "Хвосты") return "хвосты";
     return std::nullopt;
@@ -97,7 +97,7 @@ double Hours(column::ModelTime time) { return std::chrono::duration<double, std:
 
 ClosedLoopRun RunClosedLoop(const column::ColumnSetup& setup, std::uint32_t seed, const ControllerSetup& controller,
                             TakeOffProgram* program, column::ModelTime limit,
-                            const std::function<void(const PeriodRecord&)>& watch) {
+                            const std::function<bool(const PeriodRecord&)>& watch) {
     const RunDirectory directory;
     FastController fast(directory.Path() / "temp.txt", controller.flow);
     fast.State() = controller.state;
@@ -129,7 +129,7 @@ ClosedLoopRun RunClosedLoop(const column::ColumnSetup& setup, std::uint32_t seed
         const column::ModelTime start = column.Now();
         boundary = fast.Ticker().IsCycleBoundary();
         fast.Period(column);
-        if (watch) watch({start, boundary, fast, column});
+        if (watch && !watch({start, boundary, fast, column})) break;
         if (program && decision.ended) break;
         if (!program) {
             if (!tailsFrom && column.Truth().phase == column::Phase::kTails) tailsFrom = column.Now();

@@ -66,11 +66,12 @@ struct PeriodRecord {
 // program (when there is one) deciding each period's pulse from the law's and naming the
 // stages, until the program ends the run, or without one until the tails have lasted
 // half an hour; at most `limit`. Stages «Головы», «Тело» and «Хвосты» each put a new
-// jar under the valve. `watch`, when given, is told of every period. The sensor file
-// passes through a directory of its own, removed at the end.
+// jar under the valve. `watch`, when given, is told of every period and ends the run
+// early by answering false. The sensor file passes through a directory of its own,
+// removed at the end.
 ClosedLoopRun RunClosedLoop(const column::ColumnSetup& setup, std::uint32_t seed, const ControllerSetup& controller,
                             TakeOffProgram* program, column::ModelTime limit = std::chrono::hours(200),
-                            const std::function<void(const PeriodRecord&)>& watch = {});
+                            const std::function<bool(const PeriodRecord&)>& watch = {});
 
 // The jar a stage puts under the valve: «тело» for «Тело»; nothing for a stage that
 // takes off into the jar already there.

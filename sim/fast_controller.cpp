@@ -25,11 +25,13 @@ constexpr microseconds kLoggerInterval = milliseconds(2000);  // otbor-logger's 
 constexpr double kThirdReading = 21.5;  // what a scripted period logs as the third reading
 constexpr long long kStartUtc = 1'798'000'000;  // where the fake clock's time lies in UTC
 constexpr double kFlowMeterPulsesPerLitre = 450;  // a YF-S201's
-// How finely the meter's pulses follow the water, and when the controller looks at the
-// flow file: between the logger's writes, as an unsynchronised timer would on average.
+// How finely the meter's pulses follow the water.
 constexpr microseconds kFlowStep = milliseconds(50);
-constexpr microseconds kFlowLookAfterWrite = milliseconds(250);
-constexpr microseconds kFlowLookEvery = milliseconds(500);
+// When the controller looks at the sensor file's new lines and the flow file between the
+// ticks: every 500 ms, halfway between the flow's writes (and 250 ms after each logger
+// line), where an unsynchronised timer looks on average.
+constexpr microseconds kLookEvery = milliseconds(500);
+constexpr microseconds kFirstLook = milliseconds(250);
 
 std::optional<int> MilliCelsius(double celsius) {
     if (celsius <= 0) return std::nullopt;
@@ -86,6 +88,7 @@ public:
 
 FastController::FastController(const std::filesystem::path& sensorFile, const ValveFlow& flow)
     : sensorFile_(sensorFile),
+      nextLook_(kFirstLook),
       valve_(std::make_unique<ColumnValve>(*this)),
       sound_(std::make_unique<NoSound>()),
       ticker_(state_, {.valve = *valve_,
@@ -156,7 +159,7 @@ void FastController::Period(column::ColumnModel& column, bool loggerSilent) {
         hPa_ = column.Truth().hPa;
         pressure_->Observe(PressureReading{*hPa_, UtcSeconds()});
     }
-    JudgeNewReadings();
+    LookAtCooling();
     const bool boundary = ticker_.IsCycleBoundary();
     if (program_) program::FeedThePeriod(*program_, ticker_);
     ticker_.PeriodTick();
@@ -169,7 +172,13 @@ void FastController::Period(column::ColumnModel& column, bool loggerSilent) {
     column_ = nullptr;
 }
 
-// As the session does before the tick: every line since the last look judged on its own.
+// As the session's one look, between the ticks and before each: every sensor line since
+// the last look judged on its own, and the flow file where a meter is wired.
+void FastController::LookAtCooling() {
+    JudgeNewReadings();
+    if (flowMeter_) LookAtCoolingWater();
+}
+
 void FastController::JudgeNewReadings() {
     const DephlegmatorReadingJudge::Clock::time_point at(now_);
     follower_.Look([&](std::string_view field) {
@@ -205,9 +214,9 @@ void FastController::WithdrawHeaterPermit() {
     ticker_.HoldForHeating();
 }
 
-// The pulse ends after its interval, the logger writes on its own 2 s grid and, with a
-// flow meter, its pulses follow the water and the controller looks at its file; all in
-// the order their times come, a pulse's end first.
+// The pulse ends after its interval, the logger writes on its own 2 s grid, with a flow
+// meter its pulses follow the water, and the controller looks between; all in the order
+// their times come, a pulse's end first.
 void FastController::RunPulseAndLines(column::ColumnModel& column, microseconds periodEnd, bool loggerSilent) {
     const microseconds never = microseconds::max();
     if (std::exchange(pulseWaiting_, false)) {
@@ -218,7 +227,8 @@ void FastController::RunPulseAndLines(column::ColumnModel& column, microseconds 
         const microseconds pulseEnd = pulseEnd_.value_or(never);
         const microseconds line = nextLoggerLine_ < periodEnd ? nextLoggerLine_ : never;
         const microseconds flow = flowMeter_ && nextFlowStep_ < periodEnd ? nextFlowStep_ : never;
-        const microseconds next = std::min({pulseEnd, line, flow});
+        const microseconds look = nextLook_ < periodEnd ? nextLook_ : never;
+        const microseconds next = std::min({pulseEnd, line, flow, look});
         if (next == never) break;
         now_ = next;
         column.AdvanceTo(now_);
@@ -231,26 +241,24 @@ void FastController::RunPulseAndLines(column::ColumnModel& column, microseconds 
                 WriteLoggerLine(sensors.dephlegmator, sensors.packing, column.Setup().stillSensor ? sensors.still : 0);
             }
             nextLoggerLine_ += kLoggerInterval;
-        } else {
+        } else if (next == flow) {
             FlowStep(column);
+        } else {
+            LookAtCooling();
+            nextLook_ += kLookEvery;
         }
     }
     now_ = periodEnd;
     column.AdvanceTo(now_);
 }
 
-// The meter's pulses since the last step; at the logger's writes its flow file, and
-// between them the controller's look.
+// The meter's pulses since the last step; at the logger's writes its flow file.
 void FastController::FlowStep(column::ColumnModel& column) {
     FlowMeter& flow = *flowMeter_;
     flow.meter.Count(flow.pulses.Flow(column.CoolingLitresPerMinute(), std::chrono::duration<double>(kFlowStep).count()),
                      now_);
     const microseconds sinceWrite = now_ % std::chrono::duration_cast<microseconds>(logger::kFlowWrittenEvery);
-    if (sinceWrite == microseconds(0)) {
-        ReplaceTimedValueFile(flow.file, {flow.meter.LitresPerMinute(now_), UtcSeconds()});
-    } else if (now_ % kFlowLookEvery == kFlowLookAfterWrite) {
-        LookAtCoolingWater();
-    }
+    if (sinceWrite == microseconds(0)) ReplaceTimedValueFile(flow.file, {flow.meter.LitresPerMinute(now_), UtcSeconds()});
     nextFlowStep_ += kFlowStep;
 }
 

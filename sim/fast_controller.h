@@ -26,9 +26,9 @@ namespace otbor::sim {
 // The controller's own period tick, cycle evaluation and log writer on a fake clock:
 // each period the sensor file gets the logger's lines, the tick runs and its pulse ends
 // on the fake clock, without waiting. The records go into Log() instead of a file, so that days
-// of running take seconds. As the program's session does, each period judges every new
-// line's dephlegmator reading before its tick, and a flow meter, once wired, is looked at
-// twice a period.
+// of running take seconds. As the program's session does, the controller looks at the
+// sensor file's new lines (each dephlegmator reading judged) and at a flow meter's file,
+// once one is wired, every 500 ms between the ticks and before each.
 class FastController {
 public:
     // `flow` is the valve's flow the controller counts with, the standard one unless a
@@ -70,13 +70,21 @@ public:
     // as the program holds it.
     void WireHeater() { heaterWired_ = true; }
 
+    // The same, but otbor starts without the permit, as it does, and the operator gives it
+    // at once, as the demo asks: the take-off is held from the start until a boundary
+    // finds the packing near its threshold.
+    void WireHeaterGivenAfterTheStart() {
+        WireHeater();
+        ticker_.HoldForHeating();
+    }
+
     // The permit withdrawn between two ticks, as the operator's untick withdraws it: the
     // take-off is held closed from then on, as the program holds it.
     void WithdrawHeaterPermit();
 
     // A flow meter on the column's cooling water, as otbor-logger --flow counts it (its
-    // pulses, the last second's flow written twice a second beside the sensor file), and
-    // the controller's looks at it between the writes.
+    // pulses, the last second's flow written twice a second beside the sensor file),
+    // which the controller's looks read between the writes.
     void WireFlowMeter();
 
     // The fake clock's time of the boundary that raised the overheating alarm (the
@@ -108,6 +116,7 @@ private:
     double PackingThresholdShift();
     long long UtcSeconds() const;
     void WriteLoggerLine(double dephlegmator, double packing, double third);
+    void LookAtCooling();
     void JudgeNewReadings();
     void JudgeCooling();
     void CutForCooling();
@@ -118,6 +127,7 @@ private:
     std::filesystem::path sensorFile_;
     std::chrono::microseconds now_{0};
     std::chrono::microseconds nextLoggerLine_{0};
+    std::chrono::microseconds nextLook_;
     column::ColumnModel* column_ = nullptr;  // the one the valve reaches, while a period runs
     bool waitForWarmUp_ = false;
     std::optional<PressureCorrector> pressure_;  // nothing: no barometer

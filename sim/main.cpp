@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include "common/standard_descriptors.h"
 #include "devices/system_error_text.h"
 #include "logger/system_logger_clock.h"
 #include "sim/closed_loop_summary.h"
@@ -58,6 +59,7 @@ int RunClosedLoop(const sim::ClosedLoopSettings& settings) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    if (!OpenMissingStandardDescriptors()) return 1;
     const auto parsed = sim::ParseCommandLine(ArgumentsOf(argc, argv));
     if (const auto* exit = std::get_if<EarlyExit>(&parsed)) return PrintEarlyExit(*exit);
     if (const auto* loop = std::get_if<sim::ClosedLoopSettings>(&parsed)) return RunClosedLoop(*loop);

@@ -16,11 +16,12 @@ std::string RefusalOf(std::string_view line) {
 
 }  // namespace
 
-TraceFollower::TraceFollower(std::filesystem::path file) : lines_(std::move(file)) {}
+TraceFollower::TraceFollower(std::filesystem::path file) : file_(file), lines_(std::move(file)) {}
 
 TraceNews TraceFollower::ReadNew() {
     TraceNews news;
     const AppendedLines::News added = lines_.ReadNew();
+    if (added.refusal) news.refusals.push_back("файл трассировки " + file_.string() + " не читается: " + *added.refusal);
     if (added.readAfresh) lastSeconds_.reset();
     for (const std::string& lineText : added.lines) {
         const std::optional<TraceLine> line = ParseTraceLine(lineText);

@@ -18,7 +18,7 @@ struct ValveEdge {
 };
 
 // What the trace gained since it was last read: the valve's writes, and why each line
-// that is not one of them was refused (in Russian, the line quoted).
+// that is not one of them was refused (in Russian, the line quoted), or the file itself.
 struct TraceNews {
     std::vector<ValveEdge> edges;
     std::vector<std::string> refusals;
@@ -34,6 +34,7 @@ public:
     TraceNews ReadNew();
 
 private:
+    std::filesystem::path file_;
     AppendedLines lines_;
     std::optional<double> lastSeconds_;
 };

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "common/appended_file.h"
+#include "common/file_refusal.h"
 #include "common/file_replacement.h"
 #include "storage/disk_wait.h"
 
@@ -29,7 +31,6 @@ public:
     Descriptor& operator=(const Descriptor&) = delete;
 
     int get() const { return fd; }
-    bool valid() const { return fd >= 0; }
 
 private:
     int fd;
@@ -43,7 +44,9 @@ std::optional<struct stat> StatusAt(int directory, const std::string& name, int 
 }
 
 // What the file of `size` bytes lacks of a line end after its last byte: nothing when it
-// is empty or ends in LF, the LF of a CR LF cut in two, or a whole CR LF.
+// is empty or ends in LF, and otherwise an LF. After a CR that completes a CR LF cut in
+// two; after anything else it ends the line by LF alone, which no whole line of the
+// writer's has, so that a reader tells the line was cut.
 std::error_code LineEndMissingAt(int fd, off_t size, std::string& missing) {
     missing.clear();
     if (size == 0) return {};
@@ -54,8 +57,7 @@ std::error_code LineEndMissingAt(int fd, off_t size, std::string& missing) {
     } while (read < 0 && errno == EINTR);
     if (read < 0) return LastError();
     if (read == 0) return std::make_error_code(std::errc::io_error);
-    if (last == '\r') missing = "\n";
-    if (last != '\r' && last != '\n') missing = "\r\n";
+    if (last != '\n') missing = "\n";
     return {};
 }
 
@@ -96,9 +98,10 @@ std::error_code DurableDirectory::Append(const std::string& name, std::string_vi
     if (openError) return openError;
     const DiskWait wait;
 
-    const Descriptor file(::openat(descriptor, name.c_str(),
-                                   O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, kNewFileMode));
-    if (!file.valid()) return LastError();
+    // Read too: the record must know whether the file ends a line.
+    const AppendedFile opened = OpenForAppending(descriptor, name, O_RDWR, kNewFileMode);
+    if (opened.error) return opened.error;
+    const Descriptor file(opened.descriptor);
     struct stat before {};
     if (::fstat(file.get(), &before) != 0) return LastError();
     std::string lineEnd;
@@ -117,7 +120,7 @@ std::error_code DurableDirectory::WritableDirectoryProblem() const {
     return {};
 }
 
-// A replace puts the new file in place of a link; an append writes through it.
+// A replace puts the new file in place of a link.
 std::error_code DurableDirectory::ReplaceProblem(const std::string& name) const {
     if (const std::error_code error = WritableDirectoryProblem()) return error;
     const std::optional<struct stat> file = StatusAt(descriptor, name, AT_SYMLINK_NOFOLLOW);
@@ -125,11 +128,13 @@ std::error_code DurableDirectory::ReplaceProblem(const std::string& name) const 
     return {};
 }
 
+// An append writes only into a regular file, never through a link.
 std::error_code DurableDirectory::AppendProblem(const std::string& name) const {
     if (openError) return openError;
-    const std::optional<struct stat> file = StatusAt(descriptor, name, 0);
+    const std::optional<struct stat> file = StatusAt(descriptor, name, AT_SYMLINK_NOFOLLOW);
     if (!file) return WritableDirectoryProblem();
-    if (S_ISDIR(file->st_mode)) return std::make_error_code(std::errc::is_a_directory);
+    if (S_ISLNK(file->st_mode)) return FileRefusal::kLinkNotWritten;
+    if (!S_ISREG(file->st_mode)) return NotRegularError(file->st_mode);
     // The append reads the file's last byte to see whether it ends a line.
     if (::faccessat(descriptor, name.c_str(), R_OK | W_OK, AT_EACCESS) != 0) return LastError();
     return {};

@@ -44,12 +44,39 @@ bool IsKindName(std::string_view word) {
     });
 }
 
-// The next blank-ended word of `rest`, taken off its front with the blank.
-std::string_view TakeWord(std::string_view& rest) {
-    const std::size_t blank = std::min(rest.find(' '), rest.size());
-    const std::string_view word = rest.substr(0, blank);
-    rest.remove_prefix(std::min(blank + 1, rest.size()));
+// The next word of `rest`, taken off its front with the blank after it; `ended` tells
+// whether a blank ended it, or the line did.
+struct Word {
+    std::string_view text;
+    bool ended;
+};
+Word TakeWord(std::string_view& rest) {
+    const std::size_t blank = rest.find(' ');
+    const Word word{rest.substr(0, blank), blank != std::string_view::npos};
+    rest.remove_prefix(word.ended ? blank + 1 : rest.size());
     return word;
+}
+
+// Sets the event's operating time from `word`, when it is one.
+bool TakeOperatingTime(LogEvent& event, std::string_view word) {
+    const bool beforeFirstPeriod = word == "0";
+    const std::optional<int> seconds = beforeFirstPeriod ? std::optional(0) : ClockSeconds(word);
+    if (!seconds) return false;
+    event.operatingTime = std::string(word);
+    event.beforeFirstPeriod = beforeFirstPeriod;
+    event.secondsOfDay = *seconds;
+    return true;
+}
+
+// What is left of an event line the writer did not finish: its operating time, when
+// that was written whole, and the rest as it stands.
+LogEvent TornEvent(std::string_view line) {
+    LogEvent event;
+    event.kind = LogEventKind::Torn;
+    std::string_view rest = line;
+    const Word time = TakeWord(rest);
+    event.text = std::string(time.ended && TakeOperatingTime(event, time.text) ? rest : line);
+    return event;
 }
 
 }  // namespace
@@ -68,20 +95,23 @@ std::string LogEventLine(std::string_view operatingTime, LogEventKind kind, std:
 
 bool BeginsLikeLogEvent(std::string_view line) { return line.starts_with(kLogEventPrefix); }
 
-std::optional<LogEvent> ReadLogEventLine(std::string_view line) {
-    if (!line.starts_with(std::string(kLogEventPrefix) + " ") || !IsNoteLine(line))
-        return std::nullopt;
-    std::string_view rest = line.substr(kLogEventPrefix.size() + 1);
+std::optional<LogEvent> ReadLogEventLine(std::string_view line, LineEnd end) {
+    if (!BeginsLikeLogEvent(line)) return std::nullopt;
+    std::string_view rest = line.substr(kLogEventPrefix.size());
+    const bool blank = rest.starts_with(' ');
+    if (blank) rest.remove_prefix(1);
+    if (end == LineEnd::Cut) return TornEvent(rest);
+    if (!blank) return std::nullopt;
+
+    const std::string_view whole = rest;
     LogEvent event;
-    event.operatingTime = std::string(TakeWord(rest));
-    event.beforeFirstPeriod = event.operatingTime == "0";
-    if (!event.beforeFirstPeriod) {
-        const std::optional<int> seconds = ClockSeconds(event.operatingTime);
-        if (!seconds) return std::nullopt;
-        event.secondsOfDay = *seconds;
-    }
-    event.kindName = std::string(TakeWord(rest));
-    if (!IsKindName(event.kindName)) return std::nullopt;
+    if (!IsNoteLine(line) || !TakeOperatingTime(event, TakeWord(rest).text)) return std::nullopt;
+    const Word kind = TakeWord(rest);
+    if (!IsKindName(kind.text)) return std::nullopt;
+    // The writer puts a blank after every kind: a line that stops at its kind's word
+    // may have been cut inside it ("warm-up-wait" of "warm-up-wait-end").
+    if (!kind.ended) return TornEvent(whole);
+    event.kindName = std::string(kind.text);
     event.kind = KindOfName(event.kindName);
     event.text = std::string(rest);
     return event;

@@ -39,6 +39,10 @@ enum class LogEventKind {
     ProgramResumed,          // "program-resume"
     ProgramStopped,          // "program-stop": the operator gave the run up
     Other,                   // a kind this version does not know, written by a newer one
+    // Not written but read: a line the writer began as an event and never finished (a
+    // power cut or a crash stopped it there), whose kind is not to be guessed from what
+    // was left of it. The program stopped at it.
+    Torn,
 };
 
 // The kind's word in the log; Other has none of its own.
@@ -54,12 +58,22 @@ struct LogEvent {
     std::size_t recordsBefore = 0;  // filled in by the log's reader
 };
 
-// The event's line, ended by CR LF. A control character in `text` is written as a blank.
+// The event's line, ended by CR LF, with a blank after the kind however short the text.
+// A control character in `text` is written as a blank.
 std::string LogEventLine(std::string_view operatingTime, LogEventKind kind, std::string_view text);
 
 bool BeginsLikeLogEvent(std::string_view line);
 
-// The event a line (without its line end) holds, when it holds a whole one.
-std::optional<LogEvent> ReadLogEventLine(std::string_view line);
+// How a line of the log ended. The writer ends every line with CR LF; a line it could
+// not finish is ended by the next write with LF alone (storage/durable_directory.h), and
+// the last line of a file being written may have no end yet.
+enum class LineEnd { CrLf, Cut };
+
+// The event a line (without its line end) holds, when it begins as one. A whole event is
+// ended by CR LF and has its kind followed by a blank. A line cut short (`end` is Cut),
+// or one ended by CR LF that stops at its kind's word (older versions ended a cut line
+// so), is a Torn event, with its operating time when that was written whole (else the
+// time is empty). Anything else is none.
+std::optional<LogEvent> ReadLogEventLine(std::string_view line, LineEnd end = LineEnd::CrLf);
 
 }  // namespace otbor

@@ -18,8 +18,11 @@ constexpr std::size_t kThirdReadingField = 6;  // 0-based; empty before the firs
 
 bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
+// A line ends in CR LF when whole; its CR may arrive before its LF.
+LineEnd EndOf(std::string_view line) { return line.ends_with('\r') ? LineEnd::CrLf : LineEnd::Cut; }
+
 std::string_view WithoutCarriageReturn(std::string_view line) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (EndOf(line) == LineEnd::CrLf) line.remove_suffix(1);
     return line;
 }
 
@@ -100,10 +103,10 @@ void LogReader::Feed(std::string_view bytes) {
         } else if (lineEnd == std::string_view::npos) {
             pending_ += piece;
         } else if (pending_.empty()) {
-            TakeLine(WithoutCarriageReturn(piece));
+            TakeLine(WithoutCarriageReturn(piece), EndOf(piece));
         } else {
             pending_ += piece;
-            TakeLine(WithoutCarriageReturn(pending_));
+            TakeLine(WithoutCarriageReturn(pending_), EndOf(pending_));
             pending_.clear();
         }
         if (lineEnd == std::string_view::npos) break;
@@ -114,7 +117,7 @@ void LogReader::Feed(std::string_view bytes) {
 void LogReader::Finish() {
     skippingLongLine_ = false;
     if (pending_.empty()) return;
-    TakeLine(WithoutCarriageReturn(pending_));
+    TakeLine(WithoutCarriageReturn(pending_), EndOf(pending_));
     pending_.clear();
 }
 
@@ -122,9 +125,9 @@ void LogReader::Finish() {
 // Every record the writer makes reaches the note's column: a line that stops short of
 // it was cut by a power cut, inside the total volume perhaps, and its numbers would
 // read smaller than they were. The next save's line end does not make it whole.
-void LogReader::TakeLine(std::string_view line) {
+void LogReader::TakeLine(std::string_view line, LineEnd end) {
     if (line.size() > kMaxLineLength) return SkipLine();
-    if (BeginsLikeLogEvent(line)) return TakeEvent(line);
+    if (BeginsLikeLogEvent(line)) return TakeEvent(line, end);
     if (std::optional<RecordHead> head = ReadRecordHead(line)) {
         if (!head->noteColumnReached || !IsNoteLine(head->entry.note)) return SkipLine();
         records_.push_back(std::move(head->entry));
@@ -137,8 +140,8 @@ void LogReader::TakeLine(std::string_view line) {
 }
 
 // An event stands between records and ends the note before it.
-void LogReader::TakeEvent(std::string_view line) {
-    std::optional<LogEvent> event = ReadLogEventLine(line);
+void LogReader::TakeEvent(std::string_view line, LineEnd end) {
+    std::optional<LogEvent> event = ReadLogEventLine(line, end);
     if (!event) return SkipLine();
     event->recordsBefore = records_.size();
     events_.push_back(std::move(*event));

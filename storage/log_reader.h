@@ -31,13 +31,27 @@ struct LogEntry {
     double cycleVolume = 0;            // mlcikl, ml
     double totalVolume = 0;            // ml, ml
     std::string note;                  // lines joined by "\n"
+
+    // The averages as readings of the column. A record written before the program's
+    // first cycle (no T3 yet) carries the window's starting or restored texts, such as
+    // a fresh start's 55 °C, which are no readings; a channel without a valid reading
+    // in its cycle is written as 0.
+    std::optional<double> DephlegmatorReading() const { return ReadingOf(dephlegmator); }
+    std::optional<double> PackingReading() const { return ReadingOf(packing); }
+
+private:
+    std::optional<double> ReadingOf(double average) const {
+        return third && average != 0 ? std::optional(average) : std::nullopt;
+    }
 };
 
 // Takes the log's bytes in pieces of any size and yields its records. A line is read
 // only once its line end has arrived, so a record being written is never taken half.
 //
 // A line of the log is one of three things:
-// - an event (storage/log_event.h), never part of a note;
+// - an event (storage/log_event.h), never part of a note; one the writer did not
+//   finish (not ended by CR LF, or stopped at its kind's word) is a torn one, never
+//   taken for the kind that a cut word may look like;
 // - a record: the operating time in the first zone and each field in its own, reaching
 //   the note's column, the note (its first line) holding only note text
 //   (storage/note_text.h);
@@ -63,8 +77,8 @@ public:
     std::size_t SkippedLines() const { return skippedLines_; }
 
 private:
-    void TakeLine(std::string_view line);
-    void TakeEvent(std::string_view line);
+    void TakeLine(std::string_view line, LineEnd end);
+    void TakeEvent(std::string_view line, LineEnd end);
     void SkipLine();
 
     std::vector<LogEntry> records_;

@@ -1,8 +1,6 @@
 #include "storage/run_program_file.h"
 
-#include <fstream>
-#include <sstream>
-
+#include "common/small_file.h"
 #include "devices/system_error_text.h"
 #include "storage/durable_directory.h"
 #include "storage/name_value_text.h"
@@ -17,12 +15,11 @@ std::optional<std::string> Problem(const char* what, const std::error_code& erro
 
 }  // namespace
 
-std::optional<program::RunRecord> LoadRunRecord(const std::filesystem::path& directory) {
-    std::ifstream input(directory / kRunProgramFileName, std::ios::binary);
-    if (!input) return std::nullopt;
-    std::ostringstream text;
-    text << input.rdbuf();
-    return program::RecordOf(ReadNameValueText(text.str()));
+std::optional<program::RunRecord> LoadRunRecord(const std::filesystem::path& directory, std::string* refusal) {
+    const SmallFile read = ReadSmallFile(directory / kRunProgramFileName, kSmallFileBound, Links::kRefuse);
+    if (refusal != nullptr) *refusal = read.Refusal();
+    if (!read.Read()) return std::nullopt;
+    return program::RecordOf(ReadNameValueText(read.text));
 }
 
 std::optional<std::string> SaveRunRecord(const program::RunRecord& record, const std::filesystem::path& directory) {

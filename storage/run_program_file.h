@@ -15,8 +15,10 @@ namespace otbor {
 
 inline constexpr const char* kRunProgramFileName = "run-program.txt";
 
-// The run kept in `directory`; none without one that can be read.
-std::optional<program::RunRecord> LoadRunRecord(const std::filesystem::path& directory);
+// The run kept in `directory`; none without one that can be read. A file that stands
+// there but is not read (a folder, a pipe, a link, too large) leaves in `refusal` why.
+std::optional<program::RunRecord> LoadRunRecord(const std::filesystem::path& directory,
+                                                std::string* refusal = nullptr);
 
 // Empty when it was saved (or removed); otherwise why not, one Russian sentence.
 std::optional<std::string> SaveRunRecord(const program::RunRecord& record, const std::filesystem::path& directory);

@@ -15,6 +15,8 @@
 namespace otbor {
 namespace {
 
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 bool TakeWaitForWarmUp(OperatorSettings& settings, std::string_view value) {
     if (value != "0" && value != "1") return false;
     settings.waitForWarmUp = value == "1";
@@ -193,6 +195,8 @@ std::string SettingsText(const OperatorSettings& settings) {
 
 SettingsReading ReadSettingsText(std::string_view text) {
     SettingsReading reading;
+    // Windows Notepad begins a file it saves as UTF-8 with a byte-order mark.
+    if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
     while (!text.empty()) {
         const std::size_t end = std::min(text.find('\n'), text.size());
         std::string_view line = text.substr(0, end);

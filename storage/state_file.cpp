@@ -18,13 +18,13 @@ SaveProblem ProblemText(std::error_code stateError, std::error_code logError, bo
     const std::string state = std::string(" сохранить состояние в ") + kStateFileName;
     const std::string log = std::string(" дописать запись в журнал ") + kLogFileName;
     if (stateError && logError) {
-        return failed + state + " (" + SystemErrorText(stateError.value()) + ") и" + log + " (" +
-               SystemErrorText(logError.value()) + ").";
+        return failed + state + " (" + SystemErrorText(stateError) + ") и" + log + " (" +
+               SystemErrorText(logError) + ").";
     }
-    if (stateError) return failed + state + ": " + SystemErrorText(stateError.value()) + ".";
+    if (stateError) return failed + state + ": " + SystemErrorText(stateError) + ".";
     if (logError) {
         return (ahead ? failed : "Состояние сохранено, но не удалось") + log + ": " +
-               SystemErrorText(logError.value()) + ".";
+               SystemErrorText(logError) + ".";
     }
     return std::nullopt;
 }
@@ -49,7 +49,7 @@ SaveProblem LogEventNow(const ControlState& state, const std::filesystem::path& 
     const std::error_code error = files.Append(kLogFileName, LogEventLine(state.La, kind, text));
     if (!error) return std::nullopt;
     return std::string("Не удалось дописать событие в журнал ") + kLogFileName + ": " +
-           SystemErrorText(error.value()) + ".";
+           SystemErrorText(error) + ".";
 }
 
 SaveProblem ProbeSave(const std::filesystem::path& directory) {

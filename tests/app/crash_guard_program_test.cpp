@@ -22,6 +22,7 @@
 #include "devices/valve_outputs.h"
 #include "tests/app/program_under_test.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/helper_process.h"
 #include "tests/support/process_threads.h"
 #include "tests/support/sanitizer_options.h"
 #include "tests/support/scratch_directory.h"
@@ -236,6 +237,39 @@ TEST_F(CrashGuardTest, AProgramWithoutItsGuardTellsTheOperatorSoAndRuns) {
     EXPECT_TRUE(WaitFor([&] { return ProgramStderr(dir_).find(told) != std::string::npos; }, 20s))
         << ProgramStderr(dir_);
     EXPECT_TRUE(TerminatesCleanly(pid));
+}
+
+// Without otbor's socket on its standard input (closed, or another file) the guard has
+// nothing to hear: it refuses at once, instead of taking the end of its parent, orderly
+// or not, for a crash and writing the port.
+TEST_F(CrashGuardTest, AGuardWithoutASocketForItsInputRefusesAndWritesNothing) {
+    const fs::path guard = fs::path(OTBOR_BINARY).parent_path() / kGuard;
+    const fs::path trace = dir_ / "trace.txt";
+    const struct {
+        const char* input;
+        std::function<void()> inChild;
+    } cases[] = {
+        {"closed", [] { ::close(STDIN_FILENO); }},
+        {"/dev/null", [] { ::dup2(::open("/dev/null", O_RDONLY), STDIN_FILENO); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const pid_t pid = StartHelper(
+            {guard.string(), std::to_string(::getpid()), "0", "5000", dir_.string(), "trace:" + trace.string()},
+            dir_ / "guard.txt", {}, c.inChild);
+        int status = -1;
+        const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10s);
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        ASSERT_TRUE(ended) << "the guard waits on what it cannot hear";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "status " << status;
+        EXPECT_EQ(ReadFile(dir_ / "guard.txt"),
+                  "otbor-guard: запускается программой otbor: otbor-guard PID НАЧАЛО ПРЕДЕЛ_МС "
+                  "КАТАЛОГ [ПОРТ...]\n");
+        EXPECT_FALSE(fs::exists(trace));
+    }
 }
 
 }  // namespace

@@ -32,5 +32,22 @@ TEST(PressureReportsTest, ACorrectionBeyondTheLimitSaysWhy) {
     }
 }
 
+// A pressure whose time is still to come is no fresh pressure, and the operator is told
+// what is wrong: the clocks.
+TEST(PressureReportsTest, APressureAheadOfTheClockIsNoFreshPressure) {
+    ThresholdCorrection correction;
+    correction.state = ThresholdCorrection::State::kAhead;
+    correction.pressure = PressureReading{1003.2, 1766671200 + 3600};
+    OperatorProblems problems;
+    ShowPressureCorrection(correction, problems);
+    ASSERT_EQ(problems.CurrentWithKinds().size(), 1u);
+    EXPECT_EQ(problems.CurrentWithKinds().front().kind, ProblemKind::kPressureStale);
+    EXPECT_EQ(problems.Current().front().detail.toStdString(),
+              "Порог насадки без поправки на давление: давление от регистратора (1003.2 гПа) помечено временем "
+              "больше чем на минуту впереди часов компьютера: такое время не может быть верным, проверьте часы "
+              "регистратора и компьютера.");
+    EXPECT_EQ(CorrectionReadoutOf(correction, 78).shown, "время давления неверно");
+}
+
 }  // namespace
 }  // namespace otbor

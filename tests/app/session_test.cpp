@@ -24,7 +24,9 @@
 #include <functional>
 #include <optional>
 
+#include "common/phone_stop_file.h"
 #include "common/status_file.h"
+#include "common/termination_signals.h"
 #include "controller/text_forms.h"
 #include "devices/sound_samples.h"
 #include "devices/trace_line.h"
@@ -36,6 +38,7 @@
 #include "storage/log_reader.h"
 #include "storage/settings_file.h"
 #include "storage/state_file.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/private_logind.h"
 #include "tests/support/fake_devices.h"
 #include "tests/support/file_contents.h"
@@ -243,6 +246,7 @@ TEST_F(SessionTest, ClosingSavesAndPutsATickedNoteIntoTheRecord) {
 }
 
 TEST_F(SessionTest, SigtermSavesLikeAClose) {
+    CatchTerminationSignals("otbor_app_tests");  // as the program's main does
     StartSession();
     raise(SIGTERM);
     ASSERT_TRUE(WaitUntilClosed());
@@ -308,7 +312,8 @@ TEST_F(SessionTest, ATraceIsNamedASimulationAndAFailedTraceAnError) {
     EXPECT_EQ(Title(), "Имитация клапана — ШИМ-управление отбором");
     session_.reset();
 
-    StartSession("trace:/dev/full");  // opens, but every write fails
+    const testing::FullFile full(dir_ / "full-trace.txt");  // opens, but every write fails
+    StartSession(("trace:" + full.Path().string()).c_str());
     WriteSensorFile();
     for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
     ASSERT_EQ(Shown("otkr"), "713");
@@ -807,7 +812,7 @@ TEST_F(SessionTest, RememberTakesThePackingThresholdFromTheLastCyclesAverage) {
     ASSERT_TRUE(remember->isEnabled());
     EXPECT_EQ(remember->toolTip().toStdString(),
               "Порог насадки станет 78.4 °C: средняя температура насадки за последний цикл — "
-              "78.45 °C");
+              "78.45 °C; с ним клапан будет открываться на 285 мс");
 
     now += 600;
     pressureNow(1003.2);
@@ -837,6 +842,42 @@ TEST_F(SessionTest, RememberTakesThePackingThresholdFromTheLastCyclesAverage) {
     EXPECT_NE(Find<QPushButton>("Remember")->toolTip().indexOf(QStringLiteral("нет верного показания")), -1);
     Find<QPushButton>("Remember")->click();
     EXPECT_EQ(Shown("T2(2)"), "78.4") << "a disabled button changes nothing";
+}
+
+// A packing steady a few hundredths above a tenth: «Запомнить» sets the tenth below it,
+// never the one above, where the law would open the valve fully; its tooltip names the
+// open time the next boundary gives with it, judged from the pressure of the click (the
+// weather has moved the correction away from the old reference before each click).
+TEST_F(SessionTest, RememberKeepsThePackingAboveItsNewThresholdAndSaysTheOpenTime) {
+    long long now = 1766671200;
+    double pressure = 1013.2;
+    const auto boundaryWith = [&](const char* packing) {
+        ASSERT_EQ(ReplacePressureFile(dir_ / "pressure.txt", {pressure, now}), 0);
+        std::ofstream(dir_ / "temp.txt") << "12:00:00     70.000    " << packing << "    20.000\n";
+        for (int tick = 0; tick < 6; ++tick) session_->RunPeriodTick();
+    };
+    CreateSession("none");
+    session_->UseWallClock([&] { return now; });
+    session_->Start();
+    auto* remember = Find<QPushButton>("Remember");
+    const char* averages[] = {"78.25", "78.259", "78.26", "78.27", "78.28", "78.29", "78.95", "79.99", "78.05"};
+    for (const char* average : averages) {
+        SCOPED_TRACE(average);
+        now += 600;
+        pressure += pressure > 1010 ? -10 : 10;
+        boundaryWith(average);
+        ASSERT_TRUE(remember->isEnabled());
+        const std::string tip = remember->toolTip().toStdString();
+        const std::size_t said = tip.find("открываться на ");
+        ASSERT_NE(said, std::string::npos) << tip;
+        const std::string openTime = tip.substr(said + std::string("открываться на ").size());
+        remember->click();
+        EXPECT_LE(LenientNumber(Shown("T2(2)")), LenientNumber(average));
+        EXPECT_GT(LenientNumber(Shown("T2(2)")), LenientNumber(average) - 0.1);
+        boundaryWith(average);
+        EXPECT_EQ(Shown("otkr") + " мс", openTime) << tip;
+        EXPECT_LT(LenientNumber(Shown("otkr")), 750) << "the valve opened fully";
+    }
 }
 
 // The packing at 77.9 °C, 0.1 below its threshold, opens fully at the pressure the
@@ -1250,6 +1291,25 @@ TEST_F(HeaterSessionTest, ABoundaryWithoutADephlegmatorReadingKeepsTheOverheatin
         << ProblemDetail();
 }
 
+// The phone's stop pauses a run in progress as well, and it goes on only by the
+// operator's hand in the window.
+TEST_F(HeaterSessionTest, APressOnThePhonePausesTheRunProgram) {
+    StartWithHeater();
+    WriteSensorLine("12:00:00     70.000    78.200    90.000");
+    RunCycle();
+    ASSERT_TRUE(Give());
+    emit session_->Window().Program().StartAsked(3);  // «с тела»
+    ASSERT_EQ(Find<QPushButton>("ProgramMain")->text(), QStringLiteral("Пауза"));
+
+    ASSERT_FALSE(WritePhoneStops(dir_.Path(), {"press-1"}));
+    session_->RunPeriodTick();
+    EXPECT_TRUE(WithdrawnFor("остановлено с телефона"));
+    EXPECT_TRUE(HasProblem(ProblemKind::kProgramPaused));
+    EXPECT_NE(ReadFile(dir_ / kLogFileName).find(" program-pause остановлено с телефона"), std::string::npos)
+        << ReadFile(dir_ / kLogFileName);
+    EXPECT_EQ(Find<QPushButton>("ProgramMain")->text(), QStringLiteral("Продолжить"));
+}
+
 // The run program in the session: paused by an overheating, told in the strip and the
 // log; at its «Конец» it withdraws the heating permit, which it never gives.
 TEST_F(HeaterSessionTest, TheRunProgramPausesAtAnOverheatingAndWithdrawsThePermitAtItsEnd) {
@@ -1333,6 +1393,36 @@ TEST_F(HeaterSessionTest, TwoReadingsOverTheThresholdCutTheHeaterBeforeTheBounda
     RunCycle();
     EXPECT_FALSE(HasProblem(ProblemKind::kOverheat));
     EXPECT_TRUE(Give());
+}
+
+// Between two ticks the look every 500 ms judges the lines the logger has appended since
+// the last look: two readings over the threshold cut the heater at that look, before the
+// next tick.
+TEST_F(HeaterSessionTest, TwoReadingsOverTheThresholdCutTheHeaterAtTheLookBetweenTwoTicks) {
+    StartWithHeater();
+    ASSERT_TRUE(Give());
+    WriteSensorLine("12:00:00     70.000    78.000    20.000");
+    RunCycle();
+    using namespace std::chrono_literals;
+    const auto tick = PeriodGrid::Clock::now();
+    session_->RunPeriodTick(tick);
+    // The period timer may tick while the test waits for the heater's line.
+    int ticks = 0;
+    const QObject counter;
+    QObject::connect(session_.get(), &Session::PeriodBegins, &counter, [&] { ++ticks; });
+
+    AppendSensorLine("12:00:02     79.000    78.000    20.000");
+    AppendSensorLine("12:00:04     79.000    78.000    20.000");
+    session_->LookAtCooling(tick + 500ms);
+    std::optional<int> ticksBeforeTheCut;
+    ASSERT_TRUE(WaitForDelivery([&] {
+        if (heater_->level == 0) ticksBeforeTheCut = ticks;
+        return ticksBeforeTheCut.has_value();
+    }));
+    EXPECT_EQ(ticksBeforeTheCut, 0) << "cut by a tick, not by the look";
+    EXPECT_TRUE(WithdrawnFor("перегрев дефлегматора: температура дефлегматора 79 °C выше порога 78 °C "
+                             "два показания подряд"));
+    EXPECT_TRUE(HasProblem(ProblemKind::kOverheat));
 }
 
 // Without a heater output the same readings close the take-off by themselves: from the
@@ -1476,6 +1566,51 @@ TEST_F(HeaterSessionTest, ASleepWithdrawsThePermitBeforeTheDelayLockGoes) {
     EXPECT_EQ(levelAtRelease, 0);
     EXPECT_TRUE(WithdrawnFor("компьютер засыпает"));
     testing::EmitPrepareForSleep(false);
+}
+
+// The phone's button as otbor-mqtt hands it on: the permit withdrawn and the take-off
+// closed at the next period, the red problem giving the reason, the event line; a press
+// from before the start, or the same press seen again, does nothing; and only the
+// operator's new permit lets the take-off go on.
+TEST_F(HeaterSessionTest, APressOnThePhoneStopsTheHeatingAndTheTakeOffUntilThePermitIsGivenAgain) {
+    ASSERT_FALSE(WritePhoneStops(dir_.Path(), {"before-the-start"}));
+    StartWithHeater();
+    RunCycle();  // the first boundary of a start
+    ASSERT_TRUE(Give());
+    WriteSensorFile();
+    RunCycle();
+    ASSERT_EQ(Shown("otkr"), "713");
+    EXPECT_EQ(heater_->level, 1) << "a press from before the start does nothing";
+
+    ASSERT_FALSE(WritePhoneStops(dir_.Path(), {"press-1", "before-the-start"}));
+    session_->RunPeriodTick();
+    EXPECT_TRUE(WithdrawnFor("остановлено с телефона"));
+    EXPECT_EQ(Shown("otkr"), "0") << "closed at once";
+    WriteSensorFile();
+    RunCycle();
+    EXPECT_EQ(Shown("otkr"), "0") << "closed while the permit is off, though the law would open";
+
+    ASSERT_TRUE(Give());
+    session_->RunPeriodTick();
+    EXPECT_EQ(heater_->level, 1) << "the same press seen again does nothing";
+    WriteSensorFile();
+    RunCycle();
+    EXPECT_EQ(Shown("otkr"), "713") << "the operator's permit lets the take-off go on";
+}
+
+// With the permit already off the press still closes the take-off and is logged, with
+// no red problem of a withdrawal that did not happen.
+TEST_F(HeaterSessionTest, APressWithThePermitOffClosesTheTakeOffAndIsLogged) {
+    StartWithHeater();
+    RunCycle();
+    ASSERT_FALSE(WritePhoneStops(dir_.Path(), {"press-1"}));
+    WriteSensorFile();
+    RunCycle();
+    EXPECT_EQ(Shown("otkr"), "0");
+    EXPECT_FALSE(HasProblem(ProblemKind::kHeaterOff));
+    EXPECT_NE(ReadFile(dir_ / kLogFileName).find(" heater-off остановлено с телефона: нагрев уже был выключен"),
+              std::string::npos)
+        << ReadFile(dir_ / kLogFileName);
 }
 
 TEST_F(HeaterSessionTest, ClosingTheWindowWithdrawsThePermit) {

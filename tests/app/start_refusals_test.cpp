@@ -1,8 +1,9 @@
 // Runs the built program the ways an operator meets its refusals and its start without
 // a desktop: a second start in the same directory, a stale display, a port that does
-// not open, no session bus.
+// not open, too few descriptors allowed, no session bus.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "common/descriptor_limit.h"
 #include "common/directory_lock.h"
 #include "controller/control_state.h"
 #include "storage/state_file.h"
@@ -210,6 +212,49 @@ TEST_F(StartRefusalsTest, AHeaterOutputThatCannotBeOpenedOrMustNotBeUsedEndsTheP
         EXPECT_EQ(program.Status(), c.status);
         EXPECT_TRUE(program.Stderr().starts_with(c.says)) << program.Stderr();
         EXPECT_FALSE(fs::exists(dir_ / "mylog.log"));
+    }
+}
+
+// Short of descriptors, the program could neither save nor take a termination signal:
+// it is refused before its port is opened, unless it may raise its own limit.
+TEST_F(StartRefusalsTest, TooFewDescriptorsAllowedAreRefusedBeforeThePortIsOpened) {
+    const rlim_t needed = kOtborDescriptors;
+    const struct {
+        const char* allowed;
+        rlimit limit;
+        bool runs;
+    } cases[] = {
+        {"one fewer than needed", {needed - 1, needed - 1}, false},
+        {"8, which may be raised", {8, needed}, true},
+        {"as many as needed", {needed, needed}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.allowed);
+        fs::remove_all(dir_ / "data");
+        const fs::path trace = dir_ / "trace.txt";
+        fs::remove(trace);
+        QStringList arguments = Arguments(dir_, "trace:" + trace.string());
+        arguments << "--dir" << QString::fromStdString((dir_ / "data").string());
+        const rlimit limit = c.limit;
+        ProgramRun program(dir_, arguments, OffscreenEnvironment(dir_), [limit] { setrlimit(RLIMIT_NOFILE, &limit); });
+        if (c.runs) {
+            EXPECT_TRUE(WaitFor([&] { return fs::exists(dir_ / "data" / "mytunes.log"); }, 20s)) << program.Stderr();
+            program.Process().terminate();
+            ASSERT_TRUE(program.Ends(20s));
+            EXPECT_EQ(program.Status(), 0) << program.Stderr();
+            EXPECT_TRUE(ReadFile(trace).ends_with(" 0\n")) << ReadFile(trace);
+            continue;
+        }
+        ASSERT_TRUE(program.Ends(20s));
+        EXPECT_EQ(program.Status(), 1);
+        const std::string allowed = std::to_string(needed - 1);
+        EXPECT_EQ(program.Stderr(), "otbor: можно открыть не больше " + allowed + " файлов сразу (ulimit -n " +
+                                        allowed + "), а программе нужно не меньше " + std::to_string(needed) +
+                                        ": она не запущена. Увеличьте предел (ulimit -n " + std::to_string(needed) +
+                                        "; у службы systemd — LimitNOFILE=" + std::to_string(needed) +
+                                        ") и запустите её снова\n");
+        EXPECT_FALSE(fs::exists(trace)) << "the port was opened";
+        EXPECT_FALSE(fs::exists(dir_ / "data"));
     }
 }
 

@@ -1,5 +1,6 @@
 // The built program asked to end by a signal while it starts, before its window is up:
-// the valve stays closed, the exit is clean, and a state not yet loaded is not saved.
+// the valve stays closed, the exit is clean, and a state not yet loaded is not saved;
+// and with its window up on a machine busy on every core, an ordinary end every time.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -7,13 +8,18 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "controller/control_state.h"
 #include "storage/state_file.h"
 #include "tests/app/program_under_test.h"
+#include "tests/support/busy_cores.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/helper_process.h"
+#include "tests/support/private_x_server.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/wait_for.h"
 
@@ -83,6 +89,43 @@ TEST_P(StartupSignalTest, ASignalAsSoonAsThePortIsOpenClosesTheValveAndEndsWithZ
     ASSERT_TRUE(WaitForExit(pid, status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_TRUE(ReadFile(dir_ / "trace.txt").ends_with(" 0\n")) << ReadFile(dir_ / "trace.txt");
+}
+
+// The close destroys the window, and the event of its end comes in while the event loop
+// still turns (more often when the program waits for a core): it must not be taken for
+// another program's destruction of it. Several programs on one display end at once, in
+// rounds, every core busy.
+TEST(TerminationUnderLoadTest, SigtermEndsTheProgramWithZeroAndNoWordOfAnotherProgram) {
+    if (!fs::exists("/usr/bin/Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+    const PrivateXServer server = StartXServer();
+    ASSERT_GT(server.pid, 0) << "Xvfb did not start";
+    constexpr int kRounds = 15;
+    constexpr int kPrograms = 8;
+    const BusyCores busy;
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<std::unique_ptr<ScratchDirectory>> dirs;
+        std::vector<pid_t> programs;
+        for (int i = 0; i < kPrograms; ++i) {
+            dirs.push_back(std::make_unique<ScratchDirectory>());
+            programs.push_back(StartProgram(dirs.back()->Path(), server.display.c_str()));
+        }
+        // Its status file is first written on the event loop's first turn, the window shown.
+        for (const auto& dir : dirs) {
+            EXPECT_TRUE(WaitFor([&] { return fs::exists(*dir / "status.json"); }, 30s)) << ProgramStderr(dir->Path());
+        }
+        for (const pid_t pid : programs) kill(pid, SIGTERM);
+        for (int i = 0; i < kPrograms; ++i) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", program " + std::to_string(i));
+            const fs::path& dir = dirs[i]->Path();
+            int status = -1;
+            ASSERT_TRUE(WaitForExit(programs[i], status));
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n"
+                                                                        << ProgramStderr(dir);
+            EXPECT_EQ(ProgramStderr(dir).find("уничтожено"), std::string::npos) << ProgramStderr(dir);
+            EXPECT_TRUE(ReadFile(dir / "trace.txt").ends_with(" 0\n")) << ReadFile(dir / "trace.txt");
+        }
+    }
+    StopHelper(server.pid);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "tests/app/port_options.h"
 #include "tests/support/fake_devices.h"
+#include "tests/support/file_size_limit.h"
+#include "tests/support/scratch_directory.h"
 
 namespace otbor {
 namespace {
@@ -39,9 +41,11 @@ public:
 };
 
 TEST(ValveReportsTest, EveryWayOfNotDrivingTheValveHasItsTitle) {
+    const testing::ScratchDirectory dir;
+    const testing::FullFile full(dir / "full-trace.txt");
     const auto none = OpenValveOutput(*ParsePortSpec("none"));
-    const auto fullTrace = OpenValveOutput(*ParsePortSpec("trace:/dev/full"));
-    const auto workingTrace = OpenValveOutput(*ParsePortSpec("trace:/dev/null"));
+    const auto fullTrace = OpenValveOutput(*ParsePortSpec("trace:" + full.Path().string()));
+    const auto workingTrace = OpenValveOutput(*ParsePortSpec("trace:" + (dir / "trace.txt").string()));
     ASSERT_TRUE(workingTrace->Write(0));
     ASSERT_FALSE(fullTrace->Write(1));
     testing::FakeValve working;
@@ -75,7 +79,7 @@ TEST(ValveReportsTest, EveryWayOfNotDrivingTheValveHasItsTitle) {
         EXPECT_FALSE(problem->detail.isEmpty()) << c.title;
         EXPECT_LE(problem->title.size(), 20) << "it must fit the narrow window's title";
     }
-    EXPECT_NE(ValveProblemOf(PortKind::kTrace, StatusOf(*fullTrace))->detail.toStdString().find("/dev/full"),
+    EXPECT_NE(ValveProblemOf(PortKind::kTrace, StatusOf(*fullTrace))->detail.toStdString().find(full.Path().string()),
               std::string::npos);
 }
 

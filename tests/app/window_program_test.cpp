@@ -302,9 +302,10 @@ TEST_F(WindowProgramTest, TheHeatingPermitIsOffAtStartGivenByAClickAndWithdrawnW
 }
 
 // An overheating by the readings through the real program: two readings over the
-// threshold in a cycle whose average stays under it (76 °C) cut the permitted heater at
-// the next period, with the overheating's event line in the log before any boundary's
-// record, and the sensor file still there for that boundary.
+// threshold in a cycle whose average stays under it (76 °C), written just after a
+// period's start, cut the permitted heater at a look between the ticks, before the next
+// period's tick (by the traces' one clock), with the overheating's event line in the log
+// before any boundary's record, and the sensor file still there for that boundary.
 TEST_F(WindowProgramTest, TwoReadingsOverTheThresholdCutTheHeaterBeforeTheBoundary) {
     ControlState saved;
     MoveSpinner(saved, 0, 200);  // 20 periods a cycle: the first boundary 52.5 s on
@@ -318,10 +319,22 @@ TEST_F(WindowProgramTest, TwoReadingsOverTheThresholdCutTheHeaterBeforeTheBounda
     ClickHeater();
     ASSERT_TRUE(endsWith(" 1\n")) << ProgramStderr(dir_);
 
+    // Every period's start writes the held valve's closed level into its trace.
+    const fs::path valve = dir_ / "trace.txt";
+    const auto periodsStarted = [&] { return std::ranges::count(ReadFile(valve), '\n'); };
+    const auto started = periodsStarted();
+    ASSERT_TRUE(WaitFor([&] { return periodsStarted() > started; }, 10s));
+    const double periodStart = LastTraceLine(ReadFile(valve))->seconds;
     WriteFile(dir_ / "temp.txt", "12:00:01     70.00     78.00     21.0\r\n"
                                  "12:00:03     79.00     78.00     21.0\r\n"
                                  "12:00:05     79.00     78.00     21.0\r\n");
+    ASSERT_EQ(periodsStarted(), started + 1) << "written within that period";
     ASSERT_TRUE(endsWith(" 0\n")) << ProgramStderr(dir_);
+    // The next tick runs 100 ms ahead of the next period, 2.5 s after this one's start on
+    // the grid, which the valve's line follows by a few milliseconds: 50 ms are left for them.
+    constexpr double kBeforeTheNextTick = 2.5 - 0.1 - 0.05;
+    EXPECT_LT(LastTraceLine(ReadFile(heater))->seconds, periodStart + kBeforeTheNextTick)
+        << "cut by the next tick, not by a look between:\n" << ReadFile(heater) << ReadFile(valve);
     EXPECT_TRUE(fs::exists(dir_ / "temp.txt")) << "no boundary has taken the file";
     const auto log = [&] { return ReadFile(dir_ / "mylog.log"); };
     // The heater's line is cut first; the overheating's event line follows, then the

@@ -2,23 +2,31 @@
 // the valve closed however the run ends.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "calibrate/calibration_commands.h"
+#include "common/descriptor_limit.h"
 #include "common/directory_lock.h"
+#include "devices/trace_line.h"
+#include "tests/support/closed_descriptors.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/helper_process.h"
 #include "tests/support/private_logind.h"
 #include "tests/support/process_name.h"
+#include "tests/support/sanitizer_options.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/trace_pulses.h"
 #include "tests/support/wait_for.h"
@@ -31,11 +39,12 @@ using namespace std::chrono_literals;
 
 class PulseProgramTest : public ::testing::Test {
 protected:
-    pid_t Start(int openMs, int pulses) {
+    // `inChild` runs in the new process just before the program.
+    pid_t Start(int openMs, int pulses, const std::function<void()>& inChild = {}) {
         return StartHelper({OTBOR_CALIBRATE_BINARY, "--port", "trace:" + Trace().string(), "--open",
                             std::to_string(openMs), "--pulses", std::to_string(pulses), "--dir",
                             dir_.Path().string()},
-                           dir_ / "output.txt");
+                           dir_ / "output.txt", {}, inChild);
     }
 
     fs::path Trace() const { return dir_ / "trace.txt"; }
@@ -126,6 +135,51 @@ TEST_F(PulseProgramTest, RefusedWhileOtborRunsInTheDirectory) {
     EXPECT_FALSE(fs::exists(Trace()));
 }
 
+// Started with standard descriptors closed, the directory's lock and the port must not
+// take their numbers: the progress on stdout would write into the trace. The runs of
+// each closure go side by side, each in a directory of its own.
+TEST(PulseProgramDescriptorsTest, WithStandardDescriptorsClosedTheTraceHoldsOnlyItsWrites) {
+    struct Run {
+        const ClosedDescriptors& closed;
+        ScratchDirectory dir;
+        pid_t pid = -1;
+    };
+    std::vector<std::unique_ptr<Run>> runs;
+    for (const ClosedDescriptors& closed : kClosedDescriptors) {
+        auto& run = *runs.emplace_back(std::make_unique<Run>(closed));
+        run.pid = StartHelper({OTBOR_CALIBRATE_BINARY, "--port", "trace:" + (run.dir / "trace.txt").string(),
+                               "--open", "100", "--pulses", "1", "--dir", run.dir.Path().string()},
+                              run.dir / "output.txt", {}, [&] { CloseDescriptors(closed.descriptors); });
+    }
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run->closed.name);
+        ASSERT_GT(run->pid, 0);
+        EXPECT_TRUE(WaitFor([&] { return DirectoryLockHolder(run->dir.Path()) == run->pid; }, 10s));
+        for (const int descriptor : run->closed.descriptors) {
+            EXPECT_EQ(DescriptorTarget(run->pid, descriptor), "/dev/null") << descriptor;
+        }
+    }
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run->closed.name);
+        int status = -1;
+        ASSERT_TRUE(WaitFor([&] { return waitpid(run->pid, &status, WNOHANG) == run->pid; }, 20s));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(run->dir / "output.txt");
+        const std::string trace = ReadFile(run->dir / "trace.txt");
+        for (const std::string& line : Split(trace, "\n")) EXPECT_TRUE(ParseTraceLine(line)) << line;
+        EXPECT_EQ(TracePulses(trace).size(), 1u) << trace;
+    }
+}
+
+TEST_F(PulseProgramTest, TooFewDescriptorsAllowedAreRefusedBeforeThePortIsOpened) {
+    const rlimit limit{kCalibrateDescriptors - 1, kCalibrateDescriptors - 1};
+    const pid_t pid = Start(100, 1, [limit] { setrlimit(RLIMIT_NOFILE, &limit); });
+    EXPECT_EQ(ExitStatus(pid, 10s), 1);
+    EXPECT_TRUE(Output().starts_with("otbor-calibrate: можно открыть не больше " +
+                                     std::to_string(kCalibrateDescriptors - 1) + " файлов сразу"))
+        << Output();
+    EXPECT_FALSE(fs::exists(Trace()));
+}
+
 // The refusal names the program that holds the directory, so the operator knows which
 // one to end.
 TEST_F(PulseProgramTest, AFitWhileItGivesPulsesNamesIt) {
@@ -141,24 +195,37 @@ TEST_F(PulseProgramTest, AFitWhileItGivesPulsesNamesIt) {
     EXPECT_NE(ExitStatus(pid, 10s), -1) << Output();
 }
 
-// The port is a FIFO, whose open waits for a reader: SIGTERM comes while the program
-// is still opening it. Once open, the program ends before any pulse, saying so.
+// The port's claim waits, as a real port's does while another driver holds it
+// (tests/support/fake_parport.cpp): SIGTERM comes while the program is still opening it.
+// Once open, the program ends before any pulse, saying so.
 TEST_F(PulseProgramTest, SigtermWhileThePortOpensEndsBeforeAnyPulse) {
-    const fs::path fifo = dir_ / "trace.fifo";
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const pid_t pid = StartHelper({OTBOR_CALIBRATE_BINARY, "--port", "trace:" + fifo.string(), "--open",
+    const fs::path port = dir_ / "parport";
+    WriteFile(port, "");
+    const fs::path held = dir_ / "held.fifo";
+    ASSERT_EQ(mkfifo(held.c_str(), 0600), 0);
+    AddSanitizerOption("verify_asan_link_order=0");  // the preloaded port comes first
+    const pid_t pid = StartHelper({OTBOR_CALIBRATE_BINARY, "--port", "ppdev:" + port.string(), "--open",
                                    "100", "--pulses", "3", "--dir", dir_.Path().string()},
-                                  dir_ / "output.txt");
+                                  dir_ / "output.txt",
+                                  {{"LD_PRELOAD", OTBOR_FAKE_PARPORT}, {"OTBOR_FAKE_PARPORT_HELD", held.string()}});
     ASSERT_TRUE(WaitFor([&] { return DirectoryLockHolder(dir_.Path()) == pid; }, kHelperStartLimit))
         << Output();
     kill(pid, SIGTERM);
-    std::ifstream written(fifo);  // the program's open returns once a reader is there
-    const std::string trace(std::istreambuf_iterator<char>(written), {});
+    // The other driver lets go once the claim waits for it (or the program has ended).
+    const auto ended = [pid] {
+        siginfo_t info{};
+        return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+    };
+    int holder = -1;
+    WaitFor([&] { return (holder = ::open(held.c_str(), O_WRONLY | O_NONBLOCK)) >= 0 || ended(); },
+            kHelperStartLimit);
+    EXPECT_GE(holder, 0) << "the claim was waiting";
+    if (holder >= 0) ::close(holder);
     EXPECT_EQ(ExitStatus(pid, 20s), 1) << Output();
     EXPECT_NE(Output().find("otbor-calibrate: прервано до первого импульса: клапан не открывался\n"),
               std::string::npos)
         << Output();
-    EXPECT_TRUE(TracePulses(trace).empty()) << trace;
+    EXPECT_EQ(ReadFile(port).find('\1'), std::string::npos) << "no pulse";
 }
 
 }  // namespace

@@ -125,6 +125,21 @@ TEST(ClosedLoopTest, TheValveStaysShutWhileTheDephlegmatorIsOverItsThreshold) {
     EXPECT_TRUE(reopened);
 }
 
+// The scenario's water fails five minutes after the law began to take off, however long
+// the column took to get there.
+TEST(ClosedLoopTest, TheScenariosCoolingFailsFiveMinutesAfterTheFirstDistillate) {
+    const column::ColumnSetup& setup = column::FindScenario("cooling-failure")->column;
+    const ClosedLoopRun run = testing::RunColumnPastItsCoolingFailure(setup, 7, std::chrono::minutes(1), true, true);
+    const auto first = std::find_if(run.periods.begin(), run.periods.end(),
+                                    [](const LoopPeriod& period) { return period.collectedMl > 0; });
+    ASSERT_NE(first, run.periods.end());
+    ASSERT_TRUE(run.truth.coolingFailedAt);
+    EXPECT_GE(*run.truth.coolingFailedAt, first->start + std::chrono::minutes(5));
+    EXPECT_LE(*run.truth.coolingFailedAt, first->time + std::chrono::minutes(5));
+    ASSERT_TRUE(run.waterStoppedAt);
+    EXPECT_GE(*run.waterStoppedAt, *run.truth.coolingFailedAt);
+}
+
 // The first boundary whose cycle average of the dephlegmator is over its threshold.
 std::optional<column::ModelTime> FirstOverheatedBoundary(const ClosedLoopRun& run) {
     for (const LoopPeriod& period : run.periods) {
@@ -141,15 +156,15 @@ std::optional<column::ModelTime> FirstOverheatedBoundary(const ClosedLoopRun& ru
 TEST(ClosedLoopTest, TheHeaterInterlockStopsTheHeatingAtTheFirstReadingThatShowsTheOverheating) {
     column::ColumnSetup setup = column::FindScenario("cooling-failure")->column;
     setup.coolingFailure->lasting = std::chrono::minutes(30);
-    const column::ModelTime length = setup.coolingFailure->from + setup.coolingFailure->lasting + std::chrono::minutes(10);
-    const ClosedLoopRun without = testing::RunColumnFor(setup, 7, length, false);
-    const ClosedLoopRun with = testing::RunColumnFor(setup, 7, length, true);
+    const ClosedLoopRun without = testing::RunColumnPastItsCoolingFailure(setup, 7, std::chrono::minutes(10), false);
+    const ClosedLoopRun with = testing::RunColumnPastItsCoolingFailure(setup, 7, std::chrono::minutes(10), true);
 
     const std::optional<column::ModelTime> overheated = with.overheatToldAt;
     const std::optional<column::ModelTime> firstBoundaryOver = FirstOverheatedBoundary(without);
     ASSERT_TRUE(overheated);
     ASSERT_TRUE(firstBoundaryOver);
-    EXPECT_GT(*overheated, setup.coolingFailure->from);
+    ASSERT_TRUE(with.truth.coolingFailedAt);
+    EXPECT_GT(*overheated, *with.truth.coolingFailedAt);
     EXPECT_LT(*overheated, *firstBoundaryOver) << "told by the readings, before a cycle's average";
     EXPECT_EQ(with.heaterWithdrawnAt, overheated);
     EXPECT_EQ(with.truth.heatingStoppedAt, overheated);
@@ -182,6 +197,31 @@ TEST(ClosedLoopTest, TheHeaterInterlockStopsTheHeatingWhenTheDephlegmatorIsLost)
     EXPECT_EQ(controller.HeaterWithdrawnAt(), secondBoundary);
     EXPECT_EQ(column.Truth().heatingStoppedAt, secondBoundary);
     EXPECT_FALSE(controller.OverheatToldAt());
+}
+
+// otbor starts without the heater's permit and the operator gives it at once: the law
+// would open fully on the cold packing, but the take-off stays held until a boundary
+// finds the packing within 3 °C of its threshold, and goes on from there.
+TEST(ClosedLoopTest, APermitGivenAfterTheStartHoldsTheTakeOffUntilThePackingIsWarm) {
+    const testing::ScratchDirectory scratch;
+    testing::FastController controller(scratch / "temp.txt");
+    controller.WireHeaterGivenAfterTheStart();
+    column::ColumnModel column(column::FindScenario("normal")->column, 7);
+    bool warm = false;
+    long pulsedAfter = 0;
+    while (column.Now() < std::chrono::minutes(10)) {
+        const LoopPeriod period = testing::RunPeriod(controller, column);
+        // The boundary's own period already goes by its judgement.
+        if (period.cycleBoundary && period.packingAverage >= kPackingThreshold - 3) warm = true;
+        if (!warm) {
+            EXPECT_EQ(period.pulseMs, 0) << std::chrono::duration_cast<std::chrono::seconds>(period.start).count();
+        }
+        pulsedAfter += warm && period.pulseMs > 0;
+    }
+    EXPECT_TRUE(warm);
+    EXPECT_GT(pulsedAfter, 0);
+    EXPECT_TRUE(column.Truth().heating);
+    EXPECT_FALSE(controller.HeaterWithdrawnAt());
 }
 
 // The controller counts 0.146 ml per 150 ms of every pulse; the column's valve passes

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include "column/alcohol_strength.h"
 #include "column/ds18b20.h"
@@ -383,6 +385,50 @@ TEST_F(ColumnModelTest, WhileItsCoolingFailsTheDephlegmatorReadsTheVapourAndVapo
     model.AdvanceTo(minutes(45));
     EXPECT_LT(model.Truth().temperatures.dephlegmator, 40);
     EXPECT_NEAR(model.Truth().lostVapour.Millilitres(), lost, 1e-9);
+}
+
+// A failure that waits for the take-off comes its minutes after the distillate began to
+// fall into the jar under the valve, the heads' jar not counted, each new jar afresh.
+TEST_F(ColumnModelTest, AFailureAfterTheTakeOffCountsFromTheFirstDropInAJarThatIsNotTheHeads) {
+    struct Stretch {
+        const char* jar;  // put under the valve at the stretch's start; none: the jar stays
+        bool takeOff;     // or total reflux
+        ModelTime lasting;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Stretch> stretches;
+        std::optional<std::size_t> countedFrom;  // the stretch whose first drop starts the count
+    };
+    const Case cases[] = {
+        {"nothing taken off", {{nullptr, false, minutes(15)}}, std::nullopt},
+        {"into the run's one jar", {{nullptr, false, minutes(2)}, {nullptr, true, minutes(10)}}, 1},
+        {"into the heads' jar", {{kHeadsJarName, true, minutes(10)}}, std::nullopt},
+        {"the heads, then the body", {{kHeadsJarName, true, minutes(10)}, {"тело", true, minutes(10)}}, 1},
+        {"the one jar, then the heads", {{nullptr, true, minutes(3)}, {kHeadsJarName, true, minutes(10)}}, std::nullopt},
+        {"the one jar, then the body", {{nullptr, true, minutes(3)}, {"тело", true, minutes(10)}}, 1},
+    };
+    setup_.coolingFailure = CoolingFailure{minutes(5), minutes(3), true};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ColumnModel model = AtTotalReflux(minutes(20));
+        std::vector<ModelTime> starts;
+        for (const Stretch& stretch : c.stretches) {
+            if (stretch.jar) model.StartJar(stretch.jar);
+            starts.push_back(model.Now());
+            if (stretch.takeOff) {
+                Pulses(model, OpenMsFor(300), stretch.lasting);
+            } else {
+                model.AdvanceTo(model.Now() + stretch.lasting);
+            }
+        }
+        const std::optional<ModelTime>& failedAt = model.Truth().coolingFailedAt;
+        ASSERT_EQ(failedAt.has_value(), c.countedFrom.has_value());
+        if (!failedAt) continue;
+        const ModelTime due = starts[*c.countedFrom] + minutes(5);  // its first pulse took off at once
+        EXPECT_GE(*failedAt, due);
+        EXPECT_LT(*failedAt, due + kPeriod);
+    }
 }
 
 // What a flow meter on the cooling water sees: its litre a minute, the failure's trickle

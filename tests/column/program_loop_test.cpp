@@ -21,10 +21,13 @@ using testing::ProgramLoopRun;
 const testing::LoopSettings kCalibrated{.flow = {column::kModelValve.millilitresPerMs, column::kModelValve.deadTimeMs},
                                         .correctForPressure = true};
 
-ProgramLoopRun RunScenario(const char* scenario, std::chrono::hours limit = std::chrono::hours(12)) {
+ProgramLoopRun RunColumn(const column::ColumnSetup& setup, std::chrono::hours limit) {
     const testing::ScratchDirectory scratch;
-    return testing::RunProgramOnColumn(column::FindScenario(scenario)->column, 3, scratch.Path(), testing::DemoSettings(),
-                                       Stage::kWarmUp, limit, kCalibrated);
+    return testing::RunProgramOnColumn(setup, 3, scratch.Path(), testing::DemoSettings(), Stage::kWarmUp, limit, kCalibrated);
+}
+
+ProgramLoopRun RunScenario(const char* scenario, std::chrono::hours limit = std::chrono::hours(12)) {
+    return RunColumn(column::FindScenario(scenario)->column, limit);
 }
 
 const ProgramLoopRun& NormalRun() {
@@ -82,17 +85,44 @@ TEST(ProgramLoopTest, TheBodysJarIsCleanAsABlend) {
     EXPECT_GT(body->liquid.Millilitres(), 0.6 * column::ColumnModel(column::FindScenario("normal")->column, 3).Charged().AlcoholMillilitres());
 }
 
+bool ToldPausedByTheOverheating(const ProgramLoopRun& run) {
+    return std::any_of(run.told.begin(), run.told.end(), [](const program::Told& told) {
+        return told.kind == program::Told::Kind::kPaused && told.text.starts_with("перегрев дефлегматора");
+    });
+}
+
 // The water fails during the stabilisation: the program pauses there, the valve stays
 // closed, and it waits for the operator.
 TEST(ProgramLoopTest, AnOverheatingPausesTheRunWithTheValveClosed) {
-    const ProgramLoopRun run = RunScenario("cooling-failure", std::chrono::hours(2));
+    column::ColumnSetup setup = column::FindScenario("cooling-failure")->column;
+    setup.coolingFailure = column::CoolingFailure{std::chrono::minutes(30), std::chrono::minutes(3)};
+    const ProgramLoopRun run = RunColumn(setup, std::chrono::hours(2));
+    ASSERT_TRUE(run.truth.coolingFailedAt);
     EXPECT_TRUE(run.record.paused);
     EXPECT_EQ(run.record.stage, Stage::kStabilising);
-    const bool told = std::any_of(run.told.begin(), run.told.end(), [](const program::Told& told) {
-        return told.kind == program::Told::Kind::kPaused && told.text.starts_with("перегрев дефлегматора");
-    });
-    EXPECT_TRUE(told);
+    EXPECT_TRUE(ToldPausedByTheOverheating(run));
     EXPECT_EQ(run.truth.collected.Total().Millilitres(), 0);
+}
+
+// The scenario's water fails once the body flows, not while the heads do: the program
+// pauses in the body with the valve closed.
+TEST(ProgramLoopTest, TheScenariosCoolingFailsFiveMinutesIntoTheBody) {
+    const ProgramLoopRun run = RunScenario("cooling-failure", std::chrono::hours(3));
+    const testing::FilledJar* body = run.Jar("тело");
+    ASSERT_NE(body, nullptr);
+    ASSERT_TRUE(run.truth.coolingFailedAt);
+    const column::ModelTime intoTheBody = *run.truth.coolingFailedAt - body->from;
+    EXPECT_GE(intoTheBody, std::chrono::minutes(5));
+    EXPECT_LT(intoTheBody, std::chrono::minutes(6)) << "the body's first drop comes within a minute of its jar";
+    EXPECT_TRUE(run.record.paused);
+    EXPECT_EQ(run.record.stage, Stage::kBody);
+    EXPECT_TRUE(ToldPausedByTheOverheating(run));
+    // Told by the readings within a minute; from then on the valve stays closed.
+    for (const testing::LoopPeriod& period : run.periods) {
+        if (period.start >= *run.truth.coolingFailedAt + std::chrono::minutes(1)) {
+            EXPECT_EQ(period.pulseMs, 0);
+        }
+    }
 }
 
 }  // namespace

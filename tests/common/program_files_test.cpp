@@ -1,7 +1,9 @@
 // Every file the programs read, each as its program reads it, with something else in its
 // place (a pipe without a writer, a link to /dev/zero, a file far beyond its bound, a
-// folder): none blocks, none is taken, and each says why. And every file they replace,
-// with a link planted at its temporary name: the link's target is never touched.
+// folder): none blocks, none is taken, and each says why. Every file they append to,
+// with a pipe that is never read, a link or a folder in its place: none blocks, nothing
+// is written into it, and each says why. And every file they replace, with a link
+// planted at its temporary name: the link's target is never touched.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,11 +11,16 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 
 #include "common/status_file.h"
+#include "devices/trace_output.h"
+#include "logger/iio_barometers.h"
+#include "logger/operator_reports.h"
+#include "logger/sensor_file_appender.h"
 #include "controller/control_state.h"
 #include "controller/flow_file.h"
 #include "controller/pressure_file.h"
@@ -22,13 +29,17 @@
 #include "mqtt/password_file.h"
 #include "mqtt/settings_file.h"
 #include "mqtt/status_follower.h"
+#include "sim/trace_follower.h"
 #include "sim/whole_file.h"
 #include "storage/calibration_file.h"
 #include "storage/hang_record.h"
+#include "storage/log_file.h"
+#include "storage/run_program_file.h"
 #include "storage/sensor_position_file.h"
 #include "storage/settings_file.h"
 #include "storage/state_file.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/full_pipe.h"
 #include "tests/support/scratch_directory.h"
 
 namespace otbor {
@@ -54,6 +65,8 @@ struct FileKind {
     bool own;          // the program writes it itself, so a link in its place is refused
     bool streamed;     // read as it comes, at any length, so never too large
     std::function<Reading(const fs::path& directory)> read;
+    // What it says of anything that is not a regular file, where it does not tell which.
+    const char* saidOfAnyKind = nullptr;
 };
 
 Reading SensorFileRead(const fs::path& file) {
@@ -125,8 +138,31 @@ const FileKind kFileKinds[] = {
          reading.taken = LoadHangRecord(directory, &reading.said).has_value();
          return reading;
      }},
+    {"the run program's record", kRunProgramFileName, true, false,
+     [](const fs::path& directory) {
+         Reading reading;
+         reading.taken = LoadRunRecord(directory, &reading.said).has_value();
+         return reading;
+     }},
     {"the sensor file", "temp.txt", false, true,
-     [](const fs::path& directory) { return SensorFileRead(directory / "temp.txt"); }},
+     [](const fs::path& directory) { return SensorFileRead(directory / "temp.txt"); }, "не обычный файл"},
+    {"the barometer's pressure as otbor-logger reads it", "in_pressure_input", false, false,
+     [](const fs::path& directory) {
+         const logger::BarometerReading reading = logger::ReadBarometer({directory, "bmp280"});
+         return Reading{reading.Valid(), logger::BarometerFaultText(reading)};
+     }},
+    {"otbor's process log as otbor-report reads it", kLogFileName, false, true,
+     [](const fs::path& directory) {
+         const auto read = ReadLogFile(directory / kLogFileName);
+         return Reading{read.index() == 0, read.index() == 1 ? std::get<1>(read) : ""};
+     }},
+    {"the valve's trace as otbor-sim follows it", "trace.txt", false, true,
+     [](const fs::path& directory) {
+         sim::TraceFollower follower(directory / "trace.txt");
+         std::string said;
+         for (const std::string& refusal : follower.ReadNew().refusals) said += refusal;
+         return Reading{said.empty(), said};
+     }},
 };
 
 struct Planting {
@@ -171,12 +207,100 @@ TEST(ProgramFilesTest, WhatIsNotARegularFileOfItsSizeIsRefusedWithoutBlockingAnd
             }
             if (kind.streamed) {  // read at any length
                 EXPECT_EQ(reading.taken, planting.beyondBound);
-                EXPECT_EQ(reading.said, planting.beyondBound ? "" : "не обычный файл");
-                continue;
+                if (planting.beyondBound) {
+                    EXPECT_EQ(reading.said, "");
+                    continue;
+                }
             }
             EXPECT_FALSE(reading.taken);
-            const std::string reason = kind.own ? planting.saidOfItsOwn : planting.said;
+            const std::string reason = kind.saidOfAnyKind ? kind.saidOfAnyKind
+                                       : kind.own         ? planting.saidOfItsOwn
+                                                          : planting.said;
             EXPECT_NE(reading.said.find(reason), std::string::npos) << reading.said;
+        }
+    }
+}
+
+struct Written {
+    const char* what;
+    const char* name;  // in the data directory
+    // Whether it was written, and what the program said.
+    std::function<Reading(const fs::path& directory)> write;
+};
+
+const Written kWrittenFiles[] = {
+    {"otbor's process log", kLogFileName,
+     [](const fs::path& directory) {
+         ControlState state;
+         const SaveProblem problem = SaveAndLog(state, directory);
+         return Reading{!problem, problem.value_or("")};
+     }},
+    {"the sensor file as otbor-logger appends it", "temp.txt",
+     [](const fs::path& directory) {
+         Reading reading;
+         logger::OperatorReports reports([&](const std::string& line) { reading.said += line; });
+         const std::error_code error = logger::AppendLine(directory / "temp.txt", " 12:00:01   70.000\r\n");
+         reports.LineWritten(directory / "temp.txt", error);
+         reading.taken = !error;
+         return reading;
+     }},
+    {"the valve's trace as its port writes it", "trace.txt",
+     [](const fs::path& directory) {
+         TraceOutput trace(directory / "trace.txt");
+         return Reading{trace.Write(1), trace.Problem()};
+     }},
+};
+
+// What is planted, and a check that nothing reached it.
+struct PlantingForWriting {
+    const char* what;
+    std::function<std::function<bool()>(const fs::path& file)> plant;
+    const char* said;
+};
+
+const PlantingForWriting kPlantingsForWriting[] = {
+    {"a pipe that is never read",
+     [](const fs::path& file) {
+         const auto pipe = std::make_shared<testing::FullPipe>(file);
+         return std::function<bool()>([pipe] { return !pipe->WrittenInto(); });
+     },
+     "это канал (FIFO), а не обычный файл"},
+    {"a link to /dev/zero",
+     [](const fs::path& file) {
+         fs::create_symlink("/dev/zero", file);
+         return std::function<bool()>([] { return true; });
+     },
+     "это символическая ссылка, а в свой файл программа по ссылке не пишет"},
+    {"a link to a file elsewhere",
+     [](const fs::path& file) {
+         const fs::path elsewhere = file.parent_path() / "elsewhere.txt";
+         WriteFile(elsewhere, "keep me\n");
+         fs::create_symlink(elsewhere, file);
+         return std::function<bool()>([elsewhere] { return ReadFile(elsewhere) == "keep me\n"; });
+     },
+     "это символическая ссылка, а в свой файл программа по ссылке не пишет"},
+    {"a folder",
+     [](const fs::path& file) {
+         fs::create_directories(file / "inside");
+         return std::function<bool()>([file] { return fs::is_directory(file / "inside"); });
+     },
+     "это каталог"},
+};
+
+TEST(ProgramFilesTest, WhatIsNotARegularFileIsNeverWrittenIntoAndSaidWhy) {
+    for (const Written& file : kWrittenFiles) {
+        for (const PlantingForWriting& planting : kPlantingsForWriting) {
+            SCOPED_TRACE(std::string(file.what) + ", " + planting.what);
+            const ScratchDirectory directory;
+            const std::function<bool()> untouched = planting.plant(directory / file.name);
+            Reading reading;
+            {
+                const BlockGuard guard;
+                reading = file.write(directory.Path());
+            }
+            EXPECT_FALSE(reading.taken);
+            EXPECT_TRUE(untouched());
+            EXPECT_NE(reading.said.find(planting.said), std::string::npos) << reading.said;
         }
     }
 }
@@ -194,7 +318,7 @@ const Replaced kReplacedFiles[] = {
          return !SaveAndLog(state, directory);
      }},
     {"the operator's settings", kSettingsFileName,
-     [](const fs::path& directory) { return !SaveSettings({true, 1013.2}, directory); }},
+     [](const fs::path& directory) { return !SaveSettings({true, 1013.2, {}}, directory); }},
     {"the valve's calibration", kCalibrationFileName,
      [](const fs::path& directory) { return !WriteCalibration(directory, {{0.001, 40}, {}}); }},
     {"the sensor file's read position", kSensorPositionFileName,

@@ -40,6 +40,9 @@ TEST(PressureCorrectorTest, CorrectsOnlyWithAFreshPlausibleSteadyPressure) {
         {"50 hPa lower: beyond the limit", {{963.2, kNow - 2}}, State::kBeyondLimit, 0},
         {"as old as a cycle and 30 s", {{1003.2, kNow - 45}}, State::kApplied, -0.2636},
         {"older", {{1003.2, kNow - 46}}, State::kStale, 0},
+        {"a minute ahead of the clock", {{1003.2, kNow + 60}}, State::kApplied, -0.2636},
+        {"further ahead", {{1003.2, kNow + 61}}, State::kAhead, 0},
+        {"a year ahead", {{1003.2, kNow + 365 * 86400}}, State::kAhead, 0},
         {"implausible", {{700, kNow - 2}}, State::kImplausible, 0},
         {"a slow fall", {{1006.2, kNow - 62}, {1003.2, kNow - 2}}, State::kApplied, -0.2636},
         {"a jump of 3.1 hPa within a minute",
@@ -52,6 +55,16 @@ TEST(PressureCorrectorTest, CorrectsOnlyWithAFreshPlausibleSteadyPressure) {
         EXPECT_EQ(correction.state, c.state) << c.name;
         EXPECT_NEAR(correction.shift, c.shift, 5e-4) << c.name;
     }
+}
+
+// A reading from a time still to come is no reading: it becomes no reference, by itself
+// or when the operator sets the threshold.
+TEST(PressureCorrectorTest, AReadingAheadOfTheClockIsNeverAReference) {
+    PressureCorrector corrector;
+    corrector.Observe(PressureReading{1008.0, kNow + 3600});
+    EXPECT_EQ(corrector.Judge(78.0, kNow, kCycle).state, State::kAhead);
+    EXPECT_FALSE(corrector.TakeReference(kNow, kCycle));
+    EXPECT_EQ(corrector.Reference(), std::nullopt);
 }
 
 TEST(PressureCorrectorTest, TheReferenceIsTheFirstFreshPressureUntilTheOperatorSetsOne) {

@@ -1,5 +1,7 @@
 #include "devices/trace_output.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <clocale>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "devices/valve_outputs.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/scratch_directory.h"
 
 namespace otbor {
@@ -87,11 +90,12 @@ TEST(TraceOutputTest, OpeningClosesTheValveThatAKilledRunLeftOpen) {
 }
 
 TEST(TraceOutputTest, AFailedStartWriteIsReportedAtOnce) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-    const auto output = OpenValveOutput(*ParsePortSpec("trace:/dev/full"));
+    const testing::ScratchDirectory dir;
+    const testing::FullFile full(dir / "valve.txt");
+    const auto output = OpenValveOutput(*ParsePortSpec("trace:" + full.Path().string()));
     EXPECT_TRUE(output->IsOpen());
     EXPECT_EQ(output->Problem(),
-              "не удалось записать в файл трассировки /dev/full: нет места на диске");
+              "не удалось записать в файл трассировки " + full.Path().string() + ": файл слишком велик");
 }
 
 TEST(TraceOutputTest, AppendsToAnExistingFile) {
@@ -130,8 +134,13 @@ TEST(TraceOutputTest, KeepsTheDecimalPointUnderALocaleWithADecimalComma) {
     EXPECT_EQ(ParseTraceLine(lines[0]).value, 1);
 }
 
+// Nothing but a regular file is opened: a pipe would hold the valve's thread in its
+// writes, a device may act when it is opened, a link leads the lines elsewhere.
 TEST(TraceOutputTest, UnopenableFileGivesANotOpenOutputWithTheReason) {
     const testing::ScratchDirectory dir;
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink(dir / "earlier.txt", dir / "link");
+    std::ofstream(dir / "earlier.txt") << "earlier run\n";
     struct Case {
         std::filesystem::path file;
         std::string reason;
@@ -139,6 +148,9 @@ TEST(TraceOutputTest, UnopenableFileGivesANotOpenOutputWithTheReason) {
     const Case cases[] = {
         {dir.Path(), "это каталог"},
         {dir / "missing" / "valve.txt", "нет такого файла или устройства"},
+        {dir / "pipe", "это канал (FIFO), а не обычный файл"},
+        {"/dev/null", "это устройство, а не обычный файл"},
+        {dir / "link", "это символическая ссылка, а в свой файл программа по ссылке не пишет"},
     };
     for (const Case& c : cases) {
         TraceOutput output(c.file);
@@ -147,15 +159,17 @@ TEST(TraceOutputTest, UnopenableFileGivesANotOpenOutputWithTheReason) {
         EXPECT_EQ(output.Problem(),
                   "не удалось открыть файл трассировки " + c.file.string() + ": " + c.reason);
     }
+    EXPECT_EQ(Lines(dir / "earlier.txt"), std::vector<std::string>{"earlier run"});
 }
 
 TEST(TraceOutputTest, FailedWriteIsReported) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-    TraceOutput output("/dev/full");
+    const testing::ScratchDirectory dir;
+    const testing::FullFile full(dir / "valve.txt");
+    TraceOutput output(full.Path());
     ASSERT_TRUE(output.IsOpen()) << output.Problem();
     EXPECT_FALSE(output.Write(1));
     EXPECT_EQ(output.Problem(),
-              "не удалось записать в файл трассировки /dev/full: нет места на диске");
+              "не удалось записать в файл трассировки " + full.Path().string() + ": файл слишком велик");
 }
 
 }  // namespace

@@ -12,13 +12,17 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <thread>
 #include <vector>
 
+#include "common/descriptor_limit.h"
 #include "controller/timed_value_file.h"
 #include "tests/logger/w1_tree.h"
+#include "tests/support/closed_descriptors.h"
 #include "tests/support/file_contents.h"
+#include "tests/support/full_pipe.h"
 #include "tests/support/simulated_gpio_chip.h"
 #include "tests/support/wait_for.h"
 
@@ -35,21 +39,20 @@ constexpr char kDephlegmator[] = "28-00000a000001";
 constexpr char kPacking[] = "28-00000a000002";
 
 // The logger started with `arguments`, its stdout and stderr going to files in `folder`;
-// killed if still running when the object goes away.
+// killed if still running when the object goes away. `inChild` runs in the new process
+// just before the logger.
 class Logger {
 public:
-    // `fileSizeLimit` bounds every file the logger writes (RLIMIT_FSIZE).
     Logger(const std::vector<std::string>& arguments, const fs::path& folder,
-           rlim_t fileSizeLimit = RLIM_INFINITY)
+           const std::function<void()>& inChild = {})
         : out_(folder / "stdout.txt"), err_(folder / "stderr.txt") {
         pid_ = fork();
         if (pid_ == 0) {
-            const rlimit limit{fileSizeLimit, fileSizeLimit};
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
             std::vector<char*> argv{const_cast<char*>("otbor-logger")};
             for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
             argv.push_back(nullptr);
             if (!freopen(out_.c_str(), "w", stdout) || !freopen(err_.c_str(), "w", stderr)) _exit(126);
+            if (inChild) inChild();
             execv(OTBOR_LOGGER_BINARY, argv.data());
             _exit(127);
         }
@@ -76,6 +79,7 @@ public:
     }
 
     void Signal(int signal) const { kill(pid_, signal); }
+    pid_t Pid() const { return pid_; }
     std::string Out() const { return ReadFile(out_); }
     std::string Err() const { return ReadFile(err_); }
 
@@ -154,7 +158,8 @@ TEST_F(LoggerBinaryTest, AWriteCutShortLeavesTheSensorFileAsItWas) {
     fs::create_directories(sensorFile.parent_path());
     for (const rlim_t room : {rlim_t{10}, rlim_t{0}}) {
         otbor::testing::WriteFile(sensorFile, earlier);
-        Logger logger(Arguments("0.1"), tree.Scratch().Path(), earlier.size() + room);
+        const rlimit limit{earlier.size() + room, earlier.size() + room};
+        Logger logger(Arguments("0.1"), tree.Scratch().Path(), [limit] { setrlimit(RLIMIT_FSIZE, &limit); });
         EXPECT_TRUE(WaitFor([&] { return logger.Err().find(told) != std::string::npos; }, 10s))
             << "room " << room << ": " << logger.Err();
         std::this_thread::sleep_for(300ms);  // more lines tried
@@ -162,6 +167,34 @@ TEST_F(LoggerBinaryTest, AWriteCutShortLeavesTheSensorFileAsItWas) {
         EXPECT_EQ(logger.ExitStatus(10s), 0) << "room " << room;
         EXPECT_EQ(ReadFile(sensorFile), earlier) << "room " << room;
     }
+}
+
+// A pipe in the sensor file's place, at the start or later (where the controller took
+// the file), is never written into: a reader that never reads would hold the logger in
+// its write for good. It is refused and said, as any file that cannot be written is.
+TEST_F(LoggerBinaryTest, APipeInPlaceOfTheSensorFileIsRefusedAndSaid) {
+    fs::create_directories(sensorFile.parent_path());
+    const std::string refused = "файл датчиков " + sensorFile.string() +
+                                " не записывается: это канал (FIFO), а не обычный файл";
+    {
+        otbor::testing::FullPipe pipe(sensorFile);
+        Logger atStart(Arguments("0.1"), tree.Scratch().Path());
+        EXPECT_EQ(atStart.ExitStatus(10s), 1);
+        EXPECT_EQ(atStart.Err(), "otbor-logger: " + refused + "\n");
+        EXPECT_FALSE(pipe.WrittenInto());
+    }
+    fs::remove(sensorFile);
+
+    Logger logger(Arguments("0.1"), tree.Scratch().Path());
+    ASSERT_TRUE(WaitFor([&] { return !ReadFile(sensorFile).empty(); }, 10s)) << logger.Err();
+    fs::remove(sensorFile);
+    otbor::testing::FullPipe pipe(sensorFile);
+    const std::string told = "otbor-logger: файл датчиков " + sensorFile.string() +
+                             " не записывается (это канал (FIFO), а не обычный файл), показания теряются\n";
+    EXPECT_TRUE(WaitFor([&] { return logger.Err().find(told) != std::string::npos; }, 10s)) << logger.Err();
+    logger.Signal(SIGTERM);
+    EXPECT_EQ(logger.ExitStatus(10s), 0);
+    EXPECT_FALSE(pipe.WrittenInto());
 }
 
 // The flow meter through the built logger on a simulated chip's line: a burst of edges
@@ -185,6 +218,39 @@ TEST_F(LoggerBinaryTest, CountsTheFlowMetersEdgesOnAGpioLine) {
     EXPECT_TRUE(WaitFor([&] { return flow() == 0; }, 5s)) << ReadFile(flowFile);
     logger.Signal(SIGTERM);
     EXPECT_EQ(logger.ExitStatus(10s), 0) << "the flow meter's thread ends with the logger";
+}
+
+// Started with standard descriptors closed, the files the logger opens must not take
+// their numbers: its stderr would write into the sensor file the controller reads.
+TEST_F(LoggerBinaryTest, WithStandardDescriptorsClosedTheSensorFileHoldsOnlyLines) {
+    const std::regex line(R"( \d\d:\d\d:\d\d   76\.500    78\.125 {10})");
+    for (const otbor::testing::ClosedDescriptors& closed : otbor::testing::kClosedDescriptors) {
+        SCOPED_TRACE(closed.name);
+        fs::remove(sensorFile);
+        Logger logger(Arguments("0.1"), tree.Scratch().Path(),
+                      [&] { otbor::testing::CloseDescriptors(closed.descriptors); });
+        const bool threeLines = WaitFor([&] { return Lines(ReadFile(sensorFile)).size() >= 3; }, 30s);
+        for (const int descriptor : closed.descriptors) {
+            EXPECT_EQ(otbor::testing::DescriptorTarget(logger.Pid(), descriptor), "/dev/null") << descriptor;
+        }
+        logger.Signal(SIGTERM);
+        EXPECT_EQ(logger.ExitStatus(10s), 0);
+        ASSERT_TRUE(threeLines) << ReadFile(sensorFile);
+        const std::string text = ReadFile(sensorFile);
+        EXPECT_TRUE(text.ends_with("\r\n")) << text;
+        for (const std::string& written : Lines(text)) EXPECT_TRUE(std::regex_match(written, line)) << written;
+    }
+}
+
+TEST_F(LoggerBinaryTest, TooFewDescriptorsAllowedAreRefusedBeforeAnythingIsWritten) {
+    const rlim_t needed = otbor::kLoggerDescriptors;
+    const rlimit limit{needed - 1, needed - 1};
+    Logger logger(Arguments("0.1"), tree.Scratch().Path(), [limit] { setrlimit(RLIMIT_NOFILE, &limit); });
+    EXPECT_EQ(logger.ExitStatus(10s), 1);
+    EXPECT_TRUE(logger.Err().starts_with("otbor-logger: можно открыть не больше " + std::to_string(needed - 1) +
+                                         " файлов сразу"))
+        << logger.Err();
+    EXPECT_FALSE(fs::exists(sensorFile));
 }
 
 TEST_F(LoggerBinaryTest, ListsTheSensorsWithTheirReadings) {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
+#include <system_error>
 
 #include "controller/sensor_line.h"
 #include "controller/text_forms.h"
@@ -44,13 +44,13 @@ TEST(SensorLineFormatTest, LeavesNineBlanksWhereThereIsNoReading) {
 TEST(SensorFileAppenderTest, AppendsWholeLinesAndCreatesTheFolder) {
     const testing::ScratchDirectory scratch;
     const fs::path file = scratch / "home/111111/temp.txt";
-    EXPECT_EQ(AppendLine(file, "first\r\n"), 0);
-    EXPECT_EQ(AppendLine(file, "second\r\n"), 0);
+    EXPECT_EQ(AppendLine(file, "first\r\n"), std::error_code());
+    EXPECT_EQ(AppendLine(file, "second\r\n"), std::error_code());
     EXPECT_EQ(ReadFile(file), "first\r\nsecond\r\n");
 
     // The controller takes the file at a cycle boundary; the next line starts a new one.
     fs::remove(file);
-    EXPECT_EQ(AppendLine(file, "third\r\n"), 0);
+    EXPECT_EQ(AppendLine(file, "third\r\n"), std::error_code());
     EXPECT_EQ(ReadFile(file), "third\r\n");
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::others_write, fs::perms::none);
 }
@@ -58,7 +58,7 @@ TEST(SensorFileAppenderTest, AppendsWholeLinesAndCreatesTheFolder) {
 TEST(SensorFileAppenderTest, ChecksWithoutWriting) {
     const testing::ScratchDirectory scratch;
     const fs::path file = scratch / "new/temp.txt";
-    EXPECT_EQ(CheckAppendable(file), 0);
+    EXPECT_EQ(CheckAppendable(file), std::error_code());
     EXPECT_EQ(ReadFile(file), "");
     EXPECT_TRUE(fs::exists(file));
 }
@@ -66,11 +66,11 @@ TEST(SensorFileAppenderTest, ChecksWithoutWriting) {
 TEST(SensorFileAppenderTest, GivesTheErrorOfAFileThatCannotBeWritten) {
     const testing::ScratchDirectory scratch;
     testing::WriteFile(scratch / "plain", "a file where a folder should be");
-    EXPECT_EQ(AppendLine(scratch / "plain/temp.txt", "line\r\n"), ENOTDIR);
-    EXPECT_EQ(CheckAppendable(scratch / "plain/temp.txt"), ENOTDIR);
+    EXPECT_EQ(AppendLine(scratch / "plain/temp.txt", "line\r\n"), std::errc::not_a_directory);
+    EXPECT_EQ(CheckAppendable(scratch / "plain/temp.txt"), std::errc::not_a_directory);
     fs::create_directories(scratch / "folder");
-    EXPECT_EQ(AppendLine(scratch / "folder", "line\r\n"), EISDIR);
-    EXPECT_EQ(CheckAppendable(scratch / "folder"), EISDIR);
+    EXPECT_EQ(AppendLine(scratch / "folder", "line\r\n"), std::errc::is_a_directory);
+    EXPECT_EQ(CheckAppendable(scratch / "folder"), std::errc::is_a_directory);
 }
 
 }  // namespace

@@ -12,17 +12,21 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <atomic>
+#include <map>
 #include <set>
 #include <thread>
 
 #include "common/status_file.h"
 #include "mqtt/home_assistant.h"
 #include "tests/mqtt/mqtt_program.h"
+#include "tests/mqtt/mqtt_run.h"
 #include "tests/mqtt/mqtt_subscriber.h"
 #include "tests/mqtt/private_broker.h"
+#include "tests/support/closed_descriptors.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/wait_for.h"
@@ -34,126 +38,13 @@ using namespace otbor;
 using namespace otbor::testing;
 using namespace std::chrono_literals;
 
-constexpr char kPrefix[] = "otbor/test-column";
-constexpr char kUser[] = "column";
-constexpr char kPassword[] = "s3cret-pass";
-
-QJsonObject JsonOf(const std::string& payload) {
-    return QJsonDocument::fromJson(QByteArray::fromStdString(payload)).object();
-}
-
-std::string Topic(const char* tail) { return std::string(kPrefix) + "/" + tail; }
-
-StatusSnapshot Running(double packing) {
-    StatusSnapshot snapshot;
-    snapshot.version = "1.2.0";
-    snapshot.time = QDateTime::currentDateTimeUtc();
-    snapshot.packingC = packing;
-    snapshot.alarm.volumeMl = 500;
-    snapshot.alarm.collectedMl = 0;
-    snapshot.alarm.timeLeft = "99:99:99";
-    return snapshot;
-}
-
-StatusSnapshot WithValveFault(StatusSnapshot snapshot) {
-    snapshot.problems.push_back({"valve", "red", "Нет связи с клапаном", "клапан не открывается: порт не отвечает"});
-    return snapshot;
-}
-
-class MqttRun : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        folder_ = std::make_unique<ScratchDirectory>();
-        ASSERT_TRUE(MakeCertificates(folder_->Path(), certificates_));
-    }
-    static void TearDownTestSuite() { folder_.reset(); }
-
-    void SetUp() override {
-        dataDir_ = scratch_ / "data";
-        fs::create_directories(dataDir_);
-        passwordFile_ = scratch_ / "password";
-        WriteFile(passwordFile_, std::string(kPassword) + "\n");
-        chmod(passwordFile_.c_str(), 0600);
-    }
-
-    PrivateBroker& StartBroker(bool persistent = false) {
-        broker_ = std::make_unique<PrivateBroker>(scratch_ / "broker",
-                                                  BrokerOptions{true, kUser, kPassword, persistent}, certificates_);
-        EXPECT_TRUE(broker_->Start()) << broker_->Log();
-        return *broker_;
-    }
-
-    std::vector<std::string> Arguments(const std::string& password = "", const fs::path* ca = nullptr) const {
-        fs::path passwordFile = passwordFile_;
-        if (!password.empty()) {
-            passwordFile = scratch_ / "other-password";
-            WriteFile(passwordFile, password);
-            chmod(passwordFile.c_str(), 0600);
-        }
-        return {"--dir", dataDir_.string(), "--broker", broker_->Address(), "--username", kUser,
-                "--password-file", passwordFile.string(), "--tls-ca", (ca ? *ca : certificates_.ca).string(),
-                "--tls-cert", certificates_.clientCert.string(), "--tls-key", certificates_.clientKey.string(),
-                "--topic-prefix", kPrefix};
-    }
-
-    std::unique_ptr<MqttProgram> StartMqtt(const std::vector<std::string>& arguments) {
-        ++programs_;
-        return std::make_unique<MqttProgram>(arguments, scratch_ / ("mqtt-stderr-" + std::to_string(programs_)));
-    }
-
-    std::unique_ptr<MqttSubscriber> Subscribe(const std::string& subscription, const std::string& clientId = "") {
-        auto subscriber = std::make_unique<MqttSubscriber>(
-            broker_->Port(), subscription, MqttSubscriber::Login{kUser, kPassword, &certificates_, clientId});
-        EXPECT_TRUE(subscriber->Subscribed()) << broker_->Log();
-        return subscriber;
-    }
-
-    struct OnlineRun {
-        std::unique_ptr<MqttSubscriber> subscriber;
-        std::unique_ptr<MqttProgram> program;
-    };
-    // The broker, a subscriber of `subscription`, and otbor-mqtt on a fresh status file,
-    // once the subscriber has heard it come online.
-    OnlineRun StartOnline(const std::string& subscription) {
-        StartBroker();
-        OnlineRun run{Subscribe(subscription), nullptr};
-        Write(Running(78.2));
-        run.program = StartMqtt(Arguments());
-        EXPECT_TRUE(run.subscriber->WaitForPayload(Topic("availability"), "online")) << run.program->Stderr();
-        return run;
-    }
-
-    void Write(const StatusSnapshot& snapshot) const { ASSERT_FALSE(WriteStatusFile(dataDir_, snapshot)); }
-
-    // Waits until the state topic shows `snapshot`, which also means that everything
-    // written before it has been dealt with.
-    static bool Shows(const MqttSubscriber& subscriber, const StatusSnapshot& snapshot) {
-        return subscriber
-            .WaitFor([&](const ReceivedMessage& message) {
-                return message.topic == Topic("state") &&
-                       JsonOf(message.payload)["time"] ==
-                           QJsonValue(snapshot.time.toUTC().toString(Qt::ISODateWithMs));
-            })
-            .has_value();
-    }
-
-    static std::unique_ptr<ScratchDirectory> folder_;
-    static TestCertificates certificates_;
-    ScratchDirectory scratch_;
-    fs::path dataDir_, passwordFile_;
-    std::unique_ptr<PrivateBroker> broker_;
-    int programs_ = 0;
-};
-
-std::unique_ptr<ScratchDirectory> MqttRun::folder_;
-TestCertificates MqttRun::certificates_;
 
 TEST_F(MqttRun, DiscoveryConfigsAreJsonWithWhatHomeAssistantRequires) {
     StartBroker();
     Write(Running(78.2));
     const auto live = Subscribe("homeassistant/#");
     const auto program = StartMqtt(Arguments());
-    const mqtt::Identity identity{kPrefix, mqtt::NodeOf(kPrefix), "", ""};
+    const mqtt::Identity identity{kPrefix, mqtt::NodeOf(kPrefix), mqtt::ColumnOf(kPrefix), "", ""};
     const auto configs = mqtt::DiscoveryMessages(identity, Running(78.2));
     ASSERT_TRUE(live->WaitFor([&](const ReceivedMessage&) { return live->Messages().size() >= configs.size(); }))
         << program->Stderr();
@@ -193,14 +84,45 @@ TEST_F(MqttRun, DiscoveryConfigsAreJsonWithWhatHomeAssistantRequires) {
     EXPECT_EQ(components, (std::set<std::string>{"binary_sensor", "event", "sensor"}));
 }
 
+// The ids Home Assistant keeps its entities by come out the same at every start, from
+// the same data directory with the default topics.
+TEST_F(MqttRun, TheEntitiesIdsAreTheSameAtEveryStart) {
+    StartBroker();
+    StatusSnapshot snapshot = Running(78.2);
+    snapshot.heaterPermitted = false;
+    Write(snapshot);
+    const auto idsOfAStart = [&] {
+        const auto live = Subscribe("homeassistant/#");
+        std::vector<std::string> arguments = Arguments();
+        arguments.resize(arguments.size() - 2);  // without --topic-prefix
+        const auto program = StartMqtt(arguments);
+        std::map<std::string, std::pair<QString, QString>> ids;
+        const std::size_t expected = mqtt::DiscoveryMessages({}, snapshot).size();
+        const auto published = [&] {
+            std::vector<ReceivedMessage> messages = live->Messages();
+            std::erase_if(messages, [](const ReceivedMessage& m) { return m.retained; });  // of the start before
+            return messages;
+        };
+        EXPECT_TRUE(live->WaitFor([&](const ReceivedMessage&) { return published().size() >= expected; }))
+            << program->Stderr();
+        for (const ReceivedMessage& message : published()) {
+            const QJsonObject config = JsonOf(message.payload);
+            ids[message.topic] = {config["unique_id"].toString(), config["default_entity_id"].toString()};
+        }
+        program->Signal(SIGTERM);
+        EXPECT_EQ(program->ExitStatus(), 0);
+        return ids;
+    };
+    const auto first = idsOfAStart();
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(idsOfAStart(), first);
+}
+
 TEST_F(MqttRun, HomeAssistantBackOnlineGetsTheConfigsAgain) {
     StartBroker();
-    Write(Running(78.2));
     const auto subscriber = Subscribe("homeassistant/#");
-    const auto program = StartMqtt(Arguments());
-    const std::string packing = "homeassistant/sensor/" + mqtt::NodeOf(kPrefix) + "/packing/config";
-    ASSERT_TRUE(subscriber->WaitFor([&](const ReceivedMessage& m) { return m.topic == packing; }))
-        << program->Stderr();
+    const auto program = StartWithConfigs(*subscriber);
+    const std::string packing = PackingConfigTopic();
     const std::size_t before = subscriber->On(packing).size();
     subscriber->Publish(mqtt::kHomeAssistantStatusTopic, "online");
     EXPECT_TRUE(subscriber->WaitFor([&](const ReceivedMessage&) { return subscriber->On(packing).size() > before; }));
@@ -213,6 +135,26 @@ TEST_F(MqttRun, AStateChangeReachesASubscriber) {
     Write(changed);
     ASSERT_TRUE(Shows(*subscriber, changed)) << program->Stderr();
     EXPECT_EQ(JsonOf(subscriber->On(Topic("state")).back().payload)["packing_c"].toDouble(), 78.4);
+}
+
+// Started with standard descriptors closed, the program must not give their numbers to
+// what it opens (the directory's watch, the broker's connection): its stderr would write
+// into the connection. It runs, its state reaches the broker, and SIGTERM ends it.
+TEST_F(MqttRun, WithStandardDescriptorsClosedTheStateReachesTheBroker) {
+    StartBroker();
+    const auto subscriber = Subscribe(Topic("state"));
+    for (const ClosedDescriptors& closed : kClosedDescriptors) {
+        SCOPED_TRACE(closed.name);
+        const StatusSnapshot snapshot = Running(70.0 + programs_);
+        Write(snapshot);
+        const auto program = StartMqtt(Arguments(), [&] { CloseDescriptors(closed.descriptors); });
+        EXPECT_TRUE(Shows(*subscriber, snapshot));
+        for (const int descriptor : closed.descriptors) {
+            EXPECT_EQ(DescriptorTarget(program->Pid(), descriptor), "/dev/null") << descriptor;
+        }
+        program->Signal(SIGTERM);
+        EXPECT_EQ(program->ExitStatus(), 0);
+    }
 }
 
 TEST_F(MqttRun, AvailabilityGoesOfflineByTheWillWhenKilled) {
@@ -262,11 +204,7 @@ TEST_F(MqttRun, AProblemGivesItsEventOnce) {
 
 TEST_F(MqttRun, ARestartedBrokerGetsEverythingAgain) {
     PrivateBroker& broker = StartBroker();
-    Write(Running(78.2));
-    const auto program = StartMqtt(Arguments());
-    ASSERT_TRUE(program->Said("соединено с брокером")) << program->Stderr();
-
-    broker.Stop();
+    const auto program = ConnectedThenCutOff(broker);
     ASSERT_TRUE(program->Said("нет связи с брокером")) << program->Stderr();
     ASSERT_TRUE(broker.Start());
     ASSERT_TRUE(program->Said("соединено с брокером", 2)) << program->Stderr();
@@ -287,11 +225,7 @@ TEST_F(MqttRun, EventsOfAnOutageFollowItInOrderWithTheirTimes) {
     PrivateBroker& broker = StartBroker(true);
     const std::string sessionId = "phone";
     Subscribe(Topic("event/#"), sessionId).reset();  // the broker keeps the phone's session
-    Write(Running(78.2));
-    const auto program = StartMqtt(Arguments());
-    ASSERT_TRUE(program->Said("соединено с брокером")) << program->Stderr();
-
-    broker.Stop();
+    const auto program = ConnectedThenCutOff(broker);
     ASSERT_TRUE(program->Said("нет связи с брокером")) << program->Stderr();
     const StatusSnapshot faulty = WithValveFault(Running(78.3));
     Write(faulty);
@@ -343,10 +277,11 @@ TEST_F(MqttRun, RefusedConnectionsAreToldAndSurvived) {
     }
 }
 
-// A "broker" that takes every connection and closes it at once, counting them.
+// A "broker" that takes every connection and closes it at once, counting them; on a
+// free port, or on `port`.
 class ClosingListener {
 public:
-    ClosingListener() : socket_(BoundLoopbackSocket(port_)) {
+    explicit ClosingListener(int port = 0) : port_(port), socket_(BoundLoopbackSocket(port_)) {
         ::listen(socket_, 8);
         thread_ = std::thread([this] {
             for (int client; (client = ::accept(socket_, nullptr, nullptr)) >= 0;) {
@@ -364,7 +299,7 @@ public:
     int Accepted() const { return accepted_; }
 
 private:
-    int port_ = 0;  // before the socket, which sets it
+    int port_;  // before the socket, which sets it
     int socket_;
     std::atomic<int> accepted_{0};
     std::thread thread_;
@@ -419,6 +354,104 @@ TEST_F(MqttRun, ABadSettingEndsTheProgramWithStatusTwo) {
     EXPECT_EQ(program->ExitStatus(), 2);
     EXPECT_NE(program->Stderr().find("пароль в файле настроек не принимается"), std::string::npos)
         << program->Stderr();
+}
+
+// Each TLS refusal says its own cause, found by a handshake of otbor-mqtt's own: the
+// broker's certificate from another authority, for another name, expired; the client's
+// certificate unknown to the broker, or none where the broker wants one.
+TEST_F(MqttRun, EachTlsRefusalNamesItsCause) {
+    struct Case {
+        const char* name;
+        fs::path brokerCertificate;  // empty: the usual one
+        std::function<std::vector<std::string>()> arguments;
+        const char* cause;
+    };
+    const auto withClient = [&](const fs::path& cert, const fs::path& key) {
+        auto arguments = Arguments();
+        for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+            if (arguments[i] == "--tls-cert") arguments[i + 1] = cert.string();
+            if (arguments[i] == "--tls-key") arguments[i + 1] = key.string();
+        }
+        return arguments;
+    };
+    const auto withoutClient = [&] {
+        auto arguments = Arguments();
+        const auto cert = std::find(arguments.begin(), arguments.end(), "--tls-cert");
+        arguments.erase(cert, cert + 4);  // the certificate and the key
+        return arguments;
+    };
+    const Case cases[] = {
+        {"an authority that signed not the broker's", {}, [&] { return Arguments("", &certificates_.otherCa); },
+         "сертификат брокера подписан не удостоверяющим центром из"},
+        {"a certificate for another name", certificates_.wrongNameCert, [&] { return Arguments(); },
+         "сертификат брокера выдан не на адрес 127.0.0.1"},
+        {"an expired certificate", certificates_.expiredCert, [&] { return Arguments(); },
+         "срок сертификата брокера истёк 02.01.2020"},
+        {"a client's certificate the broker does not know", {},
+         [&] { return withClient(certificates_.strangerCert, certificates_.strangerKey); },
+         "брокер не принял сертификат клиента"},
+        {"no client's certificate where one is wanted", {}, withoutClient, "брокер требует сертификат клиента"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrokerOptions options = TlsWithPassword();
+        options.certificate = c.brokerCertificate;
+        StartBroker(options);
+        const auto program = StartMqtt(c.arguments());
+        EXPECT_TRUE(program->Said(std::string("не установлено TLS-соединение: ") + c.cause)) << program->Stderr();
+        EXPECT_TRUE(program->Running());
+    }
+}
+
+// However long the broker was away, otbor-mqtt is back within a few seconds of its
+// return: a broker that cannot be reached is tried every five seconds at most.
+TEST_F(MqttRun, AfterALongOutageTheBrokerIsReachedWithinSecondsOfItsReturn) {
+    PrivateBroker& broker = StartBroker();
+    const auto program = ConnectedThenCutOff(broker);
+    ASSERT_TRUE(program->Said("нет связи с брокером")) << program->Stderr();
+    {
+        // The port answers and hangs up, so that the attempts can be counted: two
+        // connections each (the reach and the library's), five attempts, by which the
+        // delay has grown as far as it grows.
+        const ClosingListener goingDown(broker.Port());
+        ASSERT_TRUE(otbor::testing::WaitFor([&] { return goingDown.Accepted() >= 10; }, 40s)) << program->Stderr();
+    }
+    ASSERT_TRUE(broker.Start());
+    const auto back = std::chrono::steady_clock::now();
+    ASSERT_TRUE(program->Said("соединено с брокером", 2)) << program->Stderr();
+    EXPECT_LT(std::chrono::steady_clock::now() - back, 7s) << "the delay stops at five seconds";
+}
+
+// However often Home Assistant says it is back, the configs go at most once in ten
+// seconds: 50 "online" give no more than the one at once and the one after the wait.
+TEST_F(MqttRun, HomeAssistantSayingOnlineOftenGetsTheConfigsSpacedOut) {
+    StartBroker();
+    const auto subscriber = Subscribe("#");
+    const auto program = StartWithConfigs(*subscriber);
+    const std::string packing = PackingConfigTopic();
+    const std::size_t before = subscriber->On(packing).size();
+    for (int online = 0; online < 50; ++online) subscriber->Publish(mqtt::kHomeAssistantStatusTopic, "online");
+    ASSERT_TRUE(subscriber->WaitFor([&](const ReceivedMessage&) { return subscriber->On(packing).size() > before; }));
+    // What otbor-mqtt sends after this came after all the onlines' answers.
+    const StatusSnapshot later = Running(78.9);
+    Write(later);
+    ASSERT_TRUE(Shows(*subscriber, later));
+    EXPECT_LE(subscriber->On(packing).size(), before + 2);
+}
+
+// An event is told to whoever listens when it happens; a phone that subscribes later
+// gets what the broker keeps (the state), never an old alarm for a new one.
+TEST_F(MqttRun, AnEventIsNotKeptForASubscriberThatComesLater) {
+    const auto [subscriber, program] = StartOnline(std::string(kPrefix) + "/#");
+    Write(WithValveFault(Running(78.3)));
+    ASSERT_TRUE(subscriber->WaitFor([](const ReceivedMessage& m) { return m.topic == Topic("event/valve_fault"); }))
+        << program->Stderr();
+    const auto later = Subscribe(std::string(kPrefix) + "/#");
+    // Sent after its subscription, this comes after everything the broker kept for it.
+    ASSERT_TRUE(later->PublishAcknowledged(Topic("test/after"), "after"));
+    ASSERT_TRUE(later->WaitFor([](const ReceivedMessage& m) { return m.topic == Topic("test/after"); }));
+    EXPECT_FALSE(later->On(Topic("state")).empty()) << "what the broker keeps did come";
+    EXPECT_TRUE(later->On(Topic("event/valve_fault")).empty()) << "the event was kept";
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ namespace otbor::testing {
 
 using namespace std::chrono_literals;
 
-MqttProgram::MqttProgram(const std::vector<std::string>& arguments, std::filesystem::path stderrFile)
+MqttProgram::MqttProgram(const std::vector<std::string>& arguments, std::filesystem::path stderrFile,
+                         const std::function<void()>& inChild)
     : stderr_(std::move(stderrFile)) {
     pid_ = fork();
     if (pid_ == 0) {
@@ -22,6 +23,7 @@ MqttProgram::MqttProgram(const std::vector<std::string>& arguments, std::filesys
         for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
         if (!freopen(stderr_.c_str(), "w", stderr)) _exit(126);
+        if (inChild) inChild();
         execv(OTBOR_MQTT_BINARY, argv.data());
         _exit(127);
     }

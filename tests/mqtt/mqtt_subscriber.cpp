@@ -2,6 +2,8 @@
 
 #include <mosquitto.h>
 
+#include <algorithm>
+
 #include "tests/support/wait_for.h"
 
 namespace otbor::testing {
@@ -19,6 +21,7 @@ MqttSubscriber::MqttSubscriber(int port, const std::string& subscription, const 
     }
     mosquitto_message_callback_set(client_, &MqttSubscriber::OnMessage);
     mosquitto_subscribe_callback_set(client_, &MqttSubscriber::OnSubscribe);
+    mosquitto_publish_callback_set(client_, &MqttSubscriber::OnPublish);
     mosquitto_connect_callback_set(client_, [](mosquitto* client, void* self, int code) {
         if (code == 0) {
             mosquitto_subscribe(client, nullptr, static_cast<MqttSubscriber*>(self)->subscription_.c_str(), 1);
@@ -46,6 +49,20 @@ bool MqttSubscriber::Subscribed(std::chrono::seconds limit) const {
 
 void MqttSubscriber::Publish(const std::string& topic, const std::string& payload) {
     mosquitto_publish(client_, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, false);
+}
+
+bool MqttSubscriber::PublishAcknowledged(const std::string& topic, const std::string& payload, bool retain) {
+    int id = 0;
+    if (mosquitto_publish(client_, &id, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, retain) !=
+        MOSQ_ERR_SUCCESS) {
+        return false;
+    }
+    return testing::WaitFor(
+        [&] {
+            const std::lock_guard lock(mutex_);
+            return std::find(acknowledged_.begin(), acknowledged_.end(), id) != acknowledged_.end();
+        },
+        20s);
 }
 
 std::vector<ReceivedMessage> MqttSubscriber::Messages() const {
@@ -94,6 +111,12 @@ void MqttSubscriber::OnMessage(mosquitto*, void* self, const mosquitto_message* 
     const std::lock_guard lock(subscriber.mutex_);
     subscriber.messages_.push_back(
         {message->topic, std::string(bytes, bytes + message->payloadlen), message->retain, now});
+}
+
+void MqttSubscriber::OnPublish(mosquitto*, void* self, int id) {
+    auto& subscriber = *static_cast<MqttSubscriber*>(self);
+    const std::lock_guard lock(subscriber.mutex_);
+    subscriber.acknowledged_.push_back(id);
 }
 
 void MqttSubscriber::OnSubscribe(mosquitto*, void* self, int, int, const int*) {

@@ -41,6 +41,9 @@ public:
 
     // Publishes as Home Assistant or a phone would.
     void Publish(const std::string& topic, const std::string& payload);
+    // The same at QoS 1, `retain`ed if asked, once the broker has acknowledged it: it has
+    // then dealt with it, handed on or dropped as its access list says.
+    bool PublishAcknowledged(const std::string& topic, const std::string& payload, bool retain = false);
 
     std::vector<ReceivedMessage> Messages() const;
     std::vector<ReceivedMessage> On(const std::string& topic) const;
@@ -52,12 +55,14 @@ public:
 private:
     static void OnMessage(mosquitto*, void* self, const mosquitto_message* message);
     static void OnSubscribe(mosquitto*, void* self, int, int, const int*);
+    static void OnPublish(mosquitto*, void* self, int id);
 
     mosquitto* client_;
     std::string subscription_;
     mutable std::mutex mutex_;
     std::vector<ReceivedMessage> messages_;
     bool subscribed_ = false;
+    std::vector<int> acknowledged_;
 };
 
 }  // namespace otbor::testing

@@ -9,10 +9,14 @@ namespace {
 using namespace otbor;
 using namespace otbor::mqtt;
 
+// "sleep" and "slept" are yellow, as otbor shows them; the others red.
 StatusSnapshot WithProblems(std::vector<std::string> kinds, bool alarmReached = false) {
     StatusSnapshot snapshot;
     snapshot.time = QDateTime::currentDateTimeUtc();
-    for (const std::string& kind : kinds) snapshot.problems.push_back({kind, "red", kind + " text", kind + " detail"});
+    for (const std::string& kind : kinds) {
+        const char* colour = kind == "sleep" || kind == "slept" ? "yellow" : "red";
+        snapshot.problems.push_back({kind, colour, kind + " text", kind + " detail"});
+    }
     snapshot.alarm = {true, alarmReached, 500, alarmReached ? 500 : 100, "00:10:00"};
     return snapshot;
 }
@@ -44,6 +48,11 @@ TEST(StatusEvents, OnlyWhatAppearsIsAnEvent) {
          WithProblems({"heater_cut", "cooling_water"}), {"heater_cut", "cooling_water"}},
         {"all at once, in one order", WithProblems({}), WithProblems({"heater_cut", "valve"}, true),
          {"alarm_reached", "valve_fault", "heater_cut"}},
+        {"any other red problem appears", WithProblems({"valve"}), WithProblems({"valve", "save", "crash_guard"}),
+         {"red_problem", "red_problem"}},
+        {"a red problem with an event of its own is not told twice", WithProblems({}),
+         WithProblems({"dephlegmator_overheating"}), {"dephlegmator_overheating"}},
+        {"a yellow problem is no event", WithProblems({}), WithProblems({"slept"}), {}},
         {"a jar change that waits, and the run's end", WithProblems({"jar_change"}), WithProblems({"run_ended"}),
          {"run_ended"}},
         {"each jar change is an event of its own", WithProblems({}), WithProblems({"jar_change"}), {"jar_change"}},

@@ -27,7 +27,8 @@ share/doc/otbor/README.md
 share/doc/otbor/changelog.gz
 share/doc/otbor/copyright
 share/doc/otbor/logger.env.example
-share/icons/hicolor/scalable/apps/otbor.svg"
+share/icons/hicolor/scalable/apps/otbor.svg
+share/otbor/home-assistant/otbor-notify.yaml"
 programs=$(printf '%s\n' "$expected" | sed -n 's|^bin/||p')
 pages=$(for program in $programs; do
     echo "share/man/man1/$program.1.gz"

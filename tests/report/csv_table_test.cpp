@@ -108,6 +108,45 @@ TEST(CsvTableTest, OneRowPerRecordWithItsFiguresAndNoteInEitherForm) {
     }
 }
 
+// The averages of a record before the first cycle (a fresh start's 55 °C) and of a
+// channel without a reading are no temperatures: their cells are empty, in either form.
+TEST(CsvTableTest, NoReadingIsAnEmptyCellNeverANumber) {
+    const testing::ScratchDirectory dir;
+    testing::FastController column(dir / "temp.txt");
+    column.Close();  // the record of a start without a state file
+    for (int i = 0; i < 6; ++i) column.Period(60, 78);
+    for (int i = 0; i < 6; ++i) column.Period(0, 78.1);  // the dephlegmator's sensor missing
+    for (int i = 0; i < 6; ++i) column.Period(60, 0);
+    LogReader reader;
+    reader.Feed(column.Log());
+    reader.Finish();
+    std::vector<LogEntry> records = reader.Records();
+    ASSERT_EQ(records.size(), 4u);
+    ASSERT_EQ(records[0].packing, 55);
+    // A restart's record before its first cycle: the averages restored from before,
+    // an overheated dephlegmator's among them, judge nothing.
+    LogEntry restarted = records[1];
+    restarted.secondsOfDay += 60;
+    restarted.third.reset();
+    restarted.dephlegmator = 85;
+    restarted.openTimePerCycle = 0;
+    records.push_back(restarted);
+    const struct {
+        const char* dephlegmator;
+        const char* packing;
+        const char* closed;
+    } expected[] = {{"", "", ""}, {"60", "78", ""}, {"", "78.1", "нет данных датчиков"}, {"60", "", "нет данных датчиков"},
+                    {"", "", ""}};
+    const auto table = ParseCsv(CsvTable(records, BuildReportRows(records), CsvForm::Scripts).substr(3), ',');
+    ASSERT_EQ(table.size(), records.size() + 1);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(table[i + 1][3], expected[i].dephlegmator);
+        EXPECT_EQ(table[i + 1][5], expected[i].packing);
+        EXPECT_EQ(table[i + 1][15], expected[i].closed);
+    }
+}
+
 // A spreadsheet would read "1e+06" as text, and a decimal point as text under Russian
 // settings.
 TEST(CsvTableTest, NumbersAreWrittenWithoutExponents) {

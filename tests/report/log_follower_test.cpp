@@ -1,6 +1,7 @@
 #include "report/log_follower.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QSignalSpy>
 #include <QTest>
@@ -73,6 +74,44 @@ TEST_F(LogFollowerTest, ThePlatformsWatcherTellsOfALogCreatedLater) {
 
     Append(log_, Record("00:00:13"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return follower_.Reader().Records().size() == 2; }, 10000));
+}
+
+// A pipe or a device in the log's place is never opened: its refusal is told, and the
+// log that later takes its place is read.
+TEST_F(LogFollowerTest, WhatIsNotARegularFileIsToldAndTheLogAfterItRead) {
+    const struct {
+        const char* what;
+        void (*plant)(const std::filesystem::path& log);
+        const char* refusal;
+    } cases[] = {
+        {"a pipe", [](const std::filesystem::path& log) { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); },
+         "это канал (FIFO), а не обычный файл"},
+        {"a link to /dev/zero", [](const std::filesystem::path& log) { std::filesystem::create_symlink("/dev/zero", log); },
+         "это устройство, а не обычный файл"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::WriteFile(log_, Record("00:00:15"));
+        follower_.Start();
+        ASSERT_EQ(follower_.Reader().Records().size(), 1u);
+        std::filesystem::remove(log_);
+        c.plant(log_);
+        QSignalSpy changed(&follower_, &LogFollower::Changed);
+        follower_.Look();
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_EQ(follower_.Refusal(), c.refusal);
+        EXPECT_FALSE(follower_.LogFound());
+        EXPECT_TRUE(follower_.Reader().Records().empty());
+
+        std::filesystem::remove(log_);
+        testing::WriteFile(log_, Record("00:00:30"));
+        follower_.Look();
+        EXPECT_EQ(follower_.Refusal(), "");
+        ASSERT_EQ(follower_.Reader().Records().size(), 1u);
+        EXPECT_EQ(follower_.Reader().Records()[0].operatingTime, "00:00:30");
+        std::filesystem::remove(log_);
+        follower_.Look();
+    }
 }
 
 }  // namespace

@@ -10,14 +10,19 @@
 #include <QXmlStreamReader>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <string.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "common/descriptor_limit.h"
 #include "storage/log_record.h"
+#include "tests/support/closed_descriptors.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
 
@@ -29,10 +34,12 @@ struct Outcome {
     std::string standardError;
 };
 
-// Without a display unless `display` names one.
+// Without a display unless `display` names one; `inChild` runs in the new process just
+// before the program.
 Outcome RunReport(const std::filesystem::path& folder, const QStringList& arguments,
-                  const QString& display = {}) {
+                  const QString& display = {}, const std::function<void()>& inChild = {}) {
     QProcess process;
+    if (inChild) process.setChildProcessModifier(inChild);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(variable);
     if (!display.isEmpty()) environment.insert("DISPLAY", display);
@@ -66,6 +73,19 @@ TEST(ReportProgramTest, WritesTheFilesWithoutADisplayAndCountsTheLinesItSkipped)
     EXPECT_NE(csv.find("правка руками"), std::string::npos);
     // The header, two records and the line break that starts the note.
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 4);
+}
+
+TEST(ReportProgramTest, TooFewDescriptorsAllowedAreRefusedBeforeAnythingIsWritten) {
+    const testing::ScratchDirectory dir;
+    testing::WriteFile(dir / "mylog.log", Record("00:00:13"));
+    const rlimit limit{kReportDescriptors - 1, kReportDescriptors - 1};
+    const Outcome outcome =
+        RunReport(dir.Path(), {"--csv", "ход.csv"}, {}, [limit] { setrlimit(RLIMIT_NOFILE, &limit); });
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(outcome.standardError.starts_with("otbor-report: можно открыть не больше " +
+                                                  std::to_string(kReportDescriptors - 1) + " файлов сразу"))
+        << outcome.standardError;
+    EXPECT_FALSE(std::filesystem::exists(dir / "ход.csv"));
 }
 
 // Whatever the reader makes of a line of NULs or of random bytes, what reaches the
@@ -116,6 +136,35 @@ TEST(ReportProgramTest, ProblemsAreToldInRussian) {
                                        std::to_string(unused) + ")"),
               std::string::npos)
         << stale.standardError;
+}
+
+// Only a regular file is read as the log: a pipe would hold the report for good, a link
+// to /dev/zero feed it for ever.
+TEST(ReportProgramTest, ALogThatIsNotARegularFileIsRefusedAtOnce) {
+    const struct {
+        const char* what;
+        void (*plant)(const std::filesystem::path& log);
+        const char* said;
+    } cases[] = {
+        {"a pipe", [](const std::filesystem::path& log) { ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0); },
+         "это канал (FIFO), а не обычный файл"},
+        {"a link to /dev/zero", [](const std::filesystem::path& log) { std::filesystem::create_symlink("/dev/zero", log); },
+         "это устройство, а не обычный файл"},
+        {"a folder", [](const std::filesystem::path& log) { std::filesystem::create_directory(log); },
+         "это каталог, а не обычный файл"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testing::ScratchDirectory dir;
+        c.plant(dir / "mylog.log");
+        const Outcome outcome = RunReport(dir.Path(), {"--csv", "ход.csv"});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_NE(outcome.standardError.find(std::string("otbor-report: не удалось открыть журнал mylog.log: ") +
+                                             c.said + "\n"),
+                  std::string::npos)
+            << outcome.standardError;
+        EXPECT_FALSE(std::filesystem::exists(dir / "ход.csv"));
+    }
 }
 
 // A range without records says so and writes no table, whatever the table's form.
@@ -215,19 +264,25 @@ bool WatchesFiles(qint64 pid) {
     return false;
 }
 
+// The window offscreen in `dir`, once it follows the log there; `inChild` runs in the new
+// process just before the program.
+bool StartWindow(QProcess& process, const std::filesystem::path& dir, const std::function<void()>& inChild = {}) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(QString::fromStdString(dir.string()));
+    if (inChild) process.setChildProcessModifier(inChild);
+    process.start(OTBOR_REPORT_BINARY, {});
+    return process.waitForStarted() && QTest::qWaitFor([&] { return WatchesFiles(process.processId()); }, 20000);
+}
+
 class ReportSignalTest : public ::testing::TestWithParam<int> {};
 
 // A logout sends SIGHUP or SIGTERM, a terminal SIGINT: the window ends as when closed.
 TEST_P(ReportSignalTest, TheWindowEndsWithStatusZero) {
     const testing::ScratchDirectory dir;
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(QString::fromStdString(dir.Path().string()));
-    process.start(OTBOR_REPORT_BINARY, {});
-    ASSERT_TRUE(process.waitForStarted());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return WatchesFiles(process.processId()); }, 20000));
+    ASSERT_TRUE(StartWindow(process, dir.Path()));
 
     ::kill(static_cast<pid_t>(process.processId()), GetParam());
     ASSERT_TRUE(process.waitForFinished(20000));
@@ -237,6 +292,51 @@ TEST_P(ReportSignalTest, TheWindowEndsWithStatusZero) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, ReportSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const ::testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+
+// The window says on stderr, once, why it reads nothing, and in its heading; a signal
+// still ends it as ever.
+TEST(ReportProgramTest, TheWindowTellsOfAPipeInPlaceOfItsLogAndEndsOnSigterm) {
+    const testing::ScratchDirectory dir;
+    ASSERT_EQ(::mkfifo((dir / "mylog.log").c_str(), 0600), 0);
+    QProcess process;
+    ASSERT_TRUE(StartWindow(process, dir.Path()));
+    const std::string told = "otbor-report: журнал mylog.log не читается: это канал (FIFO), а не обычный файл\n";
+    std::string said;
+    const bool saidSo = QTest::qWaitFor(
+        [&] {
+            said += process.readAllStandardError().toStdString();
+            return said.find(told) != std::string::npos;
+        },
+        20000);
+
+    ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+    ASSERT_TRUE(process.waitForFinished(20000));
+    said += process.readAllStandardError().toStdString();
+    EXPECT_TRUE(saidSo) << said;
+    EXPECT_EQ(said.find(told), said.rfind(told)) << "told once: " << said;
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+}
+
+// Started with standard descriptors closed, the window must not give their numbers to
+// what it opens (the log it follows, Qt's own wake-up pipes), or its stderr would write
+// into them; it still ends as asked.
+TEST(ReportProgramTest, WithStandardDescriptorsClosedTheWindowRunsWithNothingOnThem) {
+    for (const testing::ClosedDescriptors& closed : testing::kClosedDescriptors) {
+        SCOPED_TRACE(closed.name);
+        const testing::ScratchDirectory dir;
+        QProcess process;
+        ASSERT_TRUE(StartWindow(process, dir.Path(), [&] { testing::CloseDescriptors(closed.descriptors); }));
+        for (const int descriptor : closed.descriptors) {
+            EXPECT_EQ(testing::DescriptorTarget(static_cast<pid_t>(process.processId()), descriptor), "/dev/null")
+                << descriptor;
+        }
+        process.terminate();
+        ASSERT_TRUE(process.waitForFinished(20000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 0);
+    }
+}
 
 }  // namespace
 }  // namespace otbor

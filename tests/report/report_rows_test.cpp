@@ -135,14 +135,14 @@ TEST(ReportRowsEventTest, TheProgramsWaitsNameTheCyclesTheyCover) {
     records[6].dephlegmator = kThreshold + 1;  // the records' own reason comes first
     const std::vector<LogEvent> events = {
         EventAfter(2, "#! 00:00:30 warm-up-wait колонна прогревается"),
-        EventAfter(3, "#! 00:00:50 heater-on"),  // no hold before it: nothing to end
-        EventAfter(4, "#! 00:01:00 warm-up-wait-end"),
+        EventAfter(3, "#! 00:00:50 heater-on нагрев разрешён оператором"),  // no hold before it: nothing to end
+        EventAfter(4, "#! 00:01:00 warm-up-wait-end ожидание прогрева колонны кончилось"),
         EventAfter(5, "#! 00:01:20 heater-off нагрев выключен оператором"),
         EventAfter(5, "#! 00:01:20 heater-hold нагрев не разрешён"),
         EventAfter(7, "#! 00:01:50 heater-hold ещё раз: ничего нового"),
-        EventAfter(8, "#! 00:02:05 heater-on"),
+        EventAfter(8, "#! 00:02:05 heater-on нагрев разрешён оператором"),
         EventAfter(10, "#! 00:02:30 heater-off линия изменена"),
-        EventAfter(10, "#! 00:02:40 heater-on"),
+        EventAfter(10, "#! 00:02:40 heater-on нагрев разрешён оператором"),
         EventAfter(12, "#! 00:03:00 heater-hold-end насадка прогрелась"),
     };
     const std::vector<ReportRow> rows = BuildReportRows(records, events);
@@ -178,6 +178,29 @@ TEST(ReportRowsEventTest, AFailingCoolingNamesTheCyclesItShut) {
         EXPECT_EQ(rows[i].closure, shut ? Closure::CoolingFailed : Closure::None) << i;
     }
     EXPECT_NE(CsvTable(records, rows, CsvForm::Scripts, events).find(",отказ охлаждения,"), std::string::npos);
+}
+
+// A power cut inside the wait's end leaves a torn line where the program stopped: the
+// wait ends there, and the cycles the next start closes are named by their own reasons,
+// wherever the line was cut.
+TEST(ReportRowsEventTest, ATornEventEndsTheWaitsOfTheProgramThatStopped) {
+    const std::vector<LogEntry> records = CycleRecords(6, kThreshold + 0.4);  // all closed
+    const std::string end = LogEventLine("00:00:50", LogEventKind::WarmUpWaitEnded, "ожидание кончилось");
+    for (std::size_t cut = kLogEventPrefix.size(); cut < end.size() - 2; ++cut) {
+        SCOPED_TRACE(end.substr(0, cut));
+        std::optional<LogEvent> torn = ReadLogEventLine(end.substr(0, cut), LineEnd::Cut);
+        ASSERT_TRUE(torn);
+        torn->recordsBefore = 4;
+        const std::vector<LogEvent> events = {
+            EventAfter(2, "#! 00:00:30 warm-up-wait колонна прогревается"),
+            EventAfter(2, "#! 00:00:35 heater-hold нагрев не разрешён"), *torn};
+        const std::vector<ReportRow> rows = BuildReportRows(records, events);
+        ASSERT_EQ(rows.size(), records.size());
+        EXPECT_EQ(rows[0].closure, Closure::PackingAbove);
+        EXPECT_EQ(rows[1].closure, Closure::HeaterStopped);
+        EXPECT_EQ(rows[2].closure, Closure::HeaterStopped);
+        for (std::size_t i = 3; i < rows.size(); ++i) EXPECT_EQ(rows[i].closure, Closure::PackingAbove) << i;
+    }
 }
 
 // A log of the version that let the law open after the heater was cut names nothing

@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include "column/scenarios.h"
 #include "common/directory_lock.h"
 #include "storage/log_reader.h"
 #include "tests/support/file_contents.h"
@@ -166,6 +167,30 @@ TEST(DemoTest, TheFourProgramsRunOnTheSimulatedColumnInTheDemoDirectoryAlone) {
         EXPECT_GT(std::stod(table[row][packing]), 10);
         EXPECT_EQ(table[row][openTime], "0");
         EXPECT_EQ(table[row][closure], "нагрев выключен");
+    }
+}
+
+// The column runs in real time: before anything starts, the demo says so, what to do
+// first, and when the scenario's events come, for every scenario there is.
+TEST(DemoTest, TheFirstLinesSayWhenEachScenariosEventsCome) {
+    const testing::ScratchDirectory scratch;
+    for (const column::Scenario& scenario : column::Scenarios()) {
+        SCOPED_TRACE(scenario.name);
+        QProcess script;
+        script.setProcessChannelMode(QProcess::MergedChannels);
+        // No programs in that build: the demo ends once it finds otbor-sim gone.
+        script.start(OTBOR_DEMO_SCRIPT, {QString::fromStdString((scratch / "no-build").string()),
+                                         QString::fromStdString((scratch / scenario.name).string()), scenario.name});
+        ASSERT_TRUE(script.waitForFinished(30000));
+        const std::string output = script.readAll().toStdString();
+        EXPECT_EQ(script.exitCode(), 1) << output;
+        std::istringstream lines(output);
+        std::vector<std::string> first(4);
+        for (std::string& line : first) std::getline(lines, line);
+        EXPECT_TRUE(first[0].starts_with("Демонстрация идёт в настоящем времени")) << output;
+        EXPECT_NE(first[1].find("«Нагрев разрешён»"), std::string::npos) << output;
+        EXPECT_NE(first[2].find("«Начать прогон…»"), std::string::npos) << output;
+        EXPECT_TRUE(first[3].starts_with("Сценарий " + std::string(scenario.name) + ": ")) << output;
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "controller/timed_value_file.h"
 #include "sim/w1_sensor_tree.h"
+#include "tests/support/closed_descriptors.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
 #include "tests/support/simulated_gpio_chip.h"
@@ -153,6 +154,37 @@ TEST(SimProgramTest, AStageInOtborsLogPutsItsJarUnderTheValve) {
     sim.terminate();
     ASSERT_TRUE(sim.waitForFinished(10000));
     EXPECT_EQ(sim.exitCode(), 0);
+}
+
+// Started with standard descriptors closed, the files the simulation opens must not take
+// their numbers: its truth lines on stdout would write into the truth CSV, or into a trace.
+TEST(SimProgramTest, WithStandardDescriptorsClosedItsFilesHoldOnlyTheirOwn) {
+    for (const testing::ClosedDescriptors& closed : testing::kClosedDescriptors) {
+        SCOPED_TRACE(closed.name);
+        const testing::ScratchDirectory dir;
+        const fs::path csv = dir / "truth.csv";
+        const fs::path trace = dir / "klapan.txt";
+        testing::WriteFile(trace, "");
+        QProcess sim;
+        sim.setChildProcessModifier([&] { testing::CloseDescriptors(closed.descriptors); });
+        sim.start(OTBOR_SIM_BINARY, {"--w1-dir", QString::fromStdString((dir / "w1").string()), "--valve-trace",
+                                     QString::fromStdString(trace.string()), "--truth-csv",
+                                     QString::fromStdString(csv.string())});
+        ASSERT_TRUE(sim.waitForStarted());
+        EXPECT_TRUE(testing::WaitFor([&] { return !CsvRows(testing::ReadFile(csv)).empty(); }, 10s));
+        for (const int descriptor : closed.descriptors) {
+            EXPECT_EQ(testing::DescriptorTarget(static_cast<pid_t>(sim.processId()), descriptor), "/dev/null")
+                << descriptor;
+        }
+        sim.terminate();
+        ASSERT_TRUE(sim.waitForFinished(10000));
+        EXPECT_EQ(sim.exitCode(), 0);
+        const std::string table = testing::ReadFile(csv);
+        EXPECT_EQ(table.rfind("время_с,этап,", 0), 0u) << table;
+        const std::size_t columns = testing::CsvFields(table).front().size();
+        for (const auto& row : CsvRows(table)) EXPECT_EQ(row.size(), columns) << table;
+        EXPECT_EQ(testing::ReadFile(trace), "");
+    }
 }
 
 // A truth file that can no longer be written ends the run, with its reason in Russian,

@@ -43,7 +43,7 @@ TEST(DiskWaitTest, EachDurableWriteIsToldAroundIt) {
     };
     const Case cases[] = {
         {"replace", [](DurableDirectory& files) { files.Replace("f", "new"); }, "[old]new"},
-        {"append", [](DurableDirectory& files) { files.Append("f", "+"); }, "[old]old\r\n+"},
+        {"append", [](DurableDirectory& files) { files.Append("f", "+"); }, "[old]old\n+"},
         {"remove", [](DurableDirectory& files) { files.Remove("f"); }, "[old]"},
     };
     for (const Case& c : cases) {

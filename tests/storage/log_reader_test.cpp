@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "storage/durable_directory.h"
 #include "storage/log_event.h"
 #include "storage/log_record.h"
+#include "tests/support/file_contents.h"
+#include "tests/support/scratch_directory.h"
 
 namespace otbor {
 namespace {
@@ -247,6 +250,67 @@ TEST(LogReaderTest, ARecordTornAtAnyByteAndEndedByTheNextSave) {
     }
 }
 
+// The ends of an episode, whose kind words begin like its start's. A power cut may stop
+// the line's write after any byte; the next save (the writer's own append) ends that
+// line before its record. What is left is never read as another kind: it is a torn
+// event where the program stopped, whole only once all but its LF was written.
+TEST(LogReaderTest, AnEventTornAtAnyByteAndEndedByTheNextSave) {
+    const std::string lines[] = {
+        LogEventLine("05:02:05", LogEventKind::WarmUpWaitEnded, "ожидание прогрева колонны кончилось"),
+        LogEventLine("05:02:05", LogEventKind::DephlegmatorCooled,
+                     "средняя температура дефлегматора 70.1 °C не выше порога 78 °C"),
+    };
+    const std::size_t timeEnd = std::string("#! 05:02:05 ").size();
+    for (const std::string& line : lines) {
+        const LogEventKind whole = ReadLogEventLine(line.substr(0, line.size() - 2))->kind;
+        for (std::size_t cut = 0; cut < line.size(); ++cut) {
+            SCOPED_TRACE(line.substr(0, cut));
+            const testing::ScratchDirectory dir;
+            testing::WriteFile(dir / "mylog.log", Record("05:01:50") + line.substr(0, cut));
+            ASSERT_FALSE(DurableDirectory(dir.Path()).Append("mylog.log", Record("05:02:20")));
+            LogReader reader;
+            reader.Feed(testing::ReadFile(dir / "mylog.log"));
+            reader.Finish();
+
+            ASSERT_EQ(reader.Records().size(), 2u);
+            if (cut < kLogEventPrefix.size()) {
+                EXPECT_TRUE(reader.Events().empty()) << "no event begun";
+                continue;
+            }
+            ASSERT_EQ(reader.Events().size(), 1u);
+            const LogEvent& event = reader.Events()[0];
+            EXPECT_EQ(event.recordsBefore, 1u);
+            EXPECT_EQ(event.kind, cut == line.size() - 1 ? whole : LogEventKind::Torn);
+            EXPECT_EQ(event.operatingTime, cut >= timeEnd ? "05:02:05" : "");
+            if (event.kind == LogEventKind::Torn && cut >= timeEnd) {
+                EXPECT_EQ(event.text, line.substr(timeEnd, cut - timeEnd)) << "what was left after the time";
+            }
+        }
+    }
+}
+
+// Older versions ended a torn line by CR LF, as if whole: the kind is still never read
+// from a word cut short, and a cut inside the text leaves the kind it follows.
+TEST(LogReaderTest, AnEventTornAndEndedByCrLfIsNeverAnotherKind) {
+    const std::string line =
+        LogEventLine("05:02:05", LogEventKind::WarmUpWaitEnded, "ожидание прогрева колонны кончилось");
+    const std::size_t timeEnd = std::string("#! 05:02:05 ").size();
+    const std::size_t textStart = line.find("ожидание");
+    for (std::size_t cut = 2; cut < line.size() - 2; ++cut) {
+        SCOPED_TRACE(line.substr(0, cut));
+        LogReader reader;
+        reader.Feed(Record("05:01:50") + line.substr(0, cut) + "\r\n" + Record("05:02:20"));
+        ASSERT_EQ(reader.Records().size(), 2u);
+        const bool insideCharacter = (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80;
+        if (cut <= timeEnd || insideCharacter) {
+            EXPECT_TRUE(reader.Events().empty()) << "no event begun: a damaged line";
+            continue;
+        }
+        ASSERT_EQ(reader.Events().size(), 1u);
+        EXPECT_EQ(reader.Events()[0].kind, cut >= textStart ? LogEventKind::WarmUpWaitEnded : LogEventKind::Torn);
+    }
+}
+
 // The live window feeds whatever has been appended since it last looked.
 TEST(LogReaderTest, PiecesOfAnySizeReadAsTheWhole) {
     for (const LogCase& c : LogCases()) {
@@ -268,14 +332,15 @@ TEST(LogReaderTest, EventsStandBetweenTheRecords) {
     reader.Feed(LogEventLine("0", LogEventKind::OldReadingsDropped, "отброшено 300 строк") +
                 Record("00:00:15") +
                 LogEventLine("00:00:20", LogEventKind::DephlegmatorOverheated, "85.000 °C\x07") +
-                "#! 00:00:21 heater-off\r\n" + "#! 00:00:22 future-kind из новой версии\r\n" +
+                "#! 00:00:21 heater-off \r\n" + "#! 00:00:21 heater-off\r\n" +
+                "#! 00:00:22 future-kind из новой версии\r\n" +
                 "#! 25:00:00 heater-off неверное время\r\n" + "#! 00:00:23 Heater-off\r\n" +
                 "#!00:00:24 heater-off\r\n" + Record("00:00:30"));
     reader.Finish();
 
     ASSERT_EQ(reader.Records().size(), 2u);
     const std::vector<LogEvent>& events = reader.Events();
-    ASSERT_EQ(events.size(), 4u);
+    ASSERT_EQ(events.size(), 5u);
     EXPECT_TRUE(events[0].beforeFirstPeriod);
     EXPECT_EQ(events[0].kind, LogEventKind::OldReadingsDropped);
     EXPECT_EQ(events[0].text, "отброшено 300 строк");
@@ -286,8 +351,11 @@ TEST(LogReaderTest, EventsStandBetweenTheRecords) {
     EXPECT_EQ(events[1].recordsBefore, 1u);
     EXPECT_EQ(events[2].kind, LogEventKind::HeaterStopped);
     EXPECT_EQ(events[2].text, "");
-    EXPECT_EQ(events[3].kind, LogEventKind::Other);
-    EXPECT_EQ(events[3].kindName, "future-kind");
+    // The writer puts a blank after every kind: without it the word may be cut short.
+    EXPECT_EQ(events[3].kind, LogEventKind::Torn);
+    EXPECT_EQ(events[3].operatingTime, "00:00:21");
+    EXPECT_EQ(events[4].kind, LogEventKind::Other);
+    EXPECT_EQ(events[4].kindName, "future-kind");
     EXPECT_EQ(reader.SkippedLines(), 3u);  // the impossible time, the capital, no blank
 }
 

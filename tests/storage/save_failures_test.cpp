@@ -269,6 +269,16 @@ TEST(SaveFailuresTest, AProbeFindsWhatASaveWouldMeetAndWritesNothing) {
                                                     fs::perms::others_write);
          },
          "Не удастся дописать запись в журнал mylog.log: нет прав доступа."},
+        {"a pipe in the log's place",
+         [](const fs::path& dir) { ASSERT_EQ(::mkfifo((dir / "mylog.log").c_str(), 0600), 0); },
+         "Не удастся дописать запись в журнал mylog.log: это канал (FIFO), а не обычный файл."},
+        {"a link in the log's place",
+         [](const fs::path& dir) {
+             testing::WriteFile(dir / "elsewhere.log", "old\r\n");
+             fs::create_symlink(dir / "elsewhere.log", dir / "mylog.log");
+         },
+         "Не удастся дописать запись в журнал mylog.log: это символическая ссылка, а в свой файл "
+         "программа по ссылке не пишет."},
         {"folders in the files' places",
          [](const fs::path& dir) {
              fs::create_directory(dir / "mytunes.log");

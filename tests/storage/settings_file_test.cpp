@@ -50,7 +50,7 @@ TEST(SettingsFileTest, TheReferencePressureIsKeptAsExactlyAsItWasRead) {
     EXPECT_EQ(ReadSettingsText("# otbor: настройки оператора, которых нет в mytunes.log\n"
                                "wait-for-warm-up=1\nreference-pressure-hpa=1013.3\n")
                   .settings,
-              (OperatorSettings{true, 1013.3}));
+              (OperatorSettings{true, 1013.3, {}}));
 }
 
 TEST(SettingsFileTest, ALineThatCannotBeReadLeavesItsSettingAtTheDefault) {
@@ -63,6 +63,8 @@ TEST(SettingsFileTest, ALineThatCannotBeReadLeavesItsSettingAtTheDefault) {
         {"wait-for-warm-up=yes\nreference-pressure-hpa=99x\n", {}},
         {"# wait-for-warm-up=1\nnewer-setting=3\nwait-for-warm-up\n", {}},
         {"reference-pressure-hpa=1013.25", {false, 1013.25, {}}},  // the last line without its end
+        // Saved by Windows Notepad: a byte-order mark first.
+        {"\xEF\xBB\xBFwait-for-warm-up=1\r\nreference-pressure-hpa=998.5\r\n", {true, 998.5, {}}},
     };
     for (const Case& c : cases) EXPECT_EQ(ReadSettingsText(c.text).settings, c.expected) << c.text;
 }
@@ -91,17 +93,17 @@ TEST(SettingsFileTest, AValueThatCannotBeRightIsRefused) {
         {"reference-pressure-hpa=" + std::string(50, '9'),
          {},
          "reference-pressure-hpa=«" + std::string(40, '9') + "…»"},
-        {"reference-pressure-hpa=800", {false, 800}, ""},
-        {"reference-pressure-hpa=1100", {false, 1100}, ""},
-        {"reference-pressure-hpa= 1013.25 ", {false, 1013.25}, ""},
+        {"reference-pressure-hpa=800", {false, 800, {}}, ""},
+        {"reference-pressure-hpa=1100", {false, 1100, {}}, ""},
+        {"reference-pressure-hpa= 1013.25 ", {false, 1013.25, {}}, ""},
         {"wait-for-warm-up=yes", {}, "wait-for-warm-up=«yes»"},
         {"wait-for-warm-up=2", {}, "wait-for-warm-up=«2»"},
         {"wait-for-warm-up=1.0", {}, "wait-for-warm-up=«1.0»"},
         {"wait-for-warm-up=nan", {}, "wait-for-warm-up=«nan»"},
         {"wait-for-warm-up=", {}, "wait-for-warm-up=«»"},
-        {"wait-for-warm-up=1\nreference-pressure-hpa=-1013.0", {true, std::nullopt},
+        {"wait-for-warm-up=1\nreference-pressure-hpa=-1013.0", {true, std::nullopt, {}},
          "reference-pressure-hpa=«-1013.0»"},
-        {"newer-setting=nan\nwait-for-warm-up=1", {true, std::nullopt}, ""},
+        {"newer-setting=nan\nwait-for-warm-up=1", {true, std::nullopt, {}}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -194,8 +196,8 @@ TEST(SettingsFileTest, AFileThatCannotBeReadAsSettingsIsSetAside) {
         EXPECT_TRUE(fs::exists(fs::symlink_status(aside)));
         EXPECT_EQ(testing::ReadFile(directory / "settings.txt.bad"), "set aside before\n");
 
-        EXPECT_EQ(SaveSettings(OperatorSettings{true, 1013.25}, directory.Path()), std::nullopt);
-        EXPECT_EQ(LoadSettings(directory.Path()).settings, (OperatorSettings{true, 1013.25}));
+        EXPECT_EQ(SaveSettings(OperatorSettings{true, 1013.25, {}}, directory.Path()), std::nullopt);
+        EXPECT_EQ(LoadSettings(directory.Path()).settings, (OperatorSettings{true, 1013.25, {}}));
     }
 }
 
@@ -224,7 +226,7 @@ TEST(SettingsFileTest, RefusedValuesAreToldAndTheFileStays) {
     const fs::path file = directory / kSettingsFileName;
     testing::WriteFile(file, "wait-for-warm-up=1\nreference-pressure-hpa=-1013.0\n");
     const LoadedSettings loaded = LoadSettings(directory.Path());
-    EXPECT_EQ(loaded.settings, (OperatorSettings{true, std::nullopt}));
+    EXPECT_EQ(loaded.settings, (OperatorSettings{true, std::nullopt, {}}));
     EXPECT_EQ(loaded.problem,
               "В файле настроек " + file.string() +
                   " значения, которые не могут быть верны, отброшены: опорное давление порога "

@@ -108,7 +108,8 @@ TEST(StateFileTest, AnUntickedNoteStaysOutOfTheLogAndInTheWindow) {
 }
 
 // The log only grows, and every record starts a line of its own: a log whose last
-// record was cut short by a power cut has that line ended before the next record.
+// record was cut short by a power cut has that line ended before the next record, by
+// LF alone, which tells a reader that it was cut (a CR LF cut in two is whole again).
 TEST(StateFileTest, TheLogOnlyGrowsAndEachRecordStartsALine) {
     const struct {
         const char* name;
@@ -117,7 +118,7 @@ TEST(StateFileTest, TheLogOnlyGrowsAndEachRecordStartsALine) {
     } cases[] = {
         {"whole records", "earlier record\r\n", "earlier record\r\n"},
         {"a line ended by LF alone", "earlier record\n", "earlier record\n"},
-        {"a record cut inside", "00:00:15      55.0", "00:00:15      55.0\r\n"},
+        {"a record cut inside", "00:00:15      55.0", "00:00:15      55.0\n"},
         {"a record cut between CR and LF", "earlier record\r", "earlier record\r\n"},
         {"an empty log", "", ""},
     };

@@ -1,5 +1,7 @@
 #include "tests/support/closed_loop_run.h"
 
+#include <functional>
+
 #include "controller/text_forms.h"
 #include "sim/closed_loop.h"
 #include "sim/fast_controller.h"
@@ -15,9 +17,10 @@ LoopPeriod Recorded(column::ModelTime start, bool boundary, const sim::FastContr
             truth.collected.Total().Millilitres(), LenientNumber(fast.State().ml), truth.separableMlPerHour};
 }
 
-// otbor-sim's closed loop of the law, each period recorded.
+// otbor-sim's closed loop of the law, each period recorded, until `done` says so of the
+// column or `limit` has passed.
 ClosedLoopRun RunRecorded(const column::ColumnSetup& setup, std::uint32_t seed, const sim::ControllerSetup& controller,
-                          column::ModelTime limit) {
+                          column::ModelTime limit, const std::function<bool(const column::ColumnModel&)>& done = {}) {
     ClosedLoopRun run;
     const sim::ClosedLoopRun loop = sim::RunClosedLoop(setup, seed, controller, nullptr, limit, [&](const sim::PeriodRecord& period) {
         const sim::FastController& fast = period.controller;
@@ -25,10 +28,18 @@ ClosedLoopRun RunRecorded(const column::ColumnSetup& setup, std::uint32_t seed, 
         run.overheatToldAt = fast.OverheatToldAt();
         run.heaterWithdrawnAt = fast.HeaterWithdrawnAt();
         run.waterStoppedAt = fast.WaterStoppedAt();
+        return !(done && done(period.column));
     });
     run.truth = loop.truth;
     run.state = loop.state;
     return run;
+}
+
+sim::ControllerSetup Wired(bool heaterWired, bool flowMeterWired) {
+    sim::ControllerSetup controller;
+    controller.heaterOutput = heaterWired;
+    controller.flowMeter = flowMeterWired;
+    return controller;
 }
 
 }  // namespace
@@ -51,10 +62,17 @@ ClosedLoopRun RunColumnThroughTheTails(const column::ColumnSetup& setup, std::ui
 
 ClosedLoopRun RunColumnFor(const column::ColumnSetup& setup, std::uint32_t seed, column::ModelTime length,
                            bool heaterWired, bool flowMeterWired) {
-    sim::ControllerSetup controller;
-    controller.heaterOutput = heaterWired;
-    controller.flowMeter = flowMeterWired;
-    return RunRecorded(setup, seed, controller, length);
+    return RunRecorded(setup, seed, Wired(heaterWired, flowMeterWired), length);
+}
+
+ClosedLoopRun RunColumnPastItsCoolingFailure(const column::ColumnSetup& setup, std::uint32_t seed,
+                                             column::ModelTime after, bool heaterWired, bool flowMeterWired) {
+    const column::ModelTime lasting = setup.coolingFailure->lasting;
+    return RunRecorded(setup, seed, Wired(heaterWired, flowMeterWired), std::chrono::hours(12),
+                       [&](const column::ColumnModel& column) {
+                           const std::optional<column::ModelTime>& failedAt = column.Truth().coolingFailedAt;
+                           return failedAt && column.Now() >= *failedAt + lasting + after;
+                       });
 }
 
 long PulsedPeriods(const ClosedLoopRun& run) {

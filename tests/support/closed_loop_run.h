@@ -62,6 +62,11 @@ ClosedLoopRun RunColumnThroughTheTails(const column::ColumnSetup& setup, std::ui
 ClosedLoopRun RunColumnFor(const column::ColumnSetup& setup, std::uint32_t seed, column::ModelTime length,
                            bool heaterWired, bool flowMeterWired = false);
 
+// The same until `after` has passed since the setup's cooling failure ended, wherever
+// the column's take-off put the failure (at most 12 hours).
+ClosedLoopRun RunColumnPastItsCoolingFailure(const column::ColumnSetup& setup, std::uint32_t seed,
+                                             column::ModelTime after, bool heaterWired, bool flowMeterWired = false);
+
 // One period of `controller` against `column`, recorded.
 LoopPeriod RunPeriod(sim::FastController& controller, column::ColumnModel& column);
 

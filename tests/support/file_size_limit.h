@@ -1,7 +1,9 @@
 #pragma once
 
 #include <sys/resource.h>
+
 #include <csignal>
+#include <filesystem>
 
 namespace otbor::testing {
 
@@ -18,6 +20,19 @@ public:
 private:
     rlimit old_{};
     sighandler_t oldHandler_;
+};
+
+// A file already as large as this process lets a file grow: every write that would
+// extend it fails with EFBIG, as on a full disk, while the smaller files are written.
+class FullFile {
+public:
+    explicit FullFile(std::filesystem::path file);
+
+    const std::filesystem::path& Path() const { return file_; }
+
+private:
+    std::filesystem::path file_;
+    FileSizeLimit limit_;
 };
 
 }  // namespace otbor::testing

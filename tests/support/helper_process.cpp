@@ -15,7 +15,7 @@ namespace {
 // `inherited`, when not -1, stays open across the exec.
 pid_t StartHelperKeeping(const std::vector<std::string>& command, const std::filesystem::path& log,
                          const std::vector<std::pair<std::string, std::string>>& environment,
-                         int inherited) {
+                         int inherited, const std::function<void()>& inChild = {}) {
     const pid_t pid = fork();
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -24,6 +24,7 @@ pid_t StartHelperKeeping(const std::vector<std::string>& command, const std::fil
         dup2(out, STDERR_FILENO);
         if (inherited >= 0) fcntl(inherited, F_SETFD, 0);
         for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+        if (inChild) inChild();
         std::vector<char*> argv;
         for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
         argv.push_back(nullptr);
@@ -54,8 +55,9 @@ std::string FirstLineFrom(int fd) {
 }  // namespace
 
 pid_t StartHelper(const std::vector<std::string>& command, const std::filesystem::path& log,
-                  const std::vector<std::pair<std::string, std::string>>& environment) {
-    return StartHelperKeeping(command, log, environment, -1);
+                  const std::vector<std::pair<std::string, std::string>>& environment,
+                  const std::function<void()>& inChild) {
+    return StartHelperKeeping(command, log, environment, -1, inChild);
 }
 
 ReadyHelper StartHelperAndWaitUntilReady(

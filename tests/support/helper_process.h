@@ -18,9 +18,11 @@ inline constexpr std::chrono::seconds kHelperStartLimit{60};
 
 // Starts `command` (its program named by its full path) as a helper of the tests: a bus,
 // a mocked service, an X server. It goes away with the test program, however that ends;
-// its stdout and stderr go to `log`, and `environment` is set for it alone.
+// its stdout and stderr go to `log`, and `environment` is set for it alone. `inChild`
+// runs in the new process just before the exec.
 pid_t StartHelper(const std::vector<std::string>& command, const std::filesystem::path& log,
-                  const std::vector<std::pair<std::string, std::string>>& environment = {});
+                  const std::vector<std::pair<std::string, std::string>>& environment = {},
+                  const std::function<void()>& inChild = {});
 
 // A helper that has said it is ready, and what it said (its first line); pid -1 when
 // it ended first or said nothing within kHelperStartLimit.

@@ -48,6 +48,7 @@ ProgramLoopRun RunProgramOnColumn(const column::ColumnSetup& setup, std::uint32_
         if (run.jars.empty()) run.beforeTheJars = collected.Total();
         if (const auto jar = program::JarOf(stage)) {
             run.jars.push_back({std::string(*jar), collected.Total(), collected.body, column.Now(), {}});
+            column.StartJar(std::string(*jar));  // under the model's valve too, as otbor-sim puts it
         }
     };
     bool started = false;

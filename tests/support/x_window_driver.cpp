@@ -173,9 +173,17 @@ void XWindowDriver::Click(int x, int y) {
     xcb_flush(connection_);
 }
 
+void XWindowDriver::Move(int x, int y) {
+    const std::uint32_t place[] = {static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)};
+    xcb_configure_window(connection_, window_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+    xcb_flush(connection_);
+}
+
+// The round trip returns once the server has done it, so that what any client asks of
+// the server after it comes after its events.
 void XWindowDriver::DestroyWindow() {
     xcb_destroy_window(connection_, window_);
-    xcb_flush(connection_);
+    Owned(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
 }
 
 std::optional<std::chrono::microseconds> XWindowDriver::Ping(std::chrono::milliseconds limit) {

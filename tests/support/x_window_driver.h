@@ -43,10 +43,15 @@ public:
     // The window's whole height on the screen: its inside and the window manager's frame.
     QRect FrameGeometry() const;
 
+    // Moves the window's inside to (x, y) of the screen, as a program asks it: a window
+    // manager moves its frame with it.
+    void Move(int x, int y);
+
     // A left click at (x, y) in the window's own pixels.
     void Click(int x, int y);
 
-    // Destroys the window from outside, as a task killer or a script can.
+    // Destroys the window from outside, as a task killer or a script can, and returns
+    // once the server has.
     void DestroyWindow();
 
     // Sends a ping and waits for the program's answer; how long it took, or nullopt

@@ -1,4 +1,4 @@
-#include "bench/busy_cores.h"
+#include "tests/support/busy_cores.h"
 
 #include <algorithm>
 #include <stop_token>
