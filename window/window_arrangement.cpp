@@ -25,7 +25,9 @@ FramesPlace ChooseFramesPlace(const WindowParts& parts, QSize room, int stripRes
     if (parts.layout.height() + parts.frames.height() + stripReserve <= room.height()) {
         return FramesPlace::kBelow;
     }
-    if (WithScrollBar(parts, true) + parts.frames.width() <= room.width()) return FramesPlace::kBeside;
+    const bool whole = parts.layout.height() <= room.height();
+    const int besideWidth = WithScrollBar(parts, !whole) + parts.frames.width();
+    if (besideWidth <= room.width() && (whole || 2 * besideWidth <= room.width())) return FramesPlace::kBeside;
     return FramesPlace::kBelow;
 }
 

@@ -21,9 +21,11 @@ struct WindowParts {
 };
 
 // Below, where the room is tall enough for the layout, the frames and `stripReserve`
-// of problems under them; otherwise beside, where it is wide enough for the layout with
-// its scroll bar and the frames; otherwise below again, the layout scrolling above the
-// frames and the strip, which stay in sight. The choice hangs on the screen alone, so
+// of problems under them. Otherwise beside, where it is wide enough for the layout and
+// the frames, if the layout then shows whole or the window takes no more than half the
+// room's width: a window wider still, whose layout scrolls anyway, would leave no room
+// beside it for otbor-report's charts. Otherwise below again, the layout scrolling above
+// the frames and the strip, which stay in sight. The choice hangs on the screen alone, so
 // that no problem that comes or goes moves a control.
 FramesPlace ChooseFramesPlace(const WindowParts& parts, QSize room, int stripReserve);
 

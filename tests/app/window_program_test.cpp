@@ -155,8 +155,8 @@ const struct {
     const char* name;
     QRect place;
 } kReadouts[] = {
-    {"T(1)", {64, 32, 49, 16}},    {"cikl", {168, 96, 57, 17}},     {"cici", {184, 216, 41, 17}},
-    {"srotb", {160, 360, 57, 17}}, {"TimeRest", {152, 480, 49, 17}},
+    {"T(1)", {64, 32, 49, 16}},    {"cikl", {168, 96, 57, 17}},     {"otkr", {168, 120, 57, 17}},
+    {"cici", {184, 216, 41, 17}},  {"srotb", {160, 360, 57, 17}},   {"TimeRest", {152, 480, 49, 17}},
 };
 
 // A scale as a desktop sets it: Qt's own factor, or the fonts' dots per inch that X
@@ -184,6 +184,10 @@ TEST_P(WindowScaleTest, TheReadoutsTextLiesInsideItsBorderCentred) {
     ASSERT_LE(x_->Geometry().width() - besideLayout, (253 + 20) * factor) << "not drawn at the scale asked for";
     const QImage picture = x_->Grab();
     ASSERT_FALSE(picture.isNull());
+    // The layout's view ends where the column's and the run program's frames (162 pixels
+    // at scale 1) begin, above the strip; where they stand beside it, at the window's foot.
+    const int viewFoot =
+        besideLayout > 0 ? picture.height() : StripTop(picture) - static_cast<int>(std::lround(162 * factor));
     int looked = 0;
     for (const auto& readout : kReadouts) {
         SCOPED_TRACE(readout.name);
@@ -192,7 +196,7 @@ TEST_P(WindowScaleTest, TheReadoutsTextLiesInsideItsBorderCentred) {
                         static_cast<int>(std::lround(readout.place.width() * factor)),
                         static_cast<int>(std::lround(readout.place.height() * factor)));
         // At scale 2 the foot of the layout is scrolled out of sight.
-        if (box.bottom() + 3 >= StripTop(picture)) continue;
+        if (box.bottom() + 3 >= viewFoot) continue;
         ++looked;
         const auto drawn = FindBoxedText(picture, box, 3);
         ASSERT_TRUE(drawn.has_value()) << "no box with text at the read-out's place";

@@ -18,6 +18,7 @@ WindowParts Parts(int problems) {
     return {{253, 621}, {253, 162}, 14, [problems](int /*width*/) { return problems * 20; }};
 }
 
+// Rooms in the window's pixels: the screen's available area at the scale, less a frame.
 TEST(WindowArrangementTest, TheFramesStandBelowOnATallScreenBesideOnAShortOneAndBelowWhereNeitherFits) {
     const struct {
         const char* name;
@@ -29,8 +30,12 @@ TEST(WindowArrangementTest, TheFramesStandBelowOnATallScreenBesideOnAShortOneAnd
         {"a line short of it", {790, 621 + 162 + kReserve - 1}, FramesPlace::kBeside},
         {"1366 × 768", {1356, 728}, FramesPlace::kBeside},
         {"1024 × 768", {1014, 728}, FramesPlace::kBeside},
-        {"just wide enough for both and a scroll bar", {253 + 14 + 253, 728}, FramesPlace::kBeside},
-        {"a pixel narrower", {253 + 14 + 253 - 1, 728}, FramesPlace::kBelow},
+        {"just wide enough for both", {253 + 253, 728}, FramesPlace::kBeside},
+        {"a pixel narrower", {253 + 253 - 1, 728}, FramesPlace::kBelow},
+        {"1366 × 768 at 1.25: the layout cut, the window half the width", {1085, 597}, FramesPlace::kBeside},
+        {"cut, and the window just half the width with its scroll bar", {2 * 520, 597}, FramesPlace::kBeside},
+        {"cut, and a pixel more than half", {2 * 520 - 1, 597}, FramesPlace::kBelow},
+        {"1366 × 768 at 1.5", {903, 497}, FramesPlace::kBelow},
         {"1024 × 768 at scale 2", {502, 364}, FramesPlace::kBelow},
     };
     for (const auto& c : cases) {
