@@ -544,7 +544,10 @@ void Session::OnResumed() {
 
 // No window is left that the operator could close: the program ends as when the display
 // is lost, the valve shut and the state saved first.
+// A window that ends once the close has begun is the close's own doing, whichever event
+// the loop takes first on its way out.
 void Session::OnWindowDestroyed() {
+    if (shutDown_) return;
     ShutDown();
     PrintWindowDestroyed("otbor");
     QCoreApplication::exit(1);

@@ -31,7 +31,10 @@ const QString kTitle = QStringLiteral("ШИМ-управление отборо�
 constexpr QSize kClientSize(253, 621);
 // Until the window manager has framed the window its title bar and border are unknown;
 // this much room is kept for them.
-constexpr int kUnknownFrameHeight = 40;
+constexpr QSize kUnknownFrame(10, 40);
+// The problems the window keeps room for under the layout before it puts the frames
+// beside it: a trace port and a computer that may sleep give two, and one more comes.
+constexpr int kRoomedProblemLines = 3;
 
 const QColor kPink(0xFF, 0xC0, 0xC0);
 const QColor kPaleYellow(0xFF, 0xFF, 0xC0);
@@ -52,9 +55,7 @@ OperatorWindow::OperatorWindow(ControlState& state, QWidget* parent)
     : QWidget(parent),
       state_(state),
       scroll_(new QScrollArea(this)),
-      content_(new QWidget),
-      layout_(new QWidget(content_)),
-      strip_(new ProblemStrip(this)) {
+      layout_(new QWidget) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(kTitle);
     setFont(ControlFont(Weight::Regular));
@@ -68,24 +69,29 @@ OperatorWindow::OperatorWindow(ControlState& state, QWidget* parent)
     // A control that takes the focus (by Tab, say) scrolls into sight when the layout is
     // cut: all of it, where the scroll area would show only the note's cursor line.
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* focused) {
-        if (focused == nullptr || !content_->isAncestorOf(focused)) return;
-        const QRect place(focused->mapTo(content_, QPoint(0, 0)), focused->size());
+        if (focused == nullptr || !layout_->isAncestorOf(focused)) return;
+        const QRect place(focused->mapTo(layout_, QPoint(0, 0)), focused->size());
         scroll_->ensureVisible(place.center().x(), place.center().y(), place.width() / 2 + 1,
                                place.height() / 2 + 1);
     });
 
+    // The parts in the order Tab takes their controls: the layout's, the frames', and
+    // the problems' buttons, which come and go, after all of them.
+    scroll_->setWidget(layout_);
     BuildTemperatureFrame();
     BuildPeriodFrame();
     BuildStatisticsFrame();
     BuildAlarmFrame();
     BuildNoteFrame();
+    frames_ = new QWidget(this);
+    frames_->setObjectName(QStringLiteral("AddedFrames"));
     BuildColumnFrame();
     BuildProgramFrame();
-    content_->setFixedSize(ContentSize());
-    scroll_->setWidget(content_);
-    wantedHeight_ = ContentSize().height();
-    fittedSize_ = ContentSize();
-    resize(fittedSize_);
+    frames_->setFixedSize(kClientSize.width(), column_->height() + program_->height());
+    strip_ = new ProblemStrip(this);
+    place_ = ChooseFramesPlace(Parts(), ScreenRoom(), ProblemStrip::HeightOfLines(kRoomedProblemLines));
+    fittedSize_ = size();
+    FitToScreen();
     Arrange();
     SetFocusOrder();
     ShowHeater(false, false);
@@ -104,11 +110,11 @@ void OperatorWindow::BuildTemperatureFrame() {
     AddField(frame, "T(1)", state_.T[1], {960, 480, 735, 240}, Centred(kPink));
     AddField(frame, "T(2)", state_.T[2], {960, 840, 735, 240}, Centred(kPaleYellow));
     AddField(frame, "T2(1)", state_.T2[1], {1800, 480, 735, 240}, Centred(kRed));
-    AddSpinner(frame, 1, {2520, 480, 255, 240});
+    AddSpinner(frame, 1, QStringLiteral("Порог дефлегматора"), {2520, 480, 255, 240});
     AddField(frame, "T2(2)", state_.T2[2], {1800, 840, 735, 240}, Centred(kYellow));
-    AddSpinner(frame, 2, {2520, 840, 255, 240});
+    AddSpinner(frame, 2, QStringLiteral("Порог насадки"), {2520, 840, 255, 240});
     AddField(frame, "T2(3)", state_.T2[3], {2880, 840, 495, 240}, Centred(kCyan));
-    AddSpinner(frame, 3, {3360, 840, 255, 240});
+    AddSpinner(frame, 3, QStringLiteral("Допуск"), {3360, 840, 255, 240});
 }
 
 void OperatorWindow::BuildPeriodFrame() {
@@ -120,7 +126,7 @@ void OperatorWindow::BuildPeriodFrame() {
     AddField(frame, "otkr", state_.otkr, {2520, 600, 855, 255}, Centred());
     AddCaption(frame, "Label13", QStringLiteral("Периодов в цикле"), {360, 960, 1635, 195});
     AddField(frame, "T2(0)", state_.T2[0], {2520, 960, 615, 240}, Centred());
-    AddSpinner(frame, 0, {3120, 960, 255, 240});
+    AddSpinner(frame, 0, QStringLiteral("Периодов в цикле"), {3120, 960, 255, 240});
     AddCaption(frame, "Label14", QStringLiteral("Идёт период номер"), {360, 1320, 1755, 195});
     AddField(frame, "ciklov", state_.ciklov, {2520, 1320, 615, 255}, Centred());
 }
@@ -159,10 +165,10 @@ void OperatorWindow::BuildAlarmFrame() {
     QWidget* frame = AddFrame(layout_, "Frame5", QString(), Weight::Bold, {0, 6240, 3735, 1335});
     alarm_ =
         AddFrameCheckBox(frame, "Che", QStringLiteral("Включение будильника"), {360, 0, 2415, 255});
-    connect(alarm_, &QCheckBox::clicked, this, &OperatorWindow::OnAlarmClicked);
+    connect(alarm_, &QCheckBox::toggled, this, &OperatorWindow::OnAlarmClicked);
     AddCaption(frame, "Label5(2)", QStringLiteral("Включить звук, набрав"), {120, 240, 2085, 195});
     AddField(frame, "T2(4)", state_.T2[4], {2280, 240, 735, 240}, Centred(kPink));
-    AddSpinner(frame, 4, {3000, 240, 255, 240});
+    AddSpinner(frame, 4, QStringLiteral("Включить звук, набрав, мл"), {3000, 240, 255, 240});
     AddCaption(frame, "Label5(0)", QStringLiteral("Набрано уже,  мл"), {120, 600, 1590, 195});
     AddField(frame, "volu", state_.volu, {2280, 600, 735, 255}, kRegular);
     AddCaption(frame, "Label5(1)", QStringLiteral("Осталось времени"), {120, 960, 1695, 255});
@@ -173,7 +179,7 @@ void OperatorWindow::BuildNoteFrame() {
     QWidget* frame = AddFrame(layout_, "Frame6", QString(), Weight::Bold, {0, 7680, 3735, 1575});
     noteWanted_ =
         AddFrameCheckBox(frame, "Ch", QStringLiteral("Добавка текста в лог"), {600, 0, 2295, 255});
-    connect(noteWanted_, &QCheckBox::clicked, this, [this](bool checked) { state_.Ch = checked; });
+    connect(noteWanted_, &QCheckBox::toggled, this, [this](bool checked) { state_.Ch = checked; });
 
     note_ = new QPlainTextEdit(frame);
     note_->setObjectName(QStringLiteral("Text"));
@@ -188,8 +194,7 @@ void OperatorWindow::BuildNoteFrame() {
 
 // Rows join it as other controls come; the window is as tall as they make it.
 void OperatorWindow::BuildColumnFrame() {
-    column_ = new ColumnFrame(content_);
-    column_->move(0, kClientSize.height());
+    column_ = new ColumnFrame(frames_);
     AddHeaterRow();
     AddWarmUpRow();
     AddPressureRow();
@@ -197,10 +202,10 @@ void OperatorWindow::BuildColumnFrame() {
 
 // The stages a run may start at, in the order the frame's menu offers them.
 void OperatorWindow::BuildProgramFrame() {
-    program_ = new ProgramFrame(content_, {QStringLiteral("с прогрева"), QStringLiteral("со стабилизации"),
+    program_ = new ProgramFrame(frames_, {QStringLiteral("с прогрева"), QStringLiteral("со стабилизации"),
                                            QStringLiteral("с голов"), QStringLiteral("с тела"),
                                            QStringLiteral("с хвостов")});
-    program_->move(0, kClientSize.height() + column_->height());
+    program_->move(0, column_->height());
 }
 
 void OperatorWindow::AddHeaterRow() {
@@ -208,7 +213,7 @@ void OperatorWindow::AddHeaterRow() {
     heater_ = AddFrameCheckBox(column_, "Heater", QStringLiteral("Нагрев разрешён"),
                                {120, row, 2055, 255});
     heater_->setAccessibleName(heater_->text());
-    connect(heater_, &QCheckBox::clicked, this, [this](bool checked) {
+    connect(heater_, &QCheckBox::toggled, this, [this](bool checked) {
         emit HeaterClicked(checked);
     });
     heaterState_ = AddReadout(column_, "HeaterState", {2280, row, 1335, 255}, Centred());
@@ -226,7 +231,7 @@ void OperatorWindow::AddWarmUpRow() {
         QStringLiteral("Клапан закрыт, пока насадка намного (больше чем на 3 °C) ниже порога");
     warmUpWait_->setToolTip(explained);
     warmUpWait_->setAccessibleDescription(explained);
-    connect(warmUpWait_, &QCheckBox::clicked, this, [this](bool checked) {
+    connect(warmUpWait_, &QCheckBox::toggled, this, [this](bool checked) {
         emit WarmUpWaitClicked(checked);
     });
     still_ = AddReadout(column_, "Still", {2640, row, 975, 255}, Centred());
@@ -250,13 +255,9 @@ void OperatorWindow::AddPressureRow() {
     OfferToRemember(false, QStringLiteral("Нет ещё ни одного цикла"));
 }
 
-QSize OperatorWindow::ContentSize() const {
-    return {kClientSize.width(), kClientSize.height() + column_->height() + program_->height()};
-}
-
 void OperatorWindow::ShowHeater(bool wired, bool permitted) {
     heater_->setEnabled(wired);
-    heater_->setChecked(wired && permitted);
+    ShowChecked(heater_, wired && permitted);
     const QString state = !wired      ? QStringLiteral("не подключён")
                           : permitted ? QStringLiteral("разрешён")
                                       : QStringLiteral("выключен");
@@ -269,7 +270,7 @@ void OperatorWindow::ShowHeater(bool wired, bool permitted) {
     heater_->setAccessibleDescription(QStringLiteral("нагрев ") + state);
 }
 
-void OperatorWindow::ShowWarmUpWait(bool wait) { warmUpWait_->setChecked(wait); }
+void OperatorWindow::ShowWarmUpWait(bool wait) { ShowChecked(warmUpWait_, wait); }
 
 void OperatorWindow::ShowPackingThreshold(const QString& shown, const QString& explained) {
     packingThreshold_->setText(shown);
@@ -291,9 +292,10 @@ void OperatorWindow::AddField(QWidget* frame, const char* name, const std::strin
     readouts_.push_back({AddReadout(frame, name, place, look), &text});
 }
 
-void OperatorWindow::AddSpinner(QWidget* frame, int index, Twips place) {
+void OperatorWindow::AddSpinner(QWidget* frame, int index, const QString& accessibleName, Twips place) {
     auto* spinner = new SetpointSpinner(kSpinners.at(static_cast<std::size_t>(index)), frame);
     spinner->setObjectName(QStringLiteral("V(%1)").arg(index));
+    spinner->setAccessibleName(accessibleName);
     spinner->setGeometry(ToPixels(place));
     connect(spinner, &SetpointSpinner::Moved, this,
             [this, index](int position) { OnSpinnerMoved(index, position); });
@@ -317,8 +319,8 @@ void OperatorWindow::ShowState() {
     // The third reading is the still's; a reading of 10 °C or less is no reading.
     const bool stillRead = LenientNumber(state_.T3) > 10;
     still_->setText(QStringLiteral("куб ") + (stillRead ? QString::fromStdString(state_.T3) : QStringLiteral("—")));
-    alarm_->setChecked(state_.Che);
-    noteWanted_->setChecked(state_.Ch);
+    ShowChecked(alarm_, state_.Che);
+    ShowChecked(noteWanted_, state_.Ch);
     const QString note = QString::fromStdString(state_.Text);
     if (note != note_->toPlainText()) {
         const QSignalBlocker quiet(note_);
@@ -327,74 +329,81 @@ void OperatorWindow::ShowState() {
 }
 
 void OperatorWindow::ShowProblems(const std::vector<ShownProblem>& problems) {
-    const int before = strip_->HeightFor(width());
+    const int before = NaturalHeight(Parts(), place_);
+    TakeOperatorsHeight();
     strip_->Show(problems);
-    const int after = strip_->HeightFor(width());
-    if (after != before) {
-        TakeOperatorsHeight();
-        wantedHeight_ += after - before;
+    if (NaturalHeight(Parts(), place_) != before) {
         FitToScreen();
         KeepOnScreen();
     }
     Arrange();  // also when the window's size stays, at the screen's foot
 }
 
-// The layout keeps its place at the top; the strip lies right under the part of it that
-// shows, so that it stays in sight when the layout scrolls.
+WindowParts OperatorWindow::Parts() const {
+    return {kClientSize, frames_->size(), style()->pixelMetric(QStyle::PM_ScrollBarExtent),
+            [this](int width) { return strip_->HeightFor(width); }};
+}
+
 void OperatorWindow::Arrange() {
-    const int stripHeight = strip_->HeightFor(width());
     // A pixel lost to rounding comes off the strip's foot, so that no scroll bar shows
     // for it.
     const int roundedOff = HasFittedSize() ? std::max(0, fittedSize_.height() - height()) : 0;
-    const int layoutHeight =
-        std::clamp(height() - stripHeight + roundedOff, 0, ContentSize().height());
-    scroll_->setGeometry(0, 0, width(), layoutHeight);
-    strip_->setGeometry(0, layoutHeight, width(), stripHeight);
+    const PartPlaces places = PlaceParts(Parts(), place_, size(), roundedOff);
+    scroll_->setGeometry(places.layoutView);
+    frames_->move(places.frames.topLeft());
+    strip_->setGeometry(places.strip);
 }
 
-// The room the screen has for the window's inside, below its title bar and above the
-// panels.
-int OperatorWindow::ScreenRoom() const {
+// The room the screen has for the window's inside, within its title bar and border and
+// clear of the panels.
+QSize OperatorWindow::ScreenRoom() const {
     const QScreen* shownOn = screen();
-    if (shownOn == nullptr) return QWIDGETSIZE_MAX;
+    if (shownOn == nullptr) return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
     const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
     // At a fractional scale the margins come rounded to whole pixels of the layout, and
     // may be a screen pixel short.
     const qreal scale = devicePixelRatioF();
     const int rounding = scale == std::floor(scale) ? 0 : 1;
-    const int frameHeight =
-        frame.isNull() ? kUnknownFrameHeight : frame.top() + frame.bottom() + rounding;
-    return shownOn->availableGeometry().height() - frameHeight;
+    const QSize frameSize = frame.isNull() ? kUnknownFrame
+                                           : QSize(frame.left() + frame.right() + rounding,
+                                                   frame.top() + frame.bottom() + rounding);
+    return shownOn->availableGeometry().size() - frameSize;
 }
 
-// Gives the window the height it wants, cut to the screen; a cut layout scrolls, and the
-// window widens by the scroll bar so that nothing scrolls sideways.
+// The height the window wants, cut to the screen; a cut layout scrolls, and the window
+// widens by the scroll bar so that nothing scrolls sideways. A width the operator gave
+// is kept where it is wide enough.
+QSize OperatorWindow::FittedSize() const {
+    const WindowParts parts = Parts();
+    const int height = std::min(NaturalHeight(parts, place_) + operatorsExtraHeight_, ScreenRoom().height());
+    const int needed = NeededWidth(parts, place_, height);
+    return {HasFittedSize() ? needed : std::max(width(), needed), height};
+}
+
 void OperatorWindow::FitToScreen() {
-    const int height = std::min(wantedHeight_, ScreenRoom());
-    const bool scrolls = height - strip_->HeightFor(width()) < ContentSize().height();
-    const int needed =
-        kClientSize.width() + (scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0);
-    const int width = HasFittedSize() ? needed : std::max(this->width(), needed);
-    fittedSize_ = QSize(width, height);
+    fittedSize_ = FittedSize();
     resize(fittedSize_);
 }
 
-// A window that grew past the bottom of the screen moves up as far as it grew.
+// A window that grew past the screen's edge moves back as far as it grew.
 void OperatorWindow::KeepOnScreen() {
     if (!isVisible() || screen() == nullptr) return;
     const QRect available = screen()->availableGeometry();
-    const int frameBottom = geometry().bottom() + (windowHandle()->frameMargins().bottom());
-    if (frameBottom > available.bottom()) {
-        move(x(), std::max(available.top(), y() - (frameBottom - available.bottom())));
-    }
+    const QMargins frame = windowHandle()->frameMargins();
+    const int right = geometry().right() + frame.right();
+    const int bottom = geometry().bottom() + frame.bottom();
+    QPoint place = pos();
+    if (right > available.right()) place.setX(std::max(available.left(), x() - (right - available.right())));
+    if (bottom > available.bottom()) place.setY(std::max(available.top(), y() - (bottom - available.bottom())));
+    if (place != pos()) move(place);
 }
 
 void OperatorWindow::resizeEvent(QResizeEvent* /*event*/) { Arrange(); }
 
 // A size other than the one the window was last given is the operator's own: the
-// window keeps the height he chose.
+// window keeps the height he chose, as far above or below its natural height.
 void OperatorWindow::TakeOperatorsHeight() {
-    if (!HasFittedSize()) wantedHeight_ = height();
+    if (!HasFittedSize()) operatorsExtraHeight_ = height() - NaturalHeight(Parts(), place_);
 }
 
 // At a fractional scale the screen's pixels, rounded back, may leave the window a pixel
@@ -405,10 +414,21 @@ bool OperatorWindow::HasFittedSize() const {
 }
 
 // The room may have changed since the window was last fitted: the window manager's frame
-// is known once it has framed the window, and the window may have moved to another screen.
+// is known once it has framed the window, and the window may have moved to another
+// screen, where the frames may have to stand elsewhere.
 void OperatorWindow::Refit() {
     TakeOperatorsHeight();
-    if (height() != std::min(wantedHeight_, ScreenRoom())) FitToScreen();
+    const FramesPlace place =
+        ChooseFramesPlace(Parts(), ScreenRoom(), ProblemStrip::HeightOfLines(kRoomedProblemLines));
+    if (place != place_) {
+        place_ = place;
+        operatorsExtraHeight_ = 0;
+        FitToScreen();
+        Arrange();
+        return;
+    }
+    const QSize fitted = FittedSize();
+    if (std::abs(height() - fitted.height()) > 1 || std::abs(width() - fitted.width()) > 1) FitToScreen();
 }
 
 void OperatorWindow::showEvent(QShowEvent* /*event*/) { Refit(); }

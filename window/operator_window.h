@@ -8,6 +8,7 @@
 
 #include "controller/control_state.h"
 #include "window/problem_strip.h"
+#include "window/window_arrangement.h"
 #include "window/window_controls.h"
 
 class QCheckBox;
@@ -29,14 +30,15 @@ class SetpointSpinner;
 // The window edits the state it is given. Its own handlers refresh it after they
 // change the state; whoever else changes the state calls ShowState().
 //
-// Under the drawn layout lies the column's frame (ColumnFrame): the heating permit, the
-// wait for the column's warming, the barometer's pressure with the packing threshold it
-// corrects, «Запомнить», which takes that threshold from the column, and the still's
-// temperature (the third reading, T3). Under it, the run program's frame (ProgramFrame).
-//
-// Under them a strip lists the operator's current problems; the window grows by
-// it and shrinks back when it goes. The window never becomes taller than the screen can
-// hold: what does not fit of the layout scrolls.
+// To the drawn layout the window adds the column's frame (ColumnFrame): the heating
+// permit, the wait for the column's warming, the barometer's pressure with the packing
+// threshold it corrects, «Запомнить», which takes that threshold from the column, and
+// the still's temperature (the third reading, T3); under it, the run program's frame
+// (ProgramFrame); and under them a strip that lists the operator's current problems.
+// They stand under the layout where the screen is tall enough, and to its right where
+// it is not (window_arrangement.h). The window grows by the strip and shrinks back when
+// it goes, and never becomes larger than the screen can hold: what does not fit of the
+// layout scrolls, while the added frames and the strip stay in sight.
 class OperatorWindow : public QWidget {
     Q_OBJECT
 public:
@@ -78,8 +80,9 @@ signals:
     void AlarmClicked(bool checked);
     // The operator moved the spinner of V(`index`); the state follows it already.
     void SpinnerMoved(int index);
-    // The operator asks for the heating permit (`checked`) or takes it back. The box
-    // shows what ShowHeater() says, not the click.
+    // The operator asks for the heating permit (`checked`) or takes it back, by the
+    // mouse, the keyboard or a screen reader. The box shows what ShowHeater() says, not
+    // the click.
     void HeaterClicked(bool checked);
     // The operator ticked or unticked «Ждать прогрева колонны»; the box shows it already.
     void WarmUpWaitClicked(bool checked);
@@ -108,17 +111,18 @@ private:
     void AddWarmUpRow();
     void AddPressureRow();
     void BuildProgramFrame();
-    QSize ContentSize() const;
     void AddField(QWidget* frame, const char* name, const std::string& text, Twips place,
                   ReadoutLook look = {});
-    void AddSpinner(QWidget* frame, int index, Twips place);
+    void AddSpinner(QWidget* frame, int index, const QString& accessibleName, Twips place);
     void SetFocusOrder();
+    WindowParts Parts() const;
     void Arrange();
     void TakeOperatorsHeight();
     bool HasFittedSize() const;
+    QSize FittedSize() const;
     void Refit();
     void FitToScreen();
-    int ScreenRoom() const;
+    QSize ScreenRoom() const;
     void KeepOnScreen();
 
     void OnSpinnerMoved(int index, int position);
@@ -128,13 +132,15 @@ private:
 
     ControlState& state_;
     QScrollArea* scroll_;
-    QWidget* content_;  // the drawn layout and the column's frame under it
     QWidget* layout_;
+    QWidget* frames_ = nullptr;  // the column's frame and the run program's under it
     ColumnFrame* column_ = nullptr;
-    ProblemStrip* strip_;
-    // The height the window would have on a screen tall enough, and the size the window
-    // was last given to fit the screen: a size that differs is the operator's own.
-    int wantedHeight_ = 0;
+    ProblemStrip* strip_ = nullptr;
+    FramesPlace place_ = FramesPlace::kBelow;
+    // What the operator added to the window's natural height by resizing it, and the
+    // size the window was last given to fit the screen: a size that differs is the
+    // operator's own.
+    int operatorsExtraHeight_ = 0;
     QSize fittedSize_;
     std::vector<Readout> readouts_;
     std::array<SetpointSpinner*, kSpinnerCount> spinners_{};

@@ -1,5 +1,6 @@
 #include "window/problem_strip.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
@@ -100,6 +101,11 @@ void ProblemStrip::Show(const std::vector<ShownProblem>& problems) {
 int ProblemStrip::HeightFor(int width) const {
     if (isHidden()) return 0;
     return lines_->totalHeightForWidth(width);
+}
+
+int ProblemStrip::HeightOfLines(int lines) {
+    const int line = QFontMetrics(ControlFont(Weight::Bold)).height() + 2 * kTextMargin;
+    return kLineSpacing + lines * (line + kLineSpacing);
 }
 
 }  // namespace otbor

@@ -48,6 +48,9 @@ public:
     // The height the strip takes at `width`: 0 while it is hidden.
     int HeightFor(int width) const;
 
+    // The height of a strip of `lines` problems that each take one line.
+    static int HeightOfLines(int lines);
+
 private:
     QVBoxLayout* lines_;
 };

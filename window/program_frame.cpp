@@ -55,6 +55,9 @@ ProgramFrame::ProgramFrame(QWidget* parent, const QStringList& startPoints)
         QAction* action = startMenu_->addAction(startPoints[i]);
         connect(action, &QAction::triggered, this, [this, i] { emit StartAsked(i); });
     }
+    // A pick the mouse did not make (a screen reader's Press on an item) closes the menu
+    // as a click on the item does.
+    connect(startMenu_, &QMenu::triggered, startMenu_, &QMenu::close);
     connect(main_, &QPushButton::clicked, this, &ProgramFrame::OnMainClicked);
     connect(next_, &QPushButton::clicked, this, &ProgramFrame::NextAsked);
     connect(stop_, &QPushButton::clicked, this, &ProgramFrame::StopAsked);
@@ -78,13 +81,18 @@ void ProgramFrame::Show(const ProgramShown& shown) {
                                              : QStringLiteral("Пауза");
     main_->setText(text);
     main_->setAccessibleName(idle ? QStringLiteral("Начать прогон") : text);
-    main_->setMenu(idle ? startMenu_ : nullptr);
+    main_->setAccessibleDescription(idle ? QStringLiteral("открывает список стадий, с которых можно начать") : QString());
     next_->setEnabled(shown.started && !shown.ended);
     stop_->setEnabled(shown.started);
 }
 
+// Idle, the menu pops up under the button and the click is over: a menu of the button's
+// own would hold the click, and a screen reader's press with it, until the menu closed.
 void ProgramFrame::OnMainClicked() {
-    if (!shown_.started || shown_.ended) return;  // the menu asks
+    if (!shown_.started || shown_.ended) {
+        startMenu_->popup(main_->mapToGlobal(QPoint(0, main_->height())));
+        return;
+    }
     if (shown_.paused) {
         emit ResumeAsked();
     } else if (shown_.waitsForJar) {

@@ -22,6 +22,10 @@ QString Text(std::string_view text) { return QString::fromUtf8(text.data(), stat
 ProgramSettingsWindow::ProgramSettingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("ProgramSettingsWindow"));
     setWindowTitle(QStringLiteral("Настройки прогона — ШИМ-управление отбором"));
+    // A page of the operator's window: open, it must not keep the program running once
+    // that window has closed (it would outlive the close with the outputs shut, and the
+    // operator's window's end be taken for another program's doing).
+    setAttribute(Qt::WA_QuitOnClose, false);
     setFont(ControlFont(Weight::Regular));
     auto* inside = new QWidget;
     auto* column = new QVBoxLayout(inside);

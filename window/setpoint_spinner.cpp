@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include "window/accessible_spinner.h"
 
 namespace otbor {
 namespace {
@@ -19,6 +22,7 @@ constexpr int kArrowRows = 4;
 
 SetpointSpinner::SetpointSpinner(const SpinnerLimits& limits, QWidget* parent)
     : QWidget(parent), limits_(limits), position_(limits.initial) {
+    InstallAccessibleSpinner();
     setFocusPolicy(Qt::StrongFocus);
     resize(kWidth, kHeight);
     connect(&repeat_, &QTimer::timeout, this, &SetpointSpinner::RepeatPressedArrow);
@@ -27,7 +31,14 @@ SetpointSpinner::SetpointSpinner(const SpinnerLimits& limits, QWidget* parent)
 void SetpointSpinner::SetPosition(int position) {
     if (position == position_) return;
     position_ = position;
+    ShowMoved();
+}
+
+// A screen reader says the new position too.
+void SetpointSpinner::ShowMoved() {
     update();
+    QAccessibleValueChangeEvent moved(this, position_);
+    QAccessible::updateAccessibility(&moved);
 }
 
 QSize SetpointSpinner::sizeHint() const { return {kWidth, kHeight}; }
@@ -81,7 +92,7 @@ void SetpointSpinner::StepBy(int delta) {
     const int target = std::clamp(position_ + delta, limits_.low, limits_.high);
     if (target == position_) return;
     position_ = target;
-    update();
+    ShowMoved();
     emit Moved(position_);
 }
 

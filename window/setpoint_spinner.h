@@ -17,8 +17,13 @@ public:
     SetpointSpinner(const SpinnerLimits& limits, QWidget* parent);
 
     int Position() const { return position_; }
+    const SpinnerLimits& Limits() const { return limits_; }
     // Shows a position set by the program; only the operator's moves are signalled.
     void SetPosition(int position);
+    // Moves the position by `delta` as the operator's arrows and keys do (and a screen
+    // reader's Increase and Decrease): it stops at the ends of the range, and a move is
+    // signalled.
+    void StepBy(int delta);
 
     QSize sizeHint() const override;
 
@@ -40,7 +45,7 @@ private:
 
     QRect ArrowRect(Arrow arrow) const;
     void PaintArrowButton(QPainter& painter, Arrow arrow) const;
-    void StepBy(int delta);
+    void ShowMoved();
     void RepeatPressedArrow();
     void Release();
 

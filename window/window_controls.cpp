@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPalette>
+#include <QSignalBlocker>
 
 namespace otbor {
 namespace {
@@ -77,6 +78,11 @@ QCheckBox* AddFrameCheckBox(QWidget* parent, const char* name, const QString& te
     box->setAutoFillBackground(true);
     SetColours(box, std::nullopt, kCaptionBlue);
     return box;
+}
+
+void ShowChecked(QCheckBox* box, bool checked) {
+    const QSignalBlocker quiet(box);
+    box->setChecked(checked);
 }
 
 }  // namespace otbor

@@ -53,7 +53,13 @@ struct ReadoutLook {
 // A bordered read-out of one quantity; its text is written from the state.
 QLabel* AddReadout(QWidget* parent, const char* name, Twips place, ReadoutLook look);
 
-// A bold blue check box, opaque so that it covers the frame edge it sits on.
+// A bold blue check box, opaque so that it covers the frame edge it sits on. Its
+// `toggled` is the operator's: a click, the keyboard's Space and a screen reader's
+// Toggle all come as it (a screen reader's Toggle comes as no `clicked`), and the
+// program shows a state in it with ShowChecked().
 QCheckBox* AddFrameCheckBox(QWidget* parent, const char* name, const QString& text, Twips place);
+
+// Ticks or unticks `box` to show what the program holds, without a `toggled`.
+void ShowChecked(QCheckBox* box, bool checked);
 
 }  // namespace otbor

@@ -89,16 +89,17 @@ protected:
     }
 
     // Whether a row of the window is painted in a strip line's colour, red or yellow, at
-    // its left edge, where the layout has no coloured read-out.
-    static bool InStrip(const QImage& picture, int y) {
-        const QColor colour = picture.pixelColor(1, y);
+    // the strip's left edge (`left`, the window's where the strip lies under the layout),
+    // where neither the layout nor the frames have a coloured read-out.
+    static bool InStrip(const QImage& picture, int y, int left = 0) {
+        const QColor colour = picture.pixelColor(left + 1, y);
         return colour.red() > 150 && colour.blue() < 120;
     }
 
-    int StripRows() const {
+    int StripRows(int left = 0) const {
         const QImage picture = x_->Grab();
         int rows = 0;
-        for (int y = 0; y < picture.height(); ++y) rows += InStrip(picture, y) ? 1 : 0;
+        for (int y = 0; y < picture.height(); ++y) rows += InStrip(picture, y, left) ? 1 : 0;
         return rows;
     }
 
@@ -154,8 +155,8 @@ const struct {
     const char* name;
     QRect place;
 } kReadouts[] = {
-    {"T(1)", {64, 32, 49, 16}},    {"cikl", {168, 96, 57, 17}},     {"cici", {184, 216, 41, 17}},
-    {"srotb", {160, 360, 57, 17}}, {"TimeRest", {152, 480, 49, 17}},
+    {"T(1)", {64, 32, 49, 16}},    {"cikl", {168, 96, 57, 17}},     {"otkr", {168, 120, 57, 17}},
+    {"cici", {184, 216, 41, 17}},  {"srotb", {160, 360, 57, 17}},   {"TimeRest", {152, 480, 49, 17}},
 };
 
 // A scale as a desktop sets it: Qt's own factor, or the fonts' dots per inch that X
@@ -176,11 +177,17 @@ TEST_P(WindowScaleTest, TheReadoutsTextLiesInsideItsBorderCentred) {
     if (scale.xftDpi != 0) x_->SetResources("Xft.dpi:\t" + std::to_string(scale.xftDpi) + "\n");
     Start(scale.qtScaleFactor);
     const double factor = scale.factor;
-    // 253 pixels at scale 1, and a scroll bar more where the layout is cut.
-    ASSERT_GE(x_->Geometry().width(), 253 * factor - 1) << "not drawn at the scale asked for";
-    ASSERT_LE(x_->Geometry().width(), (253 + 20) * factor) << "not drawn at the scale asked for";
+    // 253 pixels at scale 1, and a scroll bar more where the layout is cut; as much
+    // again where the column's and the run program's frames stand beside the layout.
+    const double besideLayout = x_->Geometry().width() > (253 + 20) * factor ? 253 * factor : 0;
+    ASSERT_GE(x_->Geometry().width() - besideLayout, 253 * factor - 1) << "not drawn at the scale asked for";
+    ASSERT_LE(x_->Geometry().width() - besideLayout, (253 + 20) * factor) << "not drawn at the scale asked for";
     const QImage picture = x_->Grab();
     ASSERT_FALSE(picture.isNull());
+    // The layout's view ends where the column's and the run program's frames (162 pixels
+    // at scale 1) begin, above the strip; where they stand beside it, at the window's foot.
+    const int viewFoot =
+        besideLayout > 0 ? picture.height() : StripTop(picture) - static_cast<int>(std::lround(162 * factor));
     int looked = 0;
     for (const auto& readout : kReadouts) {
         SCOPED_TRACE(readout.name);
@@ -189,7 +196,7 @@ TEST_P(WindowScaleTest, TheReadoutsTextLiesInsideItsBorderCentred) {
                         static_cast<int>(std::lround(readout.place.width() * factor)),
                         static_cast<int>(std::lround(readout.place.height() * factor)));
         // At scale 2 the foot of the layout is scrolled out of sight.
-        if (box.bottom() + 3 >= StripTop(picture)) continue;
+        if (box.bottom() + 3 >= viewFoot) continue;
         ++looked;
         const auto drawn = FindBoxedText(picture, box, 3);
         ASSERT_TRUE(drawn.has_value()) << "no box with text at the read-out's place";
@@ -215,20 +222,21 @@ TEST_F(WindowProgramTest, AtScaleTwoTheWindowFitsTheScreen) {
     EXPECT_GT(x_->Geometry().height(), 900) << "the window still uses the screen";
 }
 
-// At scale 1.5 the layout (932 pixels) and a strip of two problems fit a 1080-line
-// screen together; the column's frame under the layout (122 pixels) is cut and scrolls
-// into sight, the window widened by the scroll bar alone, and the whole window is on
-// the screen.
-TEST_F(WindowProgramTest, AtScaleOneAndAHalfTwoProblemsFitBesideTheWholeLayout) {
+// At scale 1.5 the layout (932 pixels) with the column's and the run program's frames
+// (243 pixels) under it would be taller than a 1080-line screen: the frames, and under
+// them a strip of two problems, stand beside the whole layout, no scroll bar between,
+// and the whole window is on the screen.
+TEST_F(WindowProgramTest, AtScaleOneAndAHalfTheFramesAndTwoProblemsStandBesideTheWholeLayout) {
     fs::create_directories(dir_ / "mytunes.log" / "inside");  // the state cannot be saved
     Start("1.5");
-    ASSERT_TRUE(WaitFor([&] { return StripRows() >= 2 * 15; }, 5s)) << ProgramStderr(dir_);
-    // The window settles once the window manager has placed it: until then the layout
-    // may still be drawn at its first height.
-    WaitFor([&] { return StripTop(x_->Grab()) >= 931 && x_->FrameGeometry().bottom() <= 1079; }, 5s);
-    const QImage picture = x_->Grab();
-    EXPECT_GE(StripTop(picture), 931) << "the layout is cut";
-    EXPECT_LE(x_->Geometry().width(), 380 + 30) << "the window widened by more than a scroll bar";
+    const int besideLayout = 380;  // 253 pixels at 1.5
+    ASSERT_TRUE(WaitFor([&] { return StripRows(besideLayout) >= 2 * 15; }, 5s)) << ProgramStderr(dir_);
+    // The window settles once the window manager has placed it: until then it may still
+    // have its first size.
+    WaitFor([&] { return x_->Geometry().height() >= 931 && x_->FrameGeometry().bottom() <= 1079; }, 5s);
+    EXPECT_GE(x_->Geometry().height(), 931) << "the layout is cut";
+    EXPECT_LE(x_->Geometry().width(), 2 * besideLayout) << "a scroll bar beside the layout";
+    EXPECT_EQ(StripRows(), 0) << "no strip under the layout";
     const QRect frame = x_->FrameGeometry();
     EXPECT_GE(frame.top(), 0);
     EXPECT_LE(frame.bottom(), 1079);

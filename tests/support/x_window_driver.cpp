@@ -73,6 +73,21 @@ bool XWindowDriver::WindowManagerRuns() const {
     return check && xcb_get_property_value_length(check.get()) == 4;
 }
 
+QRect XWindowDriver::WorkArea() const {
+    const auto area = Owned(xcb_get_property_reply(
+        connection_,
+        xcb_get_property(connection_, 0, root_, Atom("_NET_WORKAREA"), XCB_ATOM_CARDINAL, 0, 4),
+        nullptr));
+    if (area && xcb_get_property_value_length(area.get()) == 16) {
+        const auto* box = static_cast<const std::uint32_t*>(xcb_get_property_value(area.get()));
+        return {static_cast<int>(box[0]), static_cast<int>(box[1]), static_cast<int>(box[2]),
+                static_cast<int>(box[3])};
+    }
+    const auto screen = Owned(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, root_), nullptr));
+    return screen ? QRect(0, 0, screen->width, screen->height) : QRect();
+}
+
 bool XWindowDriver::FindWindow(const std::string& title) { return FindIn(root_, title, 3); }
 
 bool XWindowDriver::FindIn(xcb_window_t parent, const std::string& title, int depth) {

@@ -29,6 +29,9 @@ public:
 
     // Whether a window manager has taken the screen (it says so on the root window).
     bool WindowManagerRuns() const;
+    // The room the window manager leaves for windows (its work area), or the whole
+    // screen where none runs.
+    QRect WorkArea() const;
 
     // Finds the top-level window whose title contains `title`, also inside the frame a
     // window manager put around it.

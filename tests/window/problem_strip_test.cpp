@@ -168,8 +168,8 @@ TEST_F(ProblemStripTest, AWindowAtTheScreensFootMovesUpAsItGrows) {
 }
 
 // The offscreen screen is 1000 pixels high: two dozen problems would make the window
-// taller, so it is cut to the screen, and the layout scrolls with the strip in sight
-// under it.
+// taller, so it is cut to the screen, and the layout scrolls with the column's and the
+// run program's frames and the strip in sight under it.
 TEST_F(ProblemStripTest, AWindowTallerThanTheScreenFitsItAndScrolls) {
     Show();
     const int room = window.screen()->availableGeometry().height();
@@ -182,7 +182,9 @@ TEST_F(ProblemStripTest, AWindowTallerThanTheScreenFitsItAndScrolls) {
     EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
     EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible()) << "the window widens instead";
     EXPECT_EQ(Layout().size(), QSize(253, 621));
-    EXPECT_EQ(Strip()->geometry().top(), scroll->geometry().bottom() + 1);
+    const QRect frames = Find<QWidget>(window, "AddedFrames")->geometry();
+    EXPECT_EQ(frames.top(), scroll->geometry().bottom() + 1);
+    EXPECT_EQ(Strip()->geometry().top(), frames.bottom() + 1);
     EXPECT_EQ(Strip()->geometry().bottom(), window.height() - 1);
 
     // The keyboard brings every control into sight, the note at the foot too.

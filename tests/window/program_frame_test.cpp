@@ -12,7 +12,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QtTest/QTest>
 
 #include "controller/control_state.h"
@@ -91,15 +90,13 @@ TEST_F(ProgramFrameTest, ARunStartsFromTheStagePickedByTheKeyboard) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), Button("ProgramMain"));
     EXPECT_EQ(Button("ProgramMain")->accessibleName(), QStringLiteral("Начать прогон"));
-    // The menu runs its own loop: it is answered from inside it.
-    QTimer::singleShot(0, [] {
-        QWidget* menu = QApplication::activePopupWidget();
-        ASSERT_NE(menu, nullptr);
-        for (int i = 0; i < 4; ++i) QTest::keyClick(menu, Qt::Key_Down);
-        QTest::keyClick(menu, Qt::Key_Return);
-    });
     QTest::keyClick(Button("ProgramMain"), Qt::Key_Space);
+    QWidget* menu = QApplication::activePopupWidget();
+    ASSERT_NE(menu, nullptr);
+    for (int i = 0; i < 4; ++i) QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
     ASSERT_EQ(started.count(), 1);
+    EXPECT_FALSE(menu->isVisible());
     EXPECT_EQ(started.front().front().toInt(), 3);  // «с тела»
     const QList<QAction*> points = Find<QMenu>(window, "ProgramStartMenu")->actions();
     ASSERT_EQ(points.size(), 5);
