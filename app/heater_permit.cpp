@@ -41,10 +41,10 @@ void HeaterPermit::Give() {
 void HeaterPermit::TakeBack() {
     if (!wired_) return;
     writeLine_(false);
-    if (std::exchange(permitted_, false)) {
-        logEvent_(LogEventKind::HeaterStopped, "нагрев выключен оператором");
-    }
+    const bool wasPermitted = std::exchange(permitted_, false);
+    if (wasPermitted) logEvent_(LogEventKind::HeaterStopped, "нагрев выключен оператором");
     emit Changed();
+    if (wasPermitted) emit Withdrawn(QStringLiteral("оператор выключил нагрев в окне"));
 }
 
 void HeaterPermit::Withdraw(const QString& reason) {
@@ -53,6 +53,7 @@ void HeaterPermit::Withdraw(const QString& reason) {
     if (!std::exchange(permitted_, false)) return;
     ShowWithdrawn(reason);
     emit Changed();
+    emit Withdrawn(reason);
 }
 
 // A failed write is told even when the permit was off: the line may still permit.

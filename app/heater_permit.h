@@ -55,6 +55,9 @@ public:
 signals:
     // Permitted() changed, or a Give() was refused: the window shows it afresh.
     void Changed();
+    // A permit that was given is withdrawn, for `reason`, whatever withdrew it: the
+    // operator, a cause, the program's end, the sleep or the close.
+    void Withdrawn(const QString& reason);
 
 private:
     void ShowWithdrawn(const QString& reason);

@@ -78,7 +78,8 @@ void ProgramWiring::RestoreKeptRun() {
 }
 
 double ProgramWiring::DrivesTheValve(const CycleEvaluation& cycle, double lawOpenMs) {
-    return program_.AtBoundary(program::SeenAtBoundary(links_.state, cycle.sensors, links_.pressure()), lawOpenMs);
+    return program_.AtBoundary(program::SeenAtBoundary(links_.ticker, links_.state, cycle.sensors, links_.pressure()),
+                               lawOpenMs);
 }
 
 void ProgramWiring::BeforeTick() { program::FeedThePeriod(program_, links_.ticker); }
@@ -92,19 +93,8 @@ void ProgramWiring::AfterTick(bool boundary) {
     }
 }
 
-void ProgramWiring::Overheated(const DephlegmatorReading& reading) {
-    program_.Pause("перегрев дефлегматора: среднее за цикл " + reading.average + " °C выше порога " +
-                   reading.threshold + " °C");
-    Tell();
-}
-
-void ProgramWiring::SleepComing() {
-    program_.Pause("компьютер засыпает, и otbor не следит за колонной");
-    Tell();
-}
-
-void ProgramWiring::StoppedFromPhone() {
-    program_.Pause("остановлено с телефона");
+void ProgramWiring::SafetyStop(const std::string& why) {
+    program_.Pause(why);
     Tell();
 }
 

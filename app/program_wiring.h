@@ -62,11 +62,11 @@ public:
     void BeforeTick();
     void AfterTick(bool boundary);
 
-    // The run pauses: the dephlegmator overheated, the computer is going to sleep, or the
-    // phone's button stopped the heating and the take-off.
-    void Overheated(const DephlegmatorReading& reading);
-    void SleepComing();
-    void StoppedFromPhone();
+    // The take-off or the heating was stopped for safety, for `why` (a failing cooling,
+    // the heating permit withdrawn whatever withdrew it, the phone's stop, a sleep
+    // coming): the run pauses and goes on only when the operator resumes it. At its own
+    // «Конец», which withdraws the permit itself, there is nothing to pause.
+    void SafetyStop(const std::string& why);
     // The program ends: what the run has come to is kept.
     void Keep();
 

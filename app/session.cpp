@@ -42,6 +42,13 @@ void PrintProblem(const std::string& problem) {
     std::fprintf(stderr, "otbor: %s\n", problem.c_str());
 }
 
+// Why a run program pauses at an overheating: what a reading showed, or the cycle's average.
+std::string OverheatingText(const DephlegmatorReading& reading) {
+    return "перегрев дефлегматора: " + (reading.finding.empty() ? "среднее за цикл " + reading.average +
+                                                                      " °C выше порога " + reading.threshold + " °C"
+                                                                : reading.finding);
+}
+
 // A file that is there but cannot be read counts as absent; the operator is told why.
 void SayNotRead(const std::filesystem::path& file, const std::string& refusal,
                 const std::string& consequence) {
@@ -167,6 +174,12 @@ Session::Session(const Options& options, std::unique_ptr<ValveOutput> valve,
     connect(&heaterPermit_, &HeaterPermit::Changed, this, [this] {
         if (!heaterPermit_.Permitted()) HoldTakeOffForHeating();
     });
+    // However the permit goes, the run pauses with it (a closing program's run is kept
+    // and comes back paused at the next start anyway).
+    connect(&heaterPermit_, &HeaterPermit::Withdrawn, this, [this](const QString& reason) {
+        if (shutDown_) return;
+        program_.SafetyStop("разрешение нагрева снято: " + (reason.left(1).toLower() + reason.mid(1)).toStdString());
+    });
     connect(&window_, &OperatorWindow::AlarmClicked, &status_, &StatusReport::WriteSoon);
     connect(&phoneStop_, &PhoneStopWatch::Pressed, this, &Session::StopFromPhone);
     connect(&terminationSignals_, &TerminationSignals::received, &window_, &QWidget::close);
@@ -276,7 +289,9 @@ void Session::RunPeriodTick(PeriodGrid::Clock::time_point periodStart) {
 // slow disk must not hold the line; then it is told to the operator and written into the
 // log, and the permit's withdrawal, with its own event line, follows.
 void Session::WatchTheCooling() {
-    dephlegmatorWatch_.OnOverheatStarted([this](const DephlegmatorReading&) { CutForCooling(); });
+    dephlegmatorWatch_.OnOverheatStarted([this](const DephlegmatorReading& reading) {
+        CutForCooling(OverheatingText(reading));
+    });
     overheatAlarm_.Watch(dephlegmatorWatch_);
     dephlegmatorWatch_.OnOverheatStarted([this](const DephlegmatorReading& reading) {
         const std::string found = reading.finding.empty()
@@ -284,7 +299,6 @@ void Session::WatchTheCooling() {
                                             " °C выше порога " + reading.threshold + " °C"
                                       : reading.finding;
         LogEvent(LogEventKind::DephlegmatorOverheated, found + ", отбор остановлен");
-        program_.Overheated(reading);
     });
     dephlegmatorWatch_.OnOverheatStarted([this](const DephlegmatorReading&) { JudgeCooling(); });
     dephlegmatorWatch_.OnOverheatEnded([this](const DephlegmatorReading& reading) {
@@ -488,7 +502,7 @@ void Session::StopFromPhone() {
                  "остановка с телефона не выполнена: у otbor нет выхода нагрева (--heater)");
         return;
     }
-    program_.StoppedFromPhone();
+    program_.SafetyStop("остановлено с телефона");
     if (heaterPermit_.Permitted()) {
         heaterPermit_.Withdraw(QStringLiteral("остановлено с телефона"));
     } else {
@@ -509,7 +523,7 @@ void Session::OnSleepComing() {
     if (shutDown_) return;
     periodTimer_.Stop();
     ticker_.HoldPulsesUntilBoundary();
-    program_.SleepComing();
+    program_.SafetyStop("компьютер засыпает, и otbor не следит за колонной");
     StopHeating(QStringLiteral("компьютер засыпает, и otbor не следит за колонной"));
     emit OutputsShut();
     SaveAndReport();
@@ -632,7 +646,10 @@ void Session::JudgeNewReadings(PeriodGrid::Clock::time_point at) {
     sensorFollower_.Look([&](std::string_view field) {
         if (const auto found = readingJudge_.Judge(field, at, state_.T2[1])) dephlegmatorWatch_.AtReading(*found);
     });
-    if (dephlegmatorWatch_.ReadingsWarned()) CutForCooling();
+    if (dephlegmatorWatch_.ReadingsWarned()) {
+        const std::optional<DephlegmatorReading>& warning = dephlegmatorWatch_.LastWarning();
+        CutForCooling(warning ? OverheatingText(*warning) : "перегрев дефлегматора");
+    }
 }
 
 // What the boundary asks: a cycle in which a reading showed an overheating is followed by
@@ -644,13 +661,14 @@ bool Session::CoolingFails() const {
 // The one place a failing cooling closes the take-off between the boundaries: at once, a
 // pulse in progress cut short (so that no pulse holds back the heater's line), and then
 // until a boundary no longer finds it failing; the heater's line is written off at once,
-// the permit's withdrawal following with its reason.
-void Session::CutForCooling() {
+// the permit's withdrawal following with its reason. A run program pauses for `why`.
+void Session::CutForCooling(const std::string& why) {
     if (ticker_.PulseLength() > 0) {
         ticker_.HoldPulsesUntilBoundary();
         window_.ShowState();
     }
     if (heaterPermit_.Wired()) valveDriver_.SetHeater(false);
+    program_.SafetyStop(why);
 }
 
 void Session::LookAtCoolingWater(CoolingWaterWatch::Clock::time_point at) {
@@ -659,7 +677,7 @@ void Session::LookAtCoolingWater(CoolingWaterWatch::Clock::time_point at) {
     std::string refusal;
     const CoolingWater& water = coolingWater_.Look(ReadTimedValueFile(flowFile_, &refusal), at, utcNow_());
     const double minimum = coolingWater_.Minimum();
-    if (water.stopped && !stoppedBefore) CutForCooling();
+    if (water.stopped && !stoppedBefore) CutForCooling("нет воды охлаждения: " + CoolingWaterEventText(water, minimum));
     ShowCoolingWater(water, minimum, flowFile_, refusal, problems_);
     if (water.stopped != stoppedBefore) {
         LogEvent(water.stopped ? LogEventKind::CoolingWaterStopped : LogEventKind::CoolingWaterBack,

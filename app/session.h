@@ -137,7 +137,7 @@ private:
     void JudgeCooling();
     void JudgeNewReadings(PeriodGrid::Clock::time_point at);
     bool CoolingFails() const;
-    void CutForCooling();
+    void CutForCooling(const std::string& why);
     void ReportCalibration();
     void WarnOfModemManager();
     void RequestPrecisePulses();

@@ -24,9 +24,9 @@
 #include "column/run_summary.h"
 #include "column/scenarios.h"
 #include "controller/text_forms.h"
+#include "sim/program_take_off.h"
 #include "tests/support/closed_loop_run.h"
 #include "tests/support/fast_controller.h"
-#include "tests/support/program_loop_run.h"
 #include "tests/support/scratch_directory.h"
 
 namespace {
@@ -237,10 +237,15 @@ void PrintTheDemosWait(const column::ColumnSetup& scenario) {
     const testing::ScratchDirectory scratch;
     std::optional<ModelTime> firstDistillate;
     const column::ColumnTruth law = TheDemosLawUntilTheWaterFails(scenario, scratch.Path(), firstDistillate);
-    const testing::ProgramLoopRun program =
-        testing::RunProgramOnColumn(scenario, kSeed, scratch.Path(), testing::DemoSettings(), program::Stage::kWarmUp,
-                                    std::chrono::hours(4), {.correctForPressure = true});
-    const std::optional<ModelTime> body = program.StageStart(program::Stage::kBody);
+    sim::ControllerSetup controller;
+    controller.barometer = true;
+    sim::RunProgramTakeOff runProgram(sim::DemoProgramSettings(), controller.flow);
+    const testing::ClosedLoopRun program =
+        testing::RunColumnWithProgram(scenario, kSeed, controller, runProgram, std::chrono::hours(4));
+    std::optional<ModelTime> body;
+    for (const sim::StageTime& stage : program.stages) {
+        if (stage.name == program::StageName(program::Stage::kBody)) body = stage.start;
+    }
     const auto minutes = [](const std::optional<ModelTime>& time) {
         return time ? Figure(Seconds(*time) / 60, 1, "мин") : std::string("—");
     };

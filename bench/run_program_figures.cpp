@@ -1,151 +1,106 @@
-// The run program on the simulated column (fake clock, the model valve's own flow as a
-// calibration gives it, the pressure read): the body's jar as a blend, its clean
-// portions and the hours to the end of «Тело», against fixed body rates after the same
-// stabilisation and heads (the fixed-rate front), on the column's variants and two seeds,
-// and against the controller's law at its defaults. The targets: on every variant the
-// body's jar clean and at or above the front at equal time, on average 3 % above it, and
-// on the default column at least the law's clean body in at most 45 % of its hours.
+// The run program on the simulated column, through otbor-sim's closed loop (fake clock,
+// the model valve's own flow as a calibration gives it): for every variant of the column
+// and two seeds, the body's jar as a blend, its clean portions and the hours to the end of
+// «Тело», placed on the fixed-rate front of the same column (the same stabilisation and
+// heads, then a fixed body rate) at equal time and at equal body, and against the
+// controller's law at its defaults and the program with the law of the packing threshold
+// at T0 as its body's law. The targets: on every variant the body's jar clean and the
+// program at or above the front at equal time, on average 3 % above it, and on the default
+// column at least the law's clean body in at most 45 % of its hours.
 
-#include <algorithm>
-#include <chrono>
+#include <cmath>
 #include <cstdio>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "column/scenarios.h"
-#include "program/program_settings.h"
+#include "column/run_summary.h"
 #include "column/variants.h"
-#include "tests/support/program_loop_run.h"
-#include "tests/support/scratch_directory.h"
+#include "sim/closed_loop.h"
+#include "sim/fixed_rate_front.h"
+#include "sim/program_take_off.h"
 
 namespace {
 
 using namespace otbor;
-using column::ModelTime;
+using sim::Hours;
 
-constexpr ModelTime kPeriod = std::chrono::milliseconds(2500);
-constexpr std::chrono::hours kLimit{40};
-constexpr int kFrontRates = 10;
+constexpr std::uint32_t kSeeds[] = {1, 2};
+constexpr double kLeastGainPercent = 3;
+constexpr double kMostShareOfTheLawsHours = 0.45;
 
-double Hours(ModelTime time) { return std::chrono::duration<double, std::ratio<3600>>(time).count(); }
+// The settings for a column: the README's demo settings for the small charges, the
+// defaults for 30 l, each with `changes` (pairs of a setting's name and value) made.
+program::ProgramSettings SettingsFor(const column::ColumnSetup& setup,
+                                     const std::vector<std::pair<std::string, std::string>>& changes) {
+    program::ProgramSettings settings = sim::SettingsForTheColumn(setup);
+    for (const auto& [name, value] : changes) program::SetFromText(settings, *program::FindSetting(name), value);
+    return settings;
+}
 
-struct Variant {
-    const char* name;
-    column::ColumnSetup column;
-    program::ProgramSettings settings;
+// One take-off's figures: the body's jar (none without one), the clean body, its hours,
+// and its place on the front.
+struct Figures {
+    std::optional<column::Jar> body;
+    bool bodyClean = false;
+    double cleanMl = 0;
+    double hours = 0;
+    sim::FrontPlace place;
+    std::string told;  // why the program ended without a body, where it did
 };
 
-// The column's variants, each with `changes` (pairs of a setting's name and value) made
-// to the program's settings: the demo's for the small charges, the defaults for 30 l.
-std::vector<Variant> Variants(const std::vector<std::pair<std::string, std::string>>& changes) {
-    std::vector<Variant> variants;
-    for (const column::Variant& each : column::Variants()) {
-        Variant variant{each.name, column::ColumnSetup{}, testing::DemoSettings()};
-        each.apply(variant.column);
-        if (std::string_view(each.name) == "charge-30l") variant.settings = program::ProgramSettings{};
-        variant.settings.jarChangeWaits = false;
-        for (const auto& [name, value] : changes) program::SetFromText(variant.settings, *program::FindSetting(name), value);
-        variants.push_back(variant);
+Figures FiguresOf(const sim::ClosedLoopRun& run, const column::ColumnSetup& setup, const sim::Front& front) {
+    Figures figures;
+    for (const column::Jar& jar : run.truth.jars) {
+        if (jar.name == "тело") figures.body = jar;
     }
-    return variants;
+    figures.bodyClean = figures.body && setup.purity.Clean(figures.body->blend);
+    figures.cleanMl = run.cleanBody.Millilitres();
+    figures.hours = run.bodyEnd ? Hours(*run.bodyEnd) : 0;
+    figures.place = sim::PlaceOnFront(front, figures.cleanMl, figures.hours);
+    return figures;
 }
 
-struct FrontPoint {
-    double rateMlH;
-    double cleanMl;  // the clean portions after the heads
-    double hours;    // from the start to the end of the last clean portion
-};
-
-// A fixed body rate after the same stabilisation and heads as the program's: the valve
-// closed until 30 min after the vapour reached the top, the heads at their rate, then the
-// rate until the tails have lasted half an hour. Returns the separable rate at the
-// body's start too.
-FrontPoint FixedRate(const Variant& variant, std::uint32_t seed, double shareOfSeparable, double* separable = nullptr) {
-    const column::ColumnSetup& setup = variant.column;
-    column::ColumnModel model(setup, seed);
-    const auto openFor = [&](double rate) {
-        const double ms = rate * Hours(kPeriod) / setup.valve.millilitresPerMs + setup.valve.deadTimeMs;
-        return std::chrono::duration_cast<ModelTime>(std::chrono::duration<double, std::milli>(ms));
-    };
-    const auto period = [&](double rate) {
-        const ModelTime start = model.Now();
-        model.SetValve(true, start);
-        model.AdvanceTo(start + std::min(openFor(rate), kPeriod));
-        model.SetValve(false, model.Now());
-        model.AdvanceTo(start + kPeriod);
-    };
-    while (model.Truth().phase < column::Phase::kHeads) model.AdvanceTo(model.Now() + kPeriod);
-    model.AdvanceTo(model.Now() + std::chrono::minutes(30));
-    while (model.Truth().collected.Total().Millilitres() < variant.settings.HeadsMl()) {
-        period(variant.settings.headsRateMlH);
-    }
-    const double rate = model.Truth().separableMlPerHour * shareOfSeparable;
-    if (separable) *separable = model.Truth().separableMlPerHour;
-    const double cleanBefore = model.Truth().collected.body.Millilitres();
-    std::optional<ModelTime> tails;
-    while (model.Now() < kLimit && (!tails || model.Now() - *tails < std::chrono::minutes(30))) {
-        period(rate);
-        if (!tails && model.Truth().phase == column::Phase::kTails) tails = model.Now();
-    }
-    const column::ColumnTruth& truth = model.Truth();
-    return {rate, truth.collected.body.Millilitres() - cleanBefore, truth.bodyEndedAt ? Hours(*truth.bodyEndedAt) : 0};
-}
-
-// The best clean body of the front's rates that end by `hours`, in straight lines between
-// them: what a fixed rate collects in that time.
-double FrontAt(std::vector<FrontPoint> front, double hours) {
-    std::sort(front.begin(), front.end(), [](const FrontPoint& a, const FrontPoint& b) { return a.hours < b.hours; });
-    double best = 0, bestHours = 0;
-    for (const FrontPoint& point : front) {
-        if (point.cleanMl <= best) continue;
-        if (point.hours > hours) return best + (point.cleanMl - best) * (hours - bestHours) / (point.hours - bestHours);
-        best = point.cleanMl;
-        bestHours = point.hours;
-    }
-    return best;
-}
-
-// The hours the front needs for `ml` of clean body; none when no rate reaches it.
-std::optional<double> FrontHoursFor(std::vector<FrontPoint> front, double ml) {
-    std::sort(front.begin(), front.end(), [](const FrontPoint& a, const FrontPoint& b) { return a.hours < b.hours; });
-    double best = 0, bestHours = 0;
-    for (const FrontPoint& point : front) {
-        if (point.cleanMl <= best) continue;
-        if (point.cleanMl >= ml) return bestHours + (point.hours - bestHours) * (ml - best) / (point.cleanMl - best);
-        best = point.cleanMl;
-        bestHours = point.hours;
-    }
-    return std::nullopt;
-}
-
-struct ProgramFigures {
-    column::Composition jar;
-    bool clean = false;
-    double cleanMl = 0;  // the clean portions in the body's jar
-    double hours = 0;    // from the start to the end of «Тело»
-};
-
-ProgramFigures ProgramOn(const Variant& variant, std::uint32_t seed, program::BodyLaw law) {
-    const testing::ScratchDirectory scratch;
-    program::ProgramSettings settings = variant.settings;
+Figures ProgramOn(const column::ColumnSetup& setup, std::uint32_t seed, const sim::ControllerSetup& controller,
+                  program::BodyLaw law, const sim::Front& front) {
+    program::ProgramSettings settings = controller.settings.program;
     settings.bodyLaw = law;
-    const testing::LoopSettings loop{.flow = {column::kModelValve.millilitresPerMs, column::kModelValve.deadTimeMs},
-                                     .correctForPressure = true};
-    const testing::ProgramLoopRun run = testing::RunProgramOnColumn(variant.column, seed, scratch.Path(), settings,
-                                                                    program::Stage::kWarmUp, kLimit, loop);
-    const testing::FilledJar* body = run.Jar("тело");
-    if (body == nullptr) return {};
-    return {body->liquid, variant.column.purity.Clean(body->liquid), body->clean.Millilitres(), Hours(body->to)};
+    sim::RunProgramTakeOff program(settings, controller.flow);
+    Figures figures = FiguresOf(sim::RunClosedLoop(setup, seed, controller, &program), setup, front);
+    if (!figures.body) {
+        for (const program::Told& told : program.AllTold()) {
+            if (told.kind == program::Told::Kind::kStageStarted) figures.told = told.text;
+        }
+    }
+    return figures;
 }
 
-// The law at its default setpoints from the start, counting with the model valve's flow:
-// its clean body and the hours to the end of the last clean portion.
-FrontPoint LawOn(const Variant& variant, std::uint32_t seed) {
-    const testing::ClosedLoopRun run = testing::RunColumnThroughTheTails(
-        variant.column, seed, kLimit,
-        {.flow = {column::kModelValve.millilitresPerMs, column::kModelValve.deadTimeMs}});
-    return {0, run.truth.collected.body.Millilitres(), run.truth.bodyEndedAt ? Hours(*run.truth.bodyEndedAt) : 0};
+std::string PlaceText(const Figures& figures) {
+    std::string text;
+    if (figures.place.mlOver) {
+        const double front = figures.cleanMl - *figures.place.mlOver;
+        text += column::Formatted("фронт за то же время %.1f мл (%+.1f мл, %+.1f %%)", front, *figures.place.mlOver,
+                                  front > 0 ? *figures.place.mlOver / front * 100 : 0.0);
+    } else {
+        text += "за то же время фронт не сравнить";
+    }
+    text += figures.place.hoursSooner ? column::Formatted(", столько же тела на %.2f ч %s", std::abs(*figures.place.hoursSooner),
+                                                          *figures.place.hoursSooner >= 0 ? "раньше" : "позже")
+                                      : std::string(", столько же тела фронт не собирает");
+    return text;
+}
+
+void Print(const char* name, const Figures& figures) {
+    std::printf("  %s: ", name);
+    if (figures.body) {
+        const column::Composition& jar = figures.body->blend;
+        std::printf("ёмкость «тело» %.1f мл, %.2f %%, метанол %.1f, ацетальдегид %.1f, этилацетат %.1f, изоамилол %.1f мг/л, %s; ",
+                    jar.Millilitres(), jar.Strength() * 100, jar.MgPerLitre(column::Congener::kMethanol),
+                    jar.MgPerLitre(column::Congener::kAcetaldehyde), jar.MgPerLitre(column::Congener::kEthylAcetate),
+                    jar.MgPerLitre(column::Congener::kIsoamylAlcohol), figures.bodyClean ? "чистая" : "НЕ чистая");
+    } else {
+        std::printf("ёмкости «тело» нет (%s); ", figures.told.c_str());
+    }
+    std::printf("чистых порций %.1f мл за %.2f ч; %s\n", figures.cleanMl, figures.hours, PlaceText(figures).c_str());
 }
 
 struct Targets {
@@ -154,21 +109,6 @@ struct Targets {
         if (!met) missed.push_back(what);
     }
 };
-
-void PrintProgram(const char* name, const ProgramFigures& figures, const std::vector<FrontPoint>& front,
-                  std::vector<double>& gains) {
-    const double atEqualTime = FrontAt(front, figures.hours);
-    std::printf("  %s: ёмкость «тело» %.1f мл, %.2f %%, метанол %.1f, изоамиловый спирт %.1f мг/л, %s; чистых порций %.1f мл за %.2f ч; "
-                "фронт за то же время %.1f мл (%+.1f мл, %+.1f %%)",
-                name, figures.jar.Millilitres(), figures.jar.Strength() * 100, figures.jar.MgPerLitre(column::Congener::kMethanol),
-                figures.jar.MgPerLitre(column::Congener::kIsoamylAlcohol), figures.clean ? "чистая" : "НЕ чистая", figures.cleanMl, figures.hours,
-                atEqualTime, figures.cleanMl - atEqualTime, (figures.cleanMl / atEqualTime - 1) * 100);
-    gains.push_back(figures.cleanMl / atEqualTime - 1);
-    if (const auto hours = FrontHoursFor(front, figures.cleanMl)) {
-        std::printf(", столько же тела фронт даёт за %.2f ч", *hours);
-    }
-    std::printf("\n");
-}
 
 }  // namespace
 
@@ -182,43 +122,50 @@ int main(int argc, char** argv) {
         }
         changes.emplace_back(argv[i], argv[i + 1]);
     }
-    std::vector<double> columnRate, packingThreshold;
+    std::vector<double> gains;
     Targets targets;
-    for (const Variant& variant : Variants(changes)) {
-        for (const std::uint32_t seed : {1u, 2u}) {
+    for (const column::Variant& variant : column::Variants()) {
+        column::ColumnSetup setup;
+        variant.apply(setup);
+        sim::ControllerSetup controller;
+        controller.flow = {column::kModelValve.millilitresPerMs, column::kModelValve.deadTimeMs};
+        controller.barometer = true;  // as otbor-sim --closed-loop --program reads the column's pressure
+        controller.settings.program = SettingsFor(setup, changes);
+        // The front goes by the column's truth, the same for every seed.
+        const sim::Front front = sim::FixedRateFront(setup, kSeeds[0], controller);
+        std::printf("%s: колонна разделяет %.0f мл/ч в начале тела; фронт:", variant.name, front.separableMlPerHour);
+        for (const sim::FrontPoint& point : front.points) {
+            std::printf(" %.0f мл/ч %.1f мл %.2f ч%s;", point.mlPerHour, point.cleanBodyMl,
+                        point.bodyEnd ? Hours(*point.bodyEnd) : 0.0, point.bodyClean ? "" : " (банка не чистая)");
+        }
+        std::printf("\n");
+        for (const std::uint32_t seed : kSeeds) {
             const std::string where = std::string(variant.name) + ", seed " + std::to_string(seed);
-            double separable = 0;
-            std::vector<FrontPoint> front = {FixedRate(variant, seed, 1, &separable)};
-            for (int i = 1; i < kFrontRates; ++i) front.push_back(FixedRate(variant, seed, 0.1 * i));
-            std::printf("%s, seed %u: колонна разделяет %.0f мл/ч в начале тела; фронт:", variant.name, seed, separable);
-            for (const FrontPoint& point : front) {
-                std::printf(" %.0f мл/ч %.1f мл %.2f ч;", point.rateMlH, point.cleanMl, point.hours);
+            std::printf(" seed %u\n", seed);
+            const Figures figures = ProgramOn(setup, seed, controller, program::BodyLaw::kColumnRate, front);
+            Print("скорость колонны", figures);
+            targets.Judge(!figures.body || figures.bodyClean, where + ": ёмкость «тело» чистая");
+            if (figures.place.mlOver) {
+                const double atFront = figures.cleanMl - *figures.place.mlOver;
+                targets.Judge(*figures.place.mlOver >= 0, where + ": не ниже фронта за то же время");
+                if (atFront > 0) gains.push_back(*figures.place.mlOver / atFront * 100);
+            } else if (!front.points.empty()) {
+                targets.Judge(false, where + ": не ниже фронта за то же время (не сравнить)");
             }
-            std::printf("\n");
-            const ProgramFigures figures = ProgramOn(variant, seed, program::BodyLaw::kColumnRate);
-            PrintProgram("скорость колонны", figures, front, columnRate);
-            targets.Judge(figures.clean, where + ": ёмкость «тело» чистая");
-            targets.Judge(figures.cleanMl >= FrontAt(front, figures.hours), where + ": не ниже фронта за то же время");
+            const Figures law = FiguresOf(sim::RunClosedLoop(setup, seed, controller, nullptr), setup, front);
+            Print("закон otbor с уставками по умолчанию", law);
             if (std::string_view(variant.name) == "default") {
-                const FrontPoint law = LawOn(variant, seed);
-                std::printf("  закон otbor с уставками по умолчанию: чистого тела %.1f мл за %.2f ч; программа — %.0f %% его "
-                            "времени\n",
-                            law.cleanMl, law.hours, figures.hours / law.hours * 100);
-                targets.Judge(figures.cleanMl >= law.cleanMl && figures.hours <= 0.45 * law.hours,
+                std::printf("  программа: %.0f %% времени закона\n", law.hours > 0 ? figures.hours / law.hours * 100 : 0.0);
+                targets.Judge(figures.cleanMl >= law.cleanMl && figures.hours <= kMostShareOfTheLawsHours * law.hours,
                               where + ": не меньше тела закона за 45 % его времени");
             }
-            PrintProgram("порог насадки у T0", ProgramOn(variant, seed, program::BodyLaw::kPackingThreshold), front,
-                         packingThreshold);
+            Print("порог насадки у T0", ProgramOn(setup, seed, controller, program::BodyLaw::kPackingThreshold, front));
         }
     }
-    const auto mean = [](const std::vector<double>& gains) {
-        double sum = 0;
-        for (const double gain : gains) sum += gain;
-        return gains.empty() ? 0 : sum / static_cast<double>(gains.size()) * 100;
-    };
-    std::printf("В среднем против фронта за то же время: скорость колонны %+.1f %%, порог насадки у T0 %+.1f %%\n",
-                mean(columnRate), mean(packingThreshold));
-    targets.Judge(mean(columnRate) >= 3, "в среднем на 3 % выше фронта");
+    double mean = 0;
+    for (const double gain : gains) mean += gain / static_cast<double>(gains.size());
+    std::printf("В среднем против фронта за то же время (где он есть): скорость колонны %+.1f %%\n", mean);
+    targets.Judge(mean >= kLeastGainPercent, "в среднем на 3 % выше фронта");
     for (const std::string& missed : targets.missed) std::printf("Цель не достигнута: %s\n", missed.c_str());
     return targets.missed.empty() ? 0 : 1;
 }

@@ -44,7 +44,7 @@ public:
             }
             return {};
         }
-        return {seen.lawOpenMs, std::nullopt, false};
+        return {seen.lawOpenMs, {}, false};
     }
     bool EndsTheBody() const override { return false; }
 
@@ -72,7 +72,7 @@ std::string HoursText(const std::optional<double>& sooner) {
 }
 
 void PrintLaw(const char* name, const sim::ClosedLoopRun& run, const sim::Front& front) {
-    const double body = run.truth.collected.body.Millilitres();
+    const double body = run.cleanBody.Millilitres();
     const double hours = run.bodyEnd ? Hours(*run.bodyEnd) : 0;
     const sim::FrontPlace place = sim::PlaceOnFront(front, body, hours);
     std::printf("  %-22s %8.1f мл за %6.2f ч; к фронту: за то же время %s, столько же тела %s\n", name, body, hours,

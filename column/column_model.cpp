@@ -142,7 +142,7 @@ void ColumnModel::SetPressure(double hPa) {
 }
 
 void ColumnModel::StartJar(const std::string& name) {
-    truth_.jars.push_back({name, truth_.time, {}});
+    truth_.jars.push_back({name, truth_.time, {}, {}});
     takingOffSince_.reset();
 }
 
@@ -370,6 +370,7 @@ void ColumnModel::Collect(double millilitres) {
     if (!takingOffSince_ && truth_.jars.back().name != kHeadsJarName) takingOffSince_ = truth_.time;
     Fractions& collected = truth_.collected;
     if (setup_.purity.Clean(portion)) {
+        truth_.jars.back().clean += portion;
         collected.body += portion;
         bodyBegan_ = true;
         truth_.bodyEndedAt = truth_.time;

@@ -114,6 +114,7 @@ struct Jar {
     std::string name;
     ModelTime since{0};
     Composition blend;
+    Composition clean;  // of it, the portions that were clean each, as Fractions judges them
 };
 
 // The jar a run without a program of stages collects everything into, and the jar a

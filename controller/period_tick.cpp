@@ -59,11 +59,10 @@ void PeriodTicker::SetCycleOpenTime() {
         heldForHeating_ = false;
     }
     const bool heldForCooling = wiring_.holdTakeOff && wiring_.holdTakeOff();
+    heldShut_ = heldForHeating_ || heldForCooling || !cycle.sensors.HasBothChannels() || DephlegmatorTooWarm(state_);
     const double law = heldForWarmUp_ ? 0 : cycle.openTime;
     const double driven = wiring_.drivesTheValve ? wiring_.drivesTheValve(cycle, law) : law;
-    const bool unsafe = heldForHeating_ || heldForCooling || !cycle.sensors.HasBothChannels() ||
-                        DephlegmatorTooWarm(state_);
-    const double open = unsafe ? 0 : RoundHalfEven(driven, 0);
+    const double open = heldShut_ ? 0 : RoundHalfEven(driven, 0);
     state_.otkr = NumberText(open);
     pulseLength_ = static_cast<int>(open);
 }
@@ -186,6 +185,7 @@ void PeriodTicker::HoldForHeating() {
 
 void PeriodTicker::KeepHeldForHeating() {
     heldForHeating_ = true;
+    heldShut_ = true;
     pulseLength_ = 0;
     state_.otkr = "0";
 }

@@ -98,6 +98,12 @@ public:
     // Whether the take-off is held closed for the heating.
     bool HeldForHeating() const { return heldForHeating_; }
 
+    // Whether the coming cycle is shut whatever drives the valve: held for the heating
+    // (from the moment the hold begins), for a failing cooling, or because the last
+    // boundary could not judge the column or found the dephlegmator too warm. A driver
+    // asked at a boundary already sees that boundary's.
+    bool HeldShut() const { return heldShut_; }
+
     // The pulse each period is given, whole milliseconds; 0 until a boundary sets one.
     int PulseLength() const { return pulseLength_; }
 
@@ -141,6 +147,7 @@ private:
     std::optional<SensorReport> lastSensorReport_;
     bool heldForWarmUp_ = false;
     bool heldForHeating_ = false;
+    bool heldShut_ = false;
     double lastPeriodVolume_ = 0;
 };
 

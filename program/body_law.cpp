@@ -13,10 +13,14 @@ using Phase = BodyState::Phase;
 
 // The column's own rate: searched for from a low rate, raised a step at a time until
 // the packing leaves its own temperature T0 (taken at the end of the stabilisation),
-// then a share of the rate found. From then on the rate is lowered as the still's
-// temperature rises (the still's liquid, and so what the column can separate, thins out),
-// and a guard stops the take-off while the packing is too far above T0, lowering the rate
-// each time it goes on. Every temperature is compared corrected for the pressure.
+// then a share of the rate found. From then on the rate follows the column, a step at a
+// time: lowered while the packing is above the search's rise (the still's liquid, and
+// so what the column can separate, thins out), raised again while it is below; where
+// switched on, it is lowered as the still's temperature rises too. A guard stops the
+// take-off while the packing is too far above T0, lowering the rate each time it goes on.
+// The packing is followed by its smoothed cycle averages (a cycle's few readings a step
+// of 1/16 °C apart are too coarse for rises of hundredths), and every temperature is
+// compared corrected for the pressure.
 class ColumnRateLaw : public BodyLawRule {
 public:
     void Begin(Context& context) const override {
@@ -31,12 +35,16 @@ public:
         if (context.memory.stillC && settings.taperByStill) {
             body.stillShare = std::min(body.stillShare, StillShare(settings, *context.memory.stillC));
         }
-        if (!context.memory.packingC || !context.record.t0C) return;
-        const double rise = *context.memory.packingC - *context.record.t0C;
+        if (!context.memory.smoothedPackingC || !context.record.t0C) return;
+        const double rise = *context.memory.smoothedPackingC - *context.record.t0C;
         switch (body.phase) {
             case Phase::kSearching: Search(context, rise); break;
             case Phase::kTaking:
-                if (rise >= settings.stopRiseC) Enter(body, Phase::kStopped);
+                if (rise >= settings.stopRiseC) {
+                    Enter(body, Phase::kStopped);
+                } else {
+                    Follow(context, rise);
+                }
                 break;
             case Phase::kStopped:
                 if (rise <= settings.resumeRiseC) {
@@ -79,6 +87,21 @@ private:
     static void Enter(BodyState& body, Phase phase) {
         body.phase = phase;
         body.phaseSeconds = 0;
+    }
+
+    // Once a step, the rate follows the column: lowered while the packing is above the
+    // search's rise, raised (never past the rate the search found) while it is below.
+    static void Follow(Context& context, double rise) {
+        BodyState& body = context.record.body;
+        const ProgramSettings& settings = context.settings;
+        if (body.phaseSeconds < settings.probeStepMinutes * 60) return;
+        body.phaseSeconds = 0;
+        if (rise > settings.probeRiseC) {
+            body.factor *= 1 - settings.decrementPercent / 100;
+        } else {
+            const double most = body.startMlH > 0 ? body.searchMlH / body.startMlH : 1;
+            body.factor = std::min(most, body.factor * (1 + settings.probeStepPercent / 100 * (1 - rise / settings.probeRiseC)));
+        }
     }
 
     // The rate is raised until the packing shows the column can take no more, or the valve

@@ -10,9 +10,11 @@ constexpr double kLowestReading = 10;
 
 }  // namespace
 
-BoundarySeen SeenAtBoundary(const ControlState& state, const SensorReport& sensors, std::optional<double> hPa) {
+BoundarySeen SeenAtBoundary(const PeriodTicker& ticker, const ControlState& state, const SensorReport& sensors,
+                            std::optional<double> hPa) {
     BoundarySeen seen;
     seen.hPa = hPa;
+    seen.heldShut = ticker.HeldShut();
     if (sensors.dephlegmatorReadings > 0) seen.dephlegmatorC = LenientNumber(state.T[1]);
     if (sensors.packingReadings > 0) seen.packingC = LenientNumber(state.T[2]);
     const double still = LenientNumber(state.T3);
@@ -21,7 +23,7 @@ BoundarySeen SeenAtBoundary(const ControlState& state, const SensorReport& senso
 }
 
 void FeedThePeriod(RunProgram& program, PeriodTicker& ticker) {
-    program.AtPeriod(ticker.LastPeriodVolume());
+    program.AtPeriod(ticker.LastPeriodVolume(), ticker.HeldShut());
     CloseWhereHeld(program, ticker);
 }
 

@@ -12,7 +12,7 @@
 //
 //   TickWiring wiring{...};
 //   wiring.drivesTheValve = [&](const CycleEvaluation& cycle, double law) {
-//       return program.AtBoundary(SeenAtBoundary(state, cycle.sensors, hPa), law);
+//       return program.AtBoundary(SeenAtBoundary(ticker, state, cycle.sensors, hPa), law);
 //   };
 //   ...
 //   FeedThePeriod(program, ticker);  // before every ticker.PeriodTick()
@@ -25,11 +25,13 @@ namespace otbor::program {
 
 // What the boundary's evaluation found: the cycle's averages of the channels that had a
 // valid reading, the still's last reading (the third channel, above 10 °C, of a cycle
-// that read a line), and the barometer's pressure when one is read.
-BoundarySeen SeenAtBoundary(const ControlState& state, const SensorReport& sensors, std::optional<double> hPa);
+// that read a line), the barometer's pressure when one is read, and whether the tick
+// holds the coming cycle shut whatever the program answers.
+BoundarySeen SeenAtBoundary(const PeriodTicker& ticker, const ControlState& state, const SensorReport& sensors,
+                            std::optional<double> hPa);
 
-// Tells the program what the last period delivered, and closes the valve at once when
-// the program holds it closed now.
+// Tells the program what the last period delivered and whether the tick held it shut,
+// and closes the valve at once when the program holds it closed now.
 void FeedThePeriod(RunProgram& program, PeriodTicker& ticker);
 
 // Closes the valve at once when the program holds it closed now (a pause, a jar change):

@@ -56,6 +56,8 @@ const std::vector<Setting>& Table() {
         Switch("jar-change-waits", kHeads, "Смену ёмкости подтверждает оператор", &ProgramSettings::jarChangeWaits),
         Choice<BodyLaw, &ProgramSettings::bodyLaw>("body-law", kBody, "Закон отбора тела",
                                                    {{"column-rate", "скорость колонны"}, {"packing-threshold", "порог насадки"}}),
+        Number("body-t0-above-azeotrope-c", kBody, "T0 выше азеотропа не больше, °C",
+               &ProgramSettings::mostAboveAzeotropeC, 0.05, 5, 0.05, 2),
         Number("body-probe-start-ml-h", kBody, "Поиск скорости с, мл/ч", &ProgramSettings::probeStartMlH, 10, 5000,
                10, 0),
         Number("body-probe-step-percent", kBody, "Шаг поиска, %", &ProgramSettings::probeStepPercent, 1, 100, 1, 0),

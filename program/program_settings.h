@@ -21,8 +21,9 @@ enum class HeadsMeasure {
 
 enum class BodyLaw {
     // The rate found from the column itself: raised step by step until the packing leaves
-    // its own temperature, then a share of it, lowered as the still's temperature rises
-    // and after every stop of the packing's guard.
+    // its own temperature, then a share of it that follows the packing from then on,
+    // lowered after every stop of the packing's guard (and, where switched on, as the
+    // still's temperature rises).
     kColumnRate,
     // otbor's own law of the packing threshold and tolerance, with the threshold taken at
     // the column's own temperature (as «Запомнить» takes it).
@@ -55,29 +56,35 @@ struct ProgramSettings {
 
     // «Тело».
     BodyLaw bodyLaw = BodyLaw::kColumnRate;
+    // A column whose packing settles at total reflux more than this above the azeotrope's
+    // boiling point (both at the standard atmosphere, so only with a barometer) cannot
+    // make spirit of the body's strength: the program takes no body from it.
+    double mostAboveAzeotropeC = 0.4;
     // The search for the column's own rate: from this rate, raised by a share every
     // step, until the packing has risen this far above its own temperature.
     double probeStartMlH = 400;
-    double probeStepPercent = 10;
+    double probeStepPercent = 20;
     double probeStepMinutes = 3;
-    double probeRiseC = 0.1;
-    // The body's rate: this share of the rate the search found.
+    double probeRiseC = 0.04;
+    // The body's rate: this share of the rate the search found at first; from then on,
+    // once a search step, lowered by the decrement while the packing is above the
+    // search's rise and raised again (at most to the rate found) while it is below.
     double bodyRatePercent = 80;
     // The guard: the take-off stops while the packing is this far above its own
     // temperature, goes on once it is back within the resume rise, lowered each time.
-    double stopRiseC = 0.15;
-    double resumeRiseC = 0.05;
+    double stopRiseC = 0.06;
+    double resumeRiseC = 0.04;
     double decrementPercent = 10;
     // The rate lowered as the still's temperature rises: whole up to `taperFromC`, this
     // share of it from `taperToC` on, in a straight line between.
-    bool taperByStill = true;
+    bool taperByStill = false;
     double taperFromC = 94;
     double taperToC = 98;
     double taperPercent = 15;
 
     // The end of the body, whichever comes first of those switched on.
     bool endByStill = true;
-    double endStillC = 98;
+    double endStillC = 99;
     bool endByStop = true;
     double endStopMinutes = 20;
     bool endByRate = true;
@@ -88,7 +95,7 @@ struct ProgramSettings {
     bool tails = true;
     double tailsRateMlH = 600;
     bool tailsEndByStill = true;
-    double tailsEndStillC = 98.5;
+    double tailsEndStillC = 99.5;
     double tailsEndMl = 2000;
 
     // The charge's absolute alcohol, ml.

@@ -15,6 +15,11 @@ struct RunMemory {
     // barometer is read; none for a channel without a valid reading.
     std::optional<double> dephlegmatorC, packingC, stillC;
     std::optional<double> hPa;
+    // The packing's corrected cycle averages smoothed over kPackingSmoothingSeconds, and
+    // the seconds since the last boundary: one cycle's average of a few readings a step
+    // of 1/16 °C apart is too coarse to follow the column by.
+    std::optional<double> smoothedPackingC;
+    double secondsSinceBoundary = 0;
     // The packing through the stabilisation: (stage seconds, °C), the oldest first.
     std::deque<std::pair<double, double>> packingHistory;
     // Boundaries in a row without a still reading.

@@ -13,6 +13,10 @@ namespace {
 // criterion that needs it cannot be judged.
 constexpr int kBoundariesWithoutStill = 4;
 
+// The ethanol–water azeotrope (95.6 % ethanol by mass) boils at 78.17 °C at 101.325 kPa
+// (Evans, J. Ind. Eng. Chem. 8, 1916): no column's top boils below it.
+constexpr double kAzeotropeCelsius = 78.17;
+
 std::optional<double> Corrected(const std::optional<double>& celsius, const std::optional<double>& hPa) {
     if (!celsius || !hPa) return celsius;
     return AtStandardPressure(*celsius, *hPa);
@@ -73,7 +77,24 @@ std::optional<std::string> RunProgram::CanStartAt(Stage stage) const {
     if (stage > Stage::kStabilising && !memory_.packingC) {
         return "в последнем цикле нет показания насадки: собственную температуру колонны T0 не из чего взять";
     }
+    if ((stage == Stage::kHeads || stage == Stage::kBody) && memory_.packingC) {
+        if (auto weak = NoBody(*memory_.packingC)) return *weak;
+    }
     return std::nullopt;
+}
+
+// Near the azeotrope a column's top gains a hundredth of a degree for every tenth of a
+// percent it loses: a packing that settles well above the azeotrope's boiling point at
+// total reflux shows a top that never reaches the body's strength. Only with a barometer:
+// the weather alone moves the boiling point by half a degree.
+std::optional<std::string> RunProgram::NoBody(double t0C) const {
+    if (!memory_.hPa) return std::nullopt;
+    const double above = t0C - kAzeotropeCelsius;
+    if (above <= settings_.mostAboveAzeotropeC) return std::nullopt;
+    return "колонна не даёт крепости тела: насадка устоялась на " + Shown(t0C, 2) + " °C (при 1013 гПа), на " +
+           Shown(above, 2) + " °C выше кипения азеотропа " + Shown(kAzeotropeCelsius, 2) +
+           " °C, а допускается " + Shown(settings_.mostAboveAzeotropeC, 2) +
+           " °C; тело не отбирается — проверьте насадку (её высоту, захлёб) и место и показания датчика насадки";
 }
 
 std::optional<std::string> RunProgram::Start(Stage stage) {
@@ -119,7 +140,8 @@ void RunProgram::Stop() {
     told_.push_back({Told::Kind::kStopped, record_.stage, "прогон прекращён оператором"});
 }
 
-void RunProgram::AtPeriod(double deliveredMl) {
+void RunProgram::AtPeriod(double deliveredMl, bool heldShut) {
+    memory_.secondsSinceBoundary += kPeriodSeconds;
     if (!started_) return;
     if (JarOf(record_.stage)) {
         double& ml = record_.stage == Stage::kHeads ? record_.headsMl
@@ -129,6 +151,7 @@ void RunProgram::AtPeriod(double deliveredMl) {
     }
     if (record_.paused || record_.stage == Stage::kEnd) return;
     record_.runSeconds += kPeriodSeconds;
+    if (heldShut) return;
     record_.stageSeconds += kPeriodSeconds;
     memory_.lastPeriodMl = deliveredMl;
     Context context = ContextOf();
@@ -141,13 +164,28 @@ double RunProgram::AtBoundary(const BoundarySeen& seen, double lawOpenMs) {
     memory_.dephlegmatorC = Corrected(seen.dephlegmatorC, seen.hPa);
     memory_.packingC = Corrected(seen.packingC, seen.hPa);
     memory_.stillC = Corrected(seen.stillC, seen.hPa);
+    SmoothThePacking();
     if (!started_) return lawOpenMs;
     WatchTheStill(seen);
     if (record_.paused || record_.stage == Stage::kEnd) return 0;
+    if (seen.heldShut) {
+        memory_.packingHistory.clear();  // a held cycle is no proof of a steady column
+        return 0;
+    }
     Context context = ContextOf();
     if (const std::optional<std::string> why = Rule().AtBoundary(context)) MoveTo(After(record_.stage, settings_), *why);
     if (HoldsTheValveClosed()) return 0;
     return Rule().OpenTime(context, lawOpenMs);
+}
+
+// An exponential mean of the cycle averages, each weighed by the time since the one before.
+void RunProgram::SmoothThePacking() {
+    const double since = std::exchange(memory_.secondsSinceBoundary, 0);
+    if (!memory_.packingC) return;
+    const double weight = std::min(1.0, since / kPackingSmoothingSeconds);
+    memory_.smoothedPackingC =
+        memory_.smoothedPackingC ? *memory_.smoothedPackingC + (*memory_.packingC - *memory_.smoothedPackingC) * weight
+                                 : *memory_.packingC;
 }
 
 // A criterion that cannot be judged must not let the stage run on unjudged: the run
@@ -168,8 +206,15 @@ bool RunProgram::HoldsTheValveClosed() const {
 bool RunProgram::WaitsForJar() const { return started_ && IsJarChange(record_.stage); }
 
 // The one place a run moves from a stage to the next.
-void RunProgram::MoveTo(Stage stage, const std::string& why) {
-    if (record_.stage <= Stage::kStabilising && stage > Stage::kStabilising) TakeColumnTemperature();
+// A column that cannot make the body's strength ends its run at the stabilisation's end.
+void RunProgram::MoveTo(Stage stage, std::string why) {
+    if (record_.stage <= Stage::kStabilising && stage > Stage::kStabilising) {
+        TakeColumnTemperature();
+        if (const auto weak = record_.t0C ? NoBody(*record_.t0C) : std::nullopt) {
+            stage = Stage::kEnd;
+            why += "; " + *weak;
+        }
+    }
     record_.stage = stage;
     record_.stageSeconds = 0;
     record_.stages.push_back({stage, record_.runSeconds});

@@ -37,6 +37,9 @@ struct BoundarySeen {
     std::optional<double> packingC;
     std::optional<double> stillC;  // the still's (the logger's third channel) last reading
     std::optional<double> hPa;     // a fresh barometer reading; none without one
+    // The controller holds the coming cycle shut whatever the program answers (the
+    // heating not permitted or not yet back, a failing cooling, a channel not read).
+    bool heldShut = false;
 };
 
 // What the operator (the window, the log, the phone) must be told, in the order it
@@ -85,8 +88,10 @@ public:
     // New settings hold from now on.
     void ChangeSettings(const ProgramSettings& settings) { settings_ = settings; }
 
-    // After each period, with what its pulse delivered, ml.
-    void AtPeriod(double deliveredMl);
+    // After each period, with what its pulse delivered, ml, and whether the controller
+    // held the take-off shut through it. A held period counts in the run's time, not in
+    // its stage's or its law's: a hold is no progress.
+    void AtPeriod(double deliveredMl, bool heldShut = false);
     // At each cycle boundary: the coming cycle's open time, ms, the law's being `lawOpenMs`.
     double AtBoundary(const BoundarySeen& seen, double lawOpenMs);
 
@@ -109,9 +114,11 @@ private:
     Context ContextOf() const;
 
     std::optional<std::string> CanStartAt(Stage stage) const;
-    void MoveTo(Stage stage, const std::string& why);
+    void MoveTo(Stage stage, std::string why);
     void TakeColumnTemperature();
     void WatchTheStill(const BoundarySeen& seen);
+    void SmoothThePacking();
+    std::optional<std::string> NoBody(double t0C) const;
     std::string Summary() const;
     const class StageRule& Rule() const;
 

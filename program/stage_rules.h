@@ -19,6 +19,9 @@ inline constexpr double kPeriodSeconds = 2.5;
 inline constexpr double kLongestOpenMs = 750;
 // The DS18B20's step at its finest resolution, 1/16 °C: what "held still" allows.
 inline constexpr double kSensorStepC = 0.0625;
+// How long the packing's readings are smoothed over for the body's law, s: a few cycles
+// of readings, less than the few minutes the column takes to settle after a change.
+inline constexpr double kPackingSmoothingSeconds = 120;
 
 // What a stage's rule works on: the settings, the valve's flow, the run's record and its
 // memory (which hold the last boundary's readings), and the operator to tell.

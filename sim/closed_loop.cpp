@@ -60,6 +60,17 @@ std::optional<column::ModelTime> EndOf(const std::vector<StageTime>& stages, con
     return std::nullopt;
 }
 
+column::Composition CleanBody(const column::ColumnTruth& truth) {
+    column::Composition clean;
+    bool bodyJar = false;
+    for (const column::Jar& jar : truth.jars) {
+        if (jar.name != "тело") continue;
+        clean += jar.clean;
+        bodyJar = true;
+    }
+    return bodyJar ? clean : truth.collected.body;
+}
+
 }  // namespace
 
 ControllerSetup ControllerSetupFrom(const std::filesystem::path& directory) {
@@ -111,11 +122,12 @@ ClosedLoopRun RunClosedLoop(const column::ColumnSetup& setup, std::uint32_t seed
     bool boundary = false;
     PeriodDecision decision;
     if (program) {
+        program->Wire(fast);
         fast.DecidePulses([&](int lawMs) {
             decision = program->Period({column.Now(), boundary, fast.State(), lawMs, column});
-            if (decision.stage) {
-                programStages.Begin(*decision.stage, column.Now());
-                if (const std::optional<std::string> jar = JarOfStage(*decision.stage)) column.StartJar(*jar);
+            for (const std::string& stage : decision.stages) {
+                programStages.Begin(stage, column.Now());
+                if (const std::optional<std::string> jar = JarOfStage(stage)) column.StartJar(*jar);
             }
             return decision.openMs;
         });
@@ -143,6 +155,7 @@ ClosedLoopRun RunClosedLoop(const column::ColumnSetup& setup, std::uint32_t seed
     run.chargedAlcoholMl = column.Charged().AlcoholMillilitres();
     run.stages = (programStages.Stages().empty() ? phases : programStages).EndedAt(column.Now());
     run.bodyEnd = program && program->EndsTheBody() ? EndOf(run.stages, "Тело") : run.truth.bodyEndedAt;
+    run.cleanBody = CleanBody(run.truth);
     run.state = fast.State();
     return run;
 }

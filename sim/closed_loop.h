@@ -46,6 +46,9 @@ struct ClosedLoopRun {
     column::ColumnTruth truth;
     double chargedAlcoholMl = 0;
     std::vector<StageTime> stages;
+    // The clean body: the clean portions that fell into the body's jar «тело», or without
+    // one (the law alone, into one jar) all the clean portions of the run.
+    column::Composition cleanBody;
     // The end of the body: where the program ended it, or for a law or a fixed rate,
     // which do not decide it, the end of the last clean portion; nothing without a body.
     std::optional<column::ModelTime> bodyEnd;

@@ -60,9 +60,9 @@ std::string ClosedLoopText(const ClosedLoopReport& report, const column::ColumnS
     text += "Банки:\n";
     for (const column::Jar& jar : run.truth.jars) text += "  " + column::JarText(jar, setup.purity) + "\n";
     if (run.truth.jars.empty()) text += "  ничего не отобрано\n";
-    const double body = run.truth.collected.body.Millilitres();
+    const double body = run.cleanBody.Millilitres();
     text += column::Formatted("Чистое тело по порциям: %.1f мл, %.1f %% спирта загрузки; ", body,
-                 run.chargedAlcoholMl > 0 ? run.truth.collected.body.AlcoholMillilitres() / run.chargedAlcoholMl * 100 : 0);
+                 run.chargedAlcoholMl > 0 ? run.cleanBody.AlcoholMillilitres() / run.chargedAlcoholMl * 100 : 0);
     text += run.bodyEnd ? column::Formatted("конец тела через %.2f ч\n", Hours(*run.bodyEnd)) : std::string("тела не было\n");
     text += "Этапы:\n";
     for (const StageTime& stage : run.stages) {
@@ -89,7 +89,7 @@ std::string ClosedLoopJson(const ClosedLoopReport& report, const column::ColumnS
         }
         json += "}}";
     }
-    json += "\n  ],\n  \"clean_body_ml\": " + Number(run.truth.collected.body.Millilitres()) +
+    json += "\n  ],\n  \"clean_body_ml\": " + Number(run.cleanBody.Millilitres()) +
             ",\n  \"hours\": " + Number(BodyHours(run)) + ",\n  \"stages\": [";
     for (std::size_t i = 0; i < run.stages.size(); ++i) {
         const StageTime& stage = run.stages[i];

@@ -26,7 +26,7 @@ std::string ClosedLoopText(const ClosedLoopReport& report, const column::ColumnS
 //   {"jars": [{"name", "ml", "abv" (% by volume), "clean", "congeners": {"methanol",
 //    "acetaldehyde", "ethyl_acetate", "isoamyl_alcohol": mg per litre of absolute
 //    alcohol}}, …],
-//    "clean_body_ml", "hours" (the start to the end of the body),
+//    "clean_body_ml" (ClosedLoopRun::cleanBody), "hours" (the start to the end of the body),
 //    "stages": [{"name", "start", "end" (hours)}, …],
 //    "front": [{"rate_ml_h", "clean_body_ml", "hours"}, …]}
 std::string ClosedLoopJson(const ClosedLoopReport& report, const column::ColumnSetup& setup);

@@ -58,7 +58,8 @@ std::string HelpText() {
            "            [--heater-trace ФАЙЛ] [--truth-csv ФАЙЛ] [--summary ФАЙЛ]\n"
            "            [--log ФАЙЛ] [--flow-file ФАЙЛ] [--flow-line КАТАЛОГ]\n"
            "            [--pulses-per-litre N] [колонна]\n"
-           "  otbor-sim --closed-loop [--dir КАТАЛОГ] [--summary-json ФАЙЛ] [колонна]\n"
+           "  otbor-sim --closed-loop [--program] [--dir КАТАЛОГ] [--summary-json ФАЙЛ]\n"
+           "            [колонна]\n"
            "колонна: [--scenario ИМЯ] [--variant ИМЯ] [--column ФАЙЛ] [--seed N]\n"
            "         и настройки колонны ниже\n"
            "Имитация ректификационной колонны для otbor без оборудования: пишет три\n"
@@ -67,9 +68,10 @@ std::string HelpText() {
            "Раз в период печатает, что на самом деле в колонне: время, температуры\n"
            "и отобранный объём; в таблицу и в итог пишет ещё крепость и примеси\n"
            "каждой банки.\n"
-           "С --closed-loop прогоняет сам закон otbor на этой колонне по ложным часам\n"
-           "до конца отбора за секунды и печатает итог: банки, чистое тело, этапы\n"
-           "и фронт постоянного отбора той же колонны.\n"
+           "С --closed-loop прогоняет сам закон otbor (с --program — его программу\n"
+           "прогона) на этой колонне по ложным часам до конца отбора за секунды\n"
+           "и печатает итог: банки, чистое тело, этапы и фронт постоянного отбора\n"
+           "той же колонны.\n"
            "\n"
            "  --w1-dir КАТАЛОГ     куда писать датчики; его же дают otbor-logger --w1-dir\n"
            "                       (создаётся, если его нет)\n"
@@ -97,6 +99,10 @@ std::string HelpText() {
            "  --pulses-per-litre N импульсов датчика расхода на литр (по умолчанию 450,\n"
            "                       как у YF-S201)\n"
            "  --closed-loop        прогнать закон otbor на колонне по ложным часам\n"
+           "  --program            с --closed-loop: вести отбор программой прогона otbor\n"
+           "                       с прогрева до конца, с её настройками из settings.txt\n"
+           "                       каталога --dir (без него — по умолчанию, с загрузкой\n"
+           "                       этой колонны); смена ёмкости подтверждается сразу\n"
            "  --dir КАТАЛОГ        с --closed-loop: уставки и настройки otbor из его\n"
            "                       каталога (mytunes.log, settings.txt, калибровка\n"
            "                       клапана); без параметра — по умолчанию\n"
@@ -147,6 +153,7 @@ std::variant<SimulationSettings, ClosedLoopSettings, EarlyExit> ParseCommandLine
     const QCommandLineOption summary("summary", QString(), "file");
     const QCommandLineOption log("log", QString(), "file");
     const QCommandLineOption closedLoop("closed-loop");
+    const QCommandLineOption program("program");
     const QCommandLineOption directory("dir", QString(), "dir");
     const QCommandLineOption summaryJson("summary-json", QString(), "file");
     const QCommandLineOption scenario("scenario", QString(), "name");
@@ -156,8 +163,8 @@ std::variant<SimulationSettings, ClosedLoopSettings, EarlyExit> ParseCommandLine
     const QCommandLineOption flowFile("flow-file", QString(), "file");
     const QCommandLineOption flowLine("flow-line", QString(), "dir");
     const QCommandLineOption pulsesPerLitre("pulses-per-litre", QString(), "number");
-    parser.addOptions({w1Directory, iioDirectory, valveTrace, heaterTrace, truthCsv, summary, log, closedLoop, directory,
-                       summaryJson, scenario, variant, columnFile, seed, flowFile, flowLine, pulsesPerLitre});
+    parser.addOptions({w1Directory, iioDirectory, valveTrace, heaterTrace, truthCsv, summary, log, closedLoop, program,
+                       directory, summaryJson, scenario, variant, columnFile, seed, flowFile, flowLine, pulsesPerLitre});
     std::vector<std::unique_ptr<QCommandLineOption>> columnOptions;
     for (const ColumnOption& option : ColumnOptions()) {
         columnOptions.push_back(std::make_unique<QCommandLineOption>(QString(option.name), QString(), "value"));
@@ -224,12 +231,13 @@ std::variant<SimulationSettings, ClosedLoopSettings, EarlyExit> ParseCommandLine
         for (const QCommandLineOption* option : loop) {
             if (auto refusal = emptyName(*option)) return *refusal;
         }
-        ClosedLoopSettings settings{std::nullopt, std::nullopt, common.scenario, common.variant, common.column, common.seed};
+        ClosedLoopSettings settings{std::nullopt, std::nullopt, parser.isSet(program), common.scenario, common.variant,
+                                    common.column, common.seed};
         if (parser.isSet(directory)) settings.directory = parser.value(directory).toStdString();
         if (parser.isSet(summaryJson)) settings.summaryJson = parser.value(summaryJson).toStdString();
         return settings;
     }
-    for (const QCommandLineOption* option : loop) {
+    for (const QCommandLineOption* option : {&directory, &summaryJson, &program}) {
         if (parser.isSet(*option)) return Refusal("--" + option->names().first().toStdString() + " только с --closed-loop");
     }
     if (parser.value(w1Directory).isEmpty()) {

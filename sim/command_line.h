@@ -13,6 +13,7 @@ namespace otbor::sim {
 struct ClosedLoopSettings {
     std::optional<std::filesystem::path> directory;    // otbor's files; the defaults without it
     std::optional<std::filesystem::path> summaryJson;  // the report as JSON as well
+    bool program = false;  // the run program decides the take-off, not the law alone
     const column::Scenario* scenario;
     const column::Variant* variant;
     column::ColumnSetup column;
@@ -23,7 +24,7 @@ struct ClosedLoopSettings {
 //   otbor-sim --w1-dir DIR --valve-trace FILE [--iio-dir DIR] [--heater-trace FILE]
 //             [--truth-csv FILE] [--summary FILE] [--log FILE] [--flow-file FILE]
 //             [--flow-line DIR] [--pulses-per-litre N] [column…]
-//   otbor-sim --closed-loop [--dir DIR] [--summary-json FILE] [column…]
+//   otbor-sim --closed-loop [--program] [--dir DIR] [--summary-json FILE] [column…]
 // where column is [--scenario NAME] [--variant NAME] [--column FILE] [--seed N] and the
 // column's own options; and --help, --version.
 std::variant<SimulationSettings, ClosedLoopSettings, EarlyExit> ParseCommandLine(const QStringList& arguments);

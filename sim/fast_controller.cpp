@@ -102,13 +102,12 @@ FastController::FastController(const std::filesystem::path& sensorFile, const Va
                        .heatingPermitted = [this] { return !heaterWired_ || !heaterWithdrawnAt_; },
                        .drivesTheValve = [this](const CycleEvaluation& cycle, double law) {
                            if (!program_) return law;
-                           return program_->AtBoundary(program::SeenAtBoundary(state_, cycle.sensors, hPa_), law);
+                           return program_->AtBoundary(program::SeenAtBoundary(ticker_, state_, cycle.sensors, hPa_), law);
                        },
                        .holdTakeOff = [this] { return watch_.ReadingsWarned() || water_.Stopped(); }}),
       follower_(sensorFile) {
     watch_.OnOverheatStarted([this](const DephlegmatorReading& reading) {
-        CutForCooling();
-        if (program_) program_->Pause("перегрев дефлегматора: " + reading.average + " °C");
+        CutForCooling("перегрев дефлегматора: " + (reading.finding.empty() ? reading.average + " °C" : reading.finding));
         if (!overheatToldAt_) overheatToldAt_ = now_;
     });
 }
@@ -184,7 +183,7 @@ void FastController::JudgeNewReadings() {
     follower_.Look([&](std::string_view field) {
         if (const auto found = judge_.Judge(field, at, state_.T2[1])) watch_.AtReading(*found);
     });
-    if (watch_.ReadingsWarned()) CutForCooling();
+    if (watch_.ReadingsWarned()) CutForCooling("перегрев дефлегматора по его показаниям");
 }
 
 // As the program's session judges the cooling at a boundary, the permit withdrawn at
@@ -194,14 +193,16 @@ void FastController::JudgeCooling() {
     watch_.AtBoundary(state_, report);
     if (report.file == SensorReport::File::kRead && report.keptError == 0) follower_.Restart();
     const std::optional<DephlegmatorReading> reading = DephlegmatorAt(state_, report);
-    if (watch_.Lost() || (reading && reading->aboveThreshold)) CutForCooling();
+    if (watch_.Lost()) CutForCooling("дефлегматор не виден");
+    if (reading && reading->aboveThreshold) CutForCooling("перегрев дефлегматора: " + reading->average + " °C");
 }
 
 // As the session's failing cooling does: the take-off closed at once, a pulse on cut
-// short, and the heating withdrawn at the fake clock's time, the take-off then held as
-// the program holds it without the heating.
-void FastController::CutForCooling() {
+// short, the run program paused, and the heating withdrawn at the fake clock's time, the
+// take-off then held as the program holds it without the heating.
+void FastController::CutForCooling(const std::string& why) {
     if (ticker_.PulseLength() > 0) ticker_.HoldPulsesUntilBoundary();
+    PauseTheProgram(why);
     if (!heaterWired_ || heaterWithdrawnAt_ || !column_) return;
     heaterWithdrawnAt_ = now_;
     column_->SetHeating(false);
@@ -212,6 +213,17 @@ void FastController::WithdrawHeaterPermit() {
     heaterWired_ = true;
     heaterWithdrawnAt_ = now_;
     ticker_.HoldForHeating();
+    PauseTheProgram("нагрев выключен оператором");
+}
+
+// Whatever stops the take-off or the heating for safety stops the run with it: it goes
+// on only when the operator says so (at its own «Конец» there is nothing to pause).
+void FastController::PauseTheProgram(const std::string& why) {
+    if (program_) program_->Pause(why);
+}
+
+void FastController::CloseWhereTheProgramHolds() {
+    if (program_) program::CloseWhereHeld(*program_, ticker_);
 }
 
 // The pulse ends after its interval, the logger writes on its own 2 s grid, with a flow
@@ -267,7 +279,7 @@ void FastController::LookAtCoolingWater() {
     water_.Look(ReadTimedValueFile(flowMeter_->file), CoolingWaterWatch::Clock::time_point(now_), UtcSeconds());
     if (!water_.Stopped() || stoppedBefore) return;
     if (!waterStoppedAt_) waterStoppedAt_ = now_;
-    CutForCooling();
+    CutForCooling("нет воды охлаждения");
 }
 
 int FastController::OpenTime() const { return static_cast<int>(LenientNumber(state_.otkr)); }

@@ -56,8 +56,13 @@ public:
 
     // From now on `program` drives the valve as otbor's session wires it: fed every
     // period before the tick and every boundary with what it saw (the still's reading
-    // included, and the pressure where the law corrects for it), paused at an overheating.
+    // included, and the pressure where the law corrects for it), paused wherever the
+    // take-off is cut for the cooling or the heating permit is withdrawn.
     void DriveWith(program::RunProgram& program) { program_ = &program; }
+
+    // After a command to the program (a start, a jar confirmed), as the session does: the
+    // valve closed at once where the program now holds it closed.
+    void CloseWhereTheProgramHolds();
 
     // «Ждать прогрева колонны», unticked until this ticks it.
     void WaitForWarmUp(bool wait) { waitForWarmUp_ = wait; }
@@ -119,7 +124,8 @@ private:
     void LookAtCooling();
     void JudgeNewReadings();
     void JudgeCooling();
-    void CutForCooling();
+    void CutForCooling(const std::string& why);
+    void PauseTheProgram(const std::string& why);
     void RunPulseAndLines(column::ColumnModel& column, std::chrono::microseconds periodEnd, bool loggerSilent);
     void FlowStep(column::ColumnModel& column);
     void LookAtCoolingWater();

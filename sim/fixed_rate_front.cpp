@@ -30,7 +30,7 @@ std::optional<double> Between(const std::vector<std::pair<double, double>>& curv
 
 PeriodDecision FixedRateTakeOff::Begin(Step step, const char* stage) {
     step_ = step;
-    return {0, stage, false};
+    return {0, {stage}, false};
 }
 
 PeriodDecision FixedRateTakeOff::Period(const PeriodSeen& seen) {
@@ -40,7 +40,7 @@ PeriodDecision FixedRateTakeOff::Period(const PeriodSeen& seen) {
     switch (step_) {
     case Step::kWarmUp:
         if (truth.phase < column::Phase::kHeads) {
-            if (seen.start == column::ModelTime(0)) decision.stage = "Прогрев";
+            if (seen.start == column::ModelTime(0)) decision.stages = {"Прогрев"};
             return decision;
         }
         stabilisedAt_ = seen.start + kTotalReflux;
@@ -48,15 +48,15 @@ PeriodDecision FixedRateTakeOff::Period(const PeriodSeen& seen) {
     case Step::kStabilising:
         if (seen.start < stabilisedAt_) return decision;
         // A column that cannot make the body's strength even at total reflux has no front.
-        if (truth.separableMlPerHour <= 0) return {0, std::nullopt, true};
+        if (truth.separableMlPerHour <= 0) return {0, {}, true};
         headsMlPerHour_ = kHeadsShareOfSeparable * truth.separableMlPerHour;
         decision = Begin(Step::kHeads, "Головы");
         break;
     case Step::kHeads:
-        if (truth.phase == column::Phase::kTails) return {0, std::nullopt, true};
+        if (truth.phase == column::Phase::kTails) return {0, {}, true};
         if (!truth.jars.empty() && truth.jars.back().blend.ethanol >= kHeadsShareOfAlcohol * seen.column.Charged().ethanol) {
             separableAtTheBody_ = truth.separableMlPerHour;
-            if (!bodyMlPerHour_) return {0, std::nullopt, true};
+            if (!bodyMlPerHour_) return {0, {}, true};
             decision = Begin(Step::kBody, "Тело");
             decision.openMs = OpenMsFor(*bodyMlPerHour_, valve);
             return decision;
@@ -70,7 +70,7 @@ PeriodDecision FixedRateTakeOff::Period(const PeriodSeen& seen) {
         }
         decision.openMs = OpenMsFor(*bodyMlPerHour_, valve);
         return decision;
-    case Step::kDone: return {0, std::nullopt, true};
+    case Step::kDone: return {0, {}, true};
     }
     decision.openMs = OpenMsFor(headsMlPerHour_, valve);
     return decision;
@@ -85,12 +85,14 @@ Front FixedRateFront(const column::ColumnSetup& setup, std::uint32_t seed, const
         const double mlPerHour = front.separableMlPerHour * tenths / 10;
         FixedRateTakeOff rate(mlPerHour);
         const ClosedLoopRun run = RunClosedLoop(setup, seed, controller, &rate);
-        FrontPoint point{mlPerHour, {}, false, run.truth.collected.body.Millilitres(), run.bodyEnd};
+        FrontPoint& point = front.points.emplace_back();
+        point.mlPerHour = mlPerHour;
         for (const column::Jar& jar : run.truth.jars) {
             if (jar.name == "тело") point.body = jar;
         }
         point.bodyClean = setup.purity.Clean(point.body.blend);
-        front.points.push_back(point);
+        point.cleanBodyMl = run.cleanBody.Millilitres();
+        point.bodyEnd = run.bodyEnd;
     }
     return front;
 }

@@ -40,7 +40,7 @@ struct FrontPoint {
     double mlPerHour = 0;
     column::Jar body;         // the body's jar, judged as a blend
     bool bodyClean = false;
-    double cleanBodyMl = 0;   // the clean portions, pulse by pulse
+    double cleanBodyMl = 0;   // the clean portions in the body's jar, pulse by pulse
     std::optional<column::ModelTime> bodyEnd;  // the last clean portion's end
 };
 

@@ -1,6 +1,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -10,6 +11,7 @@
 #include "sim/closed_loop_summary.h"
 #include "sim/command_line.h"
 #include "sim/iio_barometer_tree.h"
+#include "sim/program_take_off.h"
 #include "sim/run_simulation.h"
 #include "sim/w1_sensor_tree.h"
 #include "sim/whole_file.h"
@@ -38,16 +40,29 @@ int Failed(const std::filesystem::filesystem_error& error) {
     return 1;
 }
 
-// The controller's law on the column to the end of the run, on a fake clock.
+// The controller's law, or its run program, on the column to the end of the run, on a
+// fake clock.
 int RunClosedLoop(const sim::ClosedLoopSettings& settings) {
     if (settings.directory && !std::filesystem::is_directory(*settings.directory)) {
         std::fprintf(stderr, "otbor-sim: нет каталога %s (--dir)\n", settings.directory->c_str());
         return 1;
     }
-    const sim::ControllerSetup controller =
+    sim::ControllerSetup controller =
         settings.directory ? sim::ControllerSetupFrom(*settings.directory) : sim::ControllerSetup{};
+    // Without otbor's settings the operator would enter the charge he put into the still.
+    if (!settings.directory) sim::EnterTheCharge(controller.settings.program, settings.column.charge);
+    // The run program reads the column's pressure, as otbor with the demo's barometer does:
+    // it needs it to tell a column that cannot make the body's strength.
+    if (settings.program) controller.barometer = true;
+    std::optional<sim::RunProgramTakeOff> program;
+    if (settings.program) program.emplace(controller.settings.program, controller.flow);
     try {
-        const sim::ClosedLoopReport report = sim::RunClosedLoopReport(settings.column, settings.seed, controller);
+        const sim::ClosedLoopReport report =
+            sim::RunClosedLoopReport(settings.column, settings.seed, controller, program ? &*program : nullptr);
+        if (program && program->Refusal()) {
+            std::fprintf(stderr, "otbor-sim: программа прогона не начала: %s\n", program->Refusal()->c_str());
+            return 1;
+        }
         std::fputs(sim::ClosedLoopText(report, settings.column).c_str(), stdout);
         if (settings.summaryJson) sim::WriteWhole(*settings.summaryJson, sim::ClosedLoopJson(report, settings.column));
     } catch (const std::filesystem::filesystem_error& error) {

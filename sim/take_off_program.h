@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "column/column_model.h"
 #include "controller/control_state.h"
@@ -25,10 +26,12 @@ struct PeriodSeen {
 
 // A program's decision for the period.
 struct PeriodDecision {
-    int openMs = 0;                    // how long the valve opens at the period's start
-    std::optional<std::string> stage;  // a stage that begins with this period: «Головы»…
-    bool ended = false;                // the program has ended the run
+    int openMs = 0;                   // how long the valve opens at the period's start
+    std::vector<std::string> stages;  // the stages that begin with this period, in order: «Головы»…
+    bool ended = false;               // the program has ended the run
 };
+
+class FastController;
 
 // What decides the take-off in place of the controller's law alone, period by period,
 // and says which stage of the run it is in. The stages «Головы», «Тело» and «Хвосты»
@@ -38,6 +41,10 @@ struct PeriodDecision {
 class TakeOffProgram {
 public:
     virtual ~TakeOffProgram() = default;
+
+    // A program that drives the controller's own tick, as otbor's session wires a run
+    // program to it, is wired to it here before the first period.
+    virtual void Wire(FastController&) {}
 
     virtual PeriodDecision Period(const PeriodSeen& seen) = 0;
 

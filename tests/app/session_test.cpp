@@ -36,6 +36,7 @@
 #include "controller/pressure_file.h"
 #include "controller/timed_value_file.h"
 #include "storage/log_reader.h"
+#include "storage/run_program_file.h"
 #include "storage/settings_file.h"
 #include "storage/state_file.h"
 #include "tests/support/file_size_limit.h"
@@ -1343,6 +1344,115 @@ TEST_F(HeaterSessionTest, TheRunProgramPausesAtAnOverheatingAndWithdrawsThePermi
     EXPECT_TRUE(WithdrawnFor("прогон окончен"));
     EXPECT_TRUE(HasProblem(ProblemKind::kRunEnded));
     EXPECT_FALSE(HasProblem(ProblemKind::kJarChange));
+}
+
+// Whatever stops the heating or the cooling stops the run with it, one way for all: the
+// program pauses, told in the strip and the log, and goes on only when the operator
+// resumes it. Given again after a withdrawal, the heating holds the take-off until the
+// packing is back within 3 °C of its threshold, whatever the stage wants, and the held
+// time is no progress of the stage. The program's own «Конец» pauses nothing.
+TEST_F(HeaterSessionTest, TheRunProgramPausesWheneverTheHeatingOrTheCoolingIsStopped) {
+    using namespace std::chrono_literals;
+    StartWithHeater();
+    // Every cycle reads a line of its own, as the logger writes them.
+    const auto cycleWith = [&](double packing) {
+        WriteSensorLine(("12:00:00     70.000    " + RoundedText(packing, 3) + "    90.000").c_str());
+        RunCycle();
+    };
+    cycleWith(78.2);
+    ASSERT_TRUE(Give());
+    ProgramFrame& frame = session_->Window().Program();
+    emit frame.StartAsked(3);  // «с тела»
+    auto at = CoolingWaterWatch::Clock::now();
+    struct Case {
+        const char* name;
+        std::function<void()> stop, recover;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"the cooling water stops",
+         [&] {
+             WriteFlow(0.1);
+             session_->LookAtCoolingWater(at);
+             session_->LookAtCoolingWater(at += 2s);
+         },
+         [&] {
+             WriteFlow(0.9);
+             session_->LookAtCoolingWater(at += 1s);
+         },
+         "нет воды охлаждения: расход воды охлаждения 0.1 л/мин"},
+        {"the operator takes the permit back", [&] { Find<QCheckBox>("Heater")->click(); }, [] {},
+         "разрешение нагрева снято: оператор выключил нагрев в окне"},
+        {"the heater's line changed from outside",
+         [&] {
+             heater_->changed = true;
+             session_->RunPeriodTick();
+             EXPECT_TRUE(WithdrawnFor("Линия нагрева изменена"));
+         },
+         [&] {
+             heater_->changed = false;
+             session_->RunPeriodTick();
+         },
+         "разрешение нагрева снято: линия нагрева изменена"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.stop();
+        EXPECT_TRUE(WaitForDelivery([&] { return HasProblem(ProblemKind::kProgramPaused); }));
+        EXPECT_NE(ReadFile(dir_ / kLogFileName).find(" program-pause " + c.why), std::string::npos)
+            << ReadFile(dir_ / kLogFileName);
+        EXPECT_EQ(Shown("otkr"), "0");
+        c.recover();
+        cycleWith(78.2);
+        EXPECT_TRUE(HasProblem(ProblemKind::kProgramPaused)) << "until the operator resumes it";
+        ASSERT_TRUE(Give());
+        emit frame.ResumeAsked();
+        EXPECT_FALSE(HasProblem(ProblemKind::kProgramPaused));
+        cycleWith(78.2);
+    }
+
+    Find<QCheckBox>("Heater")->click();
+    ASSERT_TRUE(Give());
+    emit frame.ResumeAsked();
+    cycleWith(74.9);  // the column cooled while it was off
+    const std::optional<program::RunRecord> held = LoadRunRecord(dir_.Path());
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(held->paused);
+    for (int cycle = 0; cycle < 3; ++cycle) cycleWith(74.9);
+    EXPECT_EQ(Shown("otkr"), "0") << "the heating's hold wins over the body's law";
+    EXPECT_EQ(LoadRunRecord(dir_.Path())->stageSeconds, held->stageSeconds) << "a held cycle is no progress";
+    EXPECT_GT(LoadRunRecord(dir_.Path())->runSeconds, held->runSeconds);
+    cycleWith(78.2);
+    cycleWith(78.2);
+    EXPECT_NE(Shown("otkr"), "0");
+    EXPECT_GT(LoadRunRecord(dir_.Path())->stageSeconds, held->stageSeconds);
+
+    emit frame.NextAsked();  // to the tails' jar
+    emit frame.NextAsked();  // the jar changed: the tails
+    emit frame.NextAsked();  // their end
+    EXPECT_TRUE(WithdrawnFor("прогон окончен"));
+    EXPECT_FALSE(LoadRunRecord(dir_.Path())->paused);
+    EXPECT_FALSE(HasProblem(ProblemKind::kProgramPaused));
+}
+
+// Without a heater output there is no permit to withdraw: the failing cooling's cut of
+// the take-off pauses the run all the same.
+TEST_F(HeaterSessionTest, WithoutAHeaterOutputTheRunPausesWhenTheWaterStops) {
+    using namespace std::chrono_literals;
+    CreateSession("none");
+    session_->UseWallClock([this] { return utcNow_; });
+    session_->Start();
+    WriteSensorLine("12:00:00     70.000    78.200    90.000");
+    RunCycle();
+    emit session_->Window().Program().StartAsked(3);  // «с тела»
+    ASSERT_FALSE(HasProblem(ProblemKind::kProgramPaused));
+    const auto at = CoolingWaterWatch::Clock::now();
+    WriteFlow(0.1);
+    session_->LookAtCoolingWater(at);
+    session_->LookAtCoolingWater(at + 2s);
+    EXPECT_TRUE(HasProblem(ProblemKind::kProgramPaused));
+    EXPECT_NE(ReadFile(dir_ / kLogFileName).find(" program-pause нет воды охлаждения: "), std::string::npos)
+        << ReadFile(dir_ / kLogFileName);
 }
 
 TEST_F(HeaterSessionTest, TwoBoundariesWithoutADephlegmatorReadingWithdrawThePermit) {

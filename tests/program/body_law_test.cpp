@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "controller/pressure_correction.h"
 #include "tests/program/program_feed.h"
 
@@ -23,8 +25,20 @@ Feed BodyAt(const ProgramSettings& settings = Feed::Quick()) {
     return feed;
 }
 
+// Long enough for the smoothed packing to come within 5 % of a step in its readings.
+constexpr double kSmoothedSeconds = 3 * kPackingSmoothingSeconds;
+
+// The law's steps so far apart that none falls within a test: the guard alone.
+ProgramSettings WithoutSteps() {
+    ProgramSettings settings = Feed::Quick();
+    settings.probeStepMinutes = 60;
+    return settings;
+}
+
 TEST(BodyLawTest, TheSearchRaisesTheRateUntilThePackingLeavesItsOwnTemperature) {
-    Feed feed = BodyAt();
+    ProgramSettings quick = Feed::Quick();
+    quick.probeStartMlH = 200;
+    Feed feed = BodyAt(quick);
     const ProgramSettings& settings = feed.program.Settings();
     feed.For(15);
     EXPECT_NEAR(RateOf(feed.open), settings.probeStartMlH, 1);
@@ -34,12 +48,16 @@ TEST(BodyLawTest, TheSearchRaisesTheRateUntilThePackingLeavesItsOwnTemperature) 
         rates.push_back(RateOf(feed.open));
     }
     for (std::size_t i = 1; i < rates.size(); ++i) EXPECT_GT(rates[i], rates[i - 1] * 1.15) << i;
-    const double searched = feed.program.Record().body.searchMlH;
-    feed.column.packing = [](double) { return 78.2 + 0.11; };
-    feed.For(30);
+    // One boundary's jump is not the column's: the smoothed packing takes a minute to follow.
+    feed.column.packing = [&](double) { return 78.2 + (settings.probeRiseC + settings.stopRiseC) / 2; };
+    feed.For(15);
+    EXPECT_EQ(feed.program.Record().body.phase, BodyState::Phase::kSearching);
+    feed.Until([&] { return feed.program.Record().body.phase != BodyState::Phase::kSearching; }, kSmoothedSeconds);
     const BodyState& body = feed.program.Record().body;
     EXPECT_EQ(body.phase, BodyState::Phase::kTaking);
-    EXPECT_NEAR(body.startMlH, searched * settings.bodyRatePercent / 100, 1e-9);
+    EXPECT_GE(body.searchMlH, rates.back() - 1);
+    EXPECT_NEAR(body.startMlH, body.searchMlH * settings.bodyRatePercent / 100, 1e-9);
+    feed.For(15);
     EXPECT_NEAR(RateOf(feed.open), body.startMlH, 1);
 }
 
@@ -53,10 +71,12 @@ TEST(BodyLawTest, TheSearchEndsAtTheValvesMost) {
 // The guard: closed at T0 + the stop rise, going on at T0 + the resume rise, a
 // decrement lower each time.
 TEST(BodyLawTest, ThePackingsGuardStopsAndGoesOnLower) {
-    Feed feed = BodyAt();
+    Feed feed = BodyAt(WithoutSteps());
     const ProgramSettings& settings = feed.program.Settings();
-    feed.column.packing = [](double) { return 78.2 + 0.11; };
-    feed.For(30);
+    const double between = (settings.resumeRiseC + settings.stopRiseC) / 2;
+    ASSERT_GT(between, settings.probeRiseC);
+    feed.column.packing = [&](double) { return 78.2 + between; };
+    feed.For(kSmoothedSeconds);
     const double taking = feed.open;
     ASSERT_GT(taking, 0);
     struct Step {
@@ -65,17 +85,40 @@ TEST(BodyLawTest, ThePackingsGuardStopsAndGoesOnLower) {
         double factor;
     };
     const double lowered = 1 - settings.decrementPercent / 100;
+    const double over = settings.stopRiseC + 0.02, under = settings.resumeRiseC - 0.02;
     const Step steps[] = {
-        {0.12, true, 1},    {0.16, false, 1},    {0.10, false, 1},
-        {0.04, true, lowered}, {0.16, false, lowered}, {0.02, true, lowered * lowered},
+        {over, false, 1},    {between, false, 1},          {under, true, lowered},
+        {over, false, lowered}, {under, true, lowered * lowered},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.rise);
         feed.column.packing = [&](double) { return 78.2 + step.rise; };
-        feed.For(15);
+        feed.For(kSmoothedSeconds);
         EXPECT_EQ(feed.open > 0, step.open);
         EXPECT_NEAR(feed.program.Record().body.factor, step.factor, 1e-12);
     }
+}
+
+// Once the search has found the rate, it follows the packing a step at a time: a
+// decrement lower while it is above the search's rise, higher while it is below, but
+// never past the rate the search found.
+TEST(BodyLawTest, TheRateFollowsThePackingAfterTheSearch) {
+    Feed feed = BodyAt();
+    const ProgramSettings& settings = feed.program.Settings();
+    const double over = (settings.probeRiseC + settings.stopRiseC) / 2;
+    feed.column.packing = [&](double) { return 78.2 + over; };
+    feed.For(kSmoothedSeconds);
+    const BodyState found = feed.program.Record().body;
+    ASSERT_EQ(found.phase, BodyState::Phase::kTaking);
+    const double step = settings.probeStepMinutes * 60;
+    feed.For(3 * step);
+    const double lowered = std::pow(1 - settings.decrementPercent / 100, 3);
+    EXPECT_NEAR(feed.program.Record().body.factor, lowered, 0.2 * lowered) << "about a decrement a step";
+    EXPECT_NEAR(RateOf(feed.open), found.startMlH * feed.program.Record().body.factor, 1);
+    feed.column.packing = [](double) { return 78.2; };
+    feed.For(30 * step);
+    EXPECT_NEAR(feed.program.Record().body.factor, found.searchMlH / found.startMlH, 1e-9) << "up to the rate found";
+    EXPECT_NEAR(RateOf(feed.open), found.searchMlH, 1);
 }
 
 TEST(BodyLawTest, TheStillsTemperatureLowersTheRate) {
@@ -87,10 +130,13 @@ TEST(BodyLawTest, TheStillsTemperatureLowersTheRate) {
     const Case cases[] = {{85, 1}, {94, 1}, {96, (1 + 0.15) / 2}, {98, 0.15}, {99.5, 0.15}};
     for (const Case& c : cases) EXPECT_NEAR(StillShare(settings, c.still), c.share, 1e-12) << c.still;
 
-    Feed feed = BodyAt();
-    feed.column.packing = [](double) { return 78.2 + 0.11; };
-    feed.For(30);
+    settings = WithoutSteps();
+    settings.taperByStill = true;
+    Feed feed = BodyAt(settings);
+    feed.column.packing = [](double) { return 78.2 + 0.05; };
+    feed.For(kSmoothedSeconds);
     const double start = feed.program.Record().body.startMlH;
+    ASSERT_GT(start, 0);
     feed.column.still = [](double) { return 96.0; };
     feed.For(15);
     EXPECT_NEAR(RateOf(feed.open), start * (1 + 0.15) / 2, 1);
@@ -108,12 +154,12 @@ TEST(BodyLawTest, EveryTemperatureComparedIsCorrectedForThePressure) {
     feed.StartAt(Stage::kBody);
     ASSERT_NEAR(*feed.program.Record().t0C, 78.2, 1e-9);
     const double low = 993.25;
-    const double rising = 78.2 + 0.11;  // at the standard atmosphere
+    const double rising = 78.2 + 0.05;  // at the standard atmosphere: past the search, short of the guard
     const double read = rising + BoilingPointShift(rising, kStandardHpa, low);
     ASSERT_LT(read, 78.2);  // uncorrected it is below T0
     feed.column.hPa = [&](double) { return low; };
     feed.column.packing = [&](double) { return read; };
-    feed.For(30);
+    feed.For(kSmoothedSeconds);
     EXPECT_EQ(feed.program.Record().body.phase, BodyState::Phase::kTaking);
 }
 

@@ -49,13 +49,14 @@ public:
     }
 
     void Period() {
-        program.AtPeriod(flow.VolumeOfPulse(open));
-        if (program.HoldsTheValveClosed()) open = 0;
+        program.AtPeriod(flow.VolumeOfPulse(open), heldShut);
+        if (program.HoldsTheValveClosed() || heldShut) open = 0;
         now += kPeriodSeconds;
         if (++inCycle == kPeriodsPerCycle) {
             inCycle = 0;
-            open = program.AtBoundary({column.dephlegmator(now), column.packing(now), column.still(now), column.hPa(now)},
-                                      lawOpenMs);
+            open = program.AtBoundary(
+                {column.dephlegmator(now), column.packing(now), column.still(now), column.hPa(now), heldShut}, lawOpenMs);
+            if (heldShut) open = 0;
         }
     }
 
@@ -77,6 +78,9 @@ public:
     Column column;
     ValveFlow flow;
     double lawOpenMs = 0;
+    // The controller holds the take-off shut (the heating's hold, a failing cooling),
+    // whatever the program answers.
+    bool heldShut = false;
     double now = 0;
     double open = 0;
     int inCycle = 0;

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "controller/pressure_correction.h"
 #include "program/stage_rules.h"
 #include "tests/program/program_feed.h"
 
@@ -27,6 +28,7 @@ TEST(RunProgramTest, WithoutARunTheLawDrivesTheValveAndNothingIsHeld) {
 
 // Each stage, started on its own, against readings that end it, and what it hands on to.
 TEST(RunProgramTest, EachStageEndsByItsOwnCriterionAndHandsOnToTheNext) {
+    const double bodyEnd = Feed::Quick().endStillC, tailsEnd = Feed::Quick().tailsEndStillC;
     struct Case {
         const char* name;
         Stage from;
@@ -44,34 +46,34 @@ TEST(RunProgramTest, EachStageEndsByItsOwnCriterionAndHandsOnToTheNext) {
          Stage::kHeads, "неизменна", 20 * 60},
         {"the heads' volume", Stage::kHeads, [](Feed&) {}, Stage::kBodyJar, "отобрано голов", 5 / 300.0 * 3600},
         {"the still's temperature ends the body", Stage::kBody,
-         [](Feed& f) { f.column.still = [](double t) { return t < 1800 ? 90.0 : 98.1; }; }, Stage::kTailsJar, "куб",
-         1800},
+         [&](Feed& f) { f.column.still = [&](double t) { return t < 1800 ? 90.0 : bodyEnd + 0.1; }; }, Stage::kTailsJar,
+         "куб", 1800},
         {"a stop lasting ends the body", Stage::kBody,
          [](Feed& f) { f.column.packing = [](double t) { return t < 600 ? 78.2 : 79.0; }; }, Stage::kTailsJar,
          "отбор стоит", 600 + 20 * 60},
+        // Above the search's rise, short of the guard: lowered a decrement every step.
         {"the rate fallen ends the body", Stage::kBody,
          [](Feed& f) {
              auto s = Feed::Quick();
              s.endByStill = false;
              f.program.ChangeSettings(s);
-             f.column.packing = [](double t) { return t < 900 ? 78.2 : 78.32; };
-             f.column.still = [](double t) { return t < 3600 ? 90.0 : 99.0; };
+             f.column.packing = [s](double t) { return t < 900 ? 78.2 : 78.2 + (s.probeRiseC + s.stopRiseC) / 2; };
          },
-         Stage::kTailsJar, "скорость упала", 3600},
+         Stage::kTailsJar, "скорость упала", 900 + 17 * 3 * 60},
         {"the body ends the run without the tails", Stage::kBody,
-         [](Feed& f) {
+         [&](Feed& f) {
              auto s = Feed::Quick();
              s.tails = false;
              f.program.ChangeSettings(s);
-             f.column.still = [](double t) { return t < 1800 ? 90.0 : 98.6; };
+             f.column.still = [&](double t) { return t < 1800 ? 90.0 : bodyEnd + 0.1; };
          },
          Stage::kEnd, "куб", 1800},
         {"the tails end at the still's temperature", Stage::kTails,
-         [](Feed& f) {
+         [&](Feed& f) {
              auto s = Feed::Quick();
              s.tailsEndMl = 10000;
              f.program.ChangeSettings(s);
-             f.column.still = [](double t) { return t < 600 ? 95.0 : 98.6; };
+             f.column.still = [&](double t) { return t < 600 ? 95.0 : tailsEnd + 0.1; };
          },
          Stage::kEnd, "конец хвостов", 600},
         {"the tails end at their volume", Stage::kTails, [](Feed&) {}, Stage::kEnd, "отобрано хвостов",
@@ -106,7 +108,9 @@ TEST(RunProgramTest, AWanderingPackingIsNoStabilisation) {
 TEST(RunProgramTest, AWholeRunGoesThroughEveryStageInOrder) {
     Feed feed;
     feed.column.packing = [](double t) { return t < 120 ? 40.0 : 78.2; };
-    feed.column.still = [](double t) { return t < 2 * 3600 ? 90.0 : 98.2; };
+    const ProgramSettings& settings = feed.program.Settings();
+    ASSERT_LT(settings.endStillC + 0.2, settings.tailsEndStillC) << "the tails end by their volume";
+    feed.column.still = [&](double t) { return t < 2 * 3600 ? 90.0 : settings.endStillC + 0.2; };
     feed.StartAt(Stage::kWarmUp);
     std::vector<Stage> stages;
     feed.Until([&] {
@@ -179,6 +183,35 @@ TEST(RunProgramTest, APauseInAnyStageHoldsTheValveAndTheStage) {
     }
 }
 
+// While the controller holds the take-off shut (the heating given again and the packing
+// not yet back, a failing cooling), whatever the stage wants: the run's time goes on, the
+// stage's does not, nor do the body law's steps or its stop, and nothing ends the stage.
+TEST(RunProgramTest, TheControllersHoldIsNoProgressInAnyStage) {
+    for (const Stage stage : {Stage::kStabilising, Stage::kHeads, Stage::kBody, Stage::kTails}) {
+        SCOPED_TRACE(StageName(stage));
+        ProgramSettings settings = Feed::Quick();
+        settings.headsMl = settings.tailsEndMl = 10000;  // no volume ends a stage here
+        Feed feed(settings);
+        feed.StartAt(stage);
+        feed.For(60);
+        const RunRecord before = feed.program.Record();
+        ASSERT_EQ(before.stage, stage);
+        feed.heldShut = true;
+        feed.column.packing = [](double) { return 78.2 + 0.05; };  // no stage judges a held cycle by it
+        feed.For(3600);
+        const RunRecord& held = feed.program.Record();
+        EXPECT_EQ(held.stage, stage);
+        EXPECT_EQ(held.stageSeconds, before.stageSeconds);
+        EXPECT_EQ(held.body, before.body);
+        EXPECT_GT(held.runSeconds, before.runSeconds);
+        EXPECT_FALSE(held.paused);
+        feed.heldShut = false;
+        feed.column.packing = [](double) { return 78.2; };
+        feed.For(60);
+        EXPECT_GT(feed.program.Record().stageSeconds, before.stageSeconds) << "goes on where it was";
+    }
+}
+
 TEST(RunProgramTest, NextMovesOnFromEveryStageAndStopsAtTheEnd) {
     Feed feed;
     feed.column.packing = [](double) { return 40.0; };
@@ -217,6 +250,52 @@ TEST(RunProgramTest, AStartIsRefusedWhereTheColumnCannotBeJudged) {
         EXPECT_NE(refusal->find(c.refusal), std::string::npos) << *refusal;
         EXPECT_FALSE(feed.program.Started());
     }
+}
+
+// A packing that settles at total reflux far above the azeotrope's boiling point shows a
+// column whose top never reaches the body's strength: with a barometer the run takes no
+// body from it and says why, from the stabilisation's end or at a start there; without
+// one the weather alone could move the packing as far, and the run goes on.
+TEST(RunProgramTest, AColumnThatCannotMakeTheBodysStrengthGivesNoBody) {
+    const double settled = 78.17 + Feed::Quick().mostAboveAzeotropeC + 0.1;
+    struct Case {
+        const char* name;
+        std::optional<double> hPa;
+        double packing;
+        Stage next;
+    };
+    const Case cases[] = {
+        {"a weak column with a barometer", kStandardHpa, settled, Stage::kEnd},
+        {"the same one read at a low pressure, corrected", 993.25, settled - 0.56, Stage::kEnd},
+        {"a column near the azeotrope", kStandardHpa, 78.2, Stage::kHeads},
+        {"a weak column without a barometer", std::nullopt, settled, Stage::kHeads},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Feed feed;
+        feed.column.packing = [&](double) { return c.packing; };
+        feed.column.hPa = [&](double) { return c.hPa; };
+        feed.StartAt(Stage::kStabilising);
+        feed.StagesStarted();
+        feed.Until([&] { return feed.program.Record().stage != Stage::kStabilising; });
+        const std::vector<Told> started = feed.StagesStarted();
+        ASSERT_FALSE(started.empty());
+        EXPECT_EQ(started.front().stage, c.next);
+        EXPECT_EQ(started.front().text.find("колонна не даёт крепости тела") != std::string::npos,
+                  c.next == Stage::kEnd)
+            << started.front().text;
+        EXPECT_EQ(feed.program.Record().bodyMl, 0);
+    }
+    Feed feed;
+    feed.column.packing = [&](double) { return settled; };
+    feed.column.hPa = [](double) { return kStandardHpa; };
+    feed.For(15);
+    for (const Stage stage : {Stage::kHeads, Stage::kBody}) {
+        const std::optional<std::string> refusal = feed.program.Start(stage);
+        ASSERT_TRUE(refusal) << StageName(stage);
+        EXPECT_NE(refusal->find("крепости тела"), std::string::npos) << *refusal;
+    }
+    EXPECT_EQ(feed.program.Start(Stage::kTails), std::nullopt) << "the tails take no body";
 }
 
 TEST(RunProgramTest, WithoutAStillCriterionTheRunNeedsNoStillSensor) {

@@ -18,6 +18,10 @@
 #include "controller/commands.h"
 #include "sim/closed_loop_summary.h"
 #include "sim/fixed_rate_front.h"
+#include "sim/program_take_off.h"
+#include "storage/calibration_file.h"
+#include "storage/settings_file.h"
+#include "controller/pressure_correction.h"
 #include "storage/state_file.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
@@ -64,6 +68,38 @@ TEST(ClosedLoopCommandTest, EveryVariantRunsToItsEnd) {
     }
 }
 
+// The run program through every variant of the column to its own end, every stage in
+// order into its jars; a column that cannot make the body's strength ends the run at the
+// stabilisation's end, saying why, with no jar at all.
+TEST(ClosedLoopCommandTest, TheRunProgramRunsEveryVariantToItsEnd) {
+    for (const column::Variant& variant : column::Variants()) {
+        SCOPED_TRACE(variant.name);
+        column::ColumnSetup setup;
+        variant.apply(setup);
+        ControllerSetup controller;
+        controller.flow = {column::kModelValve.millilitresPerMs, column::kModelValve.deadTimeMs};
+        controller.barometer = true;
+        RunProgramTakeOff program(SettingsForTheColumn(setup), controller.flow);
+        const column::ModelTime limit = std::chrono::hours(200);
+        const ClosedLoopRun run = RunClosedLoop(setup, 1, controller, &program, limit);
+        EXPECT_LT(run.truth.time, limit);
+        EXPECT_EQ(program.Program().Record().stage, program::Stage::kEnd);
+        std::vector<std::string> stages, jars;
+        for (const StageTime& stage : run.stages) stages.push_back(stage.name);
+        for (const column::Jar& jar : run.truth.jars) jars.push_back(jar.name);
+        const bool weak = std::string_view(variant.name) == "short-column";
+        std::vector<std::string> all;
+        for (const program::Stage stage : program::kStages) all.emplace_back(program::StageName(stage));
+        const std::vector<std::string> weakStages = {"Прогрев", "Стабилизация", "Конец"};
+        const std::vector<std::string> takeOffJars = {"головы", "тело", "хвосты"};
+        EXPECT_EQ(stages, weak ? weakStages : all);
+        EXPECT_EQ(jars, weak ? std::vector<std::string>() : takeOffJars);
+        ASSERT_FALSE(program.AllTold().empty());
+        EXPECT_EQ(program.AllTold().back().text.find("колонна не даёт крепости тела") != std::string::npos, weak)
+            << program.AllTold().back().text;
+    }
+}
+
 struct Command {
     int status;
     std::string out;
@@ -101,12 +137,91 @@ TEST(ClosedLoopCommandTest, TheCommandsReportIsTheBenchsForTheSameSetup) {
     EXPECT_EQ(std::set<QString>(congeners.begin(), congeners.end()),
               (std::set<QString>{"methanol", "acetaldehyde", "ethyl_acetate", "isoamyl_alcohol"}));
     EXPECT_EQ(jar["name"].toString(), QString::fromUtf8(column::kOnlyJarName));
-    EXPECT_NEAR(json["clean_body_ml"].toDouble(), report.run.truth.collected.body.Millilitres(), 0.001);
+    EXPECT_NEAR(json["clean_body_ml"].toDouble(), report.run.cleanBody.Millilitres(), 0.001);
     EXPECT_GE(json["front"].toArray().size(), 8);
     const QStringList point = json["front"].toArray().first().toObject().keys();
     EXPECT_EQ(std::set<QString>(point.begin(), point.end()), (std::set<QString>{"rate_ml_h", "clean_body_ml", "hours"}));
     const QStringList stage = json["stages"].toArray().first().toObject().keys();
     EXPECT_EQ(std::set<QString>(stage.begin(), stage.end()), (std::set<QString>{"name", "start", "end"}));
+}
+
+// otbor's directory for the run program: the demo's settings (into settings.txt, with a
+// barometer's reference pressure) and the model valve's own flow as its calibration.
+fs::path ProgramDirectory(const fs::path& under) {
+    const fs::path otbor = under / "otbor";
+    fs::create_directories(otbor);
+    OperatorSettings settings;
+    settings.referencePressure = kStandardHpa;
+    settings.program = DemoProgramSettings();
+    EXPECT_EQ(SaveSettings(settings, otbor), std::nullopt);
+    EXPECT_FALSE(WriteCalibration(otbor, {{column::kModelValve.millilitresPerMs, column::kModelValve.deadTimeMs}, {}}));
+    return otbor;
+}
+
+// With --program the command runs the run program itself, with the settings of otbor's
+// directory, through the same closed loop the bench runs it on: its report is the
+// bench's for the same setup, text and JSON, its stages the program's, its jars each
+// take-off stage's, and its hours the end of «Тело».
+TEST(ClosedLoopCommandTest, TheProgramsReportIsTheBenchsForTheSameSetup) {
+    const testing::ScratchDirectory dir;
+    const fs::path otbor = ProgramDirectory(dir.Path());
+    const Command command =
+        RunTheCommand({"--program", "--dir", QString::fromStdString(otbor.string()), "--variant", "watts-1500", "--seed", "2"},
+                      dir / "program.json");
+    ASSERT_EQ(command.status, 0) << command.out;
+    column::ColumnSetup setup;
+    column::FindVariant("watts-1500")->apply(setup);
+    ControllerSetup controller = ControllerSetupFrom(otbor);
+    controller.barometer = true;
+    RunProgramTakeOff program(controller.settings.program, controller.flow);
+    const ClosedLoopReport report = RunClosedLoopReport(setup, 2, controller, &program);
+    EXPECT_EQ(command.out, ClosedLoopText(report, setup));
+    EXPECT_EQ(command.json, ClosedLoopJson(report, setup));
+
+    const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(command.json)).object();
+    QStringList stages, jars;
+    double bodyEnd = 0;
+    for (const QJsonValue& stage : json["stages"].toArray()) {
+        stages.push_back(stage.toObject()["name"].toString());
+        if (stages.back() == QStringLiteral("Тело")) bodyEnd = stage.toObject()["end"].toDouble();
+    }
+    for (const QJsonValue& jar : json["jars"].toArray()) jars.push_back(jar.toObject()["name"].toString());
+    QStringList all;
+    for (const program::Stage stage : program::kStages) all.push_back(QString::fromUtf8(program::StageName(stage).data()));
+    EXPECT_EQ(stages, all);
+    EXPECT_EQ(jars, (QStringList{"головы", "тело", "хвосты"}));
+    EXPECT_NEAR(json["hours"].toDouble(), bodyEnd, 0.001);
+    EXPECT_GT(json["clean_body_ml"].toDouble(), 0.8 * report.run.chargedAlcoholMl);
+    EXPECT_NE(command.out.find("Против фронта:"), std::string::npos) << command.out;
+}
+
+// Without otbor's directory the program runs with its defaults and the charge of the
+// column entered; a start it refuses is said, with the command failing.
+TEST(ClosedLoopCommandTest, TheProgramWithoutADirectoryTakesTheColumnsChargeAndARefusalFails) {
+    const testing::ScratchDirectory dir;
+    const Command defaults = RunTheCommand({"--program", "--variant", "watts-1500"}, dir / "defaults.json");
+    ASSERT_EQ(defaults.status, 0) << defaults.out;
+    column::ColumnSetup setup;
+    column::FindVariant("watts-1500")->apply(setup);
+    ControllerSetup controller;
+    EnterTheCharge(controller.settings.program, setup.charge);
+    controller.barometer = true;
+    RunProgramTakeOff program(controller.settings.program, controller.flow);
+    EXPECT_EQ(defaults.json, ClosedLoopJson(RunClosedLoopReport(setup, 1, controller, &program), setup));
+    const QJsonObject heads =
+        QJsonDocument::fromJson(QByteArray::fromStdString(defaults.json)).object()["jars"].toArray().first().toObject();
+    EXPECT_EQ(heads["name"].toString(), QStringLiteral("головы"));
+    // A tenth of 1.5 l at 40 % as counted with the standard flow, which the model valve
+    // passes less of (30 l's would be 1200 ml).
+    EXPECT_LE(heads["ml"].toDouble(), controller.settings.program.HeadsMl());
+    EXPECT_GT(heads["ml"].toDouble(), 0.7 * controller.settings.program.HeadsMl());
+
+    QProcess sim;
+    sim.start(OTBOR_SIM_BINARY, {"--closed-loop", "--program", "--still-sensor", "no"});
+    ASSERT_TRUE(sim.waitForFinished(120000));
+    EXPECT_EQ(sim.exitCode(), 1);
+    EXPECT_NE(sim.readAllStandardError().toStdString().find("программа прогона не начала: в последнем цикле нет показания куба"),
+              std::string::npos);
 }
 
 // With otbor's directory the law runs with the operator's setpoints and settings: here a

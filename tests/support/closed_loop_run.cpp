@@ -17,12 +17,13 @@ LoopPeriod Recorded(column::ModelTime start, bool boundary, const sim::FastContr
             truth.collected.Total().Millilitres(), LenientNumber(fast.State().ml), truth.separableMlPerHour};
 }
 
-// otbor-sim's closed loop of the law, each period recorded, until `done` says so of the
-// column or `limit` has passed.
+// otbor-sim's closed loop of the law, or of `program`, each period recorded, until `done`
+// says so of the column, the program ends the run or `limit` has passed.
 ClosedLoopRun RunRecorded(const column::ColumnSetup& setup, std::uint32_t seed, const sim::ControllerSetup& controller,
-                          column::ModelTime limit, const std::function<bool(const column::ColumnModel&)>& done = {}) {
+                          column::ModelTime limit, const std::function<bool(const column::ColumnModel&)>& done = {},
+                          sim::TakeOffProgram* program = nullptr) {
     ClosedLoopRun run;
-    const sim::ClosedLoopRun loop = sim::RunClosedLoop(setup, seed, controller, nullptr, limit, [&](const sim::PeriodRecord& period) {
+    const sim::ClosedLoopRun loop = sim::RunClosedLoop(setup, seed, controller, program, limit, [&](const sim::PeriodRecord& period) {
         const sim::FastController& fast = period.controller;
         run.periods.push_back(Recorded(period.start, period.boundary, fast, period.column));
         run.overheatToldAt = fast.OverheatToldAt();
@@ -30,6 +31,7 @@ ClosedLoopRun RunRecorded(const column::ColumnSetup& setup, std::uint32_t seed, 
         run.waterStoppedAt = fast.WaterStoppedAt();
         return !(done && done(period.column));
     });
+    run.stages = loop.stages;
     run.truth = loop.truth;
     run.state = loop.state;
     return run;
@@ -73,6 +75,12 @@ ClosedLoopRun RunColumnPastItsCoolingFailure(const column::ColumnSetup& setup, s
                            const std::optional<column::ModelTime>& failedAt = column.Truth().coolingFailedAt;
                            return failedAt && column.Now() >= *failedAt + lasting + after;
                        });
+}
+
+ClosedLoopRun RunColumnWithProgram(const column::ColumnSetup& setup, std::uint32_t seed,
+                                   const sim::ControllerSetup& controller, sim::TakeOffProgram& program,
+                                   column::ModelTime limit) {
+    return RunRecorded(setup, seed, controller, limit, {}, &program);
 }
 
 long PulsedPeriods(const ClosedLoopRun& run) {

@@ -8,10 +8,7 @@
 #include "column/column_model.h"
 #include "controller/control_state.h"
 #include "controller/valve_flow.h"
-
-namespace otbor::sim {
-class FastController;
-}
+#include "sim/closed_loop.h"
 
 namespace otbor::testing {
 
@@ -40,6 +37,7 @@ struct LoopSettings {
 
 struct ClosedLoopRun {
     std::vector<LoopPeriod> periods;
+    std::vector<sim::StageTime> stages;  // as the program named them, or the column's phases
     column::ColumnTruth truth;
     ControlState state;  // the controller's at the end
     // The boundary that raised the overheating alarm, and the one that withdrew the
@@ -66,6 +64,12 @@ ClosedLoopRun RunColumnFor(const column::ColumnSetup& setup, std::uint32_t seed,
 // the column's take-off put the failure (at most 12 hours).
 ClosedLoopRun RunColumnPastItsCoolingFailure(const column::ColumnSetup& setup, std::uint32_t seed,
                                              column::ModelTime after, bool heaterWired, bool flowMeterWired = false);
+
+// The same with `program` deciding the take-off, the controller as `controller` sets it
+// up, until the program ends the run or `limit` has passed.
+ClosedLoopRun RunColumnWithProgram(const column::ColumnSetup& setup, std::uint32_t seed,
+                                   const sim::ControllerSetup& controller, sim::TakeOffProgram& program,
+                                   column::ModelTime limit);
 
 // One period of `controller` against `column`, recorded.
 LoopPeriod RunPeriod(sim::FastController& controller, column::ColumnModel& column);
