@@ -60,6 +60,7 @@ std::string HelpText() {
            "            [--pulses-per-litre N] [колонна]\n"
            "  otbor-sim --closed-loop [--program] [--dir КАТАЛОГ] [--summary-json ФАЙЛ]\n"
            "            [колонна]\n"
+           "  otbor-sim --program-settings КАТАЛОГ [колонна]\n"
            "колонна: [--scenario ИМЯ] [--variant ИМЯ] [--column ФАЙЛ] [--seed N]\n"
            "         и настройки колонны ниже\n"
            "Имитация ректификационной колонны для otbor без оборудования: пишет три\n"
@@ -107,6 +108,12 @@ std::string HelpText() {
            "                       каталога (mytunes.log, settings.txt, калибровка\n"
            "                       клапана); без параметра — по умолчанию\n"
            "  --summary-json ФАЙЛ  с --closed-loop: итог ещё и в JSON\n"
+           "  --program-settings КАТАЛОГ\n"
+           "                       записать в settings.txt каталога otbor настройки\n"
+           "                       программы прогона для этой колонны (её загрузку,\n"
+           "                       а для загрузки меньше 10 л — скорости демонстрации)\n"
+           "                       и выйти; settings.txt, который уже есть, остаётся\n"
+           "                       как был\n"
            "  --scenario ИМЯ       ход прогона (по умолчанию normal):\n" +
            NamedList(column::Scenarios()) +
            "  --variant ИМЯ        колонна (по умолчанию default):\n" + NamedList(column::Variants()) +
@@ -142,7 +149,7 @@ struct CommonColumn {
 
 }  // namespace
 
-std::variant<SimulationSettings, ClosedLoopSettings, EarlyExit> ParseCommandLine(const QStringList& arguments) {
+std::variant<SimulationSettings, ClosedLoopSettings, ProgramSettingsWrite, EarlyExit> ParseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption w1Directory("w1-dir", QString(), "dir");
@@ -156,6 +163,7 @@ std::variant<SimulationSettings, ClosedLoopSettings, EarlyExit> ParseCommandLine
     const QCommandLineOption program("program");
     const QCommandLineOption directory("dir", QString(), "dir");
     const QCommandLineOption summaryJson("summary-json", QString(), "file");
+    const QCommandLineOption programSettings("program-settings", QString(), "dir");
     const QCommandLineOption scenario("scenario", QString(), "name");
     const QCommandLineOption variant("variant", QString(), "name");
     const QCommandLineOption columnFile("column", QString(), "file");
@@ -164,7 +172,7 @@ std::variant<SimulationSettings, ClosedLoopSettings, EarlyExit> ParseCommandLine
     const QCommandLineOption flowLine("flow-line", QString(), "dir");
     const QCommandLineOption pulsesPerLitre("pulses-per-litre", QString(), "number");
     parser.addOptions({w1Directory, iioDirectory, valveTrace, heaterTrace, truthCsv, summary, log, closedLoop, program,
-                       directory, summaryJson, scenario, variant, columnFile, seed, flowFile, flowLine, pulsesPerLitre});
+                       directory, summaryJson, programSettings, scenario, variant, columnFile, seed, flowFile, flowLine, pulsesPerLitre});
     std::vector<std::unique_ptr<QCommandLineOption>> columnOptions;
     for (const ColumnOption& option : ColumnOptions()) {
         columnOptions.push_back(std::make_unique<QCommandLineOption>(QString(option.name), QString(), "value"));
@@ -214,8 +222,8 @@ std::variant<SimulationSettings, ClosedLoopSettings, EarlyExit> ParseCommandLine
 
     const auto emptyName = [&](const QCommandLineOption& option) -> std::optional<EarlyExit> {
         if (!parser.isSet(option) || !parser.value(option).isEmpty()) return std::nullopt;
-        const bool folder =
-            &option == &w1Directory || &option == &iioDirectory || &option == &directory || &option == &flowLine;
+        const bool folder = &option == &w1Directory || &option == &iioDirectory || &option == &directory ||
+                            &option == &flowLine || &option == &programSettings;
         return Refusal(std::string(folder ? "пустое имя каталога у --" : "пустое имя файла у --") +
                        option.names().first().toStdString());
     };
@@ -224,6 +232,15 @@ std::variant<SimulationSettings, ClosedLoopSettings, EarlyExit> ParseCommandLine
                                                              &flowFile,    &flowLine,     &pulsesPerLitre};
     const std::vector<const QCommandLineOption*> loop = {&directory, &summaryJson};
 
+    if (parser.isSet(programSettings)) {
+        std::vector<const QCommandLineOption*> others = realTime;
+        others.insert(others.end(), {&closedLoop, &program, &directory, &summaryJson});
+        for (const QCommandLineOption* option : others) {
+            if (parser.isSet(*option)) return Refusal("--" + option->names().first().toStdString() + " не для --program-settings");
+        }
+        if (auto refusal = emptyName(programSettings)) return *refusal;
+        return ProgramSettingsWrite{parser.value(programSettings).toStdString(), common.column};
+    }
     if (parser.isSet(closedLoop)) {
         for (const QCommandLineOption* option : realTime) {
             if (parser.isSet(*option)) return Refusal("--" + option->names().first().toStdString() + " не для --closed-loop");

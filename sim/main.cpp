@@ -15,6 +15,7 @@
 #include "sim/run_simulation.h"
 #include "sim/w1_sensor_tree.h"
 #include "sim/whole_file.h"
+#include "storage/settings_file.h"
 
 namespace {
 
@@ -73,11 +74,36 @@ int RunClosedLoop(const sim::ClosedLoopSettings& settings) {
 
 }  // namespace
 
+// The run program's settings for the column, written once: a settings file already
+// there is the operator's own and stays as it is.
+int WriteProgramSettings(const sim::ProgramSettingsWrite& write) {
+    const std::filesystem::path file = write.directory / kSettingsFileName;
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(file, error))) {
+        std::printf("otbor-sim: %s уже есть, настройки в нём остаются как были\n", file.c_str());
+        return 0;
+    }
+    if (!std::filesystem::is_directory(write.directory, error)) {
+        std::fprintf(stderr, "otbor-sim: нет каталога %s (--program-settings)\n", write.directory.c_str());
+        return 1;
+    }
+    OperatorSettings settings;
+    settings.program = sim::SettingsForTheColumn(write.column);
+    if (const std::optional<std::string> problem = SaveSettings(settings, write.directory)) {
+        std::fprintf(stderr, "otbor-sim: %s\n", problem->c_str());
+        return 1;
+    }
+    std::printf("otbor-sim: в %s записаны настройки прогона для этой колонны: загрузка %.1f л, %.0f %%\n",
+                file.c_str(), settings.program.chargeLitres, settings.program.chargeStrengthPercent);
+    return 0;
+}
+
 int main(int argc, char* argv[]) {
     if (!OpenMissingStandardDescriptors()) return 1;
     const auto parsed = sim::ParseCommandLine(ArgumentsOf(argc, argv));
     if (const auto* exit = std::get_if<EarlyExit>(&parsed)) return PrintEarlyExit(*exit);
     if (const auto* loop = std::get_if<sim::ClosedLoopSettings>(&parsed)) return RunClosedLoop(*loop);
+    if (const auto* write = std::get_if<sim::ProgramSettingsWrite>(&parsed)) return WriteProgramSettings(*write);
     const sim::SimulationSettings& settings = std::get<sim::SimulationSettings>(parsed);
     // First, so that SIGTERM and SIGINT end the run between two steps, never inside one.
     logger::SystemLoggerClock clock;

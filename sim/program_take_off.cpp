@@ -43,6 +43,7 @@ void EnterTheCharge(program::ProgramSettings& settings, const column::Charge& ch
 program::ProgramSettings DemoProgramSettings() {
     program::ProgramSettings settings;
     settings.chargeLitres = 1.5;
+    settings.headsMl = 60;
     settings.headsRateMlH = 150;
     settings.probeStartMlH = 200;
     settings.tailsRateMlH = 300;

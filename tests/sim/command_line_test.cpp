@@ -9,7 +9,7 @@
 namespace otbor::sim {
 namespace {
 
-std::variant<SimulationSettings, ClosedLoopSettings, EarlyExit> Parse(const QStringList& arguments) {
+std::variant<SimulationSettings, ClosedLoopSettings, ProgramSettingsWrite, EarlyExit> Parse(const QStringList& arguments) {
     return ParseCommandLine(QStringList{"otbor-sim"} + arguments);
 }
 
@@ -116,6 +116,13 @@ TEST(SimCommandLineTest, ReadsTheClosedLoopWithOtborsDirectoryAndItsJson) {
     EXPECT_FALSE(std::get<ClosedLoopSettings>(bare).summaryJson);
 }
 
+TEST(SimCommandLineTest, ReadsWhereToWriteTheProgramsSettingsForTheColumn) {
+    const auto parsed = Parse({"--program-settings", "/srv/otbor", "--variant", "charge-30l"});
+    ASSERT_TRUE(std::holds_alternative<ProgramSettingsWrite>(parsed));
+    EXPECT_EQ(std::get<ProgramSettingsWrite>(parsed).directory, "/srv/otbor");
+    EXPECT_DOUBLE_EQ(std::get<ProgramSettingsWrite>(parsed).column.charge.litres, 30);
+}
+
 TEST(SimCommandLineTest, RefusesWhatItCannotRun) {
     const struct {
         QStringList arguments;
@@ -155,6 +162,9 @@ TEST(SimCommandLineTest, RefusesWhatItCannotRun) {
         {{"--w1-dir", "w", "--valve-trace", "k", "--dir", "/srv/otbor"}, "--dir только с --closed-loop"},
         {{"--closed-loop", "--w1-dir", "w"}, "--w1-dir не для --closed-loop"},
         {{"--closed-loop", "--summary-json="}, "пустое имя файла у --summary-json"},
+        {{"--program-settings="}, "пустое имя каталога у --program-settings"},
+        {{"--program-settings", "d", "--closed-loop"}, "--closed-loop не для --program-settings"},
+        {{"--program-settings", "d", "--w1-dir", "w"}, "--w1-dir не для --program-settings"},
     };
     for (const auto& c : cases) {
         const auto parsed = Parse(c.arguments);

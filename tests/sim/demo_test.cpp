@@ -14,6 +14,7 @@
 #include "column/scenarios.h"
 #include "common/directory_lock.h"
 #include "storage/log_reader.h"
+#include "storage/settings_file.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/private_x_server.h"
 #include "tests/support/scratch_directory.h"
@@ -114,6 +115,9 @@ TEST(DemoTest, TheFourProgramsRunOnTheSimulatedColumnInTheDemoDirectoryAlone) {
                              "summary.txt", "logger.err", "pressure.txt", "flow.txt"}) {
         EXPECT_TRUE(fs::exists(demo / file)) << file;
     }
+
+    // The run program is set for the demo's small still.
+    EXPECT_DOUBLE_EQ(LoadSettings(demo).settings.program.chargeLitres, 1.5);
 
     // Nothing boils without the heating's permit, which no one gave: the take-off is held
     // closed, though the cold column's readings would open the valve fully, and nothing is

@@ -10,7 +10,9 @@
 #include <thread>
 
 #include "controller/timed_value_file.h"
+#include "sim/program_take_off.h"
 #include "sim/w1_sensor_tree.h"
+#include "storage/settings_file.h"
 #include "tests/support/closed_descriptors.h"
 #include "tests/support/file_contents.h"
 #include "tests/support/scratch_directory.h"
@@ -244,6 +246,35 @@ TEST(SimProgramTest, WritesTheCoolingWatersFlowAsTheLoggerDoes) {
     sim.terminate();
     ASSERT_TRUE(sim.waitForFinished(10000));
     EXPECT_EQ(sim.exitCode(), 0);
+}
+
+// The demo's operator finds the run program set for the small still: the settings are
+// written once, and a settings file already there, the operator's own, is left alone.
+TEST(SimProgramTest, WritesTheProgramsSettingsForTheColumnOnlyWhereThereAreNone) {
+    const testing::ScratchDirectory dir;
+    const auto write = [&](const QStringList& column) {
+        QProcess sim;
+        sim.start(OTBOR_SIM_BINARY, QStringList{"--program-settings", QString::fromStdString(dir.Path().string())} + column);
+        EXPECT_TRUE(sim.waitForFinished(10000));
+        EXPECT_EQ(sim.exitCode(), 0) << sim.readAllStandardError().toStdString();
+        return sim.readAllStandardOutput().toStdString();
+    };
+    EXPECT_NE(write({}).find("загрузка 1.5 л, 40 %"), std::string::npos);
+    const LoadedSettings written = LoadSettings(dir.Path());
+    EXPECT_FALSE(written.problem);
+    column::ColumnSetup demo;
+    EXPECT_EQ(written.settings.program, sim::SettingsForTheColumn(demo));
+    EXPECT_NE(written.settings.program, program::ProgramSettings{});
+
+    const std::string before = testing::ReadFile(dir / kSettingsFileName);
+    EXPECT_NE(write({"--variant", "charge-30l"}).find("остаются как были"), std::string::npos);
+    EXPECT_EQ(testing::ReadFile(dir / kSettingsFileName), before);
+
+    QProcess missing;
+    missing.start(OTBOR_SIM_BINARY, {"--program-settings", QString::fromStdString((dir / "none").string())});
+    ASSERT_TRUE(missing.waitForFinished(10000));
+    EXPECT_EQ(missing.exitCode(), 1);
+    EXPECT_NE(missing.readAllStandardError().toStdString().find("нет каталога"), std::string::npos);
 }
 
 // Where the kernel has gpio-sim, the flow meter's pulses go out on a simulated line's
