@@ -44,10 +44,10 @@ constexpr char kHelp[] =
     "                                             только другая линия\n"
     "                        trace:ФАЙЛ           без нагревателя: строки в ФАЙЛ\n"
     "                      при запуске нагрев выключен; его разрешает оператор в окне\n"
-    "                      (см. README, «Блокировка нагрева»)\n"
+    "                      (см. /usr/share/doc/otbor/docs/ru/heater.md)\n"
     "  --realtime          прежний параметр, ничего не меняет: поток импульсов клапана\n"
-    "                      всегда просит приоритет реального времени (см. README,\n"
-    "                      «Точные импульсы»)\n"
+    "                      всегда просит приоритет реального времени\n"
+    "                      (см. /usr/share/doc/otbor/docs/ru/pulses.md)\n"
     "  -h, --help          показать эту справку\n"
     "  -v, --version       показать версию\n"
     "\n"
@@ -70,7 +70,8 @@ constexpr char kSerialActiveLowValve[] =
     "вероятно, он открыт и сейчас (пока порт никем не занят, линии опущены) — "
     "перекройте его вручную. Подключите клапан так, чтобы опущенная линия его "
     "закрывала (клапан — на нормально разомкнутом контакте реле, вход SSR — между "
-    "поднятой линией и землёй, см. README), и запускайте без :active-low";
+    "поднятой линией и землёй, см. /usr/share/doc/otbor/docs/ru/valve.md), и запускайте "
+    "без :active-low";
 
 // Both fail the same way: the output holds what it was written when the program dies,
 // and other programs and the firmware write it at boot.
@@ -80,7 +81,7 @@ constexpr char kParallelHeater[] =
     "их линии меняют BIOS и другие программы — нагрев мог бы остаться или "
     "оказаться разрешённым без otbor. Подключите разрешение нагрева к линии GPIO "
     "(gpio:ЧИП:ЛИНИЯ) или к линии DTR/RTS последовательного порта "
-    "(serial:УСТРОЙСТВО[:dtr|:rts]), см. README";
+    "(serial:УСТРОЙСТВО[:dtr|:rts]), см. /usr/share/doc/otbor/docs/ru/heater.md";
 
 constexpr char kActiveLowHeater[] =
     "не принимается: линия, которую отпускает завершившаяся или упавшая "

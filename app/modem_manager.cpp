@@ -12,8 +12,9 @@ std::optional<QString> ModemManagerWarning(const QDBusConnection& systemBus, con
     return QStringLiteral(
                "работает ModemManager (org.freedesktop.ModemManager1): он может открыть порт %1 и "
                "этим поднять линию клапана; чтобы он не трогал адаптер, добавьте правило udev с "
-               "ENV{ID_MM_DEVICE_IGNORE}=\"1\" (см. README, «ModemManager и последовательный "
-               "порт») или остановите его: sudo systemctl disable --now ModemManager")
+               "ENV{ID_MM_DEVICE_IGNORE}=\"1\" (см. /usr/share/doc/otbor/docs/ru/valve.md, "
+               "«ModemManager и последовательный порт») или остановите его: "
+               "sudo systemctl disable --now ModemManager")
         .arg(device);
 }
 

@@ -30,7 +30,7 @@ namespace {
 constexpr std::chrono::milliseconds kTickLead{100};
 constexpr char kAlarmSoundFile[] = "18.WAV";
 // Five times a period: with a look once a period, the 2 s of a stopped flow could reach
-// the heater only 5 s or more after the water's stop (see README, «Датчик расхода воды»),
+// the heater only 5 s or more after the water's stop (see docs/ru/logger.md, «Датчик расхода воды»),
 // and a reading over the threshold only up to a period after the logger wrote it.
 constexpr std::chrono::milliseconds kCoolingLookEvery{500};
 

@@ -28,8 +28,8 @@ constexpr std::uint32_t kSeeds[] = {1, 2};
 constexpr double kLeastGainPercent = 3;
 constexpr double kMostShareOfTheLawsHours = 0.45;
 
-// The settings for a column: the README's demo settings for the small charges, the
-// defaults for 30 l, each with `changes` (pairs of a setting's name and value) made.
+// The settings for a column: the manual's demo settings for the small charges
+// (docs/ru/run-program.md, «Настройки прогона»), the defaults for 30 l, each with `changes` (pairs of a setting's name and value) made.
 program::ProgramSettings SettingsFor(const column::ColumnSetup& setup,
                                      const std::vector<std::pair<std::string, std::string>>& changes) {
     program::ProgramSettings settings = sim::SettingsForTheColumn(setup);

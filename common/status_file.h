@@ -11,7 +11,7 @@
 #include <vector>
 
 // The status file: what otbor shows, written for the programs that pass it on (otbor-mqtt).
-// otbor replaces it whole, so a reader never meets half of it; the README gives its schema.
+// otbor replaces it whole, so a reader never meets half of it; docs/en/status-file-and-mqtt.md gives its schema.
 namespace otbor {
 
 inline constexpr const char* kStatusFileName = "status.json";

@@ -124,7 +124,8 @@ std::string SerialOutput::LineChange() {
     return "линия " + LineName() + " была изменена другой программой" +
            (raised ? raisedWhat : "") +
            ": закройте программу, открывшую порт (терминал, stty, ModemManager — его отключает "
-           "правило udev ENV{ID_MM_DEVICE_IGNORE}=\"1\", см. README); " + ChangeAdvice();
+           "правило udev ENV{ID_MM_DEVICE_IGNORE}=\"1\", см. /usr/share/doc/otbor/docs/ru/valve.md, "
+           "«ModemManager и последовательный порт»); " + ChangeAdvice();
 }
 
 std::string SerialOutput::ChangeAdvice() const {

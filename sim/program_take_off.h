@@ -43,7 +43,8 @@ private:
 // The charge the operator enters for the simulated still's: litres and strength.
 void EnterTheCharge(program::ProgramSettings& settings, const column::Charge& charge);
 
-// The settings the README gives for the demo's charge of 1.5 l at 40 % on 1 kW.
+// The settings the manual gives for the demo's charge of 1.5 l at 40 % on 1 kW
+// (docs/ru/run-program.md, «Настройки прогона»).
 program::ProgramSettings DemoProgramSettings();
 
 // The settings the bench runs a column with: the demo's for a small charge, the

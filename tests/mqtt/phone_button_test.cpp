@@ -22,7 +22,7 @@ using Marks = std::vector<std::string>;
 const BrokerAccount kOperator{"operator", "operators-pass"};
 const BrokerAccount kVisitor{"visitor", "visitors-pass"};
 
-// As the README gives it: otbor-mqtt writes its own topics and reads the command; the
+// As the manual gives it (docs/ru/phone.md, «Остановка с телефона»): otbor-mqtt writes its own topics and reads the command; the
 // operator's account (Home Assistant's) reads all and alone publishes the command.
 std::string AccessList() {
     const std::string prefix = kPrefix;

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs the build into a scratch prefix, as the package does, and checks what lands
 # there: every file the package promises, nothing of the tests, a manual page in English
-# and in Russian for every program, and menu entries that start programs which are
-# installed and name an icon which is.
+# and in Russian for every program, menu entries that start programs which are installed
+# and name an icon which is, and documentation whose links hold where it is installed and
+# which has every file the programs' texts and pages send the operator to.
 #   install_test.sh BUILD_DIR
 set -eu
 build=$1
@@ -26,6 +27,34 @@ share/applications/otbor.desktop
 share/doc/otbor/README.md
 share/doc/otbor/changelog.gz
 share/doc/otbor/copyright
+share/doc/otbor/docs/en/README.md
+share/doc/otbor/docs/en/building-and-testing.md
+share/doc/otbor/docs/en/layout.md
+share/doc/otbor/docs/en/run-program.md
+share/doc/otbor/docs/en/simulated-column.md
+share/doc/otbor/docs/en/small-files.md
+share/doc/otbor/docs/en/start-up.md
+share/doc/otbor/docs/en/status-file-and-mqtt.md
+share/doc/otbor/docs/en/test-infrastructure.md
+share/doc/otbor/docs/en/timing.md
+share/doc/otbor/docs/ru/README.md
+share/doc/otbor/docs/ru/calibration.md
+share/doc/otbor/docs/ru/closing.md
+share/doc/otbor/docs/ru/demo.md
+share/doc/otbor/docs/ru/heater.md
+share/doc/otbor/docs/ru/install.md
+share/doc/otbor/docs/ru/journal.md
+share/doc/otbor/docs/ru/logger.md
+share/doc/otbor/docs/ru/open-time.md
+share/doc/otbor/docs/ru/phone.md
+share/doc/otbor/docs/ru/problems.md
+share/doc/otbor/docs/ru/pulses.md
+share/doc/otbor/docs/ru/report.md
+share/doc/otbor/docs/ru/run-program.md
+share/doc/otbor/docs/ru/sensor-file.md
+share/doc/otbor/docs/ru/sim.md
+share/doc/otbor/docs/ru/sound.md
+share/doc/otbor/docs/ru/valve.md
 share/doc/otbor/logger.env.example
 share/icons/hicolor/scalable/apps/otbor.svg
 share/otbor/home-assistant/otbor-notify.yaml"
@@ -72,5 +101,19 @@ for program in $programs; do
         { echo "the Russian manual page of $program is not in Russian" >&2; exit 1; }
 done
 
+# The README, the manual and the guide link to each other by relative paths.
+python3 "$(dirname "$0")/doc_links.py" "$prefix/share/doc/otbor"
+# A path under /usr/share/doc/otbor/ in a program's text, a manual page or the blueprint
+# is a file the package installs there.
+cited=$(find "$prefix" -type f ! -path "$prefix/share/doc/*" | while read -r file; do
+    case "$file" in *.gz) gzip -dc "$file" ;; *) cat "$file" ;; esac
+done | LC_ALL=C sed -e 's/\\[&]//g' -e 's/\\-/-/g' | LC_ALL=C grep -ao '/usr/share/doc/otbor/[A-Za-z0-9_./-]*' |
+    sed 's/\.$//' | LC_ALL=C sort -u)
+[ -n "$cited" ] || { echo "nothing installed names a file of /usr/share/doc/otbor" >&2; exit 1; }
+for path in $cited; do
+    [ -f "$prefix/share/doc/otbor/${path#/usr/share/doc/otbor/}" ] ||
+        { echo "$path is named by an installed file but not installed" >&2; exit 1; }
+done
+
 gzip -t "$prefix/share/doc/otbor/changelog.gz"
-echo "installed files, manual pages and menu entries are as the package promises"
+echo "installed files, manual pages, menu entries and documentation are as the package promises"
