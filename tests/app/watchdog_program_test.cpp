@@ -46,7 +46,7 @@ double Seconds(std::chrono::milliseconds duration) { return std::chrono::duratio
 // The valve's port as the test reads it: a trace, or the stand-in's bytes.
 struct ValvePort {
     bool parallel;
-    std::string spec;
+    std::string portArgument;  // what --port is given
     fs::path file;
 
     std::string History() const { return ReadFile(file); }
@@ -94,7 +94,7 @@ protected:
         if (valve.parallel) WriteFile(valve.file, "");
         WriteSensorFile(dir_);
         const bool blocked = GetParam().loopBlocked;
-        program_ = StartProgram(dir_, server_.display.c_str(), {"--port", valve.spec, "--heater", "trace:" + heater_.string()},
+        program_ = StartProgram(dir_, server_.display.c_str(), {"--port", valve.portArgument, "--heater", "trace:" + heater_.string()},
                                 [parallel = valve.parallel, blocked] {
                                     std::string preload;
                                     if (parallel) preload = OTBOR_FAKE_PARPORT;
