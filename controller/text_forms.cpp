@@ -33,6 +33,11 @@ std::string NumberText(double value) {
     return FixedText(digits, std::max(decimals, 0));
 }
 
+std::string ExactText(double value) {
+    char text[400];
+    return std::string(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr);
+}
+
 double RoundHalfEven(double value, int decimals) {
     if (!std::isfinite(value) || value == 0) return value;
     DecimalDigits digits = DigitsOf(value);

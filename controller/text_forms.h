@@ -15,6 +15,11 @@ namespace otbor {
 // A value that is not finite never becomes text: it is shown as "0".
 std::string NumberText(double value);
 
+// The shortest text without an exponent that reads back as exactly the same double
+// (1013.25, 0.146): for the files that keep a value as it was measured, and for a
+// spreadsheet, which could take "1e+06" for text.
+std::string ExactText(double value);
+
 // `value` rounded to `decimals` places, halves to even. The half is judged on the
 // shortest decimal form of the double (1.935 counts as a half), because the values
 // rounded here come from texts and an operator reads them as decimals.

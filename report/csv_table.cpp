@@ -1,7 +1,6 @@
 #include "report/csv_table.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
 
 #include "controller/text_forms.h"
@@ -44,11 +43,8 @@ public:
     explicit Table(CsvForm form)
         : separator_(form == CsvForm::Russian ? ';' : ','), decimalPoint_(form == CsvForm::Russian ? ',' : '.') {}
 
-    // The shortest text without an exponent that reads back as the same double: a
-    // spreadsheet could take "1e+06" for text.
     std::string Number(double value) const {
-        char text[400];
-        std::string number(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr);
+        std::string number = ExactText(value);
         std::replace(number.begin(), number.end(), '.', decimalPoint_);
         return number;
     }

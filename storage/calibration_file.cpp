@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "common/small_file.h"
+#include "controller/text_forms.h"
 #include "storage/durable_directory.h"
 #include "storage/quoted_excerpt.h"
 
@@ -17,13 +18,6 @@ constexpr char kPointKey[] = "point";
 constexpr char kHeader[] =
     "# Калибровка клапана отбора: расход, мл/мс; мёртвое время, мс; измерения: время\n"
     "# открытия, мс; объём, мл; импульсов. Пишется программой otbor-calibrate.\n";
-
-// Without an exponent, as a reader of the file expects a flow to look.
-std::string ExactText(double value) {
-    char text[400];
-    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed).ptr;
-    return std::string(text, end);
-}
 
 // The whole of `word` as a number of type T, or nothing.
 template <typename T>

@@ -1,10 +1,10 @@
 #include "storage/hang_record.h"
 
-#include <algorithm>
 #include <charconv>
 
 #include "common/small_file.h"
 #include "storage/durable_directory.h"
+#include "storage/name_value_text.h"
 
 namespace otbor {
 namespace {
@@ -33,16 +33,9 @@ std::string HangRecordText(const HangRecord& record) {
 
 HangRecord ReadHangRecordText(std::string_view text) {
     HangRecord record;
-    while (!text.empty()) {
-        const std::size_t end = std::min(text.find('\n'), text.size());
-        const std::string_view line = text.substr(0, end);
-        text.remove_prefix(std::min(end + 1, text.size()));
-        const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos) continue;
-        const std::string_view name = line.substr(0, equals);
-        const std::string_view value = line.substr(equals + 1);
+    for (const auto& [name, value] : ReadNameValueText(text)) {
         if (name == "when") {
-            record.when = std::string(value);
+            record.when = value;
         } else if (name == "silent-seconds") {
             std::from_chars(value.data(), value.data() + value.size(), record.silentSeconds);
         } else if (name == "in-disk-write") {

@@ -181,11 +181,7 @@ std::string SettingsText(const OperatorSettings& settings) {
     if (settings.referencePressure) {
         // The shortest text that reads back as the same number: the pressure as the
         // logger wrote it, 1013.25, not rounded to 1013.2.
-        char number[400];
-        char* end = std::to_chars(number, number + sizeof number, *settings.referencePressure,
-                                        std::chars_format::fixed)
-                              .ptr;
-        text += "reference-pressure-hpa=" + std::string(number, end) + "\n";
+        text += "reference-pressure-hpa=" + ExactText(*settings.referencePressure) + "\n";
     }
     for (const program::Setting& setting : program::Settings()) {
         text += std::string(setting.name) + "=" + program::ValueText(settings.program, setting) + "\n";
