@@ -45,12 +45,6 @@ bool NeedsTheStill(Stage stage, const ProgramSettings& settings) {
     return stage == Stage::kTails && settings.tailsEndByStill;
 }
 
-std::string Joined(const std::vector<std::string>& parts) {
-    std::string text;
-    for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
-    return text;
-}
-
 }  // namespace
 
 RunProgram::RunProgram(const ProgramSettings& settings, const ValveFlow& flow) : settings_(settings), flow_(flow) {}

@@ -167,10 +167,7 @@ public:
         if (settings.endByStill) ends.push_back("куб " + Shown(settings.endStillC, 1) + " °C");
         if (settings.endByStop) ends.push_back("стоп " + Shown(settings.endStopMinutes, 0) + " мин");
         if (settings.endByRate) ends.push_back("скорость " + Shown(settings.endRatePercent, 0) + " %");
-        if (ends.empty()) return "переход оператора";
-        std::string text = ends.front();
-        for (std::size_t i = 1; i < ends.size(); ++i) text += ", " + ends[i];
-        return text;
+        return ends.empty() ? "переход оператора" : Joined(ends);
     }
     std::string Progress(const Context& context) const override {
         return Shown(context.record.bodyMl, 0) + " мл; " + Law(context).Progress(context);
@@ -253,6 +250,12 @@ const StageRule& RuleOf(Stage stage) {
 }
 
 std::string Shown(double value, int decimals) { return RoundedText(value, decimals); }
+
+std::string Joined(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
+    return text;
+}
 
 std::string DurationText(double seconds) {
     const long whole = std::lround(std::max(seconds, 0.0));

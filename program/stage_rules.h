@@ -67,4 +67,7 @@ std::string Shown(double value, int decimals);
 // "1:05:30" or "5:30".
 std::string DurationText(double seconds);
 
+// The parts one after another, "a, b, c".
+std::string Joined(const std::vector<std::string>& parts);
+
 }  // namespace otbor::program

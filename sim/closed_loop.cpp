@@ -6,6 +6,7 @@
 
 #include "common/small_file.h"
 #include "controller/commands.h"
+#include "program/stage.h"
 #include "sim/fast_controller.h"
 #include "storage/calibration_file.h"
 #include "storage/state_file.h"
@@ -87,10 +88,9 @@ ControllerSetup ControllerSetupFrom(const std::filesystem::path& directory) {
 }
 
 std::optional<std::string> JarOfStage(const std::string& stage) {
-    if (stage == "Головы") return column::kHeadsJarName;
-    if (stage == "Тело") return "тело";
-    if (stage == "Хвосты") return "хвосты";
-    return std::nullopt;
+    const std::optional<program::Stage> named = program::StageNamed(stage);
+    const std::optional<std::string_view> jar = named ? program::JarOf(*named) : std::nullopt;
+    return jar ? std::optional<std::string>(*jar) : std::nullopt;
 }
 
 std::string StageNameOf(column::Phase phase) {
