@@ -12,10 +12,10 @@ namespace otbor::column {
 // Ackland: "HETP properties in Reflux Stills", homedistiller.org/theory/refluxdesign/hetp).
 const std::vector<PackingType>& PackingTypes() {
     static const std::vector<PackingType> types = {
-        {PackingKind::kScrubber, "scrubber", "нержавеющие губки для посуды", 0.13},
-        {PackingKind::kRings6mm, "rings-6mm", "керамические кольца Рашига 6 мм", 0.24},
-        {PackingKind::kRings13mm, "rings-13mm", "керамические кольца Рашига 13 мм", 0.38},
-        {PackingKind::kMarbles, "marbles", "стеклянные шарики 10 мм", 0.33},
+        {PackingKind::kScrubber, "scrubber", 0.13},
+        {PackingKind::kRings6mm, "rings-6mm", 0.24},
+        {PackingKind::kRings13mm, "rings-13mm", 0.38},
+        {PackingKind::kMarbles, "marbles", 0.33},
     };
     return types;
 }

@@ -11,8 +11,7 @@ enum class PackingKind { kScrubber, kRings6mm, kRings13mm, kMarbles };
 
 struct PackingType {
     PackingKind kind;
-    const char* name;         // as --packing takes it
-    const char* description;  // in Russian, for the help
+    const char* name;  // as --packing takes it
     double hetpMetres;
 };
 

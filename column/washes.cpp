@@ -10,9 +10,9 @@ namespace otbor::column {
 // more fusel oils; fruit brings the pectin's methanol, by far the most, and more esters.
 const std::vector<Wash>& Washes() {
     static const std::vector<Wash> washes = {
-        {"sugar", "сахарная брага", {150, 250, 30, 1500}},
-        {"grain", "зерновая брага", {200, 400, 150, 2500}},
-        {"fruit", "фруктовая брага", {300, 1500, 5000, 2000}},
+        {"sugar", {150, 250, 30, 1500}},
+        {"grain", {200, 400, 150, 2500}},
+        {"fruit", {300, 1500, 5000, 2000}},
     };
     return washes;
 }

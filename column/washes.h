@@ -9,8 +9,7 @@ namespace otbor::column {
 
 // What a wash brings of each congener, mg per litre of its absolute alcohol.
 struct Wash {
-    const char* name;         // as --wash takes it
-    const char* description;  // in Russian, for the help
+    const char* name;  // as --wash takes it
     PerCongener mgPerLitre;
 };
 
