@@ -5,14 +5,13 @@
 
 #include "controller/decimal_comma.h"
 #include "controller/ds18b20_range.h"
+#include "controller/evaluate_cycle.h"
 #include "controller/read_lenient.h"
 #include "controller/text_forms.h"
 
 namespace otbor {
 namespace {
 
-// As for the cycle's average: at or below this a sensor is missing or not yet warm.
-constexpr double kValidReadingAbove = 10;
 
 double Seconds(DephlegmatorReadingJudge::Clock::duration duration) {
     return std::chrono::duration<double>(duration).count();

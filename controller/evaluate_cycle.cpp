@@ -17,9 +17,6 @@ namespace {
 // Nothing past the last field is read.
 constexpr std::size_t kLineHeadLength = kThirdField.last;
 
-// Readings at or below this are a sensor that is missing or not yet warm.
-constexpr double kValidReadingAbove = 10;
-
 constexpr double kLawNumerator = 1783.676;
 constexpr double kLawSlope = 22.5;
 constexpr double kLawOffset = 2.5;

@@ -9,6 +9,10 @@
 
 namespace otbor {
 
+// Readings at or below this are a sensor that is missing or not yet warm: the cycle's
+// average, each reading judged on its own and the run program's still leave them out.
+inline constexpr double kValidReadingAbove = 10;
+
 struct CycleEvaluation {
     double openTime = 0;  // for the coming cycle, ms, not rounded
     SensorReport sensors;

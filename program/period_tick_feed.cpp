@@ -1,14 +1,9 @@
 #include "program/period_tick_feed.h"
 
+#include "controller/evaluate_cycle.h"
 #include "controller/text_forms.h"
 
 namespace otbor::program {
-namespace {
-
-// The validity limit of every reading of the sensor file.
-constexpr double kLowestReading = 10;
-
-}  // namespace
 
 BoundarySeen SeenAtBoundary(const PeriodTicker& ticker, const ControlState& state, const SensorReport& sensors,
                             std::optional<double> hPa) {
@@ -18,7 +13,7 @@ BoundarySeen SeenAtBoundary(const PeriodTicker& ticker, const ControlState& stat
     if (sensors.dephlegmatorReadings > 0) seen.dephlegmatorC = LenientNumber(state.T[1]);
     if (sensors.packingReadings > 0) seen.packingC = LenientNumber(state.T[2]);
     const double still = LenientNumber(state.T3);
-    if (sensors.lines > 0 && still > kLowestReading) seen.stillC = still;
+    if (sensors.lines > 0 && still > kValidReadingAbove) seen.stillC = still;
     return seen;
 }
 

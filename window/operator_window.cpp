@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "controller/commands.h"
+#include "controller/evaluate_cycle.h"
 #include "controller/text_forms.h"
 #include "window/column_frame.h"
 #include "window/program_frame.h"
@@ -316,8 +317,8 @@ void OperatorWindow::ShowState() {
         readout.label->setText(QString::fromStdString(*readout.text));
     }
     for (std::size_t i = 0; i < spinners_.size(); ++i) spinners_[i]->SetPosition(state_.V[i]);
-    // The third reading is the still's; a reading of 10 °C or less is no reading.
-    const bool stillRead = LenientNumber(state_.T3) > 10;
+    // The third reading is the still's.
+    const bool stillRead = LenientNumber(state_.T3) > kValidReadingAbove;
     still_->setText(QStringLiteral("куб ") + (stillRead ? QString::fromStdString(state_.T3) : QStringLiteral("—")));
     ShowChecked(alarm_, state_.Che);
     ShowChecked(noteWanted_, state_.Ch);
