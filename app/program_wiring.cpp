@@ -26,8 +26,6 @@ constexpr std::array kStartPoints = {Stage::kWarmUp, Stage::kStabilising, Stage:
 // A waiting jar change is sounded again every minute.
 constexpr int kPeriodsBetweenJarSounds = 24;
 
-QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
 std::string NameOf(Stage stage) { return std::string(program::StageName(stage)); }
 
 }  // namespace
@@ -85,8 +83,9 @@ double ProgramWiring::DrivesTheValve(const CycleEvaluation& cycle, double lawOpe
 void ProgramWiring::BeforeTick() { program::FeedThePeriod(program_, links_.ticker); }
 
 void ProgramWiring::AfterTick(bool boundary) {
-    Tell();
-    if (boundary) Keep();
+    // A boundary keeps the run's progress, unless what was told has just kept it.
+    const bool kept = Tell();
+    if (boundary && !kept) Keep();
     if (program_.WaitsForJar() && ++periodsSinceJarSound_ >= kPeriodsBetweenJarSounds) {
         periodsSinceJarSound_ = 0;
         jarSound_.Play(links_.jarSound);
@@ -121,7 +120,7 @@ void ProgramWiring::Refused(const std::optional<std::string>& refusal) {
 
 // Whatever the program told is said, in its order; the valve closes at once where it
 // now holds it, and the record is kept.
-void ProgramWiring::Tell() {
+bool ProgramWiring::Tell() {
     std::vector<Told> told = program_.TakeTold();
     for (const Told& each : told) {
         switch (each.kind) {
@@ -129,7 +128,7 @@ void ProgramWiring::Tell() {
             case Told::Kind::kPaused:
                 links_.logEvent(LogEventKind::ProgramPaused, each.text);
                 links_.problems.Set(ProblemKind::kProgramPaused, QStringLiteral("Прогон на паузе"),
-                                    QStringLiteral("Прогон на паузе на стадии «") + Text(NameOf(each.stage)) +
+                                    QStringLiteral("Прогон на паузе на стадии «") + QString::fromUtf8(NameOf(each.stage)) +
                                         QStringLiteral("»: ") + QString::fromStdString(each.text) +
                                         QStringLiteral(". Клапан закрыт; продолжите прогон кнопкой «Продолжить»."));
                 break;
@@ -159,6 +158,7 @@ void ProgramWiring::Tell() {
         }
     }
     ShowFrame();
+    return !told.empty();
 }
 
 void ProgramWiring::StageStarted(const Told& told) {
@@ -183,9 +183,9 @@ void ProgramWiring::AskForTheJar() {
     const std::string stage = NameOf(program_.Record().stage);
     const std::string jar = std::string(*program::JarOf(program_.Record().stage == Stage::kBodyJar ? Stage::kBody
                                                                                                     : Stage::kTails));
-    const QString title = Text(stage);
+    const QString title = QString::fromUtf8(stage);
     links_.problems.Set(ProblemKind::kJarChange, title,
-                        title + QStringLiteral(": клапан закрыт. Поставьте под него ёмкость «") + Text(jar) +
+                        title + QStringLiteral(": клапан закрыт. Поставьте под него ёмкость «") + QString::fromUtf8(jar) +
                             QStringLiteral("» и нажмите «Ёмкость сменена»."),
                         ProblemAction{QStringLiteral("Ёмкость сменена"), QStringLiteral("Ёмкость сменена: ") + title,
                                       [this] {
@@ -204,7 +204,7 @@ void ProgramWiring::ShowFrame() {
         shown.paused = view.paused;
         shown.waitsForJar = program_.WaitsForJar();
         shown.ended = view.stage == Stage::kEnd;
-        shown.stage = Text(program::StageName(view.stage));
+        shown.stage = QString::fromUtf8(program::StageName(view.stage));
         shown.time = QString::fromStdString(program::DurationText(view.secondsInStage));
         shown.progress = QString::fromStdString(view.progress);
         shown.ends = QString::fromStdString(view.endsWhen);

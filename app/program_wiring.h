@@ -76,7 +76,8 @@ private:
     void Connect();
     void StartAt(int point);
     void Refused(const std::optional<std::string>& refusal);
-    void Tell();
+    // Whether it saved or removed the run's record for what it told.
+    bool Tell();
     void StageStarted(const program::Told& told);
     void AskForTheJar();
     void ShowFrame();
