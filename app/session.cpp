@@ -42,6 +42,9 @@ void PrintProblem(const std::string& problem) {
     std::fprintf(stderr, "otbor: %s\n", problem.c_str());
 }
 
+// What the operator does about an overheating that lasts.
+constexpr char kCheckTheWater[] = " — проверьте охлаждающую воду (кран, шланг, напор)";
+
 // Why a run program pauses at an overheating: what a reading showed, or the cycle's average.
 std::string OverheatingText(const DephlegmatorReading& reading) {
     return "перегрев дефлегматора: " + (reading.finding.empty() ? "среднее за цикл " + reading.average +
@@ -619,12 +622,9 @@ void Session::JudgeCooling() {
         cause = QStringLiteral("дефлегматор не виден: два цикла подряд без верного показания его "
                                "датчика, охлаждение колонны не контролируется");
     } else if (reading && reading->aboveThreshold) {
-        cause = QString::fromStdString("перегрев дефлегматора: среднее за цикл " + reading->average +
-                                       " °C выше порога " + reading->threshold +
-                                       " °C — проверьте охлаждающую воду (кран, шланг, напор)");
+        cause = QString::fromStdString(OverheatingText(*reading) + kCheckTheWater);
     } else if (dephlegmatorWatch_.Overheating() && warning) {
-        cause = QString::fromStdString("перегрев дефлегматора: " + warning->finding +
-                                       " — проверьте охлаждающую воду (кран, шланг, напор)");
+        cause = QString::fromStdString(OverheatingText(*warning) + kCheckTheWater);
     } else if (dephlegmatorWatch_.Overheating()) {
         cause = QStringLiteral("перегрев дефлегматора не кончился: в этом цикле нет верного "
                                "показания его датчика");

@@ -41,7 +41,6 @@ public:
     // What `file` holds at `at`, judged fresh by the wall clock `utcNow` (UTC seconds).
     const CoolingWater& Look(const TimedValueRead& file, Clock::time_point at, long long utcNow);
 
-    const CoolingWater& Last() const { return last_; }
     bool Stopped() const { return last_.stopped; }
     double Minimum() const { return minimum_; }
 

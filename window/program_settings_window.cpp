@@ -13,11 +13,6 @@
 #include "window/window_controls.h"
 
 namespace otbor {
-namespace {
-
-QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-}  // namespace
 
 ProgramSettingsWindow::ProgramSettingsWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("ProgramSettingsWindow"));
@@ -34,17 +29,17 @@ ProgramSettingsWindow::ProgramSettingsWindow(QWidget* parent) : QWidget(parent, 
     for (const program::Setting& setting : program::Settings()) {
         if (form == nullptr || setting.group != group) {
             group = setting.group;
-            auto* box = new QGroupBox(Text(group));
+            auto* box = new QGroupBox(QString::fromUtf8(group));
             form = new QFormLayout(box);
             column->addWidget(box);
         }
         QWidget* editor = EditorOf(setting);
-        editor->setObjectName(Text(setting.name));
-        editor->setAccessibleName(Text(setting.label));
+        editor->setObjectName(QString::fromUtf8(setting.name));
+        editor->setAccessibleName(QString::fromUtf8(setting.label));
         if (setting.kind == program::Setting::Kind::kSwitch) {
             form->addRow(editor);
         } else {
-            auto* label = new QLabel(Text(setting.label));
+            auto* label = new QLabel(QString::fromUtf8(setting.label));
             label->setBuddy(editor);
             form->addRow(label, editor);
         }
@@ -73,13 +68,13 @@ QWidget* ProgramSettingsWindow::EditorOf(const program::Setting& setting) {
             return spin;
         }
         case program::Setting::Kind::kSwitch: {
-            auto* box = new QCheckBox(Text(setting.label));
+            auto* box = new QCheckBox(QString::fromUtf8(setting.label));
             connect(box, &QCheckBox::toggled, this, [this, &setting](bool on) { Take(setting, on ? 1 : 0); });
             return box;
         }
         case program::Setting::Kind::kChoice: {
             auto* list = new QComboBox;
-            for (const auto& [word, shown] : setting.choices) list->addItem(Text(shown));
+            for (const auto& [word, shown] : setting.choices) list->addItem(QString::fromUtf8(shown));
             connect(list, &QComboBox::currentIndexChanged, this, [this, &setting](int index) { Take(setting, index); });
             return list;
         }
