@@ -27,8 +27,7 @@ void OperatorReports::Reading(const Probe& probe, const SensorReading& reading) 
 }
 
 void OperatorReports::LineWritten(const std::filesystem::path& file, std::error_code error) {
-    TellChange(fileFailing_, error, "otbor-logger: файл датчиков " + file.string(), ", показания теряются",
-               " снова записывается");
+    TellChange(fileFailing_, error, "файл датчиков", file, ", показания теряются");
 }
 
 void OperatorReports::Pressure(const Barometer& barometer, const BarometerReading& reading) {
@@ -46,9 +45,7 @@ void OperatorReports::Pressure(const Barometer& barometer, const BarometerReadin
 }
 
 void OperatorReports::PressureWritten(const std::filesystem::path& file, int errorNumber) {
-    TellChange(pressureFileFailing_, std::error_code(errorNumber, std::generic_category()),
-               "otbor-logger: файл давления " + file.string(), "",
-               " снова записывается");
+    TellChange(pressureFileFailing_, std::error_code(errorNumber, std::generic_category()), "файл давления", file, "");
 }
 
 void OperatorReports::FlowEdges(const FlowSensor& sensor, int errorNumber) {
@@ -65,17 +62,19 @@ void OperatorReports::FlowEdges(const FlowSensor& sensor, int errorNumber) {
 }
 
 void OperatorReports::FlowWritten(const std::filesystem::path& file, int errorNumber) {
-    TellChange(flowFileFailing_, std::error_code(errorNumber, std::generic_category()),
-               "otbor-logger: файл расхода воды " + file.string(), "",
-               " снова записывается");
+    TellChange(flowFileFailing_, std::error_code(errorNumber, std::generic_category()), "файл расхода воды", file,
+               "");
 }
 
-// "<what> не записывается (<why>)<consequence>" once, and "<what><back>" once it recovers.
-void OperatorReports::TellChange(bool& failing, std::error_code error, const std::string& what,
-                                 const std::string& consequence, const std::string& back) {
+// "<what> <file> не записывается (<why>)<consequence>" once, and "… снова записывается"
+// once it recovers; the text is made only then, not for every line written.
+void OperatorReports::TellChange(bool& failing, std::error_code error, std::string_view what,
+                                 const std::filesystem::path& file, std::string_view consequence) {
     if (static_cast<bool>(error) == failing) return;
     failing = static_cast<bool>(error);
-    say_(failing ? what + " не записывается (" + SystemErrorText(error) + ")" + consequence : what + back);
+    const std::string named = "otbor-logger: " + std::string(what) + " " + file.string();
+    say_(failing ? named + " не записывается (" + SystemErrorText(error) + ")" + std::string(consequence)
+                 : named + " снова записывается");
 }
 
 void OperatorReports::ConvertedTogether(int errorNumber) {

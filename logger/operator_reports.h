@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -41,8 +42,8 @@ public:
     void FlowWritten(const std::filesystem::path& file, int errorNumber);
 
 private:
-    void TellChange(bool& failing, std::error_code error, const std::string& what, const std::string& consequence,
-                    const std::string& back);
+    void TellChange(bool& failing, std::error_code error, std::string_view what, const std::filesystem::path& file,
+                    std::string_view consequence);
 
     std::function<void(const std::string&)> say_;
     bool barometerFailing_ = false;
