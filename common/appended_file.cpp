@@ -14,7 +14,7 @@ namespace {
 // many times in all; a place where that keeps happening is not written.
 constexpr int kLooks = 3;
 
-AppendedFile Failed(std::error_code error) { return {-1, error}; }
+AppendedFile Failed(std::error_code error) { return {-1, error, 0}; }
 
 AppendedFile Failed(int error) { return Failed(std::error_code(error, std::generic_category())); }
 
@@ -30,7 +30,7 @@ AppendedFile Checked(int descriptor) {
         ::close(descriptor);
         return Failed(NotRegularError(opened.st_mode));
     }
-    return {descriptor, {}};
+    return {descriptor, {}, opened.st_size};
 }
 
 }  // namespace

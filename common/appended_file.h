@@ -21,6 +21,7 @@ namespace otbor {
 struct AppendedFile {
     int descriptor = -1;  // open when there is no error; the caller closes it
     std::error_code error;
+    off_t size = 0;  // where it ended when opened: a failed append is cut back to it
 };
 
 // Opens `file` (relative to the open folder `directory`, or AT_FDCWD) for appending with

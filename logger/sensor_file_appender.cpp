@@ -26,12 +26,11 @@ AppendedFile OpenForAppending(const std::filesystem::path& file) {
     return opened;
 }
 
-std::error_code WriteWhole(int fd, std::string_view line) {
-    struct stat before {};
-    if (::fstat(fd, &before) != 0) return {errno, std::generic_category()};
-    const std::error_code error = WriteAll(fd, line);
+// A line written in part is cut back off: the reader never sees half a line.
+std::error_code WriteWhole(const AppendedFile& file, std::string_view line) {
+    const std::error_code error = WriteAll(file.descriptor, line);
     if (error) {
-        [[maybe_unused]] const int truncated = ::ftruncate(fd, before.st_size);
+        [[maybe_unused]] const int truncated = ::ftruncate(file.descriptor, file.size);
     }
     return error;
 }
@@ -41,7 +40,7 @@ std::error_code WriteWhole(int fd, std::string_view line) {
 std::error_code AppendLine(const std::filesystem::path& file, std::string_view line) {
     const AppendedFile opened = OpenForAppending(file);
     if (opened.error) return opened.error;
-    const std::error_code writeError = WriteWhole(opened.descriptor, line);
+    const std::error_code writeError = WriteWhole(opened, line);
     if (::close(opened.descriptor) != 0 && !writeError) return {errno, std::generic_category()};
     return writeError;
 }

@@ -102,14 +102,11 @@ std::error_code DurableDirectory::Append(const std::string& name, std::string_vi
     const AppendedFile opened = OpenForAppending(descriptor, name, O_RDWR, kNewFileMode);
     if (opened.error) return opened.error;
     const Descriptor file(opened.descriptor);
-    struct stat before {};
-    if (::fstat(file.get(), &before) != 0) return LastError();
     std::string lineEnd;
-    if (const std::error_code error = LineEndMissingAt(file.get(), before.st_size, lineEnd))
-        return error;
+    if (const std::error_code error = LineEndMissingAt(file.get(), opened.size, lineEnd)) return error;
 
     const std::error_code error = WriteAndFlush(file.get(), lineEnd.append(text));
-    if (error) ::ftruncate(file.get(), before.st_size);
+    if (error) ::ftruncate(file.get(), opened.size);
     return error;
 }
 
