@@ -266,8 +266,8 @@ void AccountSincePrevious(const std::vector<LogEntry>& records, std::vector<Repo
 
 // A hold that began within a cycle of pulses shuts the rest of it.
 void MarkHoldsWithinCycles(const std::vector<LogEntry>& records, std::vector<ReportRow>& rows,
-                           const std::vector<LogEvent>& events) {
-    for (const ReportEvent& placed : PlaceEvents(records, rows, events)) {
+                           const std::vector<LogEvent>& events, const std::vector<ReportEvent>& placedEvents) {
+    for (const ReportEvent& placed : placedEvents) {
         if (events[placed.event].kind != LogEventKind::HeaterHold) continue;
         ReportRow& row = rows[RecordOf(events[placed.event], rows.size())];
         const bool pulsing = records[row.record].openTimePerCycle != 0 && !row.shutUntilNext;
@@ -285,7 +285,9 @@ std::vector<ReportRow> BuildReportRows(const std::vector<LogEntry>& records, con
     const std::vector<Closure> heatingHolds = HeatingHolds(records.size(), events);
     const std::vector<bool> warmingUp = WarmUpWaits(records.size(), events);
     const std::vector<double> shifts = ThresholdShifts(records, rows, events);
-    const std::vector<StageBand> bands = StageBands(records, rows, events);
+    // The events' places depend only on the time axis, which is now final.
+    const std::vector<ReportEvent> placed = PlaceEvents(records, rows, events);
+    const std::vector<StageBand> bands = StageBands(rows, events, placed);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         ReportRow& row = rows[i];
         const LogEntry& record = records[i];
@@ -300,7 +302,7 @@ std::vector<ReportRow> BuildReportRows(const std::vector<LogEntry>& records, con
                                 !row.stage.empty());
         AccountSincePrevious(records, rows, i);
     }
-    MarkHoldsWithinCycles(records, rows, events);
+    MarkHoldsWithinCycles(records, rows, events, placed);
     return rows;
 }
 

@@ -16,15 +16,15 @@ std::optional<std::string> StageNameOf(const LogEvent& event) {
     return std::nullopt;
 }
 
-std::vector<StageBand> StageBands(const std::vector<LogEntry>& records, const std::vector<ReportRow>& rows,
-                                  const std::vector<LogEvent>& events) {
+std::vector<StageBand> StageBands(const std::vector<ReportRow>& rows, const std::vector<LogEvent>& events,
+                                  const std::vector<ReportEvent>& placedEvents) {
     std::map<int, double> runEnds;
     for (const ReportRow& row : rows) runEnds[row.run] = std::max(runEnds[row.run], row.seconds);
     std::vector<StageBand> bands;
     const auto close = [&](int run, double at) {
         if (!bands.empty() && bands.back().run == run && bands.back().to < 0) bands.back().to = std::max(at, bands.back().from);
     };
-    for (const ReportEvent& placed : PlaceEvents(records, rows, events)) {
+    for (const ReportEvent& placed : placedEvents) {
         const LogEvent& event = events[placed.event];
         if (event.kind == LogEventKind::ProgramStopped) close(placed.run, placed.seconds);
         const std::optional<std::string> stage = StageNameOf(event);

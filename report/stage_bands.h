@@ -20,8 +20,9 @@ struct StageBand {
 // The stage a `stage` event begins, from the start of its text; none for another event.
 std::optional<std::string> StageNameOf(const LogEvent& event);
 
-// Every stage of the log's runs, in order; `rows` are all the log's rows.
-std::vector<StageBand> StageBands(const std::vector<LogEntry>& records, const std::vector<ReportRow>& rows,
-                                  const std::vector<LogEvent>& events);
+// Every stage of the log's runs, in order; `rows` are all the log's rows, and
+// `placedEvents` the events on their time axis (PlaceEvents).
+std::vector<StageBand> StageBands(const std::vector<ReportRow>& rows, const std::vector<LogEvent>& events,
+                                  const std::vector<ReportEvent>& placedEvents);
 
 }  // namespace otbor
