@@ -139,14 +139,6 @@ std::optional<std::uint32_t> ReadSeed(const std::string& text) {
     return seed;
 }
 
-// What the real-time run and the closed loop share: the column and the seed.
-struct CommonColumn {
-    const column::Scenario* scenario;
-    const column::Variant* variant;
-    column::ColumnSetup column;
-    std::uint32_t seed = 1;
-};
-
 }  // namespace
 
 std::variant<SimulationSettings, ClosedLoopSettings, ProgramSettingsWrite, EarlyExit> ParseCommandLine(const QStringList& arguments) {
@@ -184,7 +176,7 @@ std::variant<SimulationSettings, ClosedLoopSettings, ProgramSettingsWrite, Early
         return Refusal(ExtraArgumentProblem(parser.positionalArguments().first()));
     }
 
-    CommonColumn common;
+    SimulatedColumn common;
     common.scenario = column::FindScenario(parser.isSet(scenario) ? parser.value(scenario).toStdString() : "normal");
     if (!common.scenario) {
         return Refusal("неизвестный сценарий «" + parser.value(scenario).toStdString() + "» у --scenario; есть " +
@@ -248,8 +240,9 @@ std::variant<SimulationSettings, ClosedLoopSettings, ProgramSettingsWrite, Early
         for (const QCommandLineOption* option : loop) {
             if (auto refusal = emptyName(*option)) return *refusal;
         }
-        ClosedLoopSettings settings{std::nullopt, std::nullopt, parser.isSet(program), common.scenario, common.variant,
-                                    common.column, common.seed};
+        ClosedLoopSettings settings;
+        static_cast<SimulatedColumn&>(settings) = common;
+        settings.program = parser.isSet(program);
         if (parser.isSet(directory)) settings.directory = parser.value(directory).toStdString();
         if (parser.isSet(summaryJson)) settings.summaryJson = parser.value(summaryJson).toStdString();
         return settings;
@@ -275,10 +268,7 @@ std::variant<SimulationSettings, ClosedLoopSettings, ProgramSettingsWrite, Early
         if (auto refusal = emptyName(*option)) return *refusal;
         if (parser.isSet(*option)) *file = parser.value(*option).toStdString();
     }
-    settings.scenario = common.scenario;
-    settings.variant = common.variant;
-    settings.column = common.column;
-    settings.seed = common.seed;
+    static_cast<SimulatedColumn&>(settings) = common;
     if (parser.isSet(pulsesPerLitre)) {
         const std::optional<double> pulses = logger::ReadPulsesPerLitre(parser.value(pulsesPerLitre).toStdString());
         if (!pulses) {

@@ -10,14 +10,10 @@
 namespace otbor::sim {
 
 // What --closed-loop runs: the controller's own code against the column on a fake clock.
-struct ClosedLoopSettings {
+struct ClosedLoopSettings : SimulatedColumn {
     std::optional<std::filesystem::path> directory;    // otbor's files; the defaults without it
     std::optional<std::filesystem::path> summaryJson;  // the report as JSON as well
     bool program = false;  // the run program decides the take-off, not the law alone
-    const column::Scenario* scenario;
-    const column::Variant* variant;
-    column::ColumnSetup column;
-    std::uint32_t seed = 1;
 };
 
 // What --program-settings writes: the run program's settings for this column into

@@ -11,7 +11,17 @@
 
 namespace otbor::sim {
 
-struct SimulationSettings {
+// The column a command runs: the scenario's, with the variant, the column file and the
+// options applied, and the seed of its noise. The real-time run and the closed loop
+// share it.
+struct SimulatedColumn {
+    const column::Scenario* scenario;
+    const column::Variant* variant;
+    column::ColumnSetup column;
+    std::uint32_t seed = 1;
+};
+
+struct SimulationSettings : SimulatedColumn {
     std::filesystem::path w1Directory;
     // Where a barometer shows the model's pressure as the kernel's IIO devices do; none
     // without it.
@@ -30,11 +40,6 @@ struct SimulationSettings {
     std::optional<std::filesystem::path> flowLine;
     std::optional<std::filesystem::path> flowFile;
     double pulsesPerLitre = 450;  // a YF-S201's
-    const column::Scenario* scenario;
-    const column::Variant* variant;
-    // The scenario's column with the variant, the column file and the options applied.
-    column::ColumnSetup column;
-    std::uint32_t seed = 1;
 };
 
 // Runs the column in real time until the clock says stop: the sensors convert every
