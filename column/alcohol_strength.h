@@ -2,7 +2,7 @@
 
 namespace otbor::column {
 
-// Molar masses, g/mol.
+// Molar masses, g/mol, from the IUPAC standard atomic weights (C 12.011, H 1.008, O 15.999).
 inline constexpr double kEthanolGramsPerMole = 46.07;
 inline constexpr double kWaterGramsPerMole = 18.015;
 

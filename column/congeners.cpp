@@ -9,7 +9,9 @@
 namespace otbor::column {
 namespace {
 
-constexpr double kZeroCelsius = 273.15;
+constexpr double kZeroCelsius = 273.15;  // K, by the definition of the Celsius scale
+// The gas constant in the calories DECHEMA's Wilson parameters are given in: CODATA 1986's
+// 8.31451 J/(mol·K) over the thermochemical calorie's 4.184 J.
 constexpr double kCaloriesGasConstant = 1.98721;  // cal/(mol·K)
 
 // The liquids' molar volumes, cm³/mol, from their densities at 20 °C (CRC Handbook of

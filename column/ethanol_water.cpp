@@ -7,7 +7,7 @@
 namespace otbor::column {
 namespace {
 
-constexpr double kZeroCelsius = 273.15;
+constexpr double kZeroCelsius = 273.15;  // K, by the definition of the Celsius scale
 
 // Antoine constants, log10(p / mmHg) = A − B / (C + t / °C) (Lange's Handbook of
 // Chemistry, Dean): ethanol for −57…80 °C, water for 1…100 °C; both hold a little
